@@ -1,0 +1,31 @@
+# Shared CMake helpers: optional subfolders, warnings, and the test-target helper.
+
+function(termiva_add_subdirs)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+function(termiva_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# termiva_add_gtest(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS x])
+# One GoogleTest executable; each test case becomes a CTest test. GUI tests run offscreen.
+set(TERMIVA_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests/data CACHE INTERNAL "")
+function(termiva_add_gtest)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE
+    TERMIVA_TEST_DATA="${TERMIVA_TEST_DATA_DIR}"
+    TERMIVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TERMIVA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    TERMIVA_PYTHON="/usr/bin/python3")
+  termiva_warnings(${T_NAME})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" LABELS "${T_LABELS}")
+endfunction()
