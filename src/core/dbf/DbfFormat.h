@@ -23,6 +23,12 @@ enum class FieldType : char {
     Date = 'D',
     Logical = 'L',
     Memo = 'M', // read-only: read as text (or empty when the memo file is absent)
+    // Binary types of the later (VFP) layout, read and written in their stored forms.
+    Integer = 'I',  // 4-byte little-endian integer -> Integer
+    Currency = 'Y', // 8-byte integer of ten-thousandths -> Real
+    Double = 'B',   // 8-byte IEEE double -> Real
+    DateTime = 'T', // 4-byte Julian day + 4-byte milliseconds -> Text 'YYYY-MM-DD HH:MM:SS'
+    NullFlags = '0', // hidden system column holding null bits; never in Header::fields
 };
 
 // One column as stored in the header.
@@ -32,6 +38,8 @@ struct FieldDef {
     int width = 0;     // bytes in the record
     int decimals = 0;  // N and F only
     int offset = 0;    // byte offset inside the record; offset 0 is the deletion flag
+    int nullBit = -1;  // bit in the hidden null-flags column (nullable VFP columns), else -1
+    int nullFlagsOffset = 0; // record offset of that column when nullBit >= 0
 };
 
 // A column as the user asks for it when creating or restructuring a table.
@@ -59,6 +67,7 @@ struct Header {
     quint8 languageDriver = 0;      // byte 29
     QByteArray codecName;           // resolved: from .cpg, else language driver, else windows-1250
     QList<FieldDef> fields;
+    QList<FieldDef> systemFields;   // hidden columns (the VFP null flags), zero-filled when blank
 
     int fieldIndex(const QByteArray& upperName) const; // -1 when absent; name compare is case-insensitive
     qint64 recordOffset(qint64 index) const { return qint64(headerLength) + index * recordLength; }
@@ -90,6 +99,8 @@ public:
     QString decode(const char* bytes, int len) const;
     QByteArray encode(const QString& text) const;
     QByteArray encodeUtf8(const char* utf8, int len) const;
+    // Writes at most capacity code-page bytes for the UTF-8 text; returns how many were written.
+    int encodeUtf8Into(const char* utf8, int len, char* out, int capacity) const;
 
 private:
     QByteArray name_;
@@ -98,6 +109,12 @@ private:
     std::unique_ptr<unsigned char[]> fromUnicode_;
     friend struct TextCodecFactory;
 };
+
+// Canonical code page name ("windows-1250", "ibm852", ...) for a .cpg text or alias; empty when
+// no single-byte table is known for it.
+QByteArray canonicalCodecName(const QByteArray& raw);
+// Code page named by a language driver byte; empty when the byte names none we know.
+QByteArray codecForLanguageDriver(quint8 ldid);
 
 // A cell value as the SQL layer sees it.
 struct Cell {

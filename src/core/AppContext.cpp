@@ -1,0 +1,127 @@
+// The run's context: folders, station user, workstation settings folder and database.
+#include "AppContext.h"
+
+#include "FileRoutines.h"
+#include "IniFile.h"
+#include "sql/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace {
+AppContext* g_instance = nullptr;
+}
+
+AppContext::AppContext() : db_(std::make_unique<sql::Database>()) {}
+
+AppContext::~AppContext()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+AppContext* AppContext::instance() { return g_instance; }
+
+void AppContext::setInstance(AppContext* context) { g_instance = context; }
+
+QString AppContext::defaultProgramFolder()
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable())
+        return QDir::cleanPath(exeDir);
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString dir = QDir::cleanPath(base + QStringLiteral("/Termiva"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString AppContext::computeStationUser()
+{
+    QString user;
+#ifdef Q_OS_WIN
+    user = qEnvironmentVariable("USERNAME");
+#else
+    user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            user = QString::fromLocal8Bit(pw->pw_name);
+    }
+#endif
+    if (user.trimmed().isEmpty())
+        user = QStringLiteral("Necunoscut");
+    return QSysInfo::machineHostName() + QStringLiteral(" - ") + user;
+}
+
+void AppContext::setProgramFolder(const QString& folder)
+{
+    programFolder = QDir::cleanPath(folder);
+    localDataFolder = programFolder + QStringLiteral("/Data");
+    dataFolder = localDataFolder;
+    tempFolder = programFolder + QStringLiteral("/Temp");
+    if (stationFolder.isEmpty())
+        stationFolder = programFolder;
+}
+
+bool AppContext::createFolders(QString* error)
+{
+    for (const QString& dir : {tempFolder, dataFolder}) {
+        if (dir.isEmpty() || !QDir().mkpath(dir)) {
+            if (error)
+                *error = QStringLiteral("Nu pot crea folderul %1").arg(dir);
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppContext::chooseStationFolder()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!config.isEmpty()) {
+        const QString dir = QDir::cleanPath(config + QStringLiteral("/Termiva"));
+        const QString file = dir + QStringLiteral("/GMT.dII");
+        if (QDir().mkpath(dir) && ini::writeString(file, QStringLiteral("TESTUS"), QStringLiteral("Test"),
+                                                   QStringLiteral("0")) &&
+            ini::removeSection(file, QStringLiteral("TESTUS"))) {
+            stationFolder = dir;
+            return;
+        }
+    }
+    stationFolder = programFolder;
+}
+
+QString AppContext::makeEnginePrivateFolder()
+{
+    enginePrivateFolder = NewNumberedFolder(programFolder, QStringLiteral("TMP"));
+    return enginePrivateFolder;
+}
+
+QString AppContext::settingsFile() const
+{
+    return dataFolder.isEmpty() ? QString() : dataFolder + QStringLiteral("/Termiva.set");
+}
+
+QString AppContext::stationSettingsFile() const
+{
+    return stationFolder.isEmpty() ? QString() : stationFolder + QStringLiteral("/GMT.dII");
+}
+
+QString AppContext::localSettingsFile() const
+{
+    return programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("/Local.set");
+}
+
+bool AppContext::openDatabase(QString* error)
+{
+    return db_->open(dataFolder, error);
+}
+
+sql::Database& AppContext::db() { return *db_; }

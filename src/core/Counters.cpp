@@ -1,0 +1,87 @@
+// Counters of section INDEX: handed out under the settings file's exclusive lock.
+#include "Counters.h"
+
+#include "AppContext.h"
+#include "IniFile.h"
+#include "Tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString settingsFile()
+{
+    const AppContext* c = AppContext::instance();
+    return c ? c->settingsFile() : QString();
+}
+
+qint64 storedValue(const ini::Document& doc, const QString& key)
+{
+    const double v = ini::parseNumber(doc.value(QString::fromLatin1(kCounterSection), key));
+    const qint64 whole = qint64(std::llround(v));
+    return whole == 0 ? 1 : whole;
+}
+
+} // namespace
+
+qint64 NextCounter(const QString& key, QString* error)
+{
+    qint64 handed = 0;
+    const bool ok = ini::update(settingsFile(), [&](ini::Document& doc) {
+        handed = storedValue(doc, key);
+        doc.setValue(QString::fromLatin1(kCounterSection), key, QString::number(handed + 1));
+        return true;
+    }, error);
+    return ok ? handed : 0;
+}
+
+QString NextCounterText(const QString& key, QString* error)
+{
+    const qint64 v = NextCounter(key, error);
+    return v == 0 ? QString() : QString::number(v);
+}
+
+qint64 PeekCounter(const QString& key)
+{
+    return storedValue(ini::load(settingsFile()), key);
+}
+
+QString PeekCounterText(const QString& key) { return QString::number(PeekCounter(key)); }
+
+bool SetCounter(const QString& key, qint64 value, QString* error)
+{
+    return ini::update(settingsFile(), [&](ini::Document& doc) {
+        doc.setValue(QString::fromLatin1(kCounterSection), key, QString::number(value));
+        return true;
+    }, error);
+}
+
+bool ResetCounters(QString* error)
+{
+    const AppContext* c = AppContext::instance();
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("Contextul programului lipseste.");
+        return false;
+    }
+    const QString folder = c->dataFolder;
+    const qint64 nrcrt = MaxColumnValue(folder + QStringLiteral("/Cereri.dbf"), QStringLiteral("NRCRT")) + 1;
+    const qint64 nrom = MaxColumnValue(folder + QStringLiteral("/Oameni.dbf"), QStringLiteral("NROM")) + 1;
+    const qint64 idlog = MaxColumnValue(folder + QStringLiteral("/Log.dbf"), QStringLiteral("IDLOG")) + 1;
+    // One locked rewrite for the three. A counter never moves back: another workstation may
+    // have handed out a value whose row is not yet in the table, and lowering the counter
+    // below it would hand that value out twice.
+    return ini::update(c->settingsFile(), [&](ini::Document& doc) {
+        const QString s = QString::fromLatin1(kCounterSection);
+        const auto raise = [&](const char* key, qint64 floor) {
+            const QString k = QString::fromLatin1(key);
+            const qint64 stored = doc.hasKey(s, k) ? storedValue(doc, k) : 0;
+            doc.setValue(s, k, QString::number(std::max(stored, floor)));
+        };
+        raise("NRCRT", nrcrt);
+        raise("NROM", nrom);
+        raise("IDLOG", idlog);
+        return true;
+    }, error);
+}

@@ -1,0 +1,117 @@
+// Work files and folders, folder removal and moving a file by copy.
+#include "FileRoutines.h"
+
+#include "AppContext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace {
+
+QString tempFolder()
+{
+    const AppContext* c = AppContext::instance();
+    return c ? c->tempFolder : QString();
+}
+
+// Gone already, or removed now (a file, or a folder with its contents).
+bool freeOrFreed(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink())
+        return true;
+    if (fi.isDir() && !fi.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+} // namespace
+
+QString WorkFileName(const QString& stem, const QString& ext)
+{
+    const QString base = tempFolder();
+    if (base.isEmpty())
+        return {};
+    const QString dir = base + QStringLiteral("/TmpL226");
+    if (!QDir().mkpath(dir))
+        return {};
+    for (int n = 0; n <= 999; ++n) {
+        const QString path = dir + u'/' + stem + QString::number(n) + ext;
+        const QFileInfo fi(path);
+        if (!fi.exists() && !fi.isSymLink())
+            return path;
+        if (!fi.isDir() && QFile::remove(path))
+            return path;
+    }
+    return {};
+}
+
+QString NewNumberedFolder(const QString& parent, const QString& stem, int limit)
+{
+    if (parent.isEmpty())
+        return {};
+    for (int n = 0; n < limit; ++n) {
+        const QString path = parent + u'/' + stem + QString::number(n);
+        if (freeOrFreed(path) && QDir().mkpath(path))
+            return path;
+    }
+    return {};
+}
+
+QString NewTempDir(const QString& stem) { return NewNumberedFolder(tempFolder(), stem); }
+
+bool DeleteFolder(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (path.trimmed().isEmpty() || clean == QStringLiteral("/") || QDir(clean).isRoot())
+        return false;
+    const QFileInfo fi(clean);
+    if (!fi.isDir() || fi.isSymLink())
+        return false;
+    return QDir(clean).removeRecursively();
+}
+
+bool MoveByCopy(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QFileInfo si(source), ti(target);
+    if (ti.exists() && si.canonicalFilePath() == ti.canonicalFilePath())
+        return false; // copying a file onto itself would empty it
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    char block[1000];
+    bool ok = true;
+    for (;;) {
+        const qint64 n = in.read(block, sizeof block);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out.write(block, n) != n) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && out.flush();
+#ifndef Q_OS_WIN
+    ok = ok && ::fsync(out.handle()) == 0; // the source goes next: the copy must be on disk
+#endif
+    out.close();
+    in.close();
+    if (!ok) {
+        QFile::remove(target);
+        return false;
+    }
+    QFile::remove(source);
+    return true;
+}

@@ -1,0 +1,91 @@
+// The network data folder and the automatic-backup folder of a workstation: checks and defaults.
+#include "NetFolder.h"
+
+#include "Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString comparable(const QString& path) {
+    QString s = QDir::cleanPath(QDir::fromNativeSeparators(path.trimmed()));
+    while (s.size() > 1 && s.endsWith(u'/'))
+        s.chop(1);
+    return s.toUpper();
+}
+
+}  // namespace
+
+bool IsDataFolder(const QString& folder) {
+    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
+        bool found = false;
+        for (const QString& f : files)
+            found = found || f.compare(QLatin1String(table), Qt::CaseInsensitive) == 0;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+bool SameFolder(const QString& a, const QString& b) { return comparable(a) == comparable(b); }
+
+ServerFolderCheck CheckServerFolder(const QString& chosen, const QString& dataFolder,
+                                    const QString& localDataFolder) {
+    if (SameFolder(chosen, dataFolder) || SameFolder(chosen, localDataFolder))
+        return ServerFolderCheck::OwnFolder;
+    if (!IsDataFolder(chosen))
+        return ServerFolderCheck::NotDataFolder;
+    return ServerFolderCheck::Ok;
+}
+
+QStringList DefaultBackupCandidates() {
+#ifdef Q_OS_WIN
+    return {"D:/Salvari_Date", "E:/Salvari_Date", "F:/Salvari_Date", "G:/Salvari_Date"};
+#else
+    return {QDir::homePath() + QStringLiteral("/Salvari_Date")};
+#endif
+}
+
+QString FindDefaultBackupFolder(const QStringList& candidates) {
+    for (const QString& folder : candidates) {
+        if (!QFileInfo(folder).isDir())
+            QDir().mkpath(folder);
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
+}
+
+bool CanWriteInFolder(const QString& folder) {
+    QFile test(folder + QStringLiteral("/test.txt"));
+    if (!test.open(QIODevice::WriteOnly))
+        return false;
+    test.close();
+    test.remove();
+    return true;
+}
+
+QString ServerFolderLabel() {
+    const QString server = ReadStationSetting(QStringLiteral("SERVER")).trimmed();
+    return server.isEmpty() ? QStringLiteral("-") : server;
+}
+
+QString BackupFolderLabel(const QStringList& candidates) {
+    const QString stored = ReadStationSetting(QStringLiteral("CALESALVARI")).trimmed();
+    if (!stored.isEmpty())
+        return stored;
+    const QString found = FindDefaultBackupFolder(candidates);
+    if (found.isEmpty())
+        return QStringLiteral("-");  // not stored: the search runs again at the next start
+    WriteStationSetting(QStringLiteral("CALESALVARI"), found);
+    return found;
+}
+
+bool IsServerWorkstation(const QString& dataFolder, const QString& localDataFolder) {
+    return SameFolder(dataFolder, localDataFolder);
+}

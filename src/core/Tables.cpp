@@ -1,0 +1,273 @@
+// The three tables of the data folder: layouts, creation, maxima, weekly pack and upkeep.
+#include "Tables.h"
+
+#include "AppContext.h"
+#include "Settings.h"
+#include "dbf/DbfFormat.h"
+#include "sql/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+
+const char* const kApplicationsColumns =
+    "NRCRT DECIMAL(12,0),\nLUNADEC DECIMAL(10,0),\nLUNACRT DECIMAL(10,0),\nSUBSEMN CHAR(32),\n"
+    "CNP CHAR(13),\nLOCALIT CHAR(60),\nADRESA CHAR(60),\nNR_MEMBRI DECIMAL(5,0),\n"
+    "TVENIT DECIMAL(10,2),\nVENITM DECIMAL(10,2),\nL416 CHAR(1),\nASF CHAR(1),\nCUAJUT CHAR(1),\n"
+    "SUMAL DECIMAL(10,2),\nTITG CHAR(32),\nCNPG CHAR(13),\nFURNG CHAR(60),\nCODCLG CHAR(40),\n"
+    "PODG CHAR(40),\nSUMAG DECIMAL(10,2),\nTITE CHAR(32),\nCNPE CHAR(13),\nFURNE CHAR(60),\n"
+    "CODCLE CHAR(40),\nPODE CHAR(40),\nSUMAE DECIMAL(10,2),\nTITT CHAR(32),\nCNPT CHAR(13),\n"
+    "FURNT CHAR(60),\nCODCLT CHAR(40),\nSUMAT DECIMAL(10,2),\nCUANTUM DECIMAL(10,2),\n"
+    "NR_LUNI DECIMAL(5,0),\nTOTAL DECIMAL(10,2),\nNR_DISP CHAR(16),\nNR_CERE DECIMAL(10,0),\n"
+    "DATACERE DATE,\nDATADISP DATE,\nSTATUT CHAR(10),\nCUMODIF CHAR(1),\nMOTIVR CHAR(80),\n"
+    "STCIV CHAR(2),\nSITSCOL CHAR(2),\nNRCAM DECIMAL(6,0),\nASIG CHAR(1),\nCOPII14 DECIMAL(6,0),\n"
+    "COPII18 DECIMAL(6,0),\nSITPROF CHAR(24),\nCONT CHAR(24),\nBANCA CHAR(80)";
+
+const char* const kMembersColumns =
+    "NROM DECIMAL(10,0),\nNRCRT DECIMAL(12,0),\nTITULAR CHAR(32),\nCNP CHAR(13),\n"
+    "VENIT DECIMAL(10,2),\nCALITATE CHAR(12)";
+
+const char* const kLogColumns =
+    "IDLOG DECIMAL(10,0),\nDATAL DATE,\nORA CHAR(12),\nACTIUNE CHAR(120),\nUTILIZATOR CHAR(16)";
+
+namespace {
+
+// The file of that name in its folder whatever the case of its letters, or empty.
+QString existingFile(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists())
+        return fi.filePath();
+    const QDir dir = fi.absoluteDir();
+    const QStringList names = dir.entryList(QDir::Files);
+    for (const QString& n : names)
+        if (n.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(n);
+    return {};
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
+
+// The run's database, opened on the data folder when it is not yet.
+sql::Database* contextDb(QString* error)
+{
+    AppContext* c = AppContext::instance();
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("Contextul programului lipseste.");
+        return nullptr;
+    }
+    sql::Database& db = c->db();
+    if (QDir::cleanPath(db.folder()) != QDir::cleanPath(c->dataFolder) && !c->openDatabase(error))
+        return nullptr;
+    return &db;
+}
+
+// The logical name under which a table file is attached, or empty.
+QString attachedName(sql::Database& db, const QString& path)
+{
+    for (const QString& n : db.tableNames())
+        if (samePath(db.tablePath(n), path))
+            return n;
+    return {};
+}
+
+bool createTable(const QString& path, const char* columns, QString* error)
+{
+    if (!existingFile(path).isEmpty())
+        return true;
+    sql::Database* db = contextDb(error);
+    if (!db)
+        return false;
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (full.contains(u'"')) {
+        if (error)
+            *error = QStringLiteral("Calea tabelei %1 contine ghilimele.").arg(full);
+        return false;
+    }
+    const QString statement = QStringLiteral("CREATE TABLE \"%1\"\n(\n%2\n)")
+                                  .arg(full, QString::fromLatin1(columns));
+    if (!db->exec(statement, {}, error))
+        return false;
+    if (attachedName(*db, full).isEmpty()) {
+        const QString name = QFileInfo(full).completeBaseName();
+        if (!db->hasTable(name))
+            return db->attach(name, full, error);
+    }
+    return true;
+}
+
+// Runs a structural change on a table file with the database's handles on it let go, then
+// attaches it again under the same name.
+template <typename Fn>
+bool withDetached(const QString& path, Fn&& fn, QString* error)
+{
+    AppContext* c = AppContext::instance();
+    sql::Database* db = c ? &c->db() : nullptr;
+    const QString name = db ? attachedName(*db, path) : QString();
+    if (!name.isEmpty())
+        db->detach(name);
+    const bool ok = fn();
+    if (!name.isEmpty()) {
+        QString again;
+        if (!db->attach(name, path, &again) && ok) {
+            if (error)
+                *error = again;
+            return false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+bool CreateApplicationsTable(const QString& path, QString* error)
+{
+    return createTable(path, kApplicationsColumns, error);
+}
+
+bool CreateMembersTable(const QString& path, QString* error)
+{
+    return createTable(path, kMembersColumns, error);
+}
+
+bool CreateLogTable(const QString& path, QString* error)
+{
+    return createTable(path, kLogColumns, error);
+}
+
+bool EnsureTables(QString* error)
+{
+    const AppContext* c = AppContext::instance();
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("Contextul programului lipseste.");
+        return false;
+    }
+    const QString folder = c->dataFolder;
+    return CreateLogTable(folder + QStringLiteral("/Log.dbf"), error) &&
+           CreateApplicationsTable(folder + QStringLiteral("/Cereri.dbf"), error) &&
+           CreateMembersTable(folder + QStringLiteral("/Oameni.dbf"), error);
+}
+
+qint64 MaxColumnValue(const QString& tablePath, const QString& column)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,30}$"));
+    if (!plainName.match(column).hasMatch())
+        return 0; // the column name goes into the statement text
+    const QString path = existingFile(tablePath);
+    if (path.isEmpty())
+        return 0;
+    sql::Database* db = contextDb(nullptr);
+    sql::Database local;
+    QString name = db ? attachedName(*db, path) : QString();
+    if (name.isEmpty()) {
+        if (!db)
+            db = &local;
+        name = QStringLiteral("MaxColumnValue_work");
+        if (!db->attach(name, path))
+            return 0;
+    }
+    qint64 result = 0;
+    {
+        sql::Query q(*db, QStringLiteral("SELECT MAX(%1) AS CODEX_\nFROM %2").arg(column, name));
+        if (q.exec() && q.next() && !q.isNull(QStringLiteral("CODEX_"))) {
+            const QVariant v = q.value(QStringLiteral("CODEX_"));
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15)
+                result = qint64(d);
+        }
+    }
+    if (name == QStringLiteral("MaxColumnValue_work"))
+        db->detach(name);
+    return result;
+}
+
+qint64 PackWeekNumber(const QDateTime& now)
+{
+    const qint64 days = QDate(1899, 12, 30).daysTo(now.date());
+    return days / 7;
+}
+
+bool PackTable(const QString& tablePath, QString* error)
+{
+    const QString path = existingFile(tablePath);
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Tabela %1 nu exista.").arg(tablePath);
+        return false;
+    }
+    return withDetached(path, [&] { return dbf::packTable(path, error); }, error);
+}
+
+bool WeeklyPack(const QDateTime& now, const std::function<void()>& step, bool* packed,
+                QString* error)
+{
+    if (packed)
+        *packed = false;
+    const AppContext* c = AppContext::instance();
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("Contextul programului lipseste.");
+        return false;
+    }
+    const qint64 week = PackWeekNumber(now);
+    const qint64 stored = qint64(std::llround(ReadSettingNumber(QStringLiteral("CONST"),
+                                                                QStringLiteral("LASTPACK"))));
+    if (stored == week)
+        return true;
+    // The week goes first, so no other start of this week packs again, even if a pack fails.
+    if (!WriteSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"), double(week), error))
+        return false;
+    if (packed)
+        *packed = true;
+    bool ok = true;
+    for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
+        QString why;
+        if (!PackTable(c->dataFolder + u'/' + QString::fromLatin1(table), &why) && ok) {
+            ok = false;
+            if (error)
+                *error = why;
+        }
+        if (step)
+            step();
+    }
+    return ok;
+}
+
+void DetachIndex(const QString& tablePath)
+{
+    dbf::detachIndex(tablePath);
+}
+
+bool SetColumnWidth(const QString& tableName, const QString& column, int width, QString* error)
+{
+    const AppContext* c = AppContext::instance();
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("Contextul programului lipseste.");
+        return false;
+    }
+    QString path;
+    if (AppContext::instance()->db().hasTable(tableName))
+        path = AppContext::instance()->db().tablePath(tableName);
+    if (path.isEmpty()) {
+        QString file = tableName;
+        if (!file.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
+            file += QStringLiteral(".dbf");
+        path = existingFile(c->dataFolder + u'/' + file);
+    }
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Tabela %1 nu exista.").arg(tableName);
+        return false;
+    }
+    return withDetached(path, [&] { return dbf::setColumnWidth(path, column, width, error); }, error);
+}

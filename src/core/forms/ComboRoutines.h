@@ -1,0 +1,22 @@
+// FillComboDistinct and SelectComboText: combo boxes filled from the register and selected by text.
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+class QComboBox;
+namespace sql {
+class Database;
+}
+
+// Appends to the combo's items the non-blank values of SELECT DISTINCT column of the table in
+// ascending order and selects the first item. The items are not cleared first (callers may put
+// "* TOATE *" in front). `table` is a logical table name of the database or the path of a .dbf
+// file; `filter` is an SQL condition written by the program (empty: none), whose values are
+// bound from `params`. db: the run's database when null. False when the query failed.
+bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& filter,
+                       const QString& column, const QVariantList& params = {},
+                       sql::Database* db = nullptr, QString* error = nullptr);
+
+// Selects the first item equal to text, letter case ignored; no item when none is equal.
+void SelectComboText(QComboBox* combo, const QString& text);

@@ -1,0 +1,107 @@
+// Seams for modal windows and outside effects: the real calls, or scripts and records for tests.
+#include "Seams.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace Seams {
+namespace {
+
+struct State {
+    bool scripted = false;
+    QList<int> answers;
+    QList<Message> messages;
+    QList<Balloon> balloons;
+    QStringList paths;
+    QList<Dialog> dialogs;
+    QStringList documents;
+    QDateTime fixedNow;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+QString runDialog(DialogKind kind, QWidget* parent, const QString& caption,
+                  const QString& directory, const QString& filter) {
+    State& s = state();
+    QString result;
+    if (s.scripted) {
+        if (!s.paths.isEmpty())
+            result = s.paths.takeFirst();
+    } else {
+        switch (kind) {
+        case DialogKind::OpenFile:
+            result = QFileDialog::getOpenFileName(parent, caption, directory, filter);
+            break;
+        case DialogKind::SaveFile:
+            result = QFileDialog::getSaveFileName(parent, caption, directory, filter);
+            break;
+        case DialogKind::Folder:
+            result = QFileDialog::getExistingDirectory(parent, caption, directory);
+            break;
+        }
+    }
+    s.dialogs.append(Dialog{kind, caption, directory, filter, result});
+    return result;
+}
+
+} // namespace
+
+void setScripted(bool on) { state().scripted = on; }
+bool scripted() { return state().scripted; }
+
+void reset() {
+    const bool mode = state().scripted;
+    state() = State{};
+    state().scripted = mode;
+}
+
+void pushAnswer(int result) { state().answers.append(result); }
+void pushAnswers(const QList<int>& results) { state().answers.append(results); }
+const QList<Message>& messages() { return state().messages; }
+int takeAnswer() { return state().answers.isEmpty() ? 2 : state().answers.takeFirst(); }
+void recordMessage(const Message& message) { state().messages.append(message); }
+
+const QList<Balloon>& balloons() { return state().balloons; }
+void recordBalloon(const Balloon& balloon) { state().balloons.append(balloon); }
+
+void pushPath(const QString& path) { state().paths.append(path); }
+const QList<Dialog>& dialogs() { return state().dialogs; }
+
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                        const QString& filter) {
+    return runDialog(DialogKind::OpenFile, parent, caption, directory, filter);
+}
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                        const QString& filter) {
+    return runDialog(DialogKind::SaveFile, parent, caption, directory, filter);
+}
+QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) {
+    return runDialog(DialogKind::Folder, parent, caption, directory, {});
+}
+
+bool OpenDocument(const QString& pathOrUrl) {
+    State& s = state();
+    s.documents.append(pathOrUrl);
+    if (s.scripted)
+        return true;
+    // A string with a scheme ("http://", "file:") is a URL; anything else is a local path.
+    const QUrl asUrl(pathOrUrl);
+    const bool isUrl = asUrl.isValid() && asUrl.scheme().size() > 1;
+    const QUrl url = isUrl ? asUrl : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
+    return QDesktopServices::openUrl(url);
+}
+const QStringList& openedDocuments() { return state().documents; }
+
+QDateTime Now() {
+    const State& s = state();
+    return s.fixedNow.isValid() ? s.fixedNow : QDateTime::currentDateTime();
+}
+QDate Today() { return Now().date(); }
+void setNow(const QDateTime& now) { state().fixedNow = now; }
+
+} // namespace Seams

@@ -1,0 +1,83 @@
+// Seams for every modal window and outside effect, so tests can script answers and see what was shown.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// In a normal run every function here does the real thing (shows the dialog, opens the
+// document, reads the clock). A test turns on scripted mode: modal windows are prepared but not
+// run, answers come from the scripts below (a missing answer is the "cancel" answer: 2 for a
+// message, an empty path for a dialog), and every call is recorded. Tests call Seams::reset()
+// in their set-up.
+namespace Seams {
+
+// ---- mode ----
+void setScripted(bool on);
+bool scripted();
+// Clears every script and record, restores the real clock; keeps the mode.
+void reset();
+
+// ---- message box (TErori::Mesaj) ----
+struct Message {
+    QString title;
+    QString text;   // as given, with its "\r" line breaks
+    int kind = 0;
+    int buttons = 0;
+    int result = 0; // what Mesaj returned
+    bool beep = false; // the system beep sounded (error kinds)
+};
+// The next answers of Mesaj, taken in order (6 Da, 7 Nu, 1 OK, 2 Renunt/Esc).
+void pushAnswer(int result);
+void pushAnswers(const QList<int>& results);
+const QList<Message>& messages();
+// Used by Mesaj: takes the next scripted answer (2 when none is left).
+int takeAnswer();
+void recordMessage(const Message& message);
+
+// ---- field balloons (ShowFieldProblem) ----
+struct Balloon {
+    QString text;
+    QPointer<QWidget> control;
+    QString controlName; // objectName() of the control when it was shown
+};
+const QList<Balloon>& balloons();
+void recordBalloon(const Balloon& balloon);
+
+// ---- file and folder dialogs ----
+enum class DialogKind { OpenFile, SaveFile, Folder };
+struct Dialog {
+    DialogKind kind = DialogKind::OpenFile;
+    QString caption;
+    QString directory; // starting folder or file name
+    QString filter;
+    QString result;    // what the caller received ("" = cancelled)
+};
+// The next paths the file and folder dialogs return, one queue for all three kinds.
+void pushPath(const QString& path);
+const QList<Dialog>& dialogs();
+
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                        const QString& filter = {});
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                        const QString& filter = {});
+QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory);
+
+// ---- opening documents, folders and programs through the desktop (shell verb "open") ----
+// A local path or a URL. Returns false when the desktop could not open it. In scripted mode the
+// target is recorded and true returned.
+bool OpenDocument(const QString& pathOrUrl);
+const QStringList& openedDocuments();
+
+// ---- today's date and time ----
+QDateTime Now();
+QDate Today();
+// Fixes the clock (in any mode) until reset(); an invalid value restores the real clock.
+void setNow(const QDateTime& now);
+
+} // namespace Seams

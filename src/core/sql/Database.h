@@ -1,0 +1,114 @@
+// The SQL engine over a folder of dBASE tables: Database, Transaction and Query.
+//
+// SQL is SQLite's dialect over logical table names, e.g.
+//   SELECT ... FROM Cereri A LEFT JOIN Oameni B ON A.NRCRT=B.NRCRT WHERE A.LUNACRT=?1
+// Value mapping: C -> TEXT with trailing blanks cut (blank = ''), N(w,0) -> INTEGER,
+// N(w,d>0)/F -> REAL, blank number -> NULL, D -> 'YYYY-MM-DD' or NULL, L -> 0/1/NULL.
+// A write into a column that cannot hold the value (a number too wide, a bad date) fails the
+// statement and nothing is written. Every statement and every explicit transaction is all or
+// nothing, also across a crash and across several tables.
+//
+// Joins: INNER, LEFT, RIGHT and FULL [OUTER] JOIN are all available (SQLite 3.39 and later;
+// this program ships with 3.40).
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sql {
+
+class Engine; // the virtual-table module and attached tables (private)
+
+class Database { // one per workstation process; not thread-safe; UI thread only
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Attaches every *.dbf of folder under its base name (case-insensitive: "CERERI.DBF" -> Cereri
+    // as found on disk; lookups by name are case-insensitive). CREATE TABLE Name (...) without a
+    // folder part creates folder/Name.dbf.
+    bool open(const QString& folder, QString* error = nullptr);
+    bool attach(const QString& name, const QString& path, QString* error = nullptr); // work tables
+    void detach(const QString& name);
+    bool hasTable(const QString& name) const;
+    QString tablePath(const QString& name) const;
+    QStringList tableNames() const; // logical names, as attached
+    QString folder() const;
+
+    // Runs one statement (SELECT results discarded). Also: CREATE TABLE Name (COL CHAR(n),
+    // X DECIMAL(p,s), D DATE), CREATE TABLE "/full/path.dbf" (...), ALTER TABLE Name ADD COL
+    // CHAR(n), DROP COL (several comma-separated), DROP TABLE Name.
+    bool exec(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+    qint64 changes() const; // rows touched by the last statement
+    bool begin(QString* error = nullptr); // explicit transaction over any number of tables
+    bool commit(QString* error = nullptr);
+    void rollback();
+    bool inTransaction() const;
+    void setBusyTimeout(int ms); // default 5000
+    int busyTimeout() const;
+    QString lastError() const;
+
+    sqlite3* handle() const; // the underlying connection (for Query)
+    Engine* engine() const;
+    void setLastError(const QString& e);
+
+private:
+    std::unique_ptr<Engine> engine_;
+    QString lastError_;
+    qint64 changes_ = 0;
+    friend class Query;
+};
+
+class Transaction { // RAII: rolls back unless commit() succeeded
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool ok() const; // begin succeeded
+    bool commit(QString* error = nullptr);
+
+private:
+    Database& db_;
+    bool ok_ = false;
+    bool done_ = false;
+};
+
+class Query { // a prepared statement; parameters ?1, ?2 ... or :name
+public:
+    Query(Database& db, const QString& sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void bind(int index1, const QVariant& v); // QVariant(): NULL; QDate -> 'YYYY-MM-DD'
+    void bind(const QString& name, const QVariant& v);
+    bool exec(QString* error = nullptr); // runs; a SELECT is then walked with next()
+    bool next();                         // false at the end or on error (see lastError)
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i) const;
+    QVariant value(const QString& column) const; // case-insensitive
+    QString text(const QString& column) const;   // '' for NULL
+    qint64 integer(const QString& column) const; // 0 for NULL
+    double real(const QString& column) const;    // 0 for NULL
+    QDate date(const QString& column) const;     // invalid for NULL
+    bool isNull(const QString& column) const;
+    QString lastError() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace sql

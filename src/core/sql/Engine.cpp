@@ -1,0 +1,1033 @@
+// The SQLite virtual-table module over dBASE files: attached tables, their write overlay and commits.
+#include "Engine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+namespace sql {
+
+namespace {
+
+constexpr const char* kModuleName = "termiva_dbf";
+constexpr qint64 kChunkBytes = 256 * 1024;
+
+QString quoteIdent(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+Affinity affinityOf(const dbf::FieldDef& f)
+{
+    switch (f.type) {
+    case dbf::FieldType::Numeric:
+        return f.decimals > 0 ? Affinity::Real : Affinity::Integer;
+    case dbf::FieldType::Float:
+        return Affinity::Real;
+    case dbf::FieldType::Logical:
+        return Affinity::Integer;
+    default:
+        return Affinity::Text;
+    }
+}
+
+const char* declaredType(Affinity a)
+{
+    switch (a) {
+    case Affinity::Integer: return "INTEGER";
+    case Affinity::Real: return "REAL";
+    default: return "TEXT";
+    }
+}
+
+void setVtabError(sqlite3_vtab* vt, const QString& msg)
+{
+    sqlite3_free(vt->zErrMsg);
+    vt->zErrMsg = sqlite3_mprintf("%s", msg.toUtf8().constData());
+}
+
+// Hash key of a stored cell: numbers by value (5 = 5.0), texts by bytes.
+bool cellKey(const dbf::Cell& c, std::string& key)
+{
+    double d;
+    switch (c.kind) {
+    case dbf::Cell::Null:
+        return false;
+    case dbf::Cell::Integer: d = double(c.i); break;
+    case dbf::Cell::Real: d = c.r; break;
+    case dbf::Cell::Text:
+        key.assign(1, 't');
+        key.append(c.text);
+        return true;
+    }
+    if (d == 0) d = 0; // -0.0 and 0.0 are one key
+    key.assign(1, 'n');
+    key.append(reinterpret_cast<const char*>(&d), sizeof d);
+    return true;
+}
+
+// Hash key of a filter value after the column's affinity is applied ('5' = 5 on a number column).
+bool valueKey(sqlite3_value* v, Affinity a, std::string& key)
+{
+    if (a != Affinity::Text) {
+        const int t = sqlite3_value_numeric_type(v);
+        if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) return false;
+        double d = t == SQLITE_INTEGER ? double(sqlite3_value_int64(v)) : sqlite3_value_double(v);
+        if (d == 0) d = 0;
+        key.assign(1, 'n');
+        key.append(reinterpret_cast<const char*>(&d), sizeof d);
+        return true;
+    }
+    const int t = sqlite3_value_type(v);
+    if (t == SQLITE_NULL || t == SQLITE_BLOB) return false;
+    const unsigned char* s = sqlite3_value_text(v);
+    key.assign(1, 't');
+    key.append(reinterpret_cast<const char*>(s), size_t(sqlite3_value_bytes(v)));
+    return true;
+}
+
+bool cellFromValue(sqlite3_value* v, dbf::Cell& c)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: c.kind = dbf::Cell::Null; break;
+    case SQLITE_INTEGER: c.kind = dbf::Cell::Integer; c.i = sqlite3_value_int64(v); break;
+    case SQLITE_FLOAT: c.kind = dbf::Cell::Real; c.r = sqlite3_value_double(v); break;
+    default:
+        c.kind = dbf::Cell::Text;
+        c.text.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+    }
+    return true;
+}
+
+struct VTab : sqlite3_vtab {
+    Table* t;
+};
+
+struct Cursor : sqlite3_vtab_cursor {
+    Table* t = nullptr;
+    bool useList = false;
+    std::vector<qint64> list;
+    size_t pos = 0;
+    qint64 rec = -1;
+    qint64 limit = 0;
+    size_t snapSeq = 0;
+    const char* cur = nullptr;
+    bool eof = true;
+    std::vector<char> chunk;
+    qint64 chunkStart = 0, chunkCount = 0;
+    dbf::Cell cell;
+    QString error;
+
+    // The bytes of record i as this cursor's snapshot sees them, or nullptr on error.
+    const char* fetch(qint64 i)
+    {
+        if (!t->overlay.empty()) {
+            auto it = t->overlay.find(i);
+            if (it != t->overlay.end()) {
+                if (it->second.seq < snapSeq) return it->second.bytes.constData();
+                for (size_t k = snapSeq; k < t->undo.size(); ++k)
+                    if (t->undo[size_t(k)].index == i) {
+                        if (t->undo[k].had) return t->undo[k].prev.constData();
+                        break;
+                    }
+            }
+        }
+        const qint64 base = t->fileCount();
+        if (i >= base) return nullptr;
+        const int len = t->file->header().recordLength;
+        if (i < chunkStart || i >= chunkStart + chunkCount) {
+            qint64 n = std::max<qint64>(1, kChunkBytes / std::max(1, len));
+            if (useList) {
+                // Read only as far as the next records this cursor will ask for.
+                qint64 last = i;
+                for (size_t k = pos; k < list.size() && list[k] < i + n; ++k) last = std::max(last, list[k]);
+                n = last - i + 1;
+            }
+            n = std::min(n, base - i);
+            chunk.resize(size_t(n * len));
+            if (!t->file->readRecords(i, n, chunk.data(), &error)) {
+                chunkCount = 0;
+                return nullptr;
+            }
+            chunkStart = i;
+            chunkCount = n;
+        }
+        return chunk.data() + (i - chunkStart) * len;
+    }
+
+    // Moves to the next visible record; false on a read error.
+    bool advance()
+    {
+        for (;;) {
+            if (useList) {
+                if (pos >= list.size()) break;
+                rec = list[pos++];
+            } else {
+                if (++rec >= limit) break;
+            }
+            if (rec >= limit) continue;
+            const char* p = fetch(rec);
+            if (!p) {
+                if (!error.isEmpty()) { eof = true; return false; }
+                continue;
+            }
+            if (p[0] == '*') continue; // deleted
+            cur = p;
+            eof = false;
+            return true;
+        }
+        eof = true;
+        cur = nullptr;
+        return true;
+    }
+};
+
+Table* tableOf(sqlite3_vtab* vt) { return static_cast<VTab*>(vt)->t; }
+
+int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err)
+{
+    auto* engine = static_cast<Engine*>(aux);
+    std::unique_ptr<Table> t = argc >= 4 ? engine->takePending(std::atoi(argv[3])) : nullptr;
+    if (!t) {
+        *err = sqlite3_mprintf("%s", "Tabelele se ataseaza numai prin Database::attach");
+        return SQLITE_ERROR;
+    }
+    QByteArray ddl = "CREATE TABLE x(";
+    for (int i = 0; i < t->columns.size(); ++i) {
+        if (i) ddl += ", ";
+        ddl += quoteIdent(QString::fromLatin1(t->columns[i])).toUtf8() + ' ' + declaredType(t->affinity[size_t(i)]);
+    }
+    ddl += ")";
+    int rc = sqlite3_declare_vtab(db, ddl.constData());
+    if (rc != SQLITE_OK) {
+        *err = sqlite3_mprintf("Coloanele tabelei %s nu pot fi folosite: %s", t->name.toUtf8().constData(), sqlite3_errmsg(db));
+        return rc;
+    }
+    sqlite3_vtab_config(db, SQLITE_VTAB_CONSTRAINT_SUPPORT, 1);
+    sqlite3_vtab_config(db, SQLITE_VTAB_DIRECTONLY);
+    auto* vt = new VTab();
+    vt->t = t.release();
+    engine->registered(vt->t);
+    *out = vt;
+    return SQLITE_OK;
+}
+
+int xDisconnect(sqlite3_vtab* vt)
+{
+    Table* t = tableOf(vt);
+    if (t->inTx) t->finishRollback();
+    t->engine->unregistered(t);
+    delete t;
+    delete static_cast<VTab*>(vt);
+    return SQLITE_OK;
+}
+
+int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
+{
+    Table* t = tableOf(vt);
+    const double n = double(std::max<qint64>(1, t->visibleCount()));
+    int rowidEq = -1, colEq = -1, range = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable) continue;
+        if (c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            if (c.iColumn < 0) rowidEq = i;
+            else if (colEq < 0) colEq = i;
+        } else if (c.op == SQLITE_INDEX_CONSTRAINT_GT || c.op == SQLITE_INDEX_CONSTRAINT_GE ||
+                   c.op == SQLITE_INDEX_CONSTRAINT_LT || c.op == SQLITE_INDEX_CONSTRAINT_LE) {
+            ++range;
+        }
+    }
+    if (rowidEq >= 0) {
+        info->aConstraintUsage[rowidEq].argvIndex = 1;
+        info->aConstraintUsage[rowidEq].omit = 1;
+        info->idxNum = 1;
+        info->estimatedCost = 1;
+        info->estimatedRows = 1;
+        info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+    } else if (colEq >= 0) {
+        info->aConstraintUsage[colEq].argvIndex = 1; // SQLite checks the value again (omit = 0)
+        info->idxNum = 2 | ((info->aConstraint[colEq].iColumn + 1) << 2);
+        const double rows = std::max(1.0, n / 100);
+        info->estimatedRows = sqlite3_int64(rows);
+        info->estimatedCost = 10 + rows;
+    } else {
+        info->idxNum = 0;
+        info->estimatedCost = range ? n * 0.75 : n;
+        info->estimatedRows = sqlite3_int64(range ? n / 4 : n);
+    }
+    return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab* vt, sqlite3_vtab_cursor** out)
+{
+    Table* t = tableOf(vt);
+    if (!t->file) {
+        setVtabError(vt, QStringLiteral("Tabela %1 este inchisa").arg(t->name));
+        return SQLITE_ERROR;
+    }
+    if (t->openCursors == 0 && !t->inTx) {
+        QString err;
+        if (!t->acquireRead(&err)) {
+            setVtabError(vt, err);
+            return SQLITE_BUSY;
+        }
+    }
+    ++t->openCursors;
+    auto* c = new Cursor();
+    c->t = t;
+    *out = c;
+    return SQLITE_OK;
+}
+
+int xClose(sqlite3_vtab_cursor* cur)
+{
+    auto* c = static_cast<Cursor*>(cur);
+    Table* t = c->t;
+    if (--t->openCursors == 0 && !t->inTx) t->releaseRead();
+    delete c;
+    return SQLITE_OK;
+}
+
+int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv)
+{
+    auto* c = static_cast<Cursor*>(cur);
+    Table* t = c->t;
+    c->error.clear();
+    c->snapSeq = t->undo.size();
+    c->limit = t->visibleCount();
+    c->list.clear();
+    c->pos = 0;
+    c->rec = -1;
+    c->useList = (idxNum & 3) != 0;
+    if ((idxNum & 3) == 1 && argc >= 1) {
+        const int type = sqlite3_value_numeric_type(argv[0]);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(argv[0]);
+            if (d == std::floor(d) && d >= 1 && d <= double(c->limit)) c->list.push_back(qint64(d) - 1);
+        }
+    } else if ((idxNum & 3) == 2 && argc >= 1) {
+        const int col = (idxNum >> 2) - 1;
+        std::string key;
+        if (col >= 0 && col < int(t->affinity.size()) && valueKey(argv[0], t->affinity[size_t(col)], key)) {
+            const auto* idx = t->index(col, &c->error);
+            if (!idx) {
+                setVtabError(cur->pVtab, c->error);
+                return SQLITE_IOERR;
+            }
+            auto it = idx->find(key);
+            if (it != idx->end())
+                for (qint64 r : it->second)
+                    if (r < c->limit && (t->overlay.empty() || !t->overlay.count(r))) c->list.push_back(r);
+            // Changed and appended records are checked by SQLite itself.
+            for (const auto& [r, v] : t->overlay)
+                if (r < c->limit) c->list.push_back(r);
+            std::sort(c->list.begin(), c->list.end());
+        }
+    }
+    if (!c->advance()) {
+        setVtabError(cur->pVtab, c->error);
+        return SQLITE_IOERR;
+    }
+    return SQLITE_OK;
+}
+
+int xNext(sqlite3_vtab_cursor* cur)
+{
+    auto* c = static_cast<Cursor*>(cur);
+    if (!c->advance()) {
+        setVtabError(cur->pVtab, c->error);
+        return SQLITE_IOERR;
+    }
+    return SQLITE_OK;
+}
+
+int xEof(sqlite3_vtab_cursor* cur) { return static_cast<Cursor*>(cur)->eof; }
+
+int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
+{
+    auto* c = static_cast<Cursor*>(cur);
+    if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // an UPDATE leaves this column alone
+    Table* t = c->t;
+    const int f = i >= 0 && i < int(t->fieldOf.size()) ? t->fieldOf[size_t(i)] : -1;
+    if (f < 0 || !c->cur) {
+        sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    dbf::decodeCell(t->file->header().fields[f], c->cur, t->file->codec(), c->cell);
+    switch (c->cell.kind) {
+    case dbf::Cell::Null: sqlite3_result_null(ctx); break;
+    case dbf::Cell::Integer:
+        if (t->affinity[size_t(i)] == Affinity::Real) sqlite3_result_double(ctx, double(c->cell.i));
+        else sqlite3_result_int64(ctx, c->cell.i);
+        break;
+    case dbf::Cell::Real: sqlite3_result_double(ctx, c->cell.r); break;
+    case dbf::Cell::Text:
+        sqlite3_result_text(ctx, c->cell.text.data(), int(c->cell.text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    return SQLITE_OK;
+}
+
+int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
+{
+    *rowid = static_cast<Cursor*>(cur)->rec + 1;
+    return SQLITE_OK;
+}
+
+int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* rowid)
+{
+    Table* t = tableOf(vt);
+    if (!t->inTx) {
+        setVtabError(vt, QStringLiteral("Tabela %1: scriere in afara unei tranzactii").arg(t->name));
+        return SQLITE_ERROR;
+    }
+    if (!t->writable) {
+        setVtabError(vt, QStringLiteral("Tabela %1 nu poate fi modificata: fisierul %2 este numai pentru citire")
+                             .arg(t->name, t->path));
+        return SQLITE_READONLY;
+    }
+    QString err;
+    QByteArray bytes;
+    qint64 index;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        index = t->count;
+        bytes = dbf::blankRecord(t->file->header());
+    } else {
+        index = sqlite3_value_int64(argv[0]) - 1;
+        if (index < 0 || index >= t->count || !t->recordBytes(index, &bytes, &err) || bytes.isEmpty() ||
+            bytes[0] == '*') {
+            setVtabError(vt, err.isEmpty() ? QStringLiteral("Tabela %1: inregistrarea %2 nu exista").arg(t->name).arg(index + 1) : err);
+            return SQLITE_ERROR;
+        }
+        if (argc == 1) {
+            bytes[0] = '*';
+            t->setRecord(index, bytes);
+            return SQLITE_OK;
+        }
+        if (sqlite3_value_type(argv[1]) != SQLITE_NULL && sqlite3_value_int64(argv[1]) != index + 1) {
+            setVtabError(vt, QStringLiteral("Tabela %1: numarul inregistrarii nu se poate schimba").arg(t->name));
+            return SQLITE_CONSTRAINT;
+        }
+    }
+    const auto& fields = t->file->header().fields;
+    dbf::Cell cell;
+    for (int i = 0; i < int(t->columns.size()) && 2 + i < argc; ++i) {
+        sqlite3_value* v = argv[2 + i];
+        if (sqlite3_value_nochange(v)) continue;
+        const int f = t->fieldOf[size_t(i)];
+        if (f < 0) continue;
+        if (fields[f].type == dbf::FieldType::Memo) {
+            if (sqlite3_value_type(v) == SQLITE_NULL) continue;
+            setVtabError(vt, QStringLiteral("Tabela %1: coloana %2 (memo) nu poate fi scrisa")
+                                 .arg(t->name, QString::fromLatin1(fields[f].name)));
+            return SQLITE_CONSTRAINT;
+        }
+        cellFromValue(v, cell);
+        if (!dbf::encodeCell(fields[f], cell, t->file->codec(), bytes.data(), &err)) {
+            setVtabError(vt, QStringLiteral("Tabela %1: %2").arg(t->name, err));
+            return SQLITE_CONSTRAINT;
+        }
+    }
+    if (index == t->count) {
+        t->setRecord(index, bytes); // sets count
+        *rowid = index + 1;
+    } else {
+        t->setRecord(index, bytes);
+    }
+    return SQLITE_OK;
+}
+
+int xBegin(sqlite3_vtab* vt)
+{
+    Table* t = tableOf(vt);
+    if (t->inTx) return SQLITE_OK;
+    QString err;
+    if (!t->beginWrite(&err)) {
+        setVtabError(vt, err);
+        return SQLITE_BUSY;
+    }
+    t->engine->joinTransaction(t);
+    return SQLITE_OK;
+}
+
+int xSync(sqlite3_vtab* vt)
+{
+    Table* t = tableOf(vt);
+    QString err;
+    if (!t->engine->syncAll(&err)) {
+        setVtabError(vt, err);
+        return SQLITE_IOERR;
+    }
+    return SQLITE_OK;
+}
+
+int xCommit(sqlite3_vtab* vt)
+{
+    Table* t = tableOf(vt);
+    if (t->inTx) t->finishCommit();
+    return SQLITE_OK;
+}
+
+int xRollback(sqlite3_vtab* vt)
+{
+    Table* t = tableOf(vt);
+    if (t->inTx) t->finishRollback();
+    return SQLITE_OK;
+}
+
+int xRename(sqlite3_vtab* vt, const char*)
+{
+    setVtabError(vt, QStringLiteral("Tabelele nu se redenumesc prin SQL"));
+    return SQLITE_ERROR;
+}
+
+int xSavepoint(sqlite3_vtab* vt, int n)
+{
+    Table* t = tableOf(vt);
+    t->savepoints.erase(t->savepoints.lower_bound(n), t->savepoints.end());
+    t->savepoints[n] = t->undo.size();
+    return SQLITE_OK;
+}
+
+int xRelease(sqlite3_vtab* vt, int n)
+{
+    tableOf(vt)->releaseSavepoint(n);
+    return SQLITE_OK;
+}
+
+int xRollbackTo(sqlite3_vtab* vt, int n)
+{
+    tableOf(vt)->rollbackTo(n);
+    return SQLITE_OK;
+}
+
+sqlite3_module makeModule()
+{
+    sqlite3_module m{};
+    m.iVersion = 3;
+    m.xCreate = xConnect;
+    m.xConnect = xConnect;
+    m.xBestIndex = xBestIndex;
+    m.xDisconnect = xDisconnect;
+    m.xDestroy = xDisconnect; // dropping the virtual table never deletes the file
+    m.xOpen = xOpen;
+    m.xClose = xClose;
+    m.xFilter = xFilter;
+    m.xNext = xNext;
+    m.xEof = xEof;
+    m.xColumn = xColumn;
+    m.xRowid = xRowid;
+    m.xUpdate = xUpdate;
+    m.xBegin = xBegin;
+    m.xSync = xSync;
+    m.xCommit = xCommit;
+    m.xRollback = xRollback;
+    m.xRename = xRename;
+    m.xSavepoint = xSavepoint;
+    m.xRelease = xRelease;
+    m.xRollbackTo = xRollbackTo;
+    return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+} // namespace
+
+// ---- Table ----
+
+QString Table::busyMessage() const
+{
+    return QStringLiteral("Tabela %1 (fisierul %2) este blocata de alt utilizator; reincercati peste cateva momente.")
+        .arg(name, QDir::toNativeSeparators(path));
+}
+
+bool Table::acquireRead(QString* error)
+{
+    if (!file) {
+        *error = QStringLiteral("Tabela %1 este inchisa").arg(name);
+        return false;
+    }
+    if (file->lockKind() != dbf::LockKind::None) return true;
+    QString err;
+    if (!file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err)) {
+        *error = busyMessage();
+        return false;
+    }
+    if (journal::exists(dbf::journalPathFor(path))) {
+        // A writer died mid-commit: put the table back before anybody reads it.
+        if (!file->lock(dbf::LockKind::Exclusive, engine->busyTimeoutMs, &err)) {
+            file->unlock();
+            *error = busyMessage();
+            return false;
+        }
+        bool ok = journal::recover(*file, error);
+        file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
+        if (!ok) {
+            file->unlock();
+            return false;
+        }
+    }
+    if (!checkChanged(error)) {
+        file->unlock();
+        return false;
+    }
+    return true;
+}
+
+void Table::releaseRead()
+{
+    if (file) file->unlock();
+}
+
+bool Table::checkChanged(QString* error)
+{
+    if (file->replacedOnDisk()) {
+        // Renamed over by a restructuring: continue on the new file under the same lock kind.
+        const dbf::LockKind kind = file->lockKind();
+        auto fresh = dbf::DbfFile::open(path, writable, error);
+        if (!fresh) return false;
+        if (kind != dbf::LockKind::None && !fresh->lock(kind, engine->busyTimeoutMs, error)) {
+            *error = busyMessage();
+            return false;
+        }
+        file = std::move(fresh);
+        indexes.clear();
+        remapColumns();
+    } else if (file->changedOnDisk()) {
+        const int oldLength = file->header().recordLength;
+        if (!file->refresh(error)) return false;
+        indexes.clear();
+        if (file->header().recordLength != oldLength) remapColumns();
+    }
+    return true;
+}
+
+void Table::remapColumns()
+{
+    const auto& h = file->header();
+    bool same = h.fields.size() == columns.size();
+    for (int i = 0; i < columns.size(); ++i) {
+        const int f = h.fieldIndex(columns[i]);
+        fieldOf[size_t(i)] = f;
+        if (f != i) same = false;
+    }
+    if (!same) stale = true;
+}
+
+bool Table::beginWrite(QString* error)
+{
+    if (!file) {
+        *error = QStringLiteral("Tabela %1 este inchisa").arg(name);
+        return false;
+    }
+    if (!writable) {
+        *error = QStringLiteral("Tabela %1 nu poate fi modificata: fisierul %2 este numai pentru citire")
+                     .arg(name, QDir::toNativeSeparators(path));
+        return false;
+    }
+    const dbf::LockKind before = file->lockKind();
+    QString err;
+    if (!file->lock(dbf::LockKind::Exclusive, engine->busyTimeoutMs, &err)) {
+        *error = busyMessage();
+        return false;
+    }
+    auto undoLock = [&] {
+        if (before == dbf::LockKind::None) file->unlock();
+        else file->lock(before, engine->busyTimeoutMs, &err);
+    };
+    if (!journal::recover(*file, error) || !checkChanged(error)) {
+        undoLock();
+        return false;
+    }
+    inTx = true;
+    baseCount = count = file->header().recordCount;
+    return true;
+}
+
+bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) const
+{
+    auto it = overlay.find(index);
+    if (it != overlay.end()) {
+        *out = it->second.bytes;
+        return true;
+    }
+    const int len = file->header().recordLength;
+    out->resize(len);
+    return file->readRecords(index, 1, out->data(), error);
+}
+
+void Table::setRecord(qint64 index, const QByteArray& bytes)
+{
+    Undo u{index, false, {}, 0, count};
+    auto it = overlay.find(index);
+    if (it != overlay.end()) {
+        u.had = true;
+        u.prev = std::move(it->second.bytes);
+        u.prevSeq = it->second.seq;
+    }
+    undo.push_back(std::move(u));
+    overlay[index] = Version{bytes, undo.size() - 1};
+    if (index >= count) count = index + 1;
+}
+
+void Table::rollbackTo(int n)
+{
+    size_t mark;
+    auto it = savepoints.find(n);
+    if (it != savepoints.end()) mark = it->second;
+    else if (savepoints.empty() || n < savepoints.begin()->first) mark = 0; // joined after n
+    else return;
+    while (undo.size() > mark) {
+        Undo& u = undo.back();
+        if (u.had) overlay[u.index] = Version{std::move(u.prev), u.prevSeq};
+        else overlay.erase(u.index);
+        count = u.prevCount;
+        undo.pop_back();
+    }
+    savepoints.erase(savepoints.upper_bound(n), savepoints.end());
+}
+
+void Table::releaseSavepoint(int n)
+{
+    savepoints.erase(savepoints.lower_bound(n), savepoints.end());
+}
+
+bool Table::prepareJournal(const QString& superPath, QString* error)
+{
+    const auto& h = file->header();
+    image = journal::Image{};
+    image.superPath = superPath;
+    image.size = file->size();
+    image.header.resize(h.headerLength);
+    if (!file->readAt(0, image.header.data(), h.headerLength, error)) return false;
+    image.recordCount = baseCount;
+    image.recordLength = h.recordLength;
+    image.recordsOffset = h.headerLength;
+    const qint64 end = h.recordOffset(baseCount);
+    if (image.size > end) {
+        image.tail.resize(image.size - end);
+        if (!file->readAt(end, image.tail.data(), image.tail.size(), error)) return false;
+    }
+    std::vector<qint64> touched;
+    for (const auto& [r, v] : overlay)
+        if (r < baseCount) touched.push_back(r);
+    std::sort(touched.begin(), touched.end());
+    image.records.reserve(touched.size());
+    for (qint64 r : touched) {
+        QByteArray b(h.recordLength, Qt::Uninitialized);
+        if (!file->readRecords(r, 1, b.data(), error)) return false;
+        image.records.emplace_back(r, std::move(b));
+    }
+    if (!journal::write(dbf::journalPathFor(path), image, error)) {
+        journal::removeFile(dbf::journalPathFor(path), nullptr);
+        return false;
+    }
+    journalWritten = true;
+    return true;
+}
+
+bool Table::apply(QString* error)
+{
+    applied = true;
+    const auto& h = file->header();
+    const int len = h.recordLength;
+    std::vector<qint64> order;
+    order.reserve(overlay.size());
+    for (const auto& [r, v] : overlay) order.push_back(r);
+    std::sort(order.begin(), order.end());
+    QByteArray run;
+    for (size_t i = 0; i < order.size();) {
+        size_t j = i;
+        run.clear();
+        while (j < order.size() && order[j] == order[i] + qint64(j - i) && run.size() < (4 << 20)) {
+            run.append(overlay[order[j]].bytes);
+            ++j;
+        }
+        journal::crashPoint();
+        if (!file->writeAt(h.recordOffset(order[i]), run.constData(), run.size(), error)) return false;
+        i = j;
+    }
+    journal::crashPoint();
+    if (!file->writeRecordCount(quint32(count), error)) return false;
+    journal::crashPoint();
+    return file->sync(error);
+}
+
+void Table::undoApplied()
+{
+    QString err;
+    if (applied) journal::restore(*file, image, &err);
+    if (journalWritten) journal::removeFile(dbf::journalPathFor(path), nullptr);
+    applied = journalWritten = false;
+}
+
+void Table::finishCommit()
+{
+    const bool changed = dirty();
+    if (journalWritten) {
+        QString err;
+        const QString jp = dbf::journalPathFor(path);
+        if (!journal::removeFile(jp, &err)) {
+            // A journal left behind would undo this commit later: make it unusable instead.
+            QFile f(jp);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.close();
+        }
+    }
+    if (changed) {
+        QString err;
+        file->refresh(&err);
+        indexes.clear();
+    }
+    endTx();
+}
+
+void Table::finishRollback()
+{
+    if (applied || journalWritten) {
+        undoApplied();
+        QString err;
+        file->refresh(&err);
+        indexes.clear();
+    }
+    endTx();
+}
+
+void Table::endTx()
+{
+    inTx = false;
+    overlay.clear();
+    undo.clear();
+    undo.shrink_to_fit();
+    savepoints.clear();
+    image = journal::Image{};
+    applied = journalWritten = false;
+    baseCount = count = 0;
+    if (file) {
+        QString err;
+        if (openCursors > 0) file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
+        else file->unlock();
+    }
+    engine->leaveTransaction(this);
+}
+
+const std::unordered_map<std::string, std::vector<qint64>>* Table::index(int column, QString* error)
+{
+    auto it = indexes.find(column);
+    if (it != indexes.end()) return &it->second;
+    const int f = fieldOf[size_t(column)];
+    auto& idx = indexes[column];
+    if (f < 0) return &idx;
+    const auto& h = file->header();
+    const auto& field = h.fields[f];
+    const qint64 n = h.recordCount;
+    const int len = h.recordLength;
+    const qint64 per = std::max<qint64>(1, kChunkBytes / std::max(1, len));
+    std::vector<char> buf(size_t(per * len));
+    dbf::Cell cell;
+    std::string key;
+    for (qint64 start = 0; start < n; start += per) {
+        const qint64 k = std::min(per, n - start);
+        if (!file->readRecords(start, k, buf.data(), error)) {
+            indexes.erase(column);
+            return nullptr;
+        }
+        for (qint64 i = 0; i < k; ++i) {
+            const char* rec = buf.data() + i * len;
+            if (rec[0] == '*') continue;
+            dbf::decodeCell(field, rec, file->codec(), cell);
+            if (cellKey(cell, key)) idx[key].push_back(start + i);
+        }
+    }
+    return &idx;
+}
+
+// ---- Engine ----
+
+Engine::Engine()
+{
+    sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_create_module_v2(db_, kModuleName, &kModule, this, nullptr);
+}
+
+Engine::~Engine()
+{
+    sqlite3_close_v2(db_); // disconnects every virtual table
+}
+
+Table* Engine::find(const QString& name) const
+{
+    auto it = tables_.find(name.toLower());
+    return it == tables_.end() ? nullptr : it->second;
+}
+
+QStringList Engine::names() const
+{
+    QStringList r;
+    for (const auto& [k, t] : tables_) r << t->name;
+    return r;
+}
+
+bool Engine::attach(const QString& name, const QString& path, QString* error)
+{
+    if (name.trimmed().isEmpty()) {
+        *error = QStringLiteral("Numele tabelei lipseste");
+        return false;
+    }
+    if (!sqlite3_get_autocommit(db_)) {
+        *error = QStringLiteral("Tabela %1 nu poate fi atasata in timpul unei tranzactii").arg(name);
+        return false;
+    }
+    auto t = std::make_unique<Table>();
+    t->engine = this;
+    t->name = name;
+    t->path = QFileInfo(path).absoluteFilePath();
+    t->writable = true;
+    QString err;
+    t->file = dbf::DbfFile::open(t->path, true, &err);
+    if (!t->file) {
+        t->writable = false;
+        t->file = dbf::DbfFile::open(t->path, false, error);
+        if (!t->file) return false;
+    }
+    // Recover a crashed writer's journal now, so the columns we declare are the real ones.
+    if (journal::exists(dbf::journalPathFor(t->path)) && t->writable) {
+        if (!t->file->lock(dbf::LockKind::Exclusive, busyTimeoutMs, &err)) {
+            *error = t->busyMessage();
+            return false;
+        }
+        const bool ok = journal::recover(*t->file, error);
+        t->file->unlock();
+        if (!ok) return false;
+    }
+    for (const auto& f : t->file->header().fields) {
+        t->columns << f.name;
+        t->affinity.push_back(affinityOf(f));
+        t->fieldOf.push_back(int(t->fieldOf.size()));
+    }
+    detach(name);
+    const int id = nextId_++;
+    pending_[id] = std::move(t);
+    const QByteArray sql = QStringLiteral("CREATE VIRTUAL TABLE temp.%1 USING %2(%3)")
+                               .arg(quoteIdent(name), QLatin1String(kModuleName))
+                               .arg(id)
+                               .toUtf8();
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &msg);
+    pending_.erase(id);
+    if (rc != SQLITE_OK) {
+        *error = QStringLiteral("Tabela %1 nu poate fi atasata: %2").arg(name, QString::fromUtf8(msg ? msg : ""));
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+void Engine::detach(const QString& name)
+{
+    Table* t = find(name);
+    if (!t) return;
+    const QByteArray sql = ("DROP TABLE temp." + quoteIdent(t->name)).toUtf8();
+    sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+void Engine::close(const QString& name)
+{
+    if (Table* t = find(name)) {
+        t->indexes.clear();
+        t->file.reset();
+    }
+}
+
+bool Engine::reattachStale(QString* error)
+{
+    std::vector<std::pair<QString, QString>> todo;
+    for (const auto& [k, t] : tables_)
+        if (t->stale || !t->file) todo.emplace_back(t->name, t->path);
+    bool ok = true;
+    for (const auto& [name, path] : todo) {
+        QString err;
+        if (!attach(name, path, &err)) {
+            ok = false;
+            if (error) *error = err;
+        }
+    }
+    return ok;
+}
+
+std::unique_ptr<Table> Engine::takePending(int id)
+{
+    auto it = pending_.find(id);
+    if (it == pending_.end()) return nullptr;
+    auto t = std::move(it->second);
+    pending_.erase(it);
+    return t;
+}
+
+void Engine::registered(Table* t) { tables_[t->name.toLower()] = t; }
+
+void Engine::unregistered(Table* t)
+{
+    auto it = tables_.find(t->name.toLower());
+    if (it != tables_.end() && it->second == t) tables_.erase(it);
+    leaveTransaction(t);
+}
+
+void Engine::joinTransaction(Table* t)
+{
+    if (std::find(txTables_.begin(), txTables_.end(), t) == txTables_.end()) txTables_.push_back(t);
+}
+
+void Engine::leaveTransaction(Table* t)
+{
+    txTables_.erase(std::remove(txTables_.begin(), txTables_.end(), t), txTables_.end());
+    if (txTables_.empty()) synced_ = false;
+}
+
+bool Engine::syncAll(QString* error)
+{
+    if (synced_) return true;
+    synced_ = true;
+    std::vector<Table*> dirty;
+    for (Table* t : txTables_)
+        if (t->dirty()) dirty.push_back(t);
+    if (dirty.empty()) return true;
+    QString superPath;
+    if (dirty.size() > 1) {
+        superPath = QFileInfo(dirty.front()->path).absolutePath() +
+                    QStringLiteral("/.termiva-%1-%2.super")
+                        .arg(qint64(::getpid()))
+                        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        QStringList journals;
+        for (Table* t : dirty) journals << dbf::journalPathFor(t->path);
+        if (!journal::writeSuper(superPath, journals, error)) {
+            journal::removeFile(superPath, nullptr);
+            return false;
+        }
+    }
+    bool ok = true;
+    for (Table* t : dirty)
+        if (ok && !t->prepareJournal(superPath, error)) ok = false;
+    for (Table* t : dirty)
+        if (ok && !t->apply(error)) ok = false;
+    if (ok && !superPath.isEmpty() && !journal::removeFile(superPath, error)) ok = false; // the commit point
+    if (!ok) {
+        for (Table* t : dirty) t->undoApplied();
+        if (!superPath.isEmpty()) journal::removeFile(superPath, nullptr);
+        synced_ = false;
+        return false;
+    }
+    return true;
+}
+
+} // namespace sql

@@ -1,0 +1,108 @@
+// The SQLite virtual-table module over dBASE files: attached tables, their write overlay and commits.
+#pragma once
+
+#include "Journal.h"
+#include "dbf/DbfFormat.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace sql {
+
+enum class Affinity { Text, Integer, Real };
+
+// One attached table file. Owned by its virtual table; the engine keeps a pointer by name.
+struct Table {
+    class Engine* engine = nullptr;
+    QString name;   // logical name as attached
+    QString path;
+    std::unique_ptr<dbf::DbfFile> file;
+    bool writable = false;
+    QList<QByteArray> columns;      // as declared to SQLite
+    std::vector<Affinity> affinity; // per declared column
+    std::vector<int> fieldOf;       // declared column -> field of the current header, -1 when gone
+    bool stale = false;             // the file's columns changed on disk: re-attach before the next statement
+
+    // Transaction state: changed records live in the overlay; the undo log serves savepoints and
+    // gives open cursors the snapshot they started with.
+    struct Version { QByteArray bytes; size_t seq = 0; };
+    struct Undo { qint64 index; bool had; QByteArray prev; size_t prevSeq; qint64 prevCount; };
+    bool inTx = false;
+    qint64 baseCount = 0; // records in the file when the transaction began
+    qint64 count = 0;     // records including those appended
+    std::unordered_map<qint64, Version> overlay;
+    std::vector<Undo> undo;
+    std::map<int, size_t> savepoints;
+    bool journalWritten = false;
+    bool applied = false;
+    journal::Image image;
+
+    int openCursors = 0;
+    // Equality indexes over the file's records (not the overlay), built on first use.
+    std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> indexes;
+
+    bool dirty() const { return !overlay.empty() || count != baseCount; }
+    qint64 fileCount() const { return file ? file->header().recordCount : 0; }
+    qint64 visibleCount() const { return inTx ? count : fileCount(); }
+
+    bool acquireRead(QString* error);  // shared lock, hot-journal recovery, refresh when changed
+    void releaseRead();
+    bool beginWrite(QString* error);   // exclusive lock for the whole write transaction
+    bool checkChanged(QString* error);
+    void remapColumns();
+    bool recordBytes(qint64 index, QByteArray* out, QString* error) const;
+    void setRecord(qint64 index, const QByteArray& bytes);
+    void rollbackTo(int savepoint);
+    void releaseSavepoint(int savepoint);
+    bool prepareJournal(const QString& superPath, QString* error);
+    bool apply(QString* error);
+    void undoApplied();
+    void finishCommit();
+    void finishRollback();
+    void endTx();
+    const std::unordered_map<std::string, std::vector<qint64>>* index(int column, QString* error);
+    QString busyMessage() const;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+
+    sqlite3* db() const { return db_; }
+    int busyTimeoutMs = dbf::kDefaultBusyTimeoutMs;
+    QString folder;
+
+    bool attach(const QString& name, const QString& path, QString* error);
+    void detach(const QString& name);
+    Table* find(const QString& name) const;
+    QStringList names() const;
+    // Closes a table's file (before a structural change) and re-attaches it afterwards.
+    void close(const QString& name);
+    bool reattachStale(QString* error);
+
+    // Module callbacks reach these.
+    std::unique_ptr<Table> takePending(int id);
+    void registered(Table* t);
+    void unregistered(Table* t);
+    void joinTransaction(Table* t);
+    void leaveTransaction(Table* t);
+    bool syncAll(QString* error);
+
+private:
+    sqlite3* db_ = nullptr;
+    std::map<QString, Table*> tables_; // lower-case name -> table
+    std::map<int, std::unique_ptr<Table>> pending_;
+    int nextId_ = 1;
+    std::vector<Table*> txTables_;
+    bool synced_ = false;
+};
+
+} // namespace sql

@@ -1,0 +1,259 @@
+// Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
+#include "Journal.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sql::journal {
+
+namespace {
+
+constexpr char kMagic[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '1'};
+
+quint64 fnv1a(const char* p, qint64 n)
+{
+    quint64 h = 1469598103934665603ULL;
+    for (qint64 i = 0; i < n; ++i) {
+        h ^= static_cast<unsigned char>(p[i]);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+template <typename T> void put(QByteArray& b, T v) { b.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void putBytes(QByteArray& b, const QByteArray& v)
+{
+    put<quint32>(b, quint32(v.size()));
+    b.append(v);
+}
+
+struct Reader {
+    const QByteArray& b;
+    qint64 pos = 0;
+    bool ok = true;
+    template <typename T> T get()
+    {
+        T v{};
+        if (pos + qint64(sizeof v) > b.size()) { ok = false; return v; }
+        std::memcpy(&v, b.constData() + pos, sizeof v);
+        pos += sizeof v;
+        return v;
+    }
+    QByteArray bytes(qint64 n)
+    {
+        if (n < 0 || pos + n > b.size()) { ok = false; return {}; }
+        QByteArray r = b.mid(pos, n);
+        pos += n;
+        return r;
+    }
+    QByteArray sized() { return bytes(get<quint32>()); }
+};
+
+QString sysError(const QString& what, const QString& path)
+{
+    return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool writeAll(int fd, const char* p, qint64 n)
+{
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, size_t(n));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= w;
+    }
+    return true;
+}
+
+// Writes a whole small file in two halves (a crash point between them leaves a torn file).
+bool writeFileDurably(const QString& path, const QByteArray& data, QString* error)
+{
+    crashPoint();
+    const QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) *error = sysError(QStringLiteral("Nu se poate crea jurnalul"), path);
+        return false;
+    }
+    const qint64 half = data.size() / 2;
+    bool ok = writeAll(fd, data.constData(), half);
+    if (ok) {
+        crashPoint();
+        ok = writeAll(fd, data.constData() + half, data.size() - half);
+    }
+    if (ok) {
+        crashPoint();
+        ok = ::fsync(fd) == 0;
+    }
+    if (!ok && error) *error = sysError(QStringLiteral("Nu se poate scrie jurnalul"), path);
+    ::close(fd);
+    if (ok) syncFolderOf(path);
+    return ok;
+}
+
+bool readWholeFile(const QString& path, QByteArray* out)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    *out = f.readAll();
+    return true;
+}
+
+} // namespace
+
+void crashPoint()
+{
+    static const long target = [] {
+        const char* v = std::getenv("TERMIVA_CRASH_POINT");
+        return v ? std::strtol(v, nullptr, 10) : 0L;
+    }();
+    static long reached = 0;
+    if (target > 0 && ++reached == target) ::_exit(137);
+}
+
+bool exists(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool syncFolderOf(const QString& path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool removeFile(const QString& path, QString* error)
+{
+    crashPoint();
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        if (error) *error = sysError(QStringLiteral("Nu se poate sterge jurnalul"), path);
+        return false;
+    }
+    syncFolderOf(path);
+    return true;
+}
+
+bool write(const QString& journalPath, const Image& image, QString* error)
+{
+    QByteArray b;
+    b.reserve(int(64 + image.header.size() + image.tail.size() +
+                  qint64(image.records.size()) * (8 + image.recordLength)));
+    b.append(kMagic, sizeof kMagic);
+    putBytes(b, image.superPath.toUtf8());
+    put<qint64>(b, image.size);
+    putBytes(b, image.header);
+    put<qint64>(b, image.recordCount);
+    put<quint32>(b, image.recordLength);
+    put<qint64>(b, image.recordsOffset);
+    putBytes(b, image.tail);
+    put<quint32>(b, quint32(image.records.size()));
+    for (const auto& [index, bytes] : image.records) {
+        put<qint64>(b, index);
+        b.append(bytes.constData(), image.recordLength);
+    }
+    put<quint64>(b, fnv1a(b.constData(), b.size()));
+    return writeFileDurably(journalPath, b, error);
+}
+
+ReadResult read(const QString& journalPath, Image* out)
+{
+    QByteArray b;
+    if (!exists(journalPath) || !readWholeFile(journalPath, &b)) return ReadResult::Absent;
+    if (b.size() < qint64(sizeof kMagic + 8) || std::memcmp(b.constData(), kMagic, sizeof kMagic) != 0)
+        return ReadResult::Invalid;
+    quint64 stored;
+    std::memcpy(&stored, b.constData() + b.size() - 8, 8);
+    if (fnv1a(b.constData(), b.size() - 8) != stored) return ReadResult::Invalid;
+    Reader r{b};
+    r.pos = sizeof kMagic;
+    Image img;
+    img.superPath = QString::fromUtf8(r.sized());
+    img.size = r.get<qint64>();
+    img.header = r.sized();
+    img.recordCount = r.get<qint64>();
+    img.recordLength = r.get<quint32>();
+    img.recordsOffset = r.get<qint64>();
+    img.tail = r.sized();
+    const quint32 n = r.get<quint32>();
+    for (quint32 i = 0; i < n && r.ok; ++i) {
+        const qint64 index = r.get<qint64>();
+        img.records.emplace_back(index, r.bytes(img.recordLength));
+    }
+    if (!r.ok || r.pos != b.size() - 8) return ReadResult::Invalid;
+    *out = std::move(img);
+    return ReadResult::Valid;
+}
+
+bool restore(dbf::DbfFile& file, const Image& image, QString* error)
+{
+    for (const auto& [index, bytes] : image.records)
+        if (!file.writeAt(image.recordsOffset + index * image.recordLength, bytes.constData(),
+                          bytes.size(), error))
+            return false;
+    const qint64 end = image.recordsOffset + image.recordCount * image.recordLength;
+    if (!image.tail.isEmpty() && !file.writeAt(end, image.tail.constData(), image.tail.size(), error))
+        return false;
+    if (!file.writeAt(0, image.header.constData(), image.header.size(), error)) return false;
+    if (!file.truncate(image.size, error)) return false;
+    return file.sync(error);
+}
+
+bool writeSuper(const QString& superPath, const QStringList& journals, QString* error)
+{
+    QByteArray b(kMagic, sizeof kMagic);
+    b.append(journals.join(QLatin1Char('\n')).toUtf8());
+    put<quint64>(b, fnv1a(b.constData(), b.size()));
+    return writeFileDurably(superPath, b, error);
+}
+
+namespace {
+QStringList readSuper(const QString& superPath)
+{
+    QByteArray b;
+    if (!readWholeFile(superPath, &b) || b.size() < qint64(sizeof kMagic + 8)) return {};
+    return QString::fromUtf8(b.mid(sizeof kMagic, b.size() - sizeof kMagic - 8)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+bool recover(dbf::DbfFile& file, QString* error)
+{
+    const QString jpath = dbf::journalPathFor(file.path());
+    Image img;
+    switch (read(jpath, &img)) {
+    case ReadResult::Absent:
+        return true;
+    case ReadResult::Invalid:
+        // A journal is complete before the table is touched: a torn one means nothing was applied.
+        return removeFile(jpath, error);
+    case ReadResult::Valid:
+        break;
+    }
+    if (!img.superPath.isEmpty() && !exists(img.superPath))
+        return removeFile(jpath, error) && file.refresh(error); // the transaction had committed
+    if (!restore(file, img, error)) return false;
+    if (!removeFile(jpath, error)) return false;
+    if (!img.superPath.isEmpty()) {
+        bool anyLeft = false;
+        for (const QString& j : readSuper(img.superPath))
+            anyLeft = anyLeft || exists(j);
+        if (!anyLeft) removeFile(img.superPath, nullptr);
+    }
+    return file.refresh(error);
+}
+
+} // namespace sql::journal

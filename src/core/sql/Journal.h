@@ -1,0 +1,50 @@
+// Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
+#pragma once
+
+#include "dbf/DbfFormat.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace sql::journal {
+
+// What a table file looked like before a commit touched it.
+struct Image {
+    QString superPath;       // set when the commit spans several tables
+    qint64 size = 0;         // file size
+    QByteArray header;       // the first headerLength bytes
+    qint64 recordCount = 0;  // effective record count
+    quint32 recordLength = 0;
+    qint64 recordsOffset = 0; // where record 0 starts
+    QByteArray tail;          // bytes from the end of the last record to the end of the file
+    std::vector<std::pair<qint64, QByteArray>> records; // index -> original bytes of each touched record
+};
+
+// Writes and fsyncs the journal (and its folder entry).
+bool write(const QString& journalPath, const Image& image, QString* error);
+
+enum class ReadResult { Absent, Invalid, Valid };
+ReadResult read(const QString& journalPath, Image* out);
+
+// Puts the file back as the image describes and fsyncs it.
+bool restore(dbf::DbfFile& file, const Image& image, QString* error);
+
+// The super-journal of a commit over several tables: the list of its table journals.
+bool writeSuper(const QString& superPath, const QStringList& journals, QString* error);
+
+// Rolls back a hot journal of file's table when there is one; the caller holds the exclusive
+// lock. A journal whose super-journal is gone belongs to a committed transaction and is removed.
+bool recover(dbf::DbfFile& file, QString* error);
+
+bool exists(const QString& path);
+bool removeFile(const QString& path, QString* error); // unlink, then fsync the folder
+bool syncFolderOf(const QString& path);
+
+// A write or fsync point of a commit. With TERMIVA_CRASH_POINT=N in the environment the process
+// ends with _exit(137) when it reaches the Nth point (crash tests).
+void crashPoint();
+
+} // namespace sql::journal

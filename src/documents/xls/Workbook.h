@@ -1,0 +1,137 @@
+// Record-preserving Excel 97 workbook editor: open, read and edit cells, insert rows, save.
+#pragma once
+
+#include "Biff.h"
+#include "OleStorage.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace xls {
+
+// One shared string: its characters plus the raw rich-text runs and phonetic block.
+struct SstString {
+    QString text;
+    QByteArray runs;   // cRun * 4 bytes
+    QByteArray extRst; // cbExtRst bytes
+    bool operator<(const SstString& o) const
+    {
+        if (text != o.text) return text < o.text;
+        if (runs != o.runs) return runs < o.runs;
+        return extRst < o.extRst;
+    }
+};
+
+struct FormulaData {
+    QByteArray head;   // cached result (8), flags (2), chn (4)
+    QByteArray rgce;
+    QByteArray rgcb;   // extra data after the tokens (array constants)
+    QByteArray stringResult; // STRING record data following the formula, if any
+};
+
+struct Cell {
+    enum Type : uint8_t { Blank, Number, Text, BoolErr, Formula };
+    Type type = Blank;
+    uint16_t xf = 15;
+    double number = 0;
+    int sst = -1;              // index into Workbook::strings_
+    uint8_t boolErr[2] = {0, 0};
+    std::shared_ptr<const FormulaData> formula;
+};
+
+// A SHRFMLA, ARRAY or TABLE record, anchored at its range's first cell.
+struct Anchored {
+    uint16_t type = 0;
+    Range range;
+    QByteArray data; // the record as read; the range and tokens are rewritten on moves
+};
+
+struct Sheet {
+    QString name;
+    uint8_t visibility = 0;
+    uint8_t kind = 0;           // 0 worksheet, 2 chart, 6 VB module
+    bool parsed = false;        // false: written back record by record
+    std::vector<Record> pre;    // BOF .. DIMENSIONS (INDEX and DIMENSIONS rebuilt)
+    int indexAt = -1, dimensionsAt = -1, defColWidthAt = -1;
+    std::vector<Record> post;   // after the cell table
+    std::map<int, QByteArray> rows;   // ROW record data by row
+    std::map<uint32_t, Cell> cells;   // key row << 8 | col
+    std::map<uint32_t, Anchored> shared, arrays; // by anchor key
+    std::vector<Record> raw;    // the whole substream for sheets not parsed
+
+    static uint32_t key(int row, int col) { return uint32_t(row) << 8 | uint32_t(col); }
+};
+
+struct CellValue {
+    enum Kind { Empty, Number, Text, Bool, Error } kind = Empty;
+    double number = 0;
+    QString text;
+    bool isFormula = false;
+};
+
+class Workbook {
+public:
+    Workbook();
+    ~Workbook();
+
+    bool open(const QString& path, QString* error);
+    bool openBytes(const QByteArray& fileBytes, QString* error);
+    bool parseStream(const QByteArray& workbookStream, QString* error);
+    // Saves under a new name; an existing file is never overwritten.
+    bool save(const QString& path, QString* error);
+    QByteArray serialize(); // the Workbook stream as it would be saved
+
+    int sheetCount() const { return int(sheets_.size()); }
+    int activeSheet() const { return active_; }
+    void setActiveSheet(int index);
+    QString sheetName(int index) const;
+    bool setSheetName(int index, const QString& name, QString* error);
+    static QString fitSheetName(const QString& name); // forbidden characters out, 31 at most
+    bool insertSheetCopies(int source, int position, int count, QString* error);
+    bool deleteSheet(int index, QString* error);
+
+    int lastRow(int sheet) const; // 0-based, -1 for an empty sheet
+    int lastCol(int sheet) const;
+    CellValue value(int sheet, int row, int col) const;
+    QString text(int sheet, int row, int col) const;
+    bool isFormula(int sheet, int row, int col) const;
+
+    bool setText(int sheet, int row, int col, const QString& text, QString* error);
+    bool setNumber(int sheet, int row, int col, double v, QString* error);
+    bool setBlank(int sheet, int row, int col, QString* error);
+    // Inserts count copies of row at row itself: rows from there move down, dependants follow.
+    bool insertRowCopies(int sheet, int row, int count, QString* error);
+
+    // Raw views for the structure checker and tests.
+    const std::vector<Record>& globals() const { return globals_; }
+    const std::vector<Sheet>& sheets() const { return sheets_; }
+    const std::vector<SstString>& strings() const { return strings_; }
+
+private:
+    bool editable(int sheet, QString* error);
+    void unshareSheet(Sheet& s);
+    int internString(const SstString& s);
+    int internText(const QString& t);
+    bool writeCell(int sheet, int row, int col, Cell c, QString* error);
+    bool parseGlobals(const std::vector<Record>& recs, QString* error);
+    bool parseSheet(Sheet& s, std::vector<Record> recs, QString* error);
+    void updateSupBookCount();
+    struct Xti { uint16_t supBook; int16_t first, last; };
+    std::vector<Xti> readXti() const;
+    void writeXti(const std::vector<Xti>& x);
+    int selfSupBook() const;
+
+    OleFile ole_;
+    std::vector<Record> globals_; // without SST/EXTSST/BOUNDSHEET contents, which are rebuilt
+    int sstAt_ = -1;              // position of SST in globals_
+    std::vector<SstString> strings_;
+    std::map<SstString, int> stringIndex_;
+    std::vector<Sheet> sheets_;
+    int active_ = 0;
+};
+
+} // namespace xls

@@ -1,0 +1,174 @@
+// Recalculation of a working month's amounts and the change of its number of months, row by row.
+#include "Recalculation.h"
+
+#include "Money.h"
+#include "sql/Database.h"
+
+#include <vector>
+
+namespace {
+
+// The month's rows are read first and written afterwards, so the scan never walks rows the
+// same statement sequence is changing.
+struct RecalcRow {
+    qint64 rowid;
+    int members;
+    double income;
+    QString status;
+    int months;
+    Money sumL, sumG, sumT, sumE;
+};
+
+struct MonthsRow {
+    qint64 rowid;
+    QString status;
+    Money cuantum;
+};
+
+QVariant MoneyValue(Money m)
+{
+    return m.rounded(2).toDouble();
+}
+
+UpdateResult Failed(const QString& error)
+{
+    UpdateResult r;
+    r.error = error.isEmpty() ? QStringLiteral("Eroare necunoscuta la baza de date.") : error;
+    return r;
+}
+
+} // namespace
+
+UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, int monthCode,
+                              const UpdateProgress& progress)
+{
+    std::vector<RecalcRow> rows;
+    {
+        sql::Query q(db, QStringLiteral(
+                             "SELECT rowid AS RID, NR_MEMBRI, TVENIT, STATUT, NR_LUNI, SUMAL, SUMAG, "
+                             "SUMAT, SUMAE FROM Cereri WHERE LUNACRT=?1 ORDER BY rowid"));
+        q.bind(1, monthCode);
+        QString error;
+        if (!q.exec(&error))
+            return Failed(error);
+        while (q.next()) {
+            rows.push_back({q.integer(QStringLiteral("RID")),
+                            int(q.integer(QStringLiteral("NR_MEMBRI"))),
+                            q.real(QStringLiteral("TVENIT")), q.text(QStringLiteral("STATUT")),
+                            int(q.integer(QStringLiteral("NR_LUNI"))),
+                            Money::fromDouble(q.real(QStringLiteral("SUMAL"))),
+                            Money::fromDouble(q.real(QStringLiteral("SUMAG"))),
+                            Money::fromDouble(q.real(QStringLiteral("SUMAT"))),
+                            Money::fromDouble(q.real(QStringLiteral("SUMAE")))});
+        }
+        if (!q.lastError().isEmpty())
+            return Failed(q.lastError());
+    }
+
+    if (progress.start)
+        progress.start(int(rows.size() / 100));
+
+    const Money indL = Money::fromLei(table.supplement(EntitlementTable::IndL));
+    const Money indG = Money::fromLei(table.supplement(EntitlementTable::IndG));
+    const Money indT = Money::fromLei(table.supplement(EntitlementTable::IndT));
+    const Money indE = Money::fromLei(table.supplement(EntitlementTable::IndE));
+    const Money indE2 = Money::fromLei(table.supplement(EntitlementTable::IndE2));
+
+    sql::Transaction tx(db);
+    if (!tx.ok())
+        return Failed(db.lastError());
+    sql::Query update(db, QStringLiteral("UPDATE Cereri SET CUAJUT=?1, CUANTUM=?2, TOTAL=?3, "
+                                         "SUMAL=?4, SUMAG=?5, SUMAT=?6, SUMAE=?7 WHERE rowid=?8"));
+    qint64 done = 0;
+    for (const RecalcRow& row : rows) {
+        ++done;
+        if (done % 100 == 0 && progress.step)
+            progress.step();
+        const Money previousSum = row.sumL + row.sumG + row.sumE + row.sumT;
+        int amount = ComputeCuantum(table, row.members, IsEligibleStatus(row.status), row.income);
+        const bool withAid = amount > 1 && row.months != 0;
+        if (!withAid)
+            amount = 0;
+        const Money cuantum = Money::fromLei(amount);
+        const Money sumL = row.sumL > Money() ? indL : row.sumL;
+        const Money sumG = row.sumG > Money() ? indG : row.sumG;
+        const Money sumT = row.sumT > Money() ? indT : row.sumT;
+        Money sumE = row.sumE;
+        if (row.sumE > Money())
+            sumE = row.sumE == previousSum ? indE2 : indE;
+
+        update.bind(1, withAid ? QStringLiteral("X") : QStringLiteral(""));
+        update.bind(2, MoneyValue(cuantum));
+        update.bind(3, MoneyValue(cuantum * row.months));
+        update.bind(4, MoneyValue(sumL));
+        update.bind(5, MoneyValue(sumG));
+        update.bind(6, MoneyValue(sumT));
+        update.bind(7, MoneyValue(sumE));
+        update.bind(8, row.rowid);
+        QString error;
+        if (!update.exec(&error))
+            return Failed(error); // the transaction rolls back: the month is as it was
+    }
+    QString error;
+    if (!tx.commit(&error))
+        return Failed(error);
+    UpdateResult r;
+    r.ok = true;
+    r.rows = qint64(rows.size());
+    return r;
+}
+
+UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
+                              const UpdateProgress& progress)
+{
+    std::vector<MonthsRow> rows;
+    {
+        sql::Query q(db, QStringLiteral("SELECT rowid AS RID, STATUT, CUANTUM FROM Cereri "
+                                        "WHERE LUNACRT=?1 ORDER BY rowid"));
+        q.bind(1, monthCode);
+        QString error;
+        if (!q.exec(&error))
+            return Failed(error);
+        while (q.next()) {
+            rows.push_back({q.integer(QStringLiteral("RID")), q.text(QStringLiteral("STATUT")),
+                            Money::fromDouble(q.real(QStringLiteral("CUANTUM")))});
+        }
+        if (!q.lastError().isEmpty())
+            return Failed(q.lastError());
+    }
+
+    if (progress.start)
+        progress.start(int(rows.size()));
+
+    sql::Transaction tx(db);
+    if (!tx.ok())
+        return Failed(db.lastError());
+    // Rows of other statuses keep their CUAJUT (?1 = 0).
+    sql::Query update(db, QStringLiteral("UPDATE Cereri SET CUAJUT=CASE WHEN ?1 THEN ?2 ELSE "
+                                         "CUAJUT END, TOTAL=?3, NR_LUNI=?4 WHERE rowid=?5"));
+    const QString flag = months != 0 ? QStringLiteral("X") : QStringLiteral("");
+    for (const MonthsRow& row : rows) {
+        update.bind(1, IsEligibleStatus(row.status) ? 1 : 0);
+        update.bind(2, flag);
+        update.bind(3, MoneyValue(row.cuantum * months));
+        update.bind(4, months);
+        update.bind(5, row.rowid);
+        QString error;
+        if (!update.exec(&error))
+            return Failed(error);
+        if (progress.step)
+            progress.step();
+    }
+    QString error;
+    if (!tx.commit(&error))
+        return Failed(error);
+    UpdateResult r;
+    r.ok = true;
+    r.rows = qint64(rows.size());
+    return r;
+}
+
+bool IsAcceptedMonthCount(int months)
+{
+    return months >= 0 && months <= 5;
+}

@@ -1,0 +1,243 @@
+// TPerioadaF: the list of working months with adding, choosing and deleting a month.
+#include "PerioadaU.h"
+
+#include "AdaugaU.h"
+#include "FormKeys.h"
+#include "RegisterUi.h"
+#include "WorkingMonths.h"
+
+#include "AppContext.h"
+#include "Months.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kImportLater = QStringLiteral(
+    "Preluarea dosarelor din arhivele VMG si ASF nu este inca disponibila in aceasta versiune.");
+
+} // namespace
+
+TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PerioadaF"));
+    setWindowTitle(QStringLiteral("Perioada in lucru"));
+    setModal(true);
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(false);
+    ComboBox1->setMaxVisibleItems(16);
+    QFont big = ComboBox1->font();
+    big.setPointSizeF(big.pointSizeF() * 1.25);
+    big.setBold(true);
+    ComboBox1->setFont(big);
+    ComboBox1->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("00.00000")) + 60);
+
+    auto button = [this](const QString& name, const QString& text, QStyle::StandardPixmap icon) {
+        auto* b = new QPushButton(style()->standardIcon(icon), text, this);
+        b->setObjectName(name);
+        b->setMinimumWidth(170);
+        return b;
+    };
+    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("&Adauga luna"),
+                     QStyle::SP_FileDialogNewFolder);
+    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("&Sterge luna"), QStyle::SP_TrashIcon);
+    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("&Renunta si inchide"),
+                     QStyle::SP_DialogCancelButton);
+    BitBtn5 = button(QStringLiteral("BitBtn5"), QStringLiteral("&Memoreaza si inchide"),
+                     QStyle::SP_DialogSaveButton);
+    ImportB = button(QStringLiteral("ImportB"), QStringLiteral("Import dosare din VMG sau ASF"),
+                     QStyle::SP_ArrowDown);
+    BitBtn1->setToolTip(QStringLiteral("Adauga o luna noua si o face luna de lucru"));
+    BitBtn2->setToolTip(QStringLiteral("Sterge luna aleasa din lista, cu toate cererile ei"));
+    BitBtn5->setToolTip(QStringLiteral("Memoreaza lista si face luna aleasa luna de lucru"));
+
+    ImportMenu = new QMenu(this);
+    ImportMenu->setToolTipsVisible(true);
+    ImportVMG = ImportMenu->addAction(QStringLiteral("Import din VMG"));
+    ImportASF = ImportMenu->addAction(QStringLiteral("Import din ASF"));
+    for (QAction* a : {ImportVMG, ImportASF}) {
+        a->setEnabled(false);
+        a->setToolTip(kImportLater);
+    }
+
+    auto* caption = new QLabel(QStringLiteral("Luna in lucru"), this);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+
+    auto* monthBox = new QVBoxLayout;
+    monthBox->setSpacing(4);
+    monthBox->addWidget(caption);
+    monthBox->addWidget(ComboBox1);
+    monthBox->addStretch(1);
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(6);
+    actions->addWidget(BitBtn1);
+    actions->addWidget(BitBtn2);
+    actions->addSpacing(8);
+    actions->addWidget(ImportB);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(20);
+    top->addLayout(monthBox);
+    top->addLayout(actions);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(BitBtn5);
+    bottom->addWidget(BitBtn4);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(12);
+    layout->addLayout(top);
+    layout->addWidget(line);
+    layout->addLayout(bottom);
+    setFixedSize(sizeHint());
+
+    FormKeys::install(this);
+    connect(BitBtn1, &QPushButton::clicked, this, &TPerioadaF::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TPerioadaF::BitBtn2Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn5, &QPushButton::clicked, this, &TPerioadaF::BitBtn5Click);
+    connect(ImportB, &QPushButton::clicked, this, &TPerioadaF::ImportBClick);
+}
+
+QString TPerioadaF::dataFolder() const
+{
+    AppContext* ctx = AppContext::instance();
+    return ctx ? ctx->dataFolder : QString();
+}
+
+QString TPerioadaF::currentWorkingMonth() const
+{
+    return workingMonth_ ? workingMonth_() : StoredWorkingMonth();
+}
+
+void TPerioadaF::setWorkingMonth(const QString& label)
+{
+    QString error;
+    if (!StoreWorkingMonth(label, &error))
+        ui::ShowError(QStringLiteral("Perioada in lucru"),
+                      QStringLiteral("\rNu pot memora luna de lucru.\r") + error);
+    if (showMonth_)
+        showMonth_(label);
+}
+
+bool TPerioadaF::writeList(const QStringList& labels)
+{
+    QString error;
+    if (WriteMonthList(dataFolder(), labels, &error))
+        return true;
+    ui::ShowError(QStringLiteral("Perioada in lucru"),
+                  QStringLiteral("\rNu pot memora lista lunilor.\r") + error);
+    return false;
+}
+
+QStringList TPerioadaF::months() const
+{
+    QStringList labels;
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        labels << ComboBox1->itemText(i);
+    return labels;
+}
+
+void TPerioadaF::preparePeriod()
+{
+    ComboBox1->clear();
+    ComboBox1->addItems(ReadMonthList(dataFolder()));
+    ComboBox1->setCurrentIndex(ComboBox1->findText(currentWorkingMonth()));
+    ComboBox1->setFocus();
+}
+
+void TPerioadaF::ShowPeriod()
+{
+    preparePeriod();
+    exec();
+}
+
+void TPerioadaF::BitBtn1Click()
+{
+    QString label;
+    if (askNewMonth_) {
+        label = askNewMonth_();
+    } else {
+        if (!adauga_)
+            adauga_ = new TAdaugaF(this);
+        label = adauga_->AskNewMonth();
+    }
+    if (label.isEmpty())
+        return;
+    if (ComboBox1->findText(label) >= 0) {
+        ui::FieldProblem(QStringLiteral("Luna aleasa exista deja!"), ComboBox1);
+        return;
+    }
+    ComboBox1->insertItem(0, label);
+    ComboBox1->setCurrentIndex(0);
+    setWorkingMonth(label);
+}
+
+void TPerioadaF::BitBtn5Click()
+{
+    if (!writeList(months()))
+        return;
+    setWorkingMonth(ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString());
+    accept();
+}
+
+void TPerioadaF::BitBtn2Click()
+{
+    if (ComboBox1->count() == 0) {
+        ui::FieldProblem(QStringLiteral("Nu mai aveti ce sterge!"), BitBtn2);
+        return;
+    }
+    if (ComboBox1->currentIndex() < 0) {
+        ui::FieldProblem(QStringLiteral("Alegeti din lista luna pe care doriti sa o stergeti!"),
+                         ComboBox1);
+        return;
+    }
+    const QString label = ComboBox1->currentText();
+    const QString title = QStringLiteral("Stergere luna");
+    if (!ui::AskWarningYesNo(title, QStringLiteral("Doriti sa sterg luna ") + label +
+                                        QStringLiteral("\rcu toate cererile aferente?")))
+        return;
+    if (!ui::AskWarningYesNo(title, QStringLiteral("Daca aveti cereri pe luna aceasta,\rLE STERG "
+                                                   "DE TOT DE TOT !!!\rStergem totusi ?")))
+        return;
+
+    // The rows go first, in one transaction: when the engine fails, the month stays in the list
+    // with all its applications, rather than leaving rows under a month nobody can choose.
+    AppContext* ctx = AppContext::instance();
+    if (!ctx) {
+        ui::ShowError(title, QStringLiteral("\rBaza de date nu este deschisa."));
+        return;
+    }
+    QString error;
+    if (!DeleteMonthRows(ctx->db(), MonthCode(label), &error)) {
+        ui::ShowError(title, QStringLiteral("\rLuna ") + label +
+                                 QStringLiteral(" nu a fost stearsa, cererile au ramas "
+                                                "neschimbate.\r") + error);
+        return;
+    }
+    ComboBox1->removeItem(ComboBox1->currentIndex());
+    writeList(months());
+    ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+    setWorkingMonth(ComboBox1->count() > 0 ? ComboBox1->itemText(0) : QString());
+}
+
+void TPerioadaF::ImportBClick()
+{
+    ImportMenu->popup(ImportB->mapToGlobal(QPoint(0, ImportB->height())));
+}

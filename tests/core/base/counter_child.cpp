@@ -1,0 +1,35 @@
+// Helper process of the counter tests: takes N values of one counter and prints them to a file.
+#include "AppContext.h"
+#include "Counters.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: core_counter_child DATA_FOLDER KEY COUNT OUT_FILE\n");
+        return 2;
+    }
+    AppContext ctx;
+    ctx.dataFolder = QString::fromLocal8Bit(argv[1]);
+    AppContext::setInstance(&ctx);
+    const QString key = QString::fromLocal8Bit(argv[2]);
+    const int count = QString::fromLocal8Bit(argv[3]).toInt();
+    QFile out(QString::fromLocal8Bit(argv[4]));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 2;
+    QTextStream s(&out);
+    for (int i = 0; i < count; ++i) {
+        QString error;
+        const qint64 v = NextCounter(key, &error);
+        if (v == 0) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        s << v << '\n';
+    }
+    return 0;
+}

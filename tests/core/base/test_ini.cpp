@@ -1,0 +1,124 @@
+// Settings files: reading files written by the old program, rewriting them, number values.
+#include "IniFile.h"
+#include "Settings.h"
+#include "TestContext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture() { return TestContext::readAll(QStringLiteral(TERMIVA_TEST_DATA "/core/Termiva_windows.set")); }
+
+TEST(SettingsFile, ReadsAFileWrittenByTheOldProgram)
+{
+    TestContext t;
+    TestContext::writeAll(t.ctx.settingsFile(), fixture());
+    struct Case { const char* section; const char* key; QString want; };
+    const Case cases[] = {
+        {"setari", "uat", QStringLiteral("Comuna")},
+        {"SETARI", "Primaria", QStringLiteral("Bucure\u015Fti Sectorul 3")}, // trimmed both sides
+        {"SETARI", "JUDET", QStringLiteral("BISTRI\u0162A-N\u0102S\u0102UD")},
+        {"SETARI", "PRIMAR", QStringLiteral("Ion Popescu")},                 // quotes removed
+        {"SETARI", "CONTABIL", QString()},
+        {"SETARI", "DIRECTOR", QString()},                                   // absent
+        {"INDEX", "NROM", QStringLiteral("340")},                            // "[index]", "nrom"
+        {"VARIABILE", "LUNA_LUCRU", QStringLiteral("01.2022")},
+        {"LIPSA", "UAT", QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadSetting(QString::fromLatin1(c.section), QString::fromLatin1(c.key)), c.want)
+            << c.section << "/" << c.key;
+    EXPECT_EQ(ReadSettingNumber(QStringLiteral("INDEX"), QStringLiteral("IDLOG")), 2053.0);
+    EXPECT_EQ(ReadSettingNumber(QStringLiteral("INDEX"), QStringLiteral("NR_CERE")), 0.0);
+    EXPECT_EQ(ReadSettingNumber(QStringLiteral("SERVER"), QStringLiteral("Versiune")), 1.0063);
+    EXPECT_EQ(ReadSettingNumber(QStringLiteral("SETARI"), QStringLiteral("Cu1")), 262.5);
+}
+
+TEST(SettingsFile, WriteChangesOnlyItsLineInCp1250WithCrLf)
+{
+    TestContext t;
+    const QByteArray original = fixture();
+    TestContext::writeAll(t.ctx.settingsFile(), original);
+
+    // Replacing keeps the stored spelling of the key; the comma-below letter is stored as the
+    // code page's cedilla form.
+    ASSERT_TRUE(WriteSetting(QStringLiteral("setari"), QStringLiteral("primaria"),
+                             QStringLiteral("  Ia\u0219i ")));
+    ASSERT_TRUE(WriteSetting(QStringLiteral("INDEX"), QStringLiteral("ACTUALIZARE"), QStringLiteral("2")));
+    ASSERT_TRUE(WriteSetting(QStringLiteral("CODURIP"), QStringLiteral("Vama Veche"), QStringLiteral("907100")));
+
+    QByteArray want = original;
+    want.replace("PRIMARIA = Bucure\xBAti Sectorul 3  \r\n", "PRIMARIA=Ia\xBAi\r\n");
+    want.replace("NR_CERE=abc\r\n", "NR_CERE=abc\r\nACTUALIZARE=2\r\n");
+    want += "\r\n[CODURIP]\r\nVama Veche=907100\r\n";
+    EXPECT_EQ(TestContext::readAll(t.ctx.settingsFile()), want);
+    EXPECT_EQ(ReadSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA")), QStringLiteral("Ia\u015Fi"));
+
+    // Erasing a section that was added and removed again leaves the file as it was.
+    const QString file = t.ctx.settingsFile();
+    ASSERT_TRUE(ini::writeString(file, QStringLiteral("TESTUS"), QStringLiteral("Test"), QStringLiteral("0")));
+    ASSERT_TRUE(ini::removeSection(file, QStringLiteral("testus")));
+    EXPECT_EQ(TestContext::readAll(file), want);
+}
+
+TEST(SettingsFile, NothingIsCachedBetweenCalls)
+{
+    TestContext t;
+    ASSERT_TRUE(WriteSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), QStringLiteral("02.2022")));
+    // Another workstation rewrites the shared file behind our back.
+    TestContext::writeAll(t.ctx.settingsFile(), "[VARIABILE]\r\nLUNA_LUCRU=03.2022\r\n");
+    EXPECT_EQ(ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")), QStringLiteral("03.2022"));
+    QFile::remove(t.ctx.settingsFile());
+    EXPECT_EQ(ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")), QString());
+}
+
+TEST(SettingsFile, TheThreeFilesAreSeparate)
+{
+    TestContext t;
+    ASSERT_TRUE(WriteSetting(QStringLiteral("CONST"), QStringLiteral("X"), QStringLiteral("shared")));
+    ASSERT_TRUE(WriteLocalSetting(QStringLiteral("CONST"), QStringLiteral("X"), QStringLiteral("local")));
+    ASSERT_TRUE(WriteStationSetting(QStringLiteral("SERVER"), QStringLiteral("/mnt/primarie")));
+    EXPECT_EQ(ReadSetting(QStringLiteral("CONST"), QStringLiteral("X")), QStringLiteral("shared"));
+    EXPECT_EQ(ReadLocalSetting(QStringLiteral("const"), QStringLiteral("x")), QStringLiteral("local"));
+    EXPECT_EQ(ReadStationSetting(QStringLiteral("server")), QStringLiteral("/mnt/primarie"));
+    EXPECT_EQ(TestContext::readAll(t.ctx.stationSettingsFile()), QByteArray("[93]\r\nSERVER=/mnt/primarie\r\n"));
+    EXPECT_EQ(TestContext::readAll(t.dir.path() + QStringLiteral("/Local.set")), QByteArray("[CONST]\r\nX=local\r\n"));
+}
+
+TEST(SettingsFile, AFileThatCannotBeWrittenReportsIt)
+{
+    TestContext t;
+    t.ctx.dataFolder = t.dir.path() + QStringLiteral("/lipsa/Data"); // folder does not exist
+    QString error;
+    EXPECT_FALSE(WriteSetting(QStringLiteral("CONST"), QStringLiteral("X"), QStringLiteral("1"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    // A settings file that exists but cannot be read is never replaced by a near-empty one.
+    t.ctx.dataFolder = t.dir.path() + QStringLiteral("/Data");
+    QDir().mkpath(t.ctx.settingsFile()); // a folder where the file should be
+    EXPECT_FALSE(WriteSetting(QStringLiteral("CONST"), QStringLiteral("X"), QStringLiteral("1"), &error));
+}
+
+TEST(SettingsNumbers, WrittenPlainAndReadBackWithFourDecimals)
+{
+    TestContext t;
+    struct Case { double written; const char* text; double read; };
+    const Case cases[] = {
+        {2053, "2053", 2053},        {1.0065, "1.0065", 1.0065}, {0.5, "0.5", 0.5},
+        {-12.25, "-12.25", -12.25},  {0, "0", 0},                 {1234567, "1234567", 1234567},
+        {0.1 + 0.2, "0.3", 0.3},     {2.00005, "2.00005", 2.0001}, {262.5, "262.5", 262.5},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteSettingNumber(QStringLiteral("N"), QStringLiteral("V"), c.written));
+        EXPECT_EQ(ReadSetting(QStringLiteral("N"), QStringLiteral("V")), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_DOUBLE_EQ(ReadSettingNumber(QStringLiteral("N"), QStringLiteral("V")), c.read) << c.text;
+    }
+    struct Text { const char* stored; double read; };
+    const Text texts[] = {
+        {" 12 ", 12}, {"1.00654", 1.0065}, {"-0.00004", 0}, {"1e3", 1000}, {".5", 0.5},
+        {"1,5", 0}, {"1 000", 0}, {"abc", 0}, {"", 0}, {"inf", 0}, {"nan", 0}, {"0x10", 0},
+    };
+    for (const Text& c : texts)
+        EXPECT_DOUBLE_EQ(ini::parseNumber(QString::fromLatin1(c.stored)), c.read) << c.stored;
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// The stored form of the administrator password: fixed pairs and the comparison rules.
+#include "Scramble.h"
+
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+// Stored forms worked out by hand from the generator's definition (an independent script).
+TEST(Scramble, FixedPasswordsGiveFixedStoredBytes) {
+    const struct { QByteArray password; const char* hex; } cases[] = {
+        {"", "572c2a48574fa1"},
+        {"A", "447b9e293c44323441"},
+        {"parola", "6c6d2a294e612f6f296c4a707261"},
+        {"ADMIN123", "97234431354d9785594941324e865e33"},
+        {"Primaria 2021!",
+         "4b50857a9132a243b1a4325c65996d32a54b2f50a8303f8b9c307d316132612096afa64494ad694c8f728a"
+         "72695a69225421"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScrambleBytes(c.password).toHex(), QByteArray(c.hex)) << c.password.constData();
+}
+
+TEST(Scramble, TextFormRoundTripsAndMatchesOnlyTheSamePassword) {
+    const QString stored = Scramble("ADMIN123");
+    EXPECT_EQ(stored, Scramble("ADMIN123"));
+    EXPECT_EQ(stored.size(), 16);
+    EXPECT_TRUE(PasswordMatches("ADMIN123", stored));
+    EXPECT_FALSE(PasswordMatches("admin123", stored));
+    EXPECT_FALSE(PasswordMatches("", stored));
+    // The settings file trims values; a stored text that lost an edge blank still matches.
+    EXPECT_TRUE(PasswordMatches("Primaria 2021!", Scramble("Primaria 2021!").trimmed()));
+    // Letters outside ASCII are single code-page bytes, as they always were.
+    QStringEncoder cp1250("windows-1250");
+    EXPECT_EQ(QByteArray(cp1250(Scramble(QString::fromUtf8("Ş")))), ScrambleBytes("\xAA"));
+}
