@@ -13,37 +13,37 @@ constexpr int kDecisions = 1000;
 
 void addDecisionFields(TRTFReplace& rtf, int i)
 {
-    rtf.AddField("[JUDET]", "Arad");
-    rtf.AddField("[TIPLOC]", "COMUNA");
-    rtf.AddField("[LOC]", "Sat Nou");
-    rtf.AddField("[NR]", QString::number(i + 1));
-    rtf.AddField("[DATA]", "15.11.2021");
-    rtf.AddField("[DATA01]", "01.12.2021");
-    rtf.AddField("[DLUI]", i % 2 ? "domnului" : "doamnei");
-    rtf.AddField("[NUME]", QString::fromUtf8("Popescu Ștefania Maria"));
-    rtf.AddField("[NRCERERE]", QString::number(100 + i));
-    rtf.AddField("[DATACERERE]", "02.11.2021");
-    rtf.AddField("[NRDATACERE]", QString::number(100 + i) + "/02.11.2021");
-    rtf.AddField("[PRIMAR]", "Ion Ionescu");
-    rtf.AddField("[LOCART]", "comunei ");
-    rtf.AddField("[Domiciliu]", "Str. Mare nr. 12, Sat Nou");
-    rtf.AddField("[CNP]", "2850101020031");
-    rtf.AddField("[Motiv]", "");
-    rtf.AddField("[SECRETAR]", "Maria Pop");
-    rtf.AddField("[CONTABIL]", "Ana Dan");
-    rtf.AddField("[SUMA]", "262");
-    rtf.AddField("[LITERA]", "douasutesaizecisidoi");
-    rtf.AddField("[PERIOADA]", "5");
-    rtf.AddField("[TOTAL]", "1310");
-    rtf.AddField("[CUAJUT]", "X");
-    rtf.AddField("[SL]", " ");
-    rtf.AddField("[SUMAL]", "0");
-    rtf.AddField("[SG]", "X");
-    rtf.AddField("[SUMAG]", "20");
-    rtf.AddField("[SE]", "X");
-    rtf.AddField("[SUMAE]", "10");
-    rtf.AddField("[ST]", " ");
-    rtf.AddField("[SUMAT]", "0");
+    rtf.AddField(QStringLiteral("[JUDET]"), "Arad");
+    rtf.AddField(QStringLiteral("[TIPLOC]"), "COMUNA");
+    rtf.AddField(QStringLiteral("[LOC]"), "Sat Nou");
+    rtf.AddField(QStringLiteral("[NR]"), QString::number(i + 1));
+    rtf.AddField(QStringLiteral("[DATA]"), "15.11.2021");
+    rtf.AddField(QStringLiteral("[DATA01]"), "01.12.2021");
+    rtf.AddField(QStringLiteral("[DLUI]"), i % 2 ? "domnului" : "doamnei");
+    rtf.AddField(QStringLiteral("[NUME]"), QString::fromUtf8("Popescu Ștefania Maria"));
+    rtf.AddField(QStringLiteral("[NRCERERE]"), QString::number(100 + i));
+    rtf.AddField(QStringLiteral("[DATACERERE]"), "02.11.2021");
+    rtf.AddField(QStringLiteral("[NRDATACERE]"), QString::number(100 + i) + "/02.11.2021");
+    rtf.AddField(QStringLiteral("[PRIMAR]"), "Ion Ionescu");
+    rtf.AddField(QStringLiteral("[LOCART]"), "comunei ");
+    rtf.AddField(QStringLiteral("[Domiciliu]"), "Str. Mare nr. 12, Sat Nou");
+    rtf.AddField(QStringLiteral("[CNP]"), "2850101020031");
+    rtf.AddField(QStringLiteral("[Motiv]"), "");
+    rtf.AddField(QStringLiteral("[SECRETAR]"), "Maria Pop");
+    rtf.AddField(QStringLiteral("[CONTABIL]"), "Ana Dan");
+    rtf.AddField(QStringLiteral("[SUMA]"), "262");
+    rtf.AddField(QStringLiteral("[LITERA]"), "douasutesaizecisidoi");
+    rtf.AddField(QStringLiteral("[PERIOADA]"), "5");
+    rtf.AddField(QStringLiteral("[TOTAL]"), "1310");
+    rtf.AddField(QStringLiteral("[CUAJUT]"), "X");
+    rtf.AddField(QStringLiteral("[SL]"), " ");
+    rtf.AddField(QStringLiteral("[SUMAL]"), "0");
+    rtf.AddField(QStringLiteral("[SG]"), "X");
+    rtf.AddField(QStringLiteral("[SUMAG]"), "20");
+    rtf.AddField(QStringLiteral("[SE]"), "X");
+    rtf.AddField(QStringLiteral("[SUMAE]"), "10");
+    rtf.AddField(QStringLiteral("[ST]"), " ");
+    rtf.AddField(QStringLiteral("[SUMAT]"), "0");
 }
 
 void BM_CopyTemplateReference(benchmark::State& state)

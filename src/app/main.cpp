@@ -1,12 +1,52 @@
-// Program entry of Termiva: starts the application and shows the main window.
+// Program entry of Termiva: one instance per user, the start-up window, then the run itself.
+#include "Unit1.h"
+#include "Unit3.h"
+#include "SingleInstance.h"
+#include "MainIcons.h"
+#include "ErrorUnit.h"
+#include "Unit7.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QToolTip>
+
+namespace {
+// Hints wait five seconds before they appear.
+class HintStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
+            return 5000;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Termiva"));
-    w.resize(1024, 700);
-    w.show();
+
+    SingleInstance single;
+    if (!single.start())
+        return 0; // the running instance comes forward instead
+    QObject::connect(&single, &SingleInstance::raiseRequested, &app, &RaiseRunningWindow);
+
+    QApplication::setApplicationName(QStringLiteral("Termiva"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Termiva"));
+    QApplication::setWindowIcon(MainIcons::program());
+    QApplication::setStyle(new HintStyle);
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, Qt::white);
+    tips.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(tips);
+
+    // The forms of the run, the start-up form first; each lives until the end.
+    TForm1* start = TForm1::instance();
+    TForm3::instance();
+    TContor::instance();
+    TErori::instance();
+    start->setArguments(app.arguments().mid(1));
+    start->show();
     return app.exec();
 }

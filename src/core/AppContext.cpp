@@ -20,7 +20,7 @@ namespace {
 AppContext* g_instance = nullptr;
 }
 
-AppContext::AppContext() : db_(std::make_unique<sql::Database>()) {}
+AppContext::AppContext() : stationUser(computeStationUser()), db_(std::make_unique<sql::Database>()) {}
 
 AppContext::~AppContext()
 {
@@ -117,6 +117,11 @@ QString AppContext::stationSettingsFile() const
 QString AppContext::localSettingsFile() const
 {
     return programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("/Local.set");
+}
+
+QString AppContext::localDataSettingsFile() const
+{
+    return localDataFolder.isEmpty() ? QString() : localDataFolder + QStringLiteral("/Termiva.set");
 }
 
 bool AppContext::openDatabase(QString* error)

@@ -49,12 +49,13 @@ public:
     QString tempFolder;      // program/Temp, deleted at the end of the run
     QString enginePrivateFolder; // program/TMPn, or empty
     QString stationFolder;   // folder of the workstation settings file GMT.dII
-    QString stationUser;     // computer name + " - " + user name (for the log)
+    QString stationUser;     // computer name + " - " + user name (for the log), set on creation
     QString openedBackup;    // backup file given on the command line, or empty
 
     QString settingsFile() const;        // dataFolder/Termiva.set
     QString stationSettingsFile() const; // stationFolder/GMT.dII
     QString localSettingsFile() const;   // programFolder/Local.set
+    QString localDataSettingsFile() const; // localDataFolder/Termiva.set (section "93", VER)
 
     // Opens (or reopens) the database on the data folder; every *.dbf there is attached.
     bool openDatabase(QString* error = nullptr);

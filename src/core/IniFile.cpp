@@ -13,9 +13,11 @@
 #include <cmath>
 
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,7 +103,7 @@ qsizetype findKey(const QStringList& lines, qsizetype begin, qsizetype end, cons
 #ifdef Q_OS_WIN
 class FileLock {
 public:
-    bool acquire(const QString& path, int timeoutMs, QString* error)
+    bool acquire(const QString& path, const QString& shown, int timeoutMs, QString* error)
     {
         h_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -117,7 +119,7 @@ public:
         while (!LockFileEx(h_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
             if (deadline.hasExpired()) {
                 if (error)
-                    *error = QStringLiteral("Fisierul de setari %1 este ocupat de alt calculator.").arg(path);
+                    *error = QStringLiteral("Fisierul de setari %1 este ocupat de alt calculator.").arg(shown);
                 return false;
             }
             QThread::msleep(2);
@@ -144,7 +146,7 @@ private:
 #else
 class FileLock {
 public:
-    bool acquire(const QString& path, int timeoutMs, QString* error)
+    bool acquire(const QString& path, const QString& shown, int timeoutMs, QString* error)
     {
         fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) {
@@ -159,11 +161,25 @@ public:
         fl.l_len = 1;
         QDeadlineTimer deadline(timeoutMs);
         int pause = 1;
-        while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
-            if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || deadline.hasExpired()) {
+        // OFD locks belong to this open file description, so two callers in one process
+        // exclude each other too; a kernel or file system without them gets classic record
+        // locks (safe here: this descriptor is the only one the process has on the lock file).
+        int command = F_OFD_SETLK;
+        while (::fcntl(fd_, command, &fl) != 0) {
+            if (errno == EINVAL && command == F_OFD_SETLK) {
+                command = F_SETLK;
+                continue;
+            }
+            if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+                if (error)
+                    *error = QStringLiteral("Nu pot bloca fisierul de setari %1: %2")
+                                 .arg(shown, QString::fromLocal8Bit(strerror(errno)));
+                return false;
+            }
+            if (deadline.hasExpired()) {
                 if (error)
                     *error = QStringLiteral("Fisierul de setari %1 este ocupat de alt calculator.")
-                                 .arg(path);
+                                 .arg(shown);
                 return false;
             }
             QThread::msleep(pause);
@@ -329,9 +345,8 @@ void Document::removeSection(const QString& section)
 {
     qsizetype b, e;
     while (findSection(lines_, section, &b, &e)) {
-        // A blank line that only separated this section goes with it.
-        while (e > b + 1 && lines_[e - 1].trimmed().isEmpty() && e < lines_.size())
-            --e;
+        // The section goes with its trailing blank line; at the end of the file the blank line
+        // that separated it from the section before goes too.
         lines_.remove(b, e - b);
         if (b > 0 && b == lines_.size() && lines_[b - 1].trimmed().isEmpty())
             lines_.removeLast();
@@ -387,7 +402,7 @@ bool update(const QString& path, const std::function<bool(Document&)>& change, Q
         return false;
     }
     FileLock lock;
-    if (!lock.acquire(path + QStringLiteral(".lck"), timeoutMs, error))
+    if (!lock.acquire(path + QStringLiteral(".lck"), path, timeoutMs, error))
         return false;
     Document doc;
     QFile f(path);

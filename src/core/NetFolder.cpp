@@ -2,6 +2,7 @@
 #include "NetFolder.h"
 
 #include "Settings.h"
+#include "Tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,20 +18,6 @@ QString comparable(const QString& path) {
 }
 
 }  // namespace
-
-bool IsDataFolder(const QString& folder) {
-    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
-        return false;
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
-        bool found = false;
-        for (const QString& f : files)
-            found = found || f.compare(QLatin1String(table), Qt::CaseInsensitive) == 0;
-        if (!found)
-            return false;
-    }
-    return true;
-}
 
 bool SameFolder(const QString& a, const QString& b) { return comparable(a) == comparable(b); }
 

@@ -4,8 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// The three table files all exist in folder (names compared without regard to letter case).
-bool IsDataFolder(const QString& folder);
+// IsDataFolder (the three table files are there) lives with the tables, in Tables.h.
 
 // Two folder paths name the same folder (compared in capitals, without trailing separators).
 bool SameFolder(const QString& a, const QString& b);

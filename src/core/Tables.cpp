@@ -127,6 +127,18 @@ bool withDetached(const QString& path, Fn&& fn, QString* error)
 
 } // namespace
 
+QString ExistingTableFile(const QString& path) { return existingFile(path); }
+
+bool IsDataFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
+        if (existingFile(folder + u'/' + QString::fromLatin1(table)).isEmpty())
+            return false;
+    return true;
+}
+
 bool CreateApplicationsTable(const QString& path, QString* error)
 {
     return createTable(path, kApplicationsColumns, error);

@@ -11,6 +11,11 @@ extern const char* const kApplicationsColumns; // Cereri.dbf
 extern const char* const kMembersColumns;      // Oameni.dbf
 extern const char* const kLogColumns;          // Log.dbf
 
+// The file at path whatever the letter case of its name on disk ("LOG.DBF" for Log.dbf), or empty.
+QString ExistingTableFile(const QString& path);
+// A usable data folder holds all three table files (Cereri, Oameni, Log; any letter case).
+bool IsDataFolder(const QString& folder);
+
 // Creates whichever of Log.dbf, Cereri.dbf, Oameni.dbf is missing in the data folder (in that
 // order) and attaches it to the run's database.
 bool EnsureTables(QString* error = nullptr);

@@ -131,6 +131,8 @@ struct Cell {
 //   D -> Text 'YYYY-MM-DD'; blank or invalid -> Null
 //   L -> Integer 1 (T t Y y) / 0 (F f N n) / Null ('?' or blank)
 //   M -> Text of the block number as stored, trimmed (memo contents are not read)
+//   I -> Integer; Y, B -> Real; T -> Text 'YYYY-MM-DD HH:MM:SS' (0 -> Null)
+//   a nullable column whose bit in the hidden null flags is set -> Null
 void decodeCell(const FieldDef& f, const char* record, const TextCodec& codec, Cell& out);
 
 // Encodes a value into its field of a record buffer.
@@ -140,6 +142,8 @@ void decodeCell(const FieldDef& f, const char* record, const TextCodec& codec, C
 //        A value that does not fit the width is an error, never a silent cut.
 //   D: 'YYYY-MM-DD', 'YYYYMMDD' or 'dd.MM.yyyy'; Null or '' -> blanks; anything else an error.
 //   L: 1/0, 'T'/'F'/'Y'/'N' (any case); Null -> '?'... stored as blank.
+//   M: only the block number as decodeCell gave it (the memo text is read-only).
+//   I, Y: rounded half away from zero, overflow an error; B: any finite number; T: date[ time].
 // Returns false with a message naming the column on an error; the buffer is then unchanged.
 bool encodeCell(const FieldDef& f, const Cell& value, const TextCodec& codec, char* record,
                 QString* error);

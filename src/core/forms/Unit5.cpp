@@ -22,6 +22,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     Edit1->setMinimumWidth(220);
     VerificaB = new QPushButton(QStringLiteral("&Verifica"), this);
     VerificaB->setObjectName(QStringLiteral("VerificaB"));
@@ -55,11 +56,11 @@ TForm5* TForm5::instance() {
 bool TForm5::InputQuery2(QString& password) {
     Edit1->clear();
     Edit1->setFocus();
-    if (exec() != QDialog::Accepted)
-        return false;
-    password = Edit1->text();
+    const bool accepted = exec() == QDialog::Accepted;
+    if (accepted)
+        password = Edit1->text();
     Edit1->clear();  // the typed password does not stay in the window
-    return true;
+    return accepted;
 }
 
 bool AdministratorLogin(QWidget* parent) {
@@ -69,11 +70,8 @@ bool AdministratorLogin(QWidget* parent) {
                       QStringLiteral("\rATENTIE!\rNu aveti nicio parola!"), kMsgWarning, kBtnOk);
         return true;
     }
-    TForm5* dialog = TForm5::instance();
-    if (parent && dialog->parentWidget() != parent)
-        dialog->setParent(parent, dialog->windowFlags());
     QString typed;
-    if (!dialog->InputQuery2(typed))
+    if (!TForm5::instance()->InputQuery2(typed))
         return false;
     if (PasswordMatches(typed, stored))
         return true;

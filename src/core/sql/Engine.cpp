@@ -58,7 +58,7 @@ void setVtabError(sqlite3_vtab* vt, const QString& msg)
 // Hash key of a stored cell: numbers by value (5 = 5.0), texts by bytes.
 bool cellKey(const dbf::Cell& c, std::string& key)
 {
-    double d;
+    double d = 0;
     switch (c.kind) {
     case dbf::Cell::Null:
         return false;
@@ -475,6 +475,7 @@ int xCommit(sqlite3_vtab* vt)
 {
     Table* t = tableOf(vt);
     if (t->inTx) t->finishCommit();
+    else t->engine->leaveTransaction(t);
     return SQLITE_OK;
 }
 
@@ -482,6 +483,7 @@ int xRollback(sqlite3_vtab* vt)
 {
     Table* t = tableOf(vt);
     if (t->inTx) t->finishRollback();
+    else t->engine->leaveTransaction(t);
     return SQLITE_OK;
 }
 
@@ -740,7 +742,6 @@ bool Table::apply(QString* error)
 {
     applied = true;
     const auto& h = file->header();
-    const int len = h.recordLength;
     std::vector<qint64> order;
     order.reserve(overlay.size());
     for (const auto& [r, v] : overlay) order.push_back(r);
@@ -753,8 +754,9 @@ bool Table::apply(QString* error)
             run.append(overlay[order[j]].bytes);
             ++j;
         }
-        journal::crashPoint();
-        if (!file->writeAt(h.recordOffset(order[i]), run.constData(), run.size(), error)) return false;
+        const qint64 at = h.recordOffset(order[i]);
+        journal::crashPoint([&] { file->writeAt(at, run.constData(), run.size() / 2 + 1, nullptr); });
+        if (!file->writeAt(at, run.constData(), run.size(), error)) return false;
         i = j;
     }
     journal::crashPoint();
@@ -996,7 +998,7 @@ void Engine::leaveTransaction(Table* t)
 
 bool Engine::syncAll(QString* error)
 {
-    if (synced_) return true;
+    if (synced_ || txTables_.empty()) return true;
     synced_ = true;
     std::vector<Table*> dirty;
     for (Table* t : txTables_)

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Journal.h"
-#include "dbf/DbfFormat.h"
+#include "core/dbf/DbfFormat.h"
 
 #include <QString>
 
@@ -49,6 +49,13 @@ struct Table {
     std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> indexes;
 
     bool dirty() const { return !overlay.empty() || count != baseCount; }
+    qint64 pendingBytes() const // memory held for uncommitted changes
+    {
+        qint64 n = 0;
+        for (const auto& [r, v] : overlay) n += v.bytes.size() + qint64(sizeof v) + 16;
+        for (const auto& u : undo) n += u.prev.size() + qint64(sizeof u);
+        return n;
+    }
     qint64 fileCount() const { return file ? file->header().recordCount : 0; }
     qint64 visibleCount() const { return inTx ? count : fileCount(); }
 

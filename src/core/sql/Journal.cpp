@@ -88,7 +88,7 @@ bool writeFileDurably(const QString& path, const QByteArray& data, QString* erro
     const qint64 half = data.size() / 2;
     bool ok = writeAll(fd, data.constData(), half);
     if (ok) {
-        crashPoint();
+        crashPoint([&] { writeAll(fd, data.constData() + half, (data.size() - half) / 2); });
         ok = writeAll(fd, data.constData() + half, data.size() - half);
     }
     if (ok) {
@@ -111,14 +111,21 @@ bool readWholeFile(const QString& path, QByteArray* out)
 
 } // namespace
 
-void crashPoint()
+void crashPoint(const std::function<void()>& tornWrite)
 {
     static const long target = [] {
         const char* v = std::getenv("TERMIVA_CRASH_POINT");
         return v ? std::strtol(v, nullptr, 10) : 0L;
     }();
+    static const bool torn = [] {
+        const char* v = std::getenv("TERMIVA_CRASH_TORN");
+        return v && *v == '1';
+    }();
     static long reached = 0;
-    if (target > 0 && ++reached == target) ::_exit(137);
+    if (target > 0 && ++reached == target) {
+        if (torn && tornWrite) tornWrite();
+        ::_exit(137);
+    }
 }
 
 bool exists(const QString& path)

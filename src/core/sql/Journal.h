@@ -1,12 +1,13 @@
 // Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
 #pragma once
 
-#include "dbf/DbfFormat.h"
+#include "core/dbf/DbfFormat.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace sql::journal {
@@ -44,7 +45,8 @@ bool removeFile(const QString& path, QString* error); // unlink, then fsync the 
 bool syncFolderOf(const QString& path);
 
 // A write or fsync point of a commit. With TERMIVA_CRASH_POINT=N in the environment the process
-// ends with _exit(137) when it reaches the Nth point (crash tests).
-void crashPoint();
+// ends with _exit(137) when it reaches the Nth point (crash tests); with TERMIVA_CRASH_TORN=1 as
+// well, tornWrite runs first (it writes part of what the point was about to write).
+void crashPoint(const std::function<void()>& tornWrite = {});
 
 } // namespace sql::journal

@@ -52,9 +52,17 @@ qsizetype findNoCase(const QByteArray& hay, const QByteArray& needle, qsizetype 
     const char* h = hay.constData();
     const char* nd = needle.constData();
     const char first = foldAscii(nd[0]);
-    for (qsizetype i = from; i + n <= hay.size(); ++i) {
-        if (foldAscii(h[i]) != first)
+    const bool letter = first >= 'a' && first <= 'z';
+    const qsizetype last = hay.size() - n;
+    for (qsizetype i = from; i <= last; ++i) {
+        if (!letter) {  // names start with "[": let memchr find the candidates
+            const void* hit = std::memchr(h + i, first, size_t(last - i + 1));
+            if (!hit)
+                return -1;
+            i = static_cast<const char*>(hit) - h;
+        } else if (foldAscii(h[i]) != first) {
             continue;
+        }
         qsizetype j = 1;
         while (j < n && foldAscii(h[i + j]) == foldAscii(nd[j]))
             ++j;
@@ -163,7 +171,7 @@ QByteArray TRTFReplace::toAnsi(const QString& text)
     t.replace(QChar(0x0219), QChar(0x015F));
     t.replace(QChar(0x021A), QChar(0x0162));
     t.replace(QChar(0x021B), QChar(0x0163));
-    QStringEncoder encoder("windows-1250");
+    static thread_local QStringEncoder encoder("windows-1250");
     if (encoder.isValid())
         return encoder.encode(t);
     return t.toLatin1();
@@ -171,7 +179,7 @@ QByteArray TRTFReplace::toAnsi(const QString& text)
 
 QString TRTFReplace::fromAnsi(const QByteArray& bytes)
 {
-    QStringDecoder decoder("windows-1250");
+    static thread_local QStringDecoder decoder("windows-1250");
     if (decoder.isValid())
         return decoder.decode(bytes);
     return QString::fromLatin1(bytes);
@@ -243,10 +251,10 @@ bool TRTFReplace::BeginDoc()
 
 void TRTFReplace::AddField(const QString& name, const QString& value)
 {
-    AddField(toAnsi(name), toAnsi(value));
+    AddAnsiField(toAnsi(name), toAnsi(value));
 }
 
-void TRTFReplace::AddField(const QByteArray& name, const QByteArray& value)
+void TRTFReplace::AddAnsiField(const QByteArray& name, const QByteArray& value)
 {
     names_.append(name);
     values_.append(escapeValue(value));

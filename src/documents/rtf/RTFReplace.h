@@ -26,7 +26,7 @@ public:
     // Adds one name/value pair; the value is stored in CP1250 with "{" "}" turned into "(" ")"
     // and the bytes 0xAA, 0xDE written as RTF hex escapes.
     void AddField(const QString& name, const QString& value);
-    void AddField(const QByteArray& name, const QByteArray& value);
+    void AddAnsiField(const QByteArray& name, const QByteArray& value);  // already CP1250
     // Appends filled copies of the template body. False on a read or write failure.
     bool AppendBody(int copies = 1);
     bool AppendPageBreak();

@@ -8,8 +8,10 @@
 #include "AppContext.h"
 #include "Months.h"
 #include "NumarF.h"
+#include "Unit4.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@ QLabel* Heading(const QString& text, QWidget* parent)
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
 
@@ -53,10 +56,14 @@ EntitlementGroup::EntitlementGroup(QWidget* parent)
         cap_[i - 1]->setMinimumWidth(36);
     }
 
-    auto* outer = new QVBoxLayout(this);
+    // Brackets on the left, supplements and the button on the right: the group stays low enough
+    // for the administration form to fit a 768-pixel screen.
+    auto* outer = new QHBoxLayout(this);
+    outer->setSpacing(24);
+    outer->setContentsMargins(8, 4, 8, 4);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
+    grid->setVerticalSpacing(1);
     // Columns: "peste" | lower bound | "pana la" | limit | "lei  >>>" | amount
     auto bracketRow = [&](int row, int bracket1) {
         if (bracket1 > 1) {
@@ -73,14 +80,14 @@ EntitlementGroup::EntitlementGroup(QWidget* parent)
         bracketRow(row++, i);
     grid->addWidget(Heading(QStringLiteral("In cazul persoanei singure:"), this), row++, 0, 1, 6);
     bracketRow(row++, 11);
-    grid->setColumnStretch(6, 1);
     outer->addLayout(grid);
 
-    outer->addSpacing(6);
-    outer->addWidget(Heading(QStringLiteral("Valori supliment lunar energie"), this));
+    auto* right = new QVBoxLayout;
+    outer->addLayout(right, 1);
+    right->addWidget(Heading(QStringLiteral("Valori supliment lunar energie"), this));
     auto* supp = new QGridLayout;
     supp->setHorizontalSpacing(6);
-    supp->setVerticalSpacing(3);
+    supp->setVerticalSpacing(1);
     const char* const names[] = {"Combustibili solizi / petrolieri", "Gaze naturale",
                                  "Energie termica"};
     for (int s = 0; s < 3; ++s) {
@@ -94,15 +101,14 @@ EntitlementGroup::EntitlementGroup(QWidget* parent)
     supp->addWidget(ind_[EntitlementTable::IndE2], 3, 3);
     supp->addWidget(Text(QStringLiteral(") lei/luna."), this), 3, 4);
     supp->setColumnStretch(5, 1);
-    outer->addLayout(supp);
-
-    outer->addSpacing(6);
+    right->addLayout(supp);
+    right->addStretch(1);
     RecalcB = new QPushButton(QStringLiteral("&Recalculeaza cererile"), this);
     RecalcB->setObjectName(QStringLiteral("RecalcB"));
     RecalcB->setToolTip(QStringLiteral("Recalculeaza ajutorul si suplimentele tuturor cererilor "
                                        "din luna de lucru dupa valorile de mai sus"));
-    outer->addWidget(RecalcB);
-    outer->addStretch(1);
+    RecalcB->setMinimumHeight(32);
+    right->addWidget(RecalcB, 0, Qt::AlignLeft);
 
     for (int i = 1; i <= 10; ++i)
         connect(lim_[i - 1], &QLineEdit::textChanged, this, [this, i] { LimChange(i); });
@@ -208,4 +214,22 @@ void EntitlementGroup::Recalculeaza()
     }
     ui::Log(QStringLiteral("Recalculare cereri."));
     ui::ShowInfo(title, QStringLiteral("\rRecalcularea s-a incheiat cu succes!"));
+}
+
+EntitlementGroup* AttachEntitlementGroup(TForm4* form)
+{
+    auto* group = new EntitlementGroup(form->TabelG);
+    group->setTitle(QString());
+    group->setStyleSheet(QStringLiteral("QGroupBox#EntitlementGroup { border: 0; margin: 0; }"));
+    form->TabelG->layout()->setContentsMargins(4, 2, 4, 2);
+    form->TabelG->setTitle(QStringLiteral("Valoare ajutor dupa venit / membru"));
+    form->TabelG->layout()->addWidget(group);
+    QObject::connect(form, &TForm4::loaded, group, &EntitlementGroup::LoadTable);
+    QObject::connect(form, &TForm4::saving, group, [group](bool* ok) {
+        QString error;
+        if (!group->SaveTable(&error) && ok)
+            *ok = false;
+    });
+    group->setSaveAdministration([form] { form->SaveAdministration(); });
+    return group;
 }

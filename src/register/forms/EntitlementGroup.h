@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class TForm4;
 class TNumericF;
 
 // The group is the in-memory copy of the entitlement table for the whole run: every change of
@@ -60,3 +61,8 @@ private:
     std::function<void()> saveAdministration_;
     std::function<QString()> workingMonth_;
 };
+
+// Puts the group into the administration form's table place: it loads with the form, saves with
+// it, and its recalculation saves the whole form first. The working month stays the stored one
+// until setWorkingMonthSource names the main window's label.
+EntitlementGroup* AttachEntitlementGroup(TForm4* form);

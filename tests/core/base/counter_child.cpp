@@ -1,8 +1,11 @@
-// Helper process of the counter tests: takes N values of one counter and prints them to a file.
+// Helper process of the counter tests: takes N values of one counter and prints them to a file,
+// writing its own settings key now and then (a lost update would show as a missing key).
 #include "AppContext.h"
 #include "Counters.h"
+#include "Settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -30,6 +33,10 @@ int main(int argc, char** argv)
             return 1;
         }
         s << v << '\n';
+        if (i % 10 == 0 && !WriteSetting(QStringLiteral("STATII"), QFileInfo(out).baseName(), QString::number(i))) {
+            std::fprintf(stderr, "setting not written\n");
+            return 1;
+        }
     }
     return 0;
 }

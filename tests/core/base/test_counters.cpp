@@ -1,5 +1,7 @@
 // Counters of section INDEX: hand-out rules and uniqueness across processes.
 #include "Counters.h"
+#include "IniFile.h"
+#include "dbf/DbfFormat.h"
 #include "Settings.h"
 #include "TestContext.h"
 
@@ -8,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
-TEST(Counters, HandOutFromWhatIsStored)
+TEST(IndexCounters, HandOutFromWhatIsStored)
 {
     struct Case { const char* stored; qint64 handed; const char* left; };
     const Case cases[] = {
@@ -23,13 +28,13 @@ TEST(Counters, HandOutFromWhatIsStored)
             TestContext::writeAll(t.ctx.settingsFile(), QByteArray("[INDEX]\r\nNRCRT=") + c.stored + "\r\n");
         EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), c.handed) << (c.stored ? c.stored : "absent");
         EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), c.handed) << "peek changes nothing";
-        EXPECT_EQ(NextCounter(QStringLiteral("nrcrt")), c.handed);
+        EXPECT_EQ(NextCounter(QStringLiteral("NRCRT")), c.handed);
         EXPECT_EQ(TestContext::readAll(t.ctx.settingsFile()),
                   QByteArray("[INDEX]\r\nNRCRT=") + c.left + "\r\n");
     }
 }
 
-TEST(Counters, TextFormsAndSetCounter)
+TEST(IndexCounters, TextFormsAndSetCounter)
 {
     TestContext t;
     EXPECT_EQ(PeekCounterText(QStringLiteral("NR_CERE")), QStringLiteral("1"));
@@ -42,7 +47,7 @@ TEST(Counters, TextFormsAndSetCounter)
     EXPECT_EQ(ReadSettingNumber(QStringLiteral("index"), QStringLiteral("actualizare")), 2.0);
 }
 
-TEST(Counters, AFileThatCannotBeWrittenHandsOutNothing)
+TEST(IndexCounters, AFileThatCannotBeWrittenHandsOutNothing)
 {
     TestContext t;
     t.ctx.dataFolder = t.dir.path() + QStringLiteral("/lipsa");
@@ -52,8 +57,34 @@ TEST(Counters, AFileThatCannotBeWrittenHandsOutNothing)
     EXPECT_EQ(NextCounterText(QStringLiteral("NRCRT")), QString());
 }
 
+// Another workstation holding the settings file's lock makes a write wait, then give up
+// with a message, changing nothing.
+TEST(IndexCounters, AHeldLockMakesTheHandOutWaitAndFailCleanly)
+{
+    TestContext t;
+    ASSERT_TRUE(SetCounter(QStringLiteral("NRCRT"), 9));
+    const QByteArray before = TestContext::readAll(t.ctx.settingsFile());
+    const int fd = ::open(QFile::encodeName(t.ctx.settingsFile() + QStringLiteral(".lck")).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = dbf::kLockOffset;
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+    QString error;
+    EXPECT_FALSE(ini::update(t.ctx.settingsFile(), [](ini::Document& d) {
+        d.setValue(QStringLiteral("INDEX"), QStringLiteral("NRCRT"), QStringLiteral("10"));
+        return true;
+    }, &error, 200));
+    EXPECT_TRUE(error.contains(QStringLiteral("ocupat"))) << qPrintable(error);
+    EXPECT_EQ(TestContext::readAll(t.ctx.settingsFile()), before);
+    ::close(fd);
+    EXPECT_EQ(NextCounter(QStringLiteral("NRCRT")), 9);
+}
+
 // Eight workstations saving at the same moment must never receive the same identifier.
-TEST(Counters, EightProcessesNeverShareAValue)
+TEST(IndexCounters, EightProcessesNeverShareAValue)
 {
     TestContext t;
     ASSERT_TRUE(WriteSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA"), QStringLiteral("Proba")));
@@ -85,8 +116,10 @@ TEST(Counters, EightProcessesNeverShareAValue)
     EXPECT_EQ(total, kProcesses * kEach);
     EXPECT_EQ(seen.size(), kProcesses * kEach);
     EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), kProcesses * kEach + 1);
-    // The other keys of the shared file survived every rewrite.
+    // No write was lost: every process's own key and the other keys survived every rewrite.
     EXPECT_EQ(ReadSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA")), QStringLiteral("Proba"));
+    for (int i = 0; i < kProcesses; ++i)
+        EXPECT_EQ(ReadSetting(QStringLiteral("STATII"), QStringLiteral("out%1").arg(i)), QStringLiteral("490"));
 }
 
 } // namespace

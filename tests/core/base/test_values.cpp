@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(Months, CodesAndLabels)
+TEST(MonthCodes, CodesAndLabels)
 {
     struct Case { const char* label; int code; };
     const Case toCode[] = {
@@ -23,7 +23,7 @@ TEST(Months, CodesAndLabels)
     EXPECT_EQ(MonthCode(MonthLabel(24263)) + 1, MonthCode(QStringLiteral("01.2022")));
 }
 
-TEST(Months, Names)
+TEST(MonthCodes, Names)
 {
     EXPECT_EQ(MonthName(1), QStringLiteral("ianuarie"));
     EXPECT_EQ(MonthName(8), QStringLiteral("august"));

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -45,7 +47,7 @@ protected:
         useTemplate("{\\rtf1\\ansi\r\n\\pard " + bodyLine + "\\par\r\n}\r\n");
         EXPECT_TRUE(rtf.BeginDoc());
         for (const auto& f : fields)
-            rtf.AddField(f.first, f.second);
+            rtf.AddAnsiField(f.first, f.second);
         EXPECT_TRUE(rtf.AppendBody(1));
         EXPECT_TRUE(rtf.EndDoc());
         const QByteArray doc = readBytes(rtf.RTFDest);
@@ -63,15 +65,16 @@ TEST_F(RtfTest, ThreeRecordsGiveHeaderBodiesPageBreaksAndOneClosingBrace)
     ASSERT_TRUE(rtf.BeginDoc());
     const QList<QByteArray> numbers = {"1", "2", "3"};
     for (int i = 0; i < 3; ++i) {
-        rtf.AddField("[NR]", numbers[i]);
-        rtf.AddField("[DATA]", "01.12.2021");
-        rtf.AddField("[NUME]", "Pop Ana");
-        rtf.AddField("[LOC]", "Sat Nou");
-        rtf.AddField("[SUMA]", "250");
+        rtf.AddAnsiField("[NR]", numbers[i]);
+        rtf.AddAnsiField("[DATA]", "01.12.2021");
+        rtf.AddAnsiField("[NUME]", "Pop Ana");
+        rtf.AddAnsiField("[LOC]", "Sat Nou");
+        rtf.AddAnsiField("[SUMA]", "250");
         ASSERT_TRUE(rtf.AppendBody(1));
         EXPECT_EQ(rtf.fieldCount(), 0);
-        if (i < 2)
+        if (i < 2) {
             ASSERT_TRUE(rtf.AppendPageBreak());
+        }
     }
     ASSERT_TRUE(rtf.EndDoc());
     const QByteArray header = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\r\n"
@@ -96,9 +99,10 @@ TEST_F(RtfTest, ValuesAreEscapedAndCaseRuleAppliesToLongCapitalisedNames)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"[ADR]", "[ADR]", "Bloc {A2}", "Bloc (A2)"},
-        {"[ADR]", "[ADR]", "\xAA" "ag \xDE" "ug", "\\'aaag \\'deug"},  // S and T with cedilla
-        {"[ADR]", "[ADR]", "\xBA" "i \xE3 \\b", "\xBA" "i \xE3 \\b"},  // others and backslash raw
+        {"[ADR]", "[Adr]", "Bloc {A2}", "Bloc (A2)"},
+        {"[ADR]", "[Adr]", "\xAA" "ag \xDE" "ug", "\\'aaag \\'deug"},  // S and T with cedilla
+        {"[ADR]", "[Adr]", "\xBA" "i \xE3 \\b", "\xBA" "i \xE3 \\b"},  // others and backslash raw
+        {"[ADR]", "[ADR]", "Bloc {a2}", "BLOC (A2)"},
         {"[LOC]", "[LOC]", "Sat Nou", "SAT NOU"},
         {"[LOC]", "[Loc]", "Sat Nou", "Sat Nou"},
         {"[Loc]", "[LOC]", "Sat Nou", "SAT NOU"},
@@ -120,8 +124,8 @@ TEST_F(RtfTest, PlaceholdersOnlyMatchWhereTheyStandWhole)
     // value is never searched again, even when it holds its own placeholder.
     useTemplate("{\\rtf1\r\n\\pard A [DA\r\nTA] B [D{\\i AT}A] [NUME] [NUME] [FARA]\\par\r\n}\r\n");
     ASSERT_TRUE(rtf.BeginDoc());
-    rtf.AddField("[DATA]", "01.01.2022");
-    rtf.AddField("[NUME]", "x [NUME] y");
+    rtf.AddAnsiField("[DATA]", "01.01.2022");
+    rtf.AddAnsiField("[NUME]", "x [NUME] y");
     ASSERT_TRUE(rtf.AppendBody(1));
     ASSERT_TRUE(rtf.EndDoc());
     EXPECT_EQ(readBytes(rtf.RTFDest),
@@ -130,21 +134,23 @@ TEST_F(RtfTest, PlaceholdersOnlyMatchWhereTheyStandWhole)
 
 TEST_F(RtfTest, RepeatedNameWritesTheLineOncePerValue)
 {
-    // Other placeholders of the line take their single value in every copy; a later line with
-    // the repeated name gets the first value again.
+    // Other placeholders of the line take their single value in every copy; every line holding
+    // the repeated name is expanded again from its first value.
     useTemplate("{\\rtf1\r\n\\pard Copil [CP] din [Loc]\\par\r\nPrimul: [CP]\\par\r\n}\r\n");
     ASSERT_TRUE(rtf.BeginDoc());
-    rtf.AddField("[Loc]", "Arad");
-    rtf.AddField("[CP]", "Ion");
-    rtf.AddField("[CP]", "Ana");
-    rtf.AddField("[CP]", "Dan");
+    rtf.AddAnsiField("[Loc]", "Arad");
+    rtf.AddAnsiField("[CP]", "Ion");
+    rtf.AddAnsiField("[CP]", "Ana");
+    rtf.AddAnsiField("[CP]", "Dan");
     ASSERT_TRUE(rtf.AppendBody(1));
     EXPECT_EQ(readBytes(rtf.RTFDest),
-              "{\\rtf1\r\n"
+              QByteArray("{\\rtf1\r\n"
               "\\pard Copil Ion din Arad\\par\r\n"
               "\\pard Copil Ana din Arad\\par\r\n"
               "\\pard Copil Dan din Arad\\par\r\n"
-              "Primul: Ion\\par\r\n");
+              "Primul: Ion\\par\r\n"
+              "Primul: Ana\\par\r\n"
+              "Primul: Dan\\par\r\n"));
 }
 
 TEST_F(RtfTest, FillFromMarkerCopiesTheHeadAndFillsFromTheMarkerOn)
@@ -152,9 +158,9 @@ TEST_F(RtfTest, FillFromMarkerCopiesTheHeadAndFillsFromTheMarkerOn)
     useTemplate("{\\rtf1\r\n\\pard [NUME] inainte\\par\r\n\\pard Anexa 1 [NUME]\\par\r\n"
                 "[Nume] [CNP] [Gol]|\\par\r\n\r\n}\r\n");
     rtf.BeginDoc();
-    rtf.AddField("[NUME]", "Pop [NUME] {x}");
-    rtf.AddField("[CNP]", "1234");
-    rtf.AddField("[GOL]", "");
+    rtf.AddAnsiField("[NUME]", "Pop [NUME] {x}");
+    rtf.AddAnsiField("[CNP]", "1234");
+    rtf.AddAnsiField("[GOL]", "");
     ASSERT_TRUE(rtf.FillFromMarker("Anexa"));
     EXPECT_EQ(rtf.fieldCount(), 0);
     ASSERT_TRUE(rtf.EndDoc());
@@ -168,7 +174,7 @@ TEST_F(RtfTest, FillFromMarkerKeepsTheLastLineWhenTheMarkerIsMissingOrLast)
     for (const QByteArray& tpl : {QByteArray("{\\rtf1\r\n\\pard [X]\\par}"),
                                   QByteArray("{\\rtf1 \\pard Anexa [X]}\r\n")}) {
         useTemplate(tpl);
-        rtf.AddField("[X]", "v");
+        rtf.AddAnsiField("[X]", "v");
         ASSERT_TRUE(rtf.FillFromMarker("Anexa"));
         QByteArray expected = tpl;
         if (tpl.contains("Anexa"))
@@ -189,7 +195,7 @@ TEST_F(RtfTest, BeginDocRefusesMissingEmptyAndPardlessTemplates)
     EXPECT_FALSE(QFile::exists(rtf.RTFDest));
     for (const QByteArray& bytes : {QByteArray(), QByteArray("{\\rtf1 text only}\r\n")}) {
         useTemplate(bytes);
-        rtf.AddField("[A]", "1");
+        rtf.AddAnsiField("[A]", "1");
         EXPECT_FALSE(rtf.BeginDoc());
         EXPECT_FALSE(QFile::exists(rtf.RTFDest)) << bytes.constData();
         EXPECT_EQ(rtf.fieldCount(), 0);
@@ -204,7 +210,7 @@ TEST_F(RtfTest, WholeDocumentOnOneLine)
     // The first body line is also the last: it loses the closing brace and is filled once.
     useTemplate("{\\rtf1\\ansi \\pard [NUME]\\par}");
     ASSERT_TRUE(rtf.BeginDoc());
-    rtf.AddField("[NUME]", "Ana");
+    rtf.AddAnsiField("[NUME]", "Ana");
     ASSERT_TRUE(rtf.AppendBody(2));
     ASSERT_TRUE(rtf.EndDoc());
     EXPECT_EQ(readBytes(rtf.RTFDest),
@@ -226,24 +232,32 @@ TEST_F(RtfTest, UnicodeValuesAreWrittenInCp1250)
     EXPECT_TRUE(readBytes(rtf.RTFDest).contains("\\pard \\'de\xE3nd\xE3rei\\par\r\n"));
 }
 
-// Locks like those word processors take on the documents they edit.
-enum class Hold { OfdLock, PosixLock, OfficeLockFile };
+// Locks like those word processors take on the documents they edit. The record lock is held by
+// another process: a process drops its own record locks whenever it closes any descriptor.
+enum class Hold { OfdLock, RecordLockOfOtherProcess, OfficeLockFile };
 
 class HeldFile {
 public:
-    HeldFile(const QString& path, Hold how) : path_(path)
+    HeldFile(const QString& path, Hold how)
     {
         if (how == Hold::OfficeLockFile) {
             const QFileInfo info(path);
             lockFile_ = info.absolutePath() + "/.~lock." + info.fileName() + "#";
             writeBytes(lockFile_, "user");
-            return;
+        } else if (how == Hold::RecordLockOfOtherProcess) {
+            holder_.start(TERMIVA_PYTHON,
+                          {"-c", "import fcntl,sys,time\n"
+                                 "f=open(sys.argv[1],'r+'); fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                 "print('locked', flush=True); time.sleep(60)",
+                           path});
+            EXPECT_TRUE(holder_.waitForReadyRead(10000));
+        } else {
+            fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0);
         }
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        EXPECT_EQ(::fcntl(fd_, how == Hold::OfdLock ? F_OFD_SETLK : F_SETLK, &lock), 0);
     }
     ~HeldFile()
     {
@@ -251,17 +265,21 @@ public:
             ::close(fd_);
         if (!lockFile_.isEmpty())
             QFile::remove(lockFile_);
+        if (holder_.state() != QProcess::NotRunning) {
+            holder_.kill();
+            holder_.waitForFinished();
+        }
     }
 
 private:
-    QString path_;
     QString lockFile_;
+    QProcess holder_;
     int fd_ = -1;
 };
 
 TEST_F(RtfTest, NumberedDestSkipsDocumentsOpenElsewhere)
 {
-    for (Hold how : {Hold::OfdLock, Hold::PosixLock, Hold::OfficeLockFile}) {
+    for (Hold how : {Hold::OfdLock, Hold::RecordLockOfOtherProcess, Hold::OfficeLockFile}) {
         const QString base = path("Dispozitie");
         writeBytes(base + "0.rtf", "old");
         writeBytes(base + "2.rtf", "old");

@@ -1,0 +1,191 @@
+// Recalculating a month of 10,000 applications row by row, against the same update as one statement.
+#include "AppContext.h"
+#include "Entitlement.h"
+#include "Recalculation.h"
+#include "Tables.h"
+#include "sql/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kMonth = 24264;
+constexpr int kRows = 10000;
+
+struct Register {
+    QTemporaryDir dir;
+    AppContext ctx;
+
+    Register()
+    {
+        ctx.setProgramFolder(dir.path());
+        ctx.stationFolder = dir.path() + QStringLiteral("/station");
+        QDir().mkpath(ctx.stationFolder);
+        QString error;
+        if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
+            !EnsureTables(&error) || !fill(&error)) {
+            std::fprintf(stderr, "bench set-up failed: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+    }
+    ~Register() { AppContext::setInstance(nullptr); }
+
+    // kRows applications of the month and as many of the month before, of every kind.
+    bool fill(QString* error)
+    {
+        sql::Database& db = ctx.db();
+        if (!db.begin(error))
+            return false;
+        std::mt19937 rng(42);
+        const char* const statuses[] = {"APROBAT", "APROBAT", "APROBAT", "MODIFICAT", "RESPINS",
+                                        "INCETAT"};
+        sql::Query q(db, QStringLiteral(
+                             "INSERT INTO Cereri (NRCRT, LUNACRT, STATUT, NR_MEMBRI, TVENIT, NR_LUNI, "
+                             "SUMAL, SUMAG, SUMAT, SUMAE, CUAJUT, CUANTUM, TOTAL, SUBSEMN) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, '', 0, 0, ?11)"));
+        for (int i = 0; i < 2 * kRows; ++i) {
+            q.bind(1, i + 1);
+            q.bind(2, i < kRows ? kMonth : kMonth - 1);
+            q.bind(3, statuses[rng() % 6]);
+            const int members = int(rng() % 6);
+            q.bind(4, members);
+            q.bind(5, double(rng() % 500000) / 100.0);
+            q.bind(6, int(rng() % 6));
+            q.bind(7, rng() % 4 == 0 ? 20 : 0);
+            q.bind(8, rng() % 3 == 0 ? 10 : 0);
+            q.bind(9, rng() % 5 == 0 ? 10 : 0);
+            q.bind(10, rng() % 2 == 0 ? (rng() % 2 ? 30 : 70) : 0);
+            q.bind(11, QStringLiteral("SOLICITANT %1").arg(i));
+            if (!q.exec(error))
+                return false;
+        }
+        return db.commit(error);
+    }
+};
+
+Register& Data()
+{
+    static Register r;
+    return r;
+}
+
+// The reference: the recalculation written as one UPDATE over the month.
+bool OneStatement(sql::Database& db, const EntitlementTable& t, QString* error)
+{
+    QString amount = QStringLiteral(
+        "(CASE WHEN NOT (STATUT='APROBAT' OR STATUT='MODIFICAT') OR NR_MEMBRI<=0 THEN 0 "
+        "WHEN TVENIT*1.0/NR_MEMBRI > ?11 THEN 0 "
+        "WHEN NR_MEMBRI=1 AND TVENIT*1.0/NR_MEMBRI > ?10 THEN ?22 ");
+    for (int i = 1; i <= 10; ++i)
+        amount += QStringLiteral("WHEN TVENIT*1.0/NR_MEMBRI <= ?%1 THEN ?%2 ").arg(i).arg(i + 11);
+    amount += QStringLiteral("ELSE 0 END)");
+    const QString aid = QStringLiteral("(%1 > 1 AND NR_LUNI<>0)").arg(amount);
+    const QString text =
+        QStringLiteral("UPDATE Cereri SET CUAJUT=CASE WHEN %1 THEN 'X' ELSE '' END, "
+                       "CUANTUM=CASE WHEN %1 THEN %2 ELSE 0 END, "
+                       "TOTAL=CASE WHEN %1 THEN %2 * NR_LUNI ELSE 0 END, "
+                       "SUMAL=CASE WHEN SUMAL>0 THEN ?23 ELSE SUMAL END, "
+                       "SUMAG=CASE WHEN SUMAG>0 THEN ?24 ELSE SUMAG END, "
+                       "SUMAT=CASE WHEN SUMAT>0 THEN ?25 ELSE SUMAT END, "
+                       "SUMAE=CASE WHEN SUMAE>0 THEN CASE WHEN SUMAE=SUMAL+SUMAG+SUMAT+SUMAE "
+                       "THEN ?27 ELSE ?26 END ELSE SUMAE END "
+                       "WHERE LUNACRT=?28")
+            .arg(aid, amount);
+    QVariantList params;
+    for (int i = 1; i <= 11; ++i)
+        params << t.limit(i);
+    for (int i = 1; i <= 11; ++i)
+        params << t.amount(i);
+    for (int s = 0; s < EntitlementTable::kSupplements; ++s)
+        params << t.supplement(static_cast<EntitlementTable::Supplement>(s));
+    params << kMonth;
+    return db.exec(text, params, error);
+}
+
+// Each run alternates two tables so that every row really changes.
+EntitlementTable TableFor(int run)
+{
+    EntitlementTable t = EntitlementTable::defaults();
+    if (run % 2) {
+        t.cu[0] = QStringLiteral("260");
+        t.ind[EntitlementTable::IndE2] = QStringLiteral("75");
+    }
+    return t;
+}
+
+void BM_RecalculateMonth(benchmark::State& state)
+{
+    sql::Database& db = Data().ctx.db();
+    int run = 0;
+    for (auto _ : state) {
+        const UpdateResult r = RecalculateMonth(db, TableFor(run++), kMonth);
+        if (!r.ok || r.rows != kRows) {
+            const QString why = r.ok ? QStringLiteral("%1 rows instead of %2").arg(r.rows).arg(kRows)
+                                     : r.error;
+            state.SkipWithError(qPrintable(why));
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_OneStatementReference(benchmark::State& state)
+{
+    sql::Database& db = Data().ctx.db();
+    int run = 0;
+    for (auto _ : state) {
+        QString error;
+        if (!OneStatement(db, TableFor(run++), &error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_OneStatementReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RecalculateMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Prints what the console shows and keeps each benchmark's time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0; // ms -> s
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double rowByRow = 0, reference = 0;
+    for (const auto& [name, secs] : reporter.seconds) {
+        if (name.rfind("BM_RecalculateMonth", 0) == 0)
+            rowByRow = secs;
+        else if (name.rfind("BM_OneStatementReference", 0) == 0)
+            reference = secs;
+    }
+    if (rowByRow > 0 && reference > 0) {
+        std::printf("\nRecalculation of %d applications: %.1f ms (target under 1000 ms)\n", kRows,
+                    rowByRow * 1000.0);
+        std::printf("Against one UPDATE statement (%.1f ms): %.2fx (target within 3x)\n",
+                    reference * 1000.0, rowByRow / reference);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,97 @@
+// TForm1: the start-up window and the start-up routine that prepares and runs the whole session.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class AppContext;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class TForm3;
+
+// Pieces of the start-up that belong to other forms; each is called when set.
+struct StartupHooks {
+    std::function<void()> loadAdministration;  // step 11: settings into the administration form
+    std::function<void(const QString&)> showServerFolder; // step 15: its CaleServer label
+    std::function<void()> extractMissingFiles; // step 16 (also handed to the upgrade)
+};
+
+class TForm1 final : public QDialog {
+    Q_OBJECT
+public:
+    static TForm1* instance(); // the run's start-up form (created on first use)
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- set before the timer fires ----
+    // Program folder (default: AppContext::defaultProgramFolder()).
+    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+    // Command-line arguments after the program name; only the first is looked at.
+    void setArguments(const QStringList& arguments) { arguments_ = arguments; }
+    void setExecutable(const QString& path) { executable_ = path; }
+    void setHooks(StartupHooks hooks) { hooks_ = std::move(hooks); }
+    void setMainWindow(TForm3* form) { main_ = form; }
+    // Whether the end of the run quits the application (tests keep it running).
+    void setQuitAtEnd(bool on) { quitAtEnd_ = on; }
+
+    // ---- the start-up routine ----
+    // The timer handler: PrepareRun, ShowMainWindow, FinishRun.
+    void Timer1Timer();
+    // Steps 1 to 19. False when the run cannot go on (a table that cannot be made); the reason
+    // has been shown in the message box.
+    bool PrepareRun();
+    // Step 20: logs the start, shows the working month and runs the main window modally.
+    void ShowMainWindow();
+    // Step 21: removes the temporary folder and ends the application.
+    void FinishRun();
+
+    // ---- run state ----
+    AppContext* context() const { return context_.get(); }
+    TForm3* mainWindow() const;
+    // The backup file given on the command line (an existing .G21), remembered for opening.
+    QString backupArgument() const { return backupArgument_; }
+    bool finished() const { return finished_; }
+
+    QLabel* LabelName = nullptr;
+    QLabel* LabelVer = nullptr;
+    QLabel* Status = nullptr;
+    QProgressBar* Bar = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // "ver. " + the version with four decimals (padded with "0" up to six characters).
+    static QString VersionLabel(double version);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Step 7: the hand-over to a downloaded update package (does nothing yet: the updater's work).
+    void StepUpdateHandOver();
+    // Step 9: unpacking an opened backup in place of the data folder (does nothing yet: backups).
+    bool StepOpenBackup();
+    // Step 18: writing out and starting the updater (does nothing yet: the updater's work).
+    void StepStartUpdater();
+    // The end-of-run backup question and save (does nothing yet: backups).
+    void StepEndOfRunBackup();
+    void StepNetworkFolder();
+    void setStatus(const QString& text);
+    bool fail(const QString& what, const QString& error);
+
+    std::unique_ptr<AppContext> context_;
+    QString programFolder_;
+    QString executable_;
+    QStringList arguments_;
+    QString backupArgument_;
+    StartupHooks hooks_;
+    TForm3* main_ = nullptr;
+    bool quitAtEnd_ = true;
+    bool started_ = false;
+    bool finished_ = false;
+    bool backupOpened_ = false;
+    bool mainShown_ = false;
+};

@@ -1,0 +1,402 @@
+// The template-filling engine over the Excel 97 editor, and over the .xlsx writer for .xlsx templates.
+#include "ExpXLSOLEU.h"
+
+#include "Workbook.h"
+#include "XlsxBook.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+const QDate kDayZero(1899, 12, 30);
+
+bool isNumberType(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A date as its day number; false when v is not a date.
+bool dayNumber(const QVariant& v, double* out)
+{
+    QDate d;
+    if (v.typeId() == QMetaType::QDate)
+        d = v.toDate();
+    else if (v.typeId() == QMetaType::QDateTime)
+        d = v.toDateTime().date();
+    else if (v.typeId() == QMetaType::QString)
+        d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+    if (!d.isValid())
+        return false;
+    *out = double(kDayZero.daysTo(d));
+    return true;
+}
+
+} // namespace
+
+TVectorRows::TVectorRows(std::vector<Column> columns, std::vector<QVariantList> rows)
+    : columns_(std::move(columns)), rows_(std::move(rows))
+{
+}
+
+QVariant TVectorRows::value(int i) const
+{
+    if (pos_ < 0 || pos_ >= int(rows_.size()) || i < 0 || i >= rows_[size_t(pos_)].size())
+        return {};
+    return rows_[size_t(pos_)][i];
+}
+
+TExpXLSOLE::TExpXLSOLE(WorkFileNameFn workFileName, OpenDocumentFn openDocument)
+    : workFileName_(std::move(workFileName)), openDocument_(std::move(openDocument))
+{
+    if (!openDocument_)
+        openDocument_ = [](const QString& path) { QProcess::startDetached(QStringLiteral("xdg-open"), {path}); };
+}
+
+TExpXLSOLE::~TExpXLSOLE() = default;
+
+bool TExpXLSOLE::requireOpen()
+{
+    if (open_)
+        return true;
+    error_ = QStringLiteral("Niciun registru nu este deschis");
+    return false;
+}
+
+bool TExpXLSOLE::OpenTemplate(const QString& templatePath, bool programMode)
+{
+    Q_UNUSED(programMode); // the template's own format decides; see the header
+    error_.clear();
+    if (!QFile::exists(templatePath)) {
+        error_ = QStringLiteral("Nu gasesc modelul ") + templatePath;
+        return false;
+    }
+    book_.reset();
+    xlsx_.reset();
+    open_ = false;
+    QFile f(templatePath);
+    QByteArray magic;
+    if (f.open(QIODevice::ReadOnly))
+        magic = f.read(4);
+    const bool isZip = magic.startsWith("PK\x03\x04");
+    if (isZip) {
+        auto x = std::make_unique<xls::XlsxBook>();
+        if (!x->openTemplate(templatePath, &error_))
+            return false;
+        xlsx_ = std::move(x);
+    } else {
+        auto b = std::make_unique<xls::Workbook>();
+        if (!b->open(templatePath, &error_))
+            return false;
+        b->setActiveSheet(0);
+        book_ = std::move(b);
+    }
+    workFile_ = workFileName_ ? workFileName_(QStringLiteral("XLSTmp"), isZip ? QStringLiteral(".xlsx") : QStringLiteral(".xls"))
+                              : QString();
+    if (workFile_.isEmpty()) {
+        book_.reset();
+        xlsx_.reset();
+        error_ = QStringLiteral("Nu gasesc un nume liber pentru fisierul de lucru");
+        return false;
+    }
+    emptyValue = QString();
+    open_ = true;
+    return true;
+}
+
+void TExpXLSOLE::SelectSheet(int n)
+{
+    if (open_ && book_ && n >= 1 && n <= book_->sheetCount())
+        book_->setActiveSheet(n - 1);
+}
+
+int TExpXLSOLE::lastRow0() const
+{
+    return book_ ? book_->lastRow(book_->activeSheet()) : xlsx_ ? xlsx_->lastRow() : -1;
+}
+
+int TExpXLSOLE::lastCol0() const
+{
+    return book_ ? book_->lastCol(book_->activeSheet()) : xlsx_ ? xlsx_->lastCol() : -1;
+}
+
+QString TExpXLSOLE::textAt(int r, int c) const
+{
+    if (book_)
+        return book_->text(book_->activeSheet(), r, c);
+    if (xlsx_) {
+        const QVariant v = xlsx_->value(r, c);
+        return isNumberType(v) ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+    }
+    return {};
+}
+
+bool TExpXLSOLE::isFormulaAt(int r, int c) const
+{
+    return book_ && book_->isFormula(book_->activeSheet(), r, c);
+}
+
+bool TExpXLSOLE::writeValue(int r, int c, const QVariant& v)
+{
+    double num = 0;
+    if (xlsx_) {
+        if (dayNumber(v, &num) && v.typeId() != QMetaType::QString)
+            return xlsx_->setValue(r, c, num, &error_);
+        return xlsx_->setValue(r, c, v, &error_);
+    }
+    const int s = book_->activeSheet();
+    if (!v.isValid() || v.isNull())
+        return book_->setBlank(s, r, c, &error_);
+    if (isNumberType(v))
+        return book_->setNumber(s, r, c, v.toDouble(), &error_);
+    if (v.typeId() == QMetaType::Bool)
+        return book_->setNumber(s, r, c, v.toBool() ? 1 : 0, &error_);
+    if (v.typeId() != QMetaType::QString && dayNumber(v, &num))
+        return book_->setNumber(s, r, c, num, &error_);
+    return book_->setText(s, r, c, v.toString(), &error_);
+}
+
+bool TExpXLSOLE::insertCopies(int row0, int count)
+{
+    if (xlsx_)
+        return xlsx_->insertRowCopies(row0, count, &error_);
+    return book_->insertRowCopies(book_->activeSheet(), row0, count, &error_);
+}
+
+bool TExpXLSOLE::ReplaceText(const QString& name, const QVariant& value)
+{
+    if (!requireOpen())
+        return false;
+    if (name.isEmpty())
+        return true;
+    const QString key = name.trimmed();
+    const int lr = lastRow0(), lc = lastCol0();
+    for (int r = 0; r <= lr; ++r)
+        for (int c = 0; c <= lc; ++c) {
+            if (isFormulaAt(r, c))
+                continue; // computed cells keep their formulas
+            const QString t = textAt(r, c);
+            if (t.isEmpty())
+                continue;
+            if (t.trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+                if (!writeValue(r, c, value))
+                    return false;
+            } else if (t.contains(name, Qt::CaseInsensitive)) {
+                QString out = t;
+                out.replace(name, value.toString(), Qt::CaseInsensitive);
+                if (!writeValue(r, c, out))
+                    return false;
+            }
+        }
+    return true;
+}
+
+bool TExpXLSOLE::SetCell(int row, int col, const QVariant& value)
+{
+    if (!requireOpen())
+        return false;
+    return writeValue(row - 1, col - 1, value);
+}
+
+bool TExpXLSOLE::FillRows(TRowSource& records)
+{
+    if (!requireOpen())
+        return false;
+    if (!records.isOpen())
+        return true;
+    const int lr = lastRow0(), lc = lastCol0();
+    int dataRow = -1, dbfCol = -1;
+    for (int r = 0; r <= lr && dataRow < 0; ++r)
+        for (int c = 0; c <= lc; ++c)
+            if (!isFormulaAt(r, c) && textAt(r, c).trimmed().toUpper() == QLatin1String("#DBF")) {
+                dataRow = r;
+                dbfCol = c;
+                break;
+            }
+    if (dataRow < 0)
+        return true;
+    if (!writeValue(dataRow, dbfCol, QVariant()))
+        return false;
+
+    std::vector<QVariantList> rows;
+    const int nc = records.columnCount();
+    records.rewind();
+    while (records.next()) {
+        QVariantList row;
+        row.reserve(nc);
+        for (int i = 0; i < nc; ++i)
+            row.append(records.value(i));
+        rows.push_back(std::move(row));
+    }
+    records.rewind();
+
+    const int count = int(rows.size());
+    if (count == 0) {
+        for (int c = 0; c <= lc; ++c)
+            if (!writeValue(dataRow, c, QVariant()))
+                return false;
+        return true;
+    }
+    // The data row's markers, read once: the copies are identical to it.
+    enum { Keep = -2, RowNumber = -1 };
+    std::vector<int> action(size_t(lc + 1), Keep);
+    for (int c = 0; c <= lc; ++c) {
+        if (isFormulaAt(dataRow, c))
+            continue;
+        const QString t = textAt(dataRow, c).trimmed().toUpper();
+        if (t == QLatin1String("%NRCRT")) {
+            action[size_t(c)] = RowNumber;
+        } else if (t.startsWith(QLatin1Char('#'))) {
+            for (int i = 0; i < nc; ++i)
+                if (t == QLatin1Char('#') + records.columnName(i).trimmed().toUpper()) {
+                    action[size_t(c)] = i;
+                    break;
+                }
+        }
+    }
+    if (!insertCopies(dataRow, count - 1))
+        return false;
+    auto* app = QCoreApplication::instance();
+    for (int n = 0; n < count; ++n) {
+        const int r = dataRow + n;
+        for (int c = 0; c <= lc; ++c) {
+            const int a = action[size_t(c)];
+            if (a == Keep)
+                continue;
+            bool ok = true;
+            if (a == RowNumber) {
+                ok = writeValue(r, c, n + 1);
+            } else {
+                const QVariant& v = rows[size_t(n)][a];
+                switch (records.columnKind(a)) {
+                case TRowSource::Kind::Text:
+                    ok = writeValue(r, c, v.isNull() ? QString() : v.toString());
+                    break;
+                case TRowSource::Kind::Number: {
+                    bool isNum = false;
+                    const double d = v.toDouble(&isNum);
+                    ok = isNum && d != 0 ? writeValue(r, c, d) : writeValue(r, c, emptyValue);
+                    break;
+                }
+                case TRowSource::Kind::Date: {
+                    double d = 0;
+                    ok = dayNumber(v, &d) && d != 0 ? writeValue(r, c, d) : writeValue(r, c, emptyValue);
+                    break;
+                }
+                }
+            }
+            if (!ok)
+                return false;
+        }
+        if (app)
+            QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+bool TExpXLSOLE::FinishWorkbook(bool show)
+{
+    if (!requireOpen())
+        return false;
+    const bool ok = book_ ? book_->save(workFile_, &error_) : xlsx_->save(workFile_, &error_);
+    book_.reset();
+    xlsx_.reset();
+    open_ = false;
+    if (ok && show && openDocument_)
+        openDocument_(workFile_);
+    return ok;
+}
+
+int TExpXLSOLE::SheetCount() const
+{
+    return book_ ? book_->sheetCount() : xlsx_ ? 1 : 0;
+}
+
+int TExpXLSOLE::ActiveSheet() const
+{
+    return book_ ? book_->activeSheet() + 1 : xlsx_ ? 1 : 0;
+}
+
+QString TExpXLSOLE::SheetName() const
+{
+    return book_ ? book_->sheetName(book_->activeSheet()) : xlsx_ ? xlsx_->sheetName() : QString();
+}
+
+bool TExpXLSOLE::SetSheetName(const QString& name)
+{
+    if (!requireOpen())
+        return false;
+    if (!book_) {
+        error_ = QStringLiteral("Foile unui registru .xlsx nu pot fi redenumite");
+        return false;
+    }
+    return book_->setSheetName(book_->activeSheet(), name, &error_);
+}
+
+bool TExpXLSOLE::InsertSheetCopies(int sheet, int count)
+{
+    if (!requireOpen())
+        return false;
+    if (!book_) {
+        error_ = QStringLiteral("Foile unui registru .xlsx nu pot fi copiate");
+        return false;
+    }
+    return book_->insertSheetCopies(sheet - 1, sheet, count, &error_);
+}
+
+bool TExpXLSOLE::DeleteSheets(int first, int count)
+{
+    if (!requireOpen())
+        return false;
+    if (!book_) {
+        error_ = QStringLiteral("Foile unui registru .xlsx nu pot fi sterse");
+        return false;
+    }
+    if (first < 1 || count < 0 || first - 1 + count > book_->sheetCount()) {
+        error_ = QStringLiteral("Foile cerute nu exista in registru");
+        return false;
+    }
+    for (int k = 0; k < count; ++k)
+        if (!book_->deleteSheet(first - 1, &error_))
+            return false;
+    return true;
+}
+
+int TExpXLSOLE::LastRow() const
+{
+    return lastRow0() + 1;
+}
+
+int TExpXLSOLE::LastCol() const
+{
+    return lastCol0() + 1;
+}
+
+QVariant TExpXLSOLE::CellValue(int row, int col) const
+{
+    if (xlsx_)
+        return xlsx_->value(row - 1, col - 1);
+    if (!book_)
+        return {};
+    const xls::CellValue v = book_->value(book_->activeSheet(), row - 1, col - 1);
+    switch (v.kind) {
+    case xls::CellValue::Number: return v.number;
+    case xls::CellValue::Text: return v.text;
+    case xls::CellValue::Bool: return v.number != 0;
+    default: return {};
+    }
+}
+
+QString TExpXLSOLE::CellText(int row, int col) const
+{
+    return textAt(row - 1, col - 1);
+}

@@ -1,0 +1,111 @@
+// TExpXLSOLE: fills spreadsheet templates (placeholders, single cells, a repeated data row).
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace xls {
+class Workbook;
+class XlsxBook;
+}
+
+// The records FillRows writes: named columns, each text, number or date, walked forwards.
+class TRowSource {
+public:
+    enum class Kind { Text, Number, Date };
+    virtual ~TRowSource() = default;
+    virtual bool isOpen() const { return true; }
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int i) const = 0;
+    virtual Kind columnKind(int i) const = 0;
+    virtual bool rewind() = 0; // before the first record
+    virtual bool next() = 0;   // to the next record; false after the last
+    virtual QVariant value(int i) const = 0;
+};
+
+// Records held in memory (also what a caller builds when it filters a query's rows).
+class TVectorRows final : public TRowSource {
+public:
+    struct Column {
+        QString name;
+        Kind kind = Kind::Text;
+    };
+    TVectorRows(std::vector<Column> columns, std::vector<QVariantList> rows = {});
+    void append(QVariantList row) { rows_.push_back(std::move(row)); }
+    int columnCount() const override { return int(columns_.size()); }
+    QString columnName(int i) const override { return columns_[size_t(i)].name; }
+    Kind columnKind(int i) const override { return columns_[size_t(i)].kind; }
+    bool rewind() override { pos_ = -1; return true; }
+    bool next() override { return ++pos_ < int(rows_.size()); }
+    QVariant value(int i) const override;
+
+private:
+    std::vector<Column> columns_;
+    std::vector<QVariantList> rows_;
+    int pos_ = -1;
+};
+
+class TExpXLSOLE {
+public:
+    using WorkFileNameFn = std::function<QString(const QString& stem, const QString& ext)>;
+    using OpenDocumentFn = std::function<void(const QString& path)>;
+
+    // workFileName gives a free work-file path (empty when there is none); openDocument
+    // hands a finished workbook to the user's spreadsheet program.
+    explicit TExpXLSOLE(WorkFileNameFn workFileName, OpenDocumentFn openDocument = {});
+    ~TExpXLSOLE();
+    TExpXLSOLE(const TExpXLSOLE&) = delete;
+    TExpXLSOLE& operator=(const TExpXLSOLE&) = delete;
+
+    // Reads the template into memory (it is never changed). An .xlsx template is taken
+    // by its contents, whatever programMode says: its first row is kept and cells are set on it.
+    bool OpenTemplate(const QString& templatePath, bool programMode);
+    void SelectSheet(int n); // 1-based; past the last sheet nothing changes
+    bool ReplaceText(const QString& name, const QVariant& value);
+    bool SetCell(int row, int col, const QVariant& value); // 1-based
+    bool FillRows(TRowSource& records);
+    bool FinishWorkbook(bool show);
+
+    // Direct workbook operations (1-based), between OpenTemplate and FinishWorkbook.
+    int SheetCount() const;
+    int ActiveSheet() const;
+    QString SheetName() const;
+    bool SetSheetName(const QString& name);
+    bool InsertSheetCopies(int sheet, int count); // copies of sheet placed right after it
+    bool DeleteSheets(int first, int count);
+    int LastRow() const; // 0 for an empty sheet
+    int LastCol() const;
+    QVariant CellValue(int row, int col) const; // double, QString, bool or invalid
+    QString CellText(int row, int col) const;
+
+    // What FillRows writes for a number that is 0: the empty text after OpenTemplate.
+    QVariant emptyValue;
+
+    bool isOpen() const { return open_; }
+    bool programMode() const { return xlsx_ != nullptr; }
+    QString workFile() const { return workFile_; }
+    QString lastError() const { return error_; }
+    xls::Workbook* workbook() const { return book_.get(); }
+
+private:
+    bool requireOpen();
+    bool writeValue(int row0, int col0, const QVariant& v);
+    QString textAt(int row0, int col0) const;
+    bool isFormulaAt(int row0, int col0) const;
+    bool insertCopies(int row0, int count);
+    int lastRow0() const;
+    int lastCol0() const;
+
+    WorkFileNameFn workFileName_;
+    OpenDocumentFn openDocument_;
+    std::unique_ptr<xls::Workbook> book_;
+    std::unique_ptr<xls::XlsxBook> xlsx_;
+    bool open_ = false;
+    QString workFile_;
+    QString error_;
+};

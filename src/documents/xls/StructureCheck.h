@@ -1,0 +1,14 @@
+// Independent structure check of a saved workbook stream: offsets, sizes, used range, formulas.
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace xls {
+
+// Problems found in a Workbook stream; empty when it is sound.
+QStringList checkStructure(const QByteArray& workbookStream);
+// The same for a compound file on disk.
+QStringList checkStructureFile(const QString& path);
+
+} // namespace xls

@@ -1,0 +1,1958 @@
+// Reading, editing and writing of Excel 97 workbook streams, record by record.
+#include "Workbook.h"
+
+#include "FormulaRefs.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace xls {
+
+namespace {
+
+const QString kDamaged = QStringLiteral("Registrul Excel este deteriorat: ");
+
+struct PosRecord {
+    uint32_t pos;
+    Record rec;
+};
+
+bool splitRecords(const QByteArray& s, std::vector<PosRecord>& out, QString* error)
+{
+    int pos = 0;
+    const int n = int(s.size());
+    while (pos + 4 <= n) {
+        const uint16_t type = rd16(s, pos);
+        const uint16_t len = rd16(s, pos + 2);
+        if (pos + 4 + len > n) {
+            if (type == 0 && len == 0)
+                break;
+            if (error) *error = kDamaged + QStringLiteral("inregistrare trunchiata");
+            return false;
+        }
+        out.push_back({uint32_t(pos), Record{type, s.mid(pos + 4, len)}});
+        pos += 4 + len;
+    }
+    return true;
+}
+
+bool isCellRecord(uint16_t t)
+{
+    switch (t) {
+    case rt::Row: case rt::Blank: case rt::Number: case rt::Label: case rt::BoolErr:
+    case rt::Formula: case rt::String: case rt::Rk: case rt::MulRk: case rt::MulBlank:
+    case rt::LabelSst: case rt::RString: case rt::SharedFormula: case rt::Array:
+    case rt::Table: case rt::DbCell:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double rkToDouble(uint32_t rk)
+{
+    double v;
+    if (rk & 2) {
+        v = double(int32_t(rk) >> 2);
+    } else {
+        const uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return (rk & 1) ? v / 100.0 : v;
+}
+
+bool doubleToRk(double v, uint32_t* rk)
+{
+    for (int div = 0; div < 2; ++div) {
+        const double w = div ? v * 100.0 : v;
+        if (std::isfinite(w) && std::floor(w) == w && w >= -536870912.0 && w <= 536870911.0) {
+            const uint32_t r = (uint32_t(int32_t(w)) << 2) | 2u | uint32_t(div);
+            if (rkToDouble(r) == v) {
+                *rk = r;
+                return true;
+            }
+        }
+        uint64_t bits;
+        std::memcpy(&bits, &w, 8);
+        if ((bits & 0xFFFFFFFFull) == 0) {
+            const uint32_t r = uint32_t(bits >> 32) & 0xFFFFFFFCu;
+            if (rkToDouble(r | uint32_t(div)) == v) {
+                *rk = r | uint32_t(div);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Reads character data that may continue across CONTINUE segments (each continuation of
+// characters restarts with an option byte) and plain bytes that continue without one.
+class SegReader {
+public:
+    explicit SegReader(std::vector<QByteArray> segs) : segs_(std::move(segs)) {}
+    bool atEnd() const
+    {
+        size_t s = seg_;
+        int p = pos_;
+        while (s < segs_.size() && p >= segs_[s].size()) { ++s; p = 0; }
+        return s >= segs_.size();
+    }
+    bool bytes(int n, QByteArray* out)
+    {
+        while (n > 0) {
+            if (!normalise())
+                return false;
+            const int take = std::min(n, int(segs_[seg_].size()) - pos_);
+            if (out)
+                out->append(segs_[seg_].constData() + pos_, take);
+            pos_ += take;
+            n -= take;
+        }
+        return true;
+    }
+    bool u8(uint8_t* v)
+    {
+        QByteArray b;
+        if (!bytes(1, &b)) return false;
+        *v = uint8_t(b[0]);
+        return true;
+    }
+    bool u16(uint16_t* v)
+    {
+        QByteArray b;
+        if (!bytes(2, &b)) return false;
+        *v = rd16(b, 0);
+        return true;
+    }
+    bool u32(uint32_t* v)
+    {
+        QByteArray b;
+        if (!bytes(4, &b)) return false;
+        *v = rd32(b, 0);
+        return true;
+    }
+    bool chars(int cch, bool high, QString* out)
+    {
+        out->reserve(cch);
+        while (cch > 0) {
+            if (pos_ >= segs_[seg_].size()) {
+                ++seg_;
+                pos_ = 0;
+                if (seg_ >= segs_.size() || segs_[seg_].isEmpty())
+                    return false;
+                high = uint8_t(segs_[seg_][0]) & 1;
+                pos_ = 1;
+                continue;
+            }
+            const int width = high ? 2 : 1;
+            const int avail = (int(segs_[seg_].size()) - pos_) / width;
+            if (avail <= 0)
+                return false;
+            const int take = std::min(cch, avail);
+            const char* p = segs_[seg_].constData() + pos_;
+            if (high) {
+                for (int i = 0; i < take; ++i)
+                    out->append(QChar(rd16(p + 2 * i)));
+            } else {
+                for (int i = 0; i < take; ++i)
+                    out->append(QChar(uint8_t(p[i])));
+            }
+            pos_ += take * width;
+            cch -= take;
+        }
+        return true;
+    }
+
+private:
+    bool normalise()
+    {
+        while (seg_ < segs_.size() && pos_ >= segs_[seg_].size()) {
+            ++seg_;
+            pos_ = 0;
+        }
+        return seg_ < segs_.size();
+    }
+    std::vector<QByteArray> segs_;
+    size_t seg_ = 0;
+    int pos_ = 0;
+};
+
+// XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit count) inside one record.
+bool readUnicode(const QByteArray& d, int& off, bool shortCount, QString* out)
+{
+    const int need = shortCount ? 2 : 3;
+    if (off + need > d.size())
+        return false;
+    const int cch = shortCount ? uint8_t(d[off]) : rd16(d, off);
+    off += shortCount ? 1 : 2;
+    const bool high = uint8_t(d[off]) & 1;
+    const bool rich = uint8_t(d[off]) & 8;
+    const bool ext = uint8_t(d[off]) & 4;
+    ++off;
+    int cRun = 0;
+    uint32_t cbExt = 0;
+    if (rich) {
+        if (off + 2 > d.size()) return false;
+        cRun = rd16(d, off);
+        off += 2;
+    }
+    if (ext) {
+        if (off + 4 > d.size()) return false;
+        cbExt = rd32(d, off);
+        off += 4;
+    }
+    const int bytes = cch * (high ? 2 : 1);
+    if (off + bytes > d.size())
+        return false;
+    out->clear();
+    for (int i = 0; i < cch; ++i)
+        out->append(high ? QChar(rd16(d, off + 2 * i)) : QChar(uint8_t(d[off + i])));
+    off += bytes;
+    const qint64 tail = qint64(cRun) * 4 + cbExt;
+    if (off + tail > d.size())
+        return false;
+    off += int(tail);
+    return true;
+}
+
+QByteArray unicodeBytes(const QString& s, bool shortCount)
+{
+    QByteArray b;
+    bool high = false;
+    for (QChar ch : s)
+        if (ch.unicode() > 0xFF) { high = true; break; }
+    if (shortCount)
+        b.append(char(s.size()));
+    else
+        put16(b, uint16_t(s.size()));
+    b.append(char(high ? 1 : 0));
+    for (QChar ch : s) {
+        if (high)
+            put16(b, ch.unicode());
+        else
+            b.append(char(ch.unicode()));
+    }
+    return b;
+}
+
+
+} // namespace
+
+Workbook::Workbook() = default;
+Workbook::~Workbook() = default;
+
+bool Workbook::open(const QString& path, QString* error)
+{
+    if (!QFile::exists(path)) {
+        if (error) *error = QStringLiteral("Nu gasesc fisierul ") + path;
+        return false;
+    }
+    OleFile f;
+    if (!readOleFile(path, f, error))
+        return false;
+    const OleEntry* wb = f.find(QStringLiteral("Workbook"));
+    if (!wb || wb->isStorage) {
+        if (error) *error = QStringLiteral("Fisierul nu este un registru Excel 97 (lipseste fluxul Workbook)");
+        return false;
+    }
+    ole_ = std::move(f);
+    return parseStream(ole_.find(QStringLiteral("Workbook"))->data, error);
+}
+
+bool Workbook::openBytes(const QByteArray& bytes, QString* error)
+{
+    OleFile f;
+    if (!readOleBytes(bytes, f, error))
+        return false;
+    const OleEntry* wb = f.find(QStringLiteral("Workbook"));
+    if (!wb || wb->isStorage) {
+        if (error) *error = QStringLiteral("Fisierul nu este un registru Excel 97 (lipseste fluxul Workbook)");
+        return false;
+    }
+    ole_ = std::move(f);
+    return parseStream(ole_.find(QStringLiteral("Workbook"))->data, error);
+}
+
+bool Workbook::parseStream(const QByteArray& stream, QString* error)
+{
+    globals_.clear();
+    strings_.clear();
+    stringIndex_.clear();
+    sheets_.clear();
+    active_ = 0;
+    std::vector<PosRecord> recs;
+    if (!splitRecords(stream, recs, error))
+        return false;
+    if (recs.empty() || recs[0].rec.type != rt::Bof || recs[0].rec.data.size() < 4
+        || rd16(recs[0].rec.data, 0) != 0x0600 || rd16(recs[0].rec.data, 2) != 0x0005) {
+        if (error) *error = QStringLiteral("Fisierul nu este un registru Excel 97 (BIFF8)");
+        return false;
+    }
+    size_t i = 0;
+    std::vector<Record> globals;
+    for (; i < recs.size(); ++i) {
+        globals.push_back(recs[i].rec);
+        if (recs[i].rec.type == rt::Eof)
+            break;
+    }
+    if (i >= recs.size()) {
+        if (error) *error = kDamaged + QStringLiteral("lipseste sfarsitul datelor globale");
+        return false;
+    }
+    if (!parseGlobals(globals, error))
+        return false;
+    // Each sheet substream starts at its BOUNDSHEET offset and ends at the matching EOF.
+    std::map<uint32_t, size_t> byPos;
+    for (size_t k = 0; k < recs.size(); ++k)
+        byPos[recs[k].pos] = k;
+    int sheetNo = 0;
+    for (const auto& g : globals) {
+        if (g.type != rt::BoundSheet || g.data.size() < 8)
+            continue;
+        Sheet& s = sheets_[sheetNo++];
+        const uint32_t at = rd32(g.data, 0);
+        auto it = byPos.find(at);
+        if (it == byPos.end() || recs[it->second].rec.type != rt::Bof) {
+            if (error) *error = kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\" nu poate fi gasita");
+            return false;
+        }
+        std::vector<Record> sub;
+        int depth = 0;
+        size_t k = it->second;
+        for (; k < recs.size(); ++k) {
+            sub.push_back(recs[k].rec);
+            if (recs[k].rec.type == rt::Bof)
+                ++depth;
+            else if (recs[k].rec.type == rt::Eof && --depth == 0)
+                break;
+        }
+        if (k >= recs.size()) {
+            if (error) *error = kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\" este incompleta");
+            return false;
+        }
+        if (!parseSheet(s, std::move(sub), error))
+            return false;
+    }
+    // Placeholders in the globals: all BOUNDSHEETs at the first one, the SST where it was.
+    std::vector<Record> kept;
+    bool boundDone = false, sstDone = false;
+    for (auto& g : globals) {
+        if (g.type == rt::BoundSheet) {
+            if (!boundDone)
+                kept.push_back(Record{rt::BoundSheet, {}});
+            boundDone = true;
+        } else if (g.type == rt::Sst) {
+            if (!sstDone)
+                kept.push_back(Record{rt::Sst, {}});
+            sstDone = true;
+        } else if (g.type == rt::ExtSst || (g.type == rt::Continue && !kept.empty() && kept.back().type == rt::Sst)) {
+            // rebuilt with the SST
+        } else {
+            kept.push_back(std::move(g));
+        }
+    }
+    if (!boundDone) {
+        if (error) *error = kDamaged + QStringLiteral("registrul nu are foi");
+        return false;
+    }
+    if (!sstDone)
+        kept.insert(kept.end() - 1, Record{rt::Sst, {}});
+    // Spreadsheet programs recompute everything when the recalculation id is older than theirs.
+    auto recalc = std::find_if(kept.begin(), kept.end(), [](const Record& r) { return r.type == rt::RecalcId; });
+    QByteArray rid;
+    put16(rid, rt::RecalcId);
+    put16(rid, 0);
+    put32(rid, 0);
+    if (recalc != kept.end()) {
+        recalc->data = rid;
+    } else {
+        auto before = std::find_if(kept.begin(), kept.end(), [](const Record& r) {
+            return r.type == rt::MsoDrawingGroup || r.type == rt::Sst;
+        });
+        kept.insert(before, Record{rt::RecalcId, rid});
+    }
+    globals_ = std::move(kept);
+    for (const auto& g : globals_)
+        if (g.type == rt::Window1 && g.data.size() >= 12)
+            active_ = std::clamp<int>(rd16(g.data, 10), 0, sheetCount() - 1);
+    return true;
+}
+
+bool Workbook::parseGlobals(const std::vector<Record>& recs, QString* error)
+{
+    for (size_t i = 0; i < recs.size(); ++i) {
+        const Record& r = recs[i];
+        if (r.type == rt::FilePass) {
+            if (error) *error = QStringLiteral("Registrul este protejat cu parola si nu poate fi completat");
+            return false;
+        }
+        if (r.type == rt::BoundSheet) {
+            if (r.data.size() < 8) {
+                if (error) *error = kDamaged + QStringLiteral("descriere de foaie scurta");
+                return false;
+            }
+            Sheet s;
+            s.visibility = uint8_t(r.data[4]);
+            s.kind = uint8_t(r.data[5]);
+            int off = 6;
+            if (!readUnicode(r.data, off, true, &s.name)) {
+                if (error) *error = kDamaged + QStringLiteral("nume de foaie");
+                return false;
+            }
+            sheets_.push_back(std::move(s));
+        } else if (r.type == rt::Sst) {
+            std::vector<QByteArray> segs{r.data.mid(8)};
+            if (r.data.size() < 8) {
+                if (error) *error = kDamaged + QStringLiteral("tabela de texte");
+                return false;
+            }
+            const uint32_t unique = rd32(r.data, 4);
+            for (size_t k = i + 1; k < recs.size() && recs[k].type == rt::Continue; ++k)
+                segs.push_back(recs[k].data);
+            SegReader rd(std::move(segs));
+            for (uint32_t n = 0; n < unique && !rd.atEnd(); ++n) {
+                uint16_t cch;
+                uint8_t flags;
+                SstString s;
+                uint16_t cRun = 0;
+                uint32_t cbExt = 0;
+                bool ok = rd.u16(&cch) && rd.u8(&flags);
+                if (ok && (flags & 8)) ok = rd.u16(&cRun);
+                if (ok && (flags & 4)) ok = rd.u32(&cbExt);
+                ok = ok && rd.chars(cch, flags & 1, &s.text);
+                ok = ok && rd.bytes(int(cRun) * 4, &s.runs);
+                ok = ok && cbExt < (1u << 24) && rd.bytes(int(cbExt), &s.extRst);
+                if (!ok) {
+                    if (error) *error = kDamaged + QStringLiteral("tabela de texte trunchiata");
+                    return false;
+                }
+                strings_.push_back(std::move(s));
+            }
+        }
+    }
+    for (size_t k = 0; k < strings_.size(); ++k)
+        stringIndex_.emplace(strings_[k], int(k));
+    return true;
+}
+
+bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
+{
+    const uint16_t bofKind = recs[0].data.size() >= 4 ? rd16(recs[0].data, 2) : 0;
+    if (s.kind != 0 || (bofKind != 0x0010 && bofKind != 0x0040)) {
+        s.parsed = false;
+        s.raw = std::move(recs);
+        return true;
+    }
+    s.parsed = true;
+    auto bad = [&](const char* what) {
+        if (error) *error = kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\": ") + QString::fromLatin1(what);
+        return false;
+    };
+    int state = 0; // 0 before the cell table, 1 in it, 2 after it
+    int depth = 0;
+    Cell* lastFormula = nullptr;
+    auto put = [&](int row, int col, Cell c) -> bool {
+        if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
+            return false;
+        Cell& slot = s.cells[Sheet::key(row, col)];
+        slot = std::move(c);
+        lastFormula = slot.type == Cell::Formula ? &slot : nullptr;
+        return true;
+    };
+    for (size_t i = 0; i < recs.size(); ++i) {
+        Record& r = recs[i];
+        const QByteArray& d = r.data;
+        if (i > 0 && r.type == rt::Bof) {
+            ++depth;
+        }
+        if (depth > 0) {
+            (state == 0 ? s.pre : s.post).push_back(std::move(r));
+            if (recs[i].type == rt::Eof)
+                --depth;
+            continue;
+        }
+        if (!isCellRecord(r.type)) {
+            if (state == 1)
+                state = 2;
+            if (r.type == rt::Index) {
+                if (state == 0 && s.indexAt < 0)
+                    s.indexAt = int(s.pre.size());
+                continue;
+            }
+            if (state == 0) {
+                if (r.type == rt::Dimensions)
+                    s.dimensionsAt = int(s.pre.size());
+                if (r.type == rt::DefColWidth)
+                    s.defColWidthAt = int(s.pre.size());
+                s.pre.push_back(std::move(r));
+            } else {
+                s.post.push_back(std::move(r));
+            }
+            continue;
+        }
+        if (state == 0)
+            state = 1;
+        const int n = int(d.size());
+        switch (r.type) {
+        case rt::Row:
+            if (n < 16) return bad("rand scurt");
+            s.rows[rd16(d, 0)] = d.left(16);
+            break;
+        case rt::Blank: {
+            if (n < 6) return bad("celula scurta");
+            Cell c; c.xf = rd16(d, 4);
+            if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
+            break;
+        }
+        case rt::Number: {
+            if (n < 14) return bad("numar scurt");
+            Cell c; c.type = Cell::Number; c.xf = rd16(d, 4); c.number = rdDouble(d.constData() + 6);
+            if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
+            break;
+        }
+        case rt::Rk: {
+            if (n < 10) return bad("numar scurt");
+            Cell c; c.type = Cell::Number; c.xf = rd16(d, 4); c.number = rkToDouble(rd32(d, 6));
+            if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
+            break;
+        }
+        case rt::MulRk: {
+            if (n < 6 || (n - 6) % 6 != 0) return bad("sir de numere");
+            const int row = rd16(d, 0), first = rd16(d, 2), count = (n - 6) / 6;
+            for (int k = 0; k < count; ++k) {
+                Cell c; c.type = Cell::Number; c.xf = rd16(d, 4 + 6 * k); c.number = rkToDouble(rd32(d, 6 + 6 * k));
+                if (!put(row, first + k, c)) return bad("celula in afara foii");
+            }
+            break;
+        }
+        case rt::MulBlank: {
+            if (n < 6 || (n - 6) % 2 != 0) return bad("sir de celule goale");
+            const int row = rd16(d, 0), first = rd16(d, 2), count = (n - 6) / 2;
+            for (int k = 0; k < count; ++k) {
+                Cell c; c.xf = rd16(d, 4 + 2 * k);
+                if (!put(row, first + k, c)) return bad("celula in afara foii");
+            }
+            break;
+        }
+        case rt::LabelSst: {
+            if (n < 10) return bad("text scurt");
+            Cell c; c.type = Cell::Text; c.xf = rd16(d, 4);
+            const uint32_t idx = rd32(d, 6);
+            c.sst = idx < strings_.size() ? int(idx) : internText(QString());
+            if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
+            break;
+        }
+        case rt::Label: case rt::RString: {
+            int off = 6;
+            QString t;
+            if (n < 6 || !readUnicode(d, off, false, &t)) return bad("text");
+            Cell c; c.type = Cell::Text; c.xf = rd16(d, 4); c.sst = internText(t);
+            if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
+            break;
+        }
+        case rt::BoolErr: {
+            if (n < 8) return bad("valoare logica");
+            Cell c; c.type = Cell::BoolErr; c.xf = rd16(d, 4); c.boolErr[0] = uint8_t(d[6]); c.boolErr[1] = uint8_t(d[7]);
+            if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
+            break;
+        }
+        case rt::Formula: {
+            if (n < 22) return bad("formula scurta");
+            const int cce = rd16(d, 20);
+            if (22 + cce > n) return bad("formula trunchiata");
+            auto f = std::make_shared<FormulaData>();
+            f->head = d.mid(6, 14);
+            f->rgce = d.mid(22, cce);
+            f->rgcb = d.mid(22 + cce);
+            Cell c; c.type = Cell::Formula; c.xf = rd16(d, 4); c.formula = f;
+            if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
+            break;
+        }
+        case rt::String:
+            if (lastFormula) {
+                auto f = std::make_shared<FormulaData>(*lastFormula->formula);
+                f->stringResult = d;
+                lastFormula->formula = f;
+            }
+            break;
+        case rt::SharedFormula: case rt::Array: case rt::Table: {
+            if (n < 8) return bad("formula comuna");
+            Anchored a;
+            a.type = r.type;
+            a.range = Range{rd16(d, 0), rd16(d, 2), uint8_t(d[4]), uint8_t(d[5])};
+            a.data = d;
+            if (a.range.r1 > a.range.r2 || a.range.c1 > a.range.c2) return bad("domeniu de formula");
+            (r.type == rt::SharedFormula ? s.shared : s.arrays)[Sheet::key(a.range.r1, a.range.c1)] = a;
+            break;
+        }
+        default: // DBCELL: rebuilt on save
+            break;
+        }
+        if (r.type != rt::Formula && r.type != rt::String && r.type != rt::SharedFormula
+            && r.type != rt::Array && r.type != rt::Table)
+            lastFormula = nullptr;
+    }
+    if (state == 0) { // no cell table: everything after DIMENSIONS (or after BOF) follows it
+        size_t cut = s.dimensionsAt >= 0 ? size_t(s.dimensionsAt) + 1 : std::min<size_t>(1, s.pre.size());
+        s.post.insert(s.post.begin(), std::make_move_iterator(s.pre.begin() + cut), std::make_move_iterator(s.pre.end()));
+        s.pre.erase(s.pre.begin() + cut, s.pre.end());
+        if (s.defColWidthAt >= int(cut))
+            s.defColWidthAt = -1;
+        if (s.indexAt > int(cut))
+            s.indexAt = int(cut);
+    }
+    if (s.pre.empty() || s.pre[0].type != rt::Bof)
+        return bad("inceput lipsa");
+    if (s.post.empty() || s.post.back().type != rt::Eof)
+        return bad("sfarsit lipsa");
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+class StreamWriter {
+public:
+    QByteArray out;
+    uint32_t pos() const { return uint32_t(out.size()); }
+    void putRecord(uint16_t type, const QByteArray& d)
+    {
+        put16(out, type);
+        put16(out, uint16_t(d.size()));
+        out.append(d);
+    }
+    void putRecord(const Record& r) { putRecord(r.type, r.data); }
+};
+
+void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32_t total)
+{
+    QByteArray cur;
+    put32(cur, total);
+    put32(cur, uint32_t(list.size()));
+    bool first = true;
+    auto flush = [&]() {
+        w.putRecord(first ? rt::Sst : rt::Continue, cur);
+        first = false;
+        cur.clear();
+    };
+    const int n = int(list.size());
+    const int dsst = std::max(8, n / 128 + 1);
+    QByteArray ext;
+    put16(ext, uint16_t(dsst));
+    for (int i = 0; i < n; ++i) {
+        const SstString& s = *list[i];
+        bool high = false;
+        for (QChar ch : s.text)
+            if (ch.unicode() > 0xFF) { high = true; break; }
+        const int width = high ? 2 : 1;
+        QByteArray head;
+        put16(head, uint16_t(s.text.size()));
+        head.append(char((high ? 1 : 0) | (s.runs.isEmpty() ? 0 : 8) | (s.extRst.isEmpty() ? 0 : 4)));
+        if (!s.runs.isEmpty()) put16(head, uint16_t(s.runs.size() / 4));
+        if (!s.extRst.isEmpty()) put32(head, uint32_t(s.extRst.size()));
+        if (cur.size() + head.size() + width > kMaxRecordData)
+            flush();
+        if (i % dsst == 0) {
+            put32(ext, w.pos() + 4 + uint32_t(cur.size()));
+            put16(ext, uint16_t(4 + cur.size()));
+            put16(ext, 0);
+        }
+        cur.append(head);
+        int done = 0;
+        const int cch = int(s.text.size());
+        while (done < cch) {
+            int avail = int((kMaxRecordData - cur.size()) / width);
+            if (avail <= 0) {
+                flush();
+                cur.append(char(high ? 1 : 0)); // characters continue with their option byte
+                continue;
+            }
+            const int take = std::min(avail, cch - done);
+            for (int k = 0; k < take; ++k) {
+                const ushort u = s.text[done + k].unicode();
+                if (high) put16(cur, u); else cur.append(char(u));
+            }
+            done += take;
+        }
+        auto appendSplit = [&](const QByteArray& b, int unit) {
+            int off = 0;
+            while (off < b.size()) {
+                int room = int(kMaxRecordData - cur.size());
+                room -= room % unit;
+                if (room <= 0) {
+                    flush();
+                    continue;
+                }
+                const int take = std::min<int>(room, int(b.size()) - off);
+                cur.append(b.constData() + off, take);
+                off += take;
+            }
+        };
+        appendSplit(s.runs, 4);
+        appendSplit(s.extRst, 1);
+    }
+    flush();
+    w.putRecord(rt::ExtSst, ext);
+}
+
+void emitCellRun(StreamWriter& w, const Sheet& s, int row, const std::vector<int>& remap,
+                 std::map<uint32_t, Cell>::const_iterator begin, std::map<uint32_t, Cell>::const_iterator end)
+{
+    auto it = begin;
+    while (it != end) {
+        const int col = int(it->first & 0xFF);
+        const Cell& c = it->second;
+        // Runs of blanks and of RK numbers in adjacent columns go into one record.
+        if (c.type == Cell::Blank || c.type == Cell::Number) {
+            uint32_t rk = 0;
+            const bool isRk = c.type == Cell::Number && doubleToRk(c.number, &rk);
+            auto j = std::next(it);
+            int last = col;
+            while (j != end && int(j->first & 0xFF) == last + 1 && j->second.type == c.type
+                   && (c.type == Cell::Blank || (isRk && doubleToRk(j->second.number, &rk)))) {
+                ++last;
+                ++j;
+            }
+            if (last > col && (c.type == Cell::Blank || isRk)) {
+                QByteArray d;
+                put16(d, uint16_t(row));
+                put16(d, uint16_t(col));
+                for (auto k = it; k != j; ++k) {
+                    put16(d, k->second.xf);
+                    if (c.type == Cell::Number) {
+                        doubleToRk(k->second.number, &rk);
+                        put32(d, rk);
+                    }
+                }
+                put16(d, uint16_t(last));
+                w.putRecord(c.type == Cell::Blank ? rt::MulBlank : rt::MulRk, d);
+                it = j;
+                continue;
+            }
+        }
+        QByteArray d;
+        put16(d, uint16_t(row));
+        put16(d, uint16_t(col));
+        put16(d, c.xf);
+        switch (c.type) {
+        case Cell::Blank:
+            w.putRecord(rt::Blank, d);
+            break;
+        case Cell::Number: {
+            uint32_t rk;
+            if (doubleToRk(c.number, &rk)) {
+                put32(d, rk);
+                w.putRecord(rt::Rk, d);
+            } else {
+                putDouble(d, c.number);
+                w.putRecord(rt::Number, d);
+            }
+            break;
+        }
+        case Cell::Text:
+            put32(d, uint32_t(remap[c.sst]));
+            w.putRecord(rt::LabelSst, d);
+            break;
+        case Cell::BoolErr:
+            d.append(char(c.boolErr[0]));
+            d.append(char(c.boolErr[1]));
+            w.putRecord(rt::BoolErr, d);
+            break;
+        case Cell::Formula: {
+            const FormulaData& f = *c.formula;
+            d.append(f.head);
+            put16(d, uint16_t(f.rgce.size()));
+            d.append(f.rgce);
+            d.append(f.rgcb);
+            w.putRecord(rt::Formula, d);
+            const uint32_t k = it->first;
+            if (auto a = s.arrays.find(k); a != s.arrays.end())
+                w.putRecord(a->second.type, a->second.data);
+            else if (auto sh = s.shared.find(k); sh != s.shared.end())
+                w.putRecord(rt::SharedFormula, sh->second.data);
+            if (!f.stringResult.isNull())
+                w.putRecord(rt::String, f.stringResult);
+            break;
+        }
+        }
+        ++it;
+    }
+}
+
+QByteArray defaultRow(int row, uint16_t height)
+{
+    QByteArray d(16, '\0');
+    wr16(d, 0, uint16_t(row));
+    wr16(d, 6, height);
+    wr16(d, 12, 0x0100);
+    wr16(d, 14, 0x000F);
+    return d;
+}
+
+void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<int>& remap)
+{
+    if (!s.parsed) {
+        for (const auto& r : s.raw)
+            w.putRecord(r);
+        return;
+    }
+    // Rows of the cell table and the used range.
+    std::set<int> rowSet;
+    for (const auto& [r, d] : s.rows)
+        rowSet.insert(r);
+    int rMin = -1, rMax = -1, cMin = -1, cMax = -1;
+    for (const auto& [k, c] : s.cells) {
+        const int r = int(k >> 8), col = int(k & 0xFF);
+        rowSet.insert(r);
+        if (rMin < 0 || r < rMin) rMin = r;
+        rMax = std::max(rMax, r);
+        if (cMin < 0 || col < cMin) cMin = col;
+        cMax = std::max(cMax, col);
+    }
+    std::vector<std::vector<int>> blocks;
+    for (int r : rowSet) {
+        if (blocks.empty() || blocks.back().front() / 32 != r / 32)
+            blocks.emplace_back();
+        blocks.back().push_back(r);
+    }
+    uint16_t defHeight = 0x00FF;
+    for (const auto& r : s.pre)
+        if (r.type == rt::DefaultRowHeight && r.data.size() >= 4)
+            defHeight = rd16(r.data, 2);
+
+    QByteArray dims;
+    put32(dims, uint32_t(rMin < 0 ? 0 : rMin));
+    put32(dims, uint32_t(rMin < 0 ? 0 : rMax + 1));
+    put16(dims, uint16_t(cMin < 0 ? 0 : cMin));
+    put16(dims, uint16_t(cMin < 0 ? 0 : cMax + 1));
+    put16(dims, 0);
+    QByteArray index;
+    put32(index, 0);
+    put32(index, uint32_t(rowSet.empty() ? 0 : *rowSet.begin()));
+    put32(index, uint32_t(rowSet.empty() ? 0 : *rowSet.rbegin() + 1));
+    put32(index, 0);
+    const int indexAt = s.indexAt >= 0 ? s.indexAt : 1;
+    uint32_t indexPos = 0;
+    uint32_t defColPos = 0;
+    auto emitIndex = [&]() {
+        indexPos = w.pos();
+        QByteArray d = index;
+        d.append(QByteArray(int(4 * blocks.size()), '\0'));
+        w.putRecord(rt::Index, d);
+    };
+    for (int i = 0; i < int(s.pre.size()); ++i) {
+        if (i == indexAt)
+            emitIndex();
+        const Record& r = s.pre[i];
+        if (i == s.dimensionsAt) {
+            w.putRecord(rt::Dimensions, dims);
+            continue;
+        }
+        if (r.type == rt::DefColWidth)
+            defColPos = w.pos();
+        w.putRecord(r);
+    }
+    if (indexAt >= int(s.pre.size()))
+        emitIndex();
+    if (s.dimensionsAt < 0)
+        w.putRecord(rt::Dimensions, dims);
+    wr32(w.out, int(indexPos) + 4 + 12, defColPos);
+
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const uint32_t firstRowPos = w.pos();
+        for (int r : blocks[b]) {
+            QByteArray d;
+            if (auto it = s.rows.find(r); it != s.rows.end())
+                d = it->second;
+            else
+                d = defaultRow(r, defHeight);
+            auto lo = s.cells.lower_bound(Sheet::key(r, 0));
+            auto hi = s.cells.lower_bound(Sheet::key(r + 1, 0));
+            if (lo != hi) {
+                wr16(d, 2, uint16_t(lo->first & 0xFF));
+                wr16(d, 4, uint16_t((std::prev(hi)->first & 0xFF) + 1));
+            } else {
+                wr16(d, 2, 0);
+                wr16(d, 4, 0);
+            }
+            w.putRecord(rt::Row, d);
+        }
+        uint32_t prev = firstRowPos + 20;
+        QByteArray db;
+        put32(db, 0);
+        for (int r : blocks[b]) {
+            auto lo = s.cells.lower_bound(Sheet::key(r, 0));
+            auto hi = s.cells.lower_bound(Sheet::key(r + 1, 0));
+            const uint32_t at = w.pos();
+            emitCellRun(w, s, r, remap, lo, hi);
+            const uint32_t cellPos = lo != hi ? at : prev;
+            put16(db, uint16_t(cellPos - prev));
+            prev = cellPos;
+        }
+        const uint32_t dbPos = w.pos();
+        wr32(db, 0, dbPos - firstRowPos);
+        w.putRecord(rt::DbCell, db);
+        wr32(w.out, int(indexPos) + 4 + 16 + int(4 * b), dbPos);
+    }
+    for (const auto& r : s.post) {
+        if (r.type == rt::Window2 && r.data.size() >= 2) {
+            QByteArray d = r.data;
+            uint16_t g = rd16(d, 0);
+            g = active ? (g | 0x0600) : (g & ~0x0600);
+            wr16(d, 0, g);
+            w.putRecord(rt::Window2, d);
+        } else {
+            w.putRecord(r);
+        }
+    }
+}
+
+} // namespace
+
+QByteArray Workbook::serialize()
+{
+    std::vector<int> remap(strings_.size(), -1);
+    std::vector<const SstString*> used;
+    uint32_t total = 0;
+    for (const auto& s : sheets_)
+        for (const auto& [k, c] : s.cells)
+            if (c.type == Cell::Text) {
+                ++total;
+                if (remap[c.sst] < 0) {
+                    remap[c.sst] = int(used.size());
+                    used.push_back(&strings_[c.sst]);
+                }
+            }
+    StreamWriter w;
+    std::vector<uint32_t> plyPos;
+    for (const auto& g : globals_) {
+        if (g.type == rt::BoundSheet && g.data.isEmpty()) {
+            for (const auto& s : sheets_) {
+                QByteArray d;
+                put32(d, 0);
+                d.append(char(s.visibility));
+                d.append(char(s.kind));
+                d.append(unicodeBytes(s.name, true));
+                plyPos.push_back(w.pos() + 4);
+                w.putRecord(rt::BoundSheet, d);
+            }
+        } else if (g.type == rt::Sst && g.data.isEmpty()) {
+            writeSst(w, used, total);
+        } else if (g.type == rt::Window1 && g.data.size() >= 18) {
+            QByteArray d = g.data;
+            wr16(d, 10, uint16_t(active_));
+            if (rd16(d, 12) >= sheets_.size())
+                wr16(d, 12, 0);
+            wr16(d, 14, 1);
+            w.putRecord(rt::Window1, d);
+        } else {
+            w.putRecord(g);
+        }
+    }
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        wr32(w.out, int(plyPos[i]), w.pos());
+        writeSheet(w, sheets_[i], int(i) == active_, remap);
+    }
+    return w.out;
+}
+
+bool Workbook::save(const QString& path, QString* error)
+{
+    OleFile f = ole_;
+    const QByteArray stream = serialize();
+    if (OleEntry* wb = f.find(QStringLiteral("Workbook"))) {
+        wb->data = stream;
+    } else {
+        OleEntry e;
+        e.path = QStringLiteral("Workbook");
+        e.data = stream;
+        f.entries.insert(f.entries.begin(), e);
+    }
+    return writeOleFile(path, f, error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading cells and sheets
+
+int Workbook::internString(const SstString& s)
+{
+    auto it = stringIndex_.find(s);
+    if (it != stringIndex_.end())
+        return it->second;
+    strings_.push_back(s);
+    stringIndex_.emplace(s, int(strings_.size() - 1));
+    return int(strings_.size() - 1);
+}
+
+int Workbook::internText(const QString& t)
+{
+    SstString s;
+    s.text = t;
+    return internString(s);
+}
+
+void Workbook::setActiveSheet(int index)
+{
+    if (index >= 0 && index < sheetCount())
+        active_ = index;
+}
+
+QString Workbook::sheetName(int index) const
+{
+    return index >= 0 && index < sheetCount() ? sheets_[index].name : QString();
+}
+
+QString Workbook::fitSheetName(const QString& name)
+{
+    QString out;
+    for (QChar ch : name.trimmed()) {
+        if (QStringLiteral("[]:*?/\\").contains(ch) || ch.unicode() < 0x20)
+            out += QLatin1Char('_');
+        else
+            out += ch;
+    }
+    out = out.left(31);
+    while (out.startsWith(QLatin1Char('\'')))
+        out.remove(0, 1);
+    while (out.endsWith(QLatin1Char('\'')))
+        out.chop(1);
+    return out.isEmpty() ? QStringLiteral("Foaie") : out;
+}
+
+bool Workbook::setSheetName(int index, const QString& name, QString* error)
+{
+    if (index < 0 || index >= sheetCount()) {
+        if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
+        return false;
+    }
+    if (name.isEmpty() || name.size() > 31 || fitSheetName(name) != name) {
+        if (error) *error = QStringLiteral("Numele de foaie \"") + name
+                     + QStringLiteral("\" nu este permis (cel mult 31 de caractere, fara [ ] : * ? / \\)");
+        return false;
+    }
+    for (int i = 0; i < sheetCount(); ++i)
+        if (i != index && sheets_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (error) *error = QStringLiteral("Exista deja o foaie cu numele \"") + name + QLatin1Char('"');
+            return false;
+        }
+    sheets_[index].name = name;
+    return true;
+}
+
+int Workbook::lastRow(int sheet) const
+{
+    if (sheet < 0 || sheet >= sheetCount() || sheets_[sheet].cells.empty())
+        return -1;
+    return int(sheets_[sheet].cells.rbegin()->first >> 8);
+}
+
+int Workbook::lastCol(int sheet) const
+{
+    if (sheet < 0 || sheet >= sheetCount())
+        return -1;
+    int c = -1;
+    for (const auto& [k, cell] : sheets_[sheet].cells)
+        c = std::max(c, int(k & 0xFF));
+    return c;
+}
+
+CellValue Workbook::value(int sheet, int row, int col) const
+{
+    CellValue v;
+    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
+        return v;
+    const auto& cells = sheets_[sheet].cells;
+    auto it = cells.find(Sheet::key(row, col));
+    if (it == cells.end())
+        return v;
+    const Cell& c = it->second;
+    switch (c.type) {
+    case Cell::Blank: break;
+    case Cell::Number: v.kind = CellValue::Number; v.number = c.number; break;
+    case Cell::Text: v.kind = CellValue::Text; v.text = strings_[c.sst].text; break;
+    case Cell::BoolErr:
+        v.kind = c.boolErr[1] ? CellValue::Error : CellValue::Bool;
+        v.number = c.boolErr[0];
+        break;
+    case Cell::Formula: {
+        v.isFormula = true;
+        const QByteArray& h = c.formula->head;
+        if (uint8_t(h[6]) == 0xFF && uint8_t(h[7]) == 0xFF) {
+            switch (uint8_t(h[0])) {
+            case 0: {
+                v.kind = CellValue::Text;
+                int off = 0;
+                if (!c.formula->stringResult.isEmpty())
+                    readUnicode(c.formula->stringResult, off, false, &v.text);
+                break;
+            }
+            case 1: v.kind = CellValue::Bool; v.number = uint8_t(h[2]); break;
+            case 2: v.kind = CellValue::Error; v.number = uint8_t(h[2]); break;
+            default: break;
+            }
+        } else {
+            v.kind = CellValue::Number;
+            v.number = rdDouble(h.constData());
+        }
+        break;
+    }
+    }
+    return v;
+}
+
+QString Workbook::text(int sheet, int row, int col) const
+{
+    const CellValue v = value(sheet, row, col);
+    switch (v.kind) {
+    case CellValue::Empty: return QString();
+    case CellValue::Text: return v.text;
+    case CellValue::Number: return QString::number(v.number, 'g', 15);
+    case CellValue::Bool: return v.number ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case CellValue::Error: return QStringLiteral("#N/A");
+    }
+    return QString();
+}
+
+bool Workbook::isFormula(int sheet, int row, int col) const
+{
+    if (sheet < 0 || sheet >= sheetCount())
+        return false;
+    auto it = sheets_[sheet].cells.find(Sheet::key(row, col));
+    return it != sheets_[sheet].cells.end() && it->second.type == Cell::Formula;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing cells
+
+void Workbook::unshareSheet(Sheet& s)
+{
+    if (s.shared.empty())
+        return;
+    for (auto& [k, c] : s.cells) {
+        if (c.type != Cell::Formula)
+            continue;
+        int r, col;
+        if (!fml::expTarget(c.formula->rgce, &r, &col) || c.formula->rgce[0] != 0x01)
+            continue;
+        auto sh = s.shared.find(Sheet::key(r, col));
+        if (sh == s.shared.end())
+            continue;
+        const QByteArray& d = sh->second.data;
+        if (d.size() < 10)
+            continue;
+        const int cce = rd16(d, 8);
+        if (10 + cce > d.size())
+            continue;
+        auto f = std::make_shared<FormulaData>(*c.formula);
+        f->rgce = d.mid(10, cce);
+        f->rgcb = d.mid(10 + cce);
+        fml::unshare(f->rgce, int(k >> 8), int(k & 0xFF));
+        wr16(f->head, 8, rd16(f->head, 8) & ~0x0008); // no longer shared
+        c.formula = f;
+    }
+    s.shared.clear();
+}
+
+bool Workbook::editable(int sheet, QString* error)
+{
+    if (sheet < 0 || sheet >= sheetCount()) {
+        if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
+        return false;
+    }
+    if (!sheets_[sheet].parsed) {
+        if (error) *error = QStringLiteral("Foaia \"") + sheets_[sheet].name + QStringLiteral("\" nu este o foaie de calcul");
+        return false;
+    }
+    unshareSheet(sheets_[sheet]);
+    return true;
+}
+
+bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
+{
+    if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) {
+        if (error) *error = QStringLiteral("Celula (%1, %2) este in afara foii").arg(row + 1).arg(col + 1);
+        return false;
+    }
+    if (!editable(sheet, error))
+        return false;
+    Sheet& s = sheets_[sheet];
+    for (const auto& [k, a] : s.arrays)
+        if (a.range.contains(row, col)) {
+            if (error) *error = QStringLiteral("Celula (%1, %2) face parte dintr-o formula matriceala").arg(row + 1).arg(col + 1);
+            return false;
+        }
+    const uint32_t k = Sheet::key(row, col);
+    auto it = s.cells.find(k);
+    if (it != s.cells.end()) {
+        c.xf = it->second.xf;
+    } else {
+        c.xf = 15;
+        auto rit = s.rows.find(row);
+        if (rit != s.rows.end() && (rd16(rit->second, 12) & 0x0080)) {
+            c.xf = rd16(rit->second, 14) & 0x0FFF;
+        } else {
+            for (const auto& r : s.pre)
+                if (r.type == 0x007D && r.data.size() >= 8 && col >= rd16(r.data, 0) && col <= rd16(r.data, 2))
+                    c.xf = rd16(r.data, 6);
+        }
+        if (c.type == Cell::Blank && c.xf == 15)
+            return true; // nothing to keep for an unformatted empty cell
+    }
+    s.cells[k] = std::move(c);
+    return true;
+}
+
+bool Workbook::setText(int sheet, int row, int col, const QString& t, QString* error)
+{
+    if (t.isEmpty())
+        return setBlank(sheet, row, col, error);
+    if (t.size() > 32767) {
+        if (error) *error = QStringLiteral("Textul este prea lung pentru o celula");
+        return false;
+    }
+    Cell c;
+    c.type = Cell::Text;
+    c.sst = internText(t);
+    return writeCell(sheet, row, col, std::move(c), error);
+}
+
+bool Workbook::setNumber(int sheet, int row, int col, double v, QString* error)
+{
+    if (!std::isfinite(v)) {
+        if (error) *error = QStringLiteral("Valoare numerica nepermisa");
+        return false;
+    }
+    Cell c;
+    c.type = Cell::Number;
+    c.number = v;
+    return writeCell(sheet, row, col, std::move(c), error);
+}
+
+bool Workbook::setBlank(int sheet, int row, int col, QString* error)
+{
+    return writeCell(sheet, row, col, Cell{}, error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Links between sheets: EXTERNSHEET, SUPBOOK and NAME
+
+namespace {
+
+struct NameView {
+    int rgceOff = 0;
+    int cce = 0;
+    int itab = 0;
+};
+
+bool nameView(const QByteArray& d, NameView* v)
+{
+    if (d.size() < 15)
+        return false;
+    const int cch = uint8_t(d[3]);
+    v->cce = rd16(d, 4);
+    v->itab = rd16(d, 8);
+    v->rgceOff = 15 + cch * ((uint8_t(d[14]) & 1) ? 2 : 1);
+    return v->rgceOff + v->cce <= d.size();
+}
+
+// Applies fn to the tokens of every NAME record; false when one cannot be read.
+template <typename F>
+bool forEachNameFormula(std::vector<Record>& globals, F&& fn)
+{
+    for (auto& g : globals) {
+        if (g.type != rt::Name)
+            continue;
+        NameView v;
+        if (!nameView(g.data, &v))
+            continue;
+        QByteArray rgce = g.data.mid(v.rgceOff, v.cce);
+        if (!fn(rgce))
+            return false;
+        g.data.replace(v.rgceOff, v.cce, rgce);
+    }
+    return true;
+}
+
+// Range rule for formatting (conditional formats, validations): a range holding the row grows.
+void growSpan(int& a, int& b, int at, int count)
+{
+    if (a >= at) {
+        a += count;
+        b += count;
+    } else if (b >= at) {
+        b += count;
+    }
+    a = std::min(a, kMaxRows - 1);
+    b = std::min(b, kMaxRows - 1);
+}
+
+// A cell-area list: count (u16) followed by Ref8U entries; returns the new list bytes.
+QByteArray growSqref(const QByteArray& d, int off, int* end, int at, int count, Range* bound)
+{
+    QByteArray out;
+    if (off + 2 > d.size()) {
+        *end = off;
+        return out;
+    }
+    const int n = rd16(d, off);
+    put16(out, uint16_t(n));
+    int p = off + 2;
+    bool first = true;
+    for (int i = 0; i < n && p + 8 <= d.size(); ++i, p += 8) {
+        int a = rd16(d, p), b = rd16(d, p + 2);
+        growSpan(a, b, at, count);
+        put16(out, uint16_t(a));
+        put16(out, uint16_t(b));
+        out.append(d.mid(p + 4, 4));
+        const Range r{a, b, rd16(d, p + 4), rd16(d, p + 6)};
+        if (first) {
+            *bound = r;
+            first = false;
+        } else {
+            bound->r1 = std::min(bound->r1, r.r1);
+            bound->r2 = std::max(bound->r2, r.r2);
+            bound->c1 = std::min(bound->c1, r.c1);
+            bound->c2 = std::max(bound->c2, r.c2);
+        }
+    }
+    *end = p;
+    return out;
+}
+
+void writeRef8(QByteArray& d, int off, const Range& r)
+{
+    wr16(d, off, uint16_t(r.r1));
+    wr16(d, off + 2, uint16_t(r.r2));
+    wr16(d, off + 4, uint16_t(r.c1));
+    wr16(d, off + 6, uint16_t(r.c2));
+}
+
+// Offset of the two formulas of a DV record (after its four strings), or -1.
+int dvFormulaOffset(const QByteArray& d)
+{
+    int off = 4;
+    for (int i = 0; i < 4; ++i) {
+        QString ignored;
+        if (!readUnicode(d, off, false, &ignored))
+            return -1;
+    }
+    return off;
+}
+
+} // namespace
+
+int Workbook::selfSupBook() const
+{
+    int idx = 0;
+    for (const auto& g : globals_) {
+        if (g.type != rt::SupBook)
+            continue;
+        if (g.data.size() == 4 && rd16(g.data, 2) == 0x0401)
+            return idx;
+        ++idx;
+    }
+    return -1;
+}
+
+std::vector<Workbook::Xti> Workbook::readXti() const
+{
+    std::vector<Xti> x;
+    for (const auto& g : globals_)
+        if (g.type == rt::ExternSheet && g.data.size() >= 2) {
+            const int n = rd16(g.data, 0);
+            for (int i = 0; i < n && 2 + 6 * i + 6 <= g.data.size(); ++i)
+                x.push_back({rd16(g.data, 2 + 6 * i), int16_t(rd16(g.data, 4 + 6 * i)), int16_t(rd16(g.data, 6 + 6 * i))});
+            break;
+        }
+    return x;
+}
+
+void Workbook::writeXti(const std::vector<Xti>& x)
+{
+    QByteArray d;
+    put16(d, uint16_t(x.size()));
+    for (const auto& e : x) {
+        put16(d, e.supBook);
+        put16(d, uint16_t(e.first));
+        put16(d, uint16_t(e.last));
+    }
+    for (auto& g : globals_)
+        if (g.type == rt::ExternSheet) {
+            g.data = d;
+            return;
+        }
+    // A new EXTERNSHEET needs the self-reference SUPBOOK before it, after the last SUPBOOK.
+    auto at = globals_.end() - 1;
+    for (auto it = globals_.begin(); it != globals_.end(); ++it)
+        if (it->type == rt::SupBook)
+            at = it + 1;
+    globals_.insert(at, Record{rt::ExternSheet, d});
+}
+
+void Workbook::updateSupBookCount()
+{
+    for (auto& g : globals_)
+        if (g.type == rt::SupBook && g.data.size() == 4 && rd16(g.data, 2) == 0x0401)
+            wr16(g.data, 0, uint16_t(sheets_.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row insertion
+
+bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
+{
+    if (!editable(sheet, error))
+        return false;
+    if (row < 0 || row >= kMaxRows) {
+        if (error) *error = QStringLiteral("Randul %1 este in afara foii").arg(row + 1);
+        return false;
+    }
+    if (count <= 0)
+        return true;
+    Sheet& t = sheets_[sheet];
+    int last = std::max(lastRow(sheet), row);
+    if (!t.rows.empty())
+        last = std::max(last, t.rows.rbegin()->first);
+    if (last + count >= kMaxRows) {
+        if (error) *error = QStringLiteral("Foaia \"%1\" nu mai are loc pentru %2 randuri noi").arg(t.name).arg(count);
+        return false;
+    }
+    for (const auto& [k, a] : t.arrays) {
+        if (a.range.r1 < row && a.range.r2 >= row) {
+            if (error) *error = QStringLiteral("Inserarea de randuri ar desparti o formula matriceala din foaia \"%1\"").arg(t.name);
+            return false;
+        }
+        if (a.range.r1 == row) {
+            if (error) *error = QStringLiteral("Randul %1 din foaia \"%2\" contine o formula matriceala si nu poate fi copiat").arg(row + 1).arg(t.name);
+            return false;
+        }
+    }
+    // Every formula that may move must be readable before anything changes.
+    for (auto& s : sheets_) {
+        if (!s.parsed)
+            continue;
+        bool shared3d = false;
+        for (const auto& [k, a] : s.shared)
+            if (a.data.size() >= 10 && fml::has3dRefs(a.data.mid(10, rd16(a.data, 8))))
+                shared3d = true;
+        if (shared3d)
+            unshareSheet(s);
+        for (const auto& [k, c] : s.cells)
+            if (c.type == Cell::Formula && !fml::isValid(c.formula->rgce)) {
+                if (error) *error = QStringLiteral("O formula din foaia \"%1\" (randul %2) nu poate fi mutata").arg(s.name).arg((k >> 8) + 1);
+                return false;
+            }
+    }
+    for (const auto& g : globals_) {
+        NameView v;
+        if (g.type == rt::Name && nameView(g.data, &v) && !fml::isValid(g.data.mid(v.rgceOff, v.cce))) {
+            if (error) *error = QStringLiteral("Un nume definit in registru are o formula care nu poate fi mutata");
+            return false;
+        }
+    }
+
+    const auto xti = readXti();
+    const int self = selfSupBook();
+    fml::RowShift rs;
+    rs.at = row;
+    rs.count = count;
+    rs.xtiHits = [&](uint16_t ix) {
+        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == sheet && xti[ix].last == sheet;
+    };
+    for (int si = 0; si < sheetCount(); ++si) {
+        Sheet& s = sheets_[si];
+        if (!s.parsed)
+            continue;
+        rs.plainRefsHit = si == sheet;
+        for (auto& [k, c] : s.cells) {
+            if (c.type != Cell::Formula)
+                continue;
+            QByteArray rgce = c.formula->rgce;
+            fml::shiftRows(rgce, rs);
+            if (rgce != c.formula->rgce) {
+                auto f = std::make_shared<FormulaData>(*c.formula);
+                f->rgce = rgce;
+                c.formula = f;
+            }
+        }
+        for (auto& [k, a] : s.arrays) {
+            if (a.type != rt::Array || a.data.size() < 14)
+                continue;
+            const int cce = rd16(a.data, 12);
+            if (14 + cce > a.data.size())
+                continue;
+            QByteArray rgce = a.data.mid(14, cce);
+            fml::shiftRows(rgce, rs);
+            a.data.replace(14, cce, rgce);
+        }
+    }
+    forEachNameFormula(globals_, [&](QByteArray& rgce) {
+        rs.plainRefsHit = false;
+        return fml::shiftRows(rgce, rs);
+    });
+
+    // Cells: rows above stay, copies of the data row, then the moved rows.
+    std::map<uint32_t, Cell> cells;
+    std::vector<std::pair<int, Cell>> rowCells;
+    for (auto& [k, c] : t.cells)
+        if (int(k >> 8) == row)
+            rowCells.emplace_back(int(k & 0xFF), c);
+    auto it = t.cells.begin();
+    for (; it != t.cells.end() && int(it->first >> 8) < row; ++it)
+        cells.emplace_hint(cells.end(), it->first, std::move(it->second));
+    for (int k = 0; k < count; ++k) {
+        const int delta = k - count;
+        for (const auto& [col, c] : rowCells) {
+            Cell copy = c;
+            if (c.type == Cell::Formula) {
+                QByteArray rgce = c.formula->rgce;
+                fml::offsetRelativeRows(rgce, delta);
+                if (rgce != c.formula->rgce) {
+                    auto f = std::make_shared<FormulaData>(*c.formula);
+                    f->rgce = rgce;
+                    copy.formula = f;
+                }
+            }
+            cells.emplace_hint(cells.end(), Sheet::key(row + k, col), std::move(copy));
+        }
+    }
+    for (; it != t.cells.end(); ++it)
+        cells.emplace_hint(cells.end(), Sheet::key(int(it->first >> 8) + count, int(it->first & 0xFF)), std::move(it->second));
+    t.cells = std::move(cells);
+
+    std::map<int, QByteArray> rows;
+    for (auto& [r, d] : t.rows) {
+        const int nr = r >= row ? r + count : r;
+        QByteArray nd = d;
+        wr16(nd, 0, uint16_t(nr));
+        rows[nr] = nd;
+        if (r == row)
+            for (int k = 0; k < count; ++k) {
+                QByteArray cd = d;
+                wr16(cd, 0, uint16_t(row + k));
+                rows[row + k] = cd;
+            }
+    }
+    t.rows = std::move(rows);
+
+    std::map<uint32_t, Anchored> arrays;
+    for (auto& [k, a] : t.arrays) {
+        if (a.range.r1 >= row) {
+            a.range.r1 += count;
+            a.range.r2 += count;
+            wr16(a.data, 0, uint16_t(a.range.r1));
+            wr16(a.data, 2, uint16_t(a.range.r2));
+        }
+        arrays[Sheet::key(a.range.r1, a.range.c1)] = a;
+    }
+    t.arrays = std::move(arrays);
+
+    auto spanShift = [&](int& a, int& b) {
+        if (a >= row) {
+            a += count;
+            b += count;
+        } else if (b >= row) {
+            b += count;
+        }
+        b = std::min(b, kMaxRows - 1);
+    };
+
+    for (auto& r : t.pre) {
+        if (r.type == rt::HPageBreaks && r.data.size() >= 2) {
+            const int n = rd16(r.data, 0);
+            for (int i = 0; i < n && 2 + 6 * i + 6 <= r.data.size(); ++i) {
+                const int br = rd16(r.data, 2 + 6 * i);
+                if (br >= row)
+                    wr16(r.data, 2 + 6 * i, uint16_t(std::min(br + count, kMaxRows - 1)));
+            }
+        }
+    }
+
+    std::vector<Range> merges;
+    std::vector<size_t> mergeRecs;
+    std::vector<size_t> drawings;
+    int depth = 0;
+    rs.plainRefsHit = true;
+    for (size_t i = 0; i < t.post.size(); ++i) {
+        Record& r = t.post[i];
+        QByteArray& d = r.data;
+        if (r.type == rt::Bof) { ++depth; continue; }
+        if (r.type == rt::Eof) { if (depth > 0) --depth; continue; }
+        if (depth > 0)
+            continue;
+        switch (r.type) {
+        case rt::MergedCells: {
+            const int n = d.size() >= 2 ? rd16(d, 0) : 0;
+            for (int m = 0; m < n && 2 + 8 * m + 8 <= d.size(); ++m) {
+                Range g{rd16(d, 2 + 8 * m), rd16(d, 4 + 8 * m), rd16(d, 6 + 8 * m), rd16(d, 8 + 8 * m)};
+                if (g.r1 == row && g.r2 == row) {
+                    for (int k = 0; k < count; ++k)
+                        merges.push_back(Range{row + k, row + k, g.c1, g.c2});
+                }
+                spanShift(g.r1, g.r2);
+                merges.push_back(g);
+            }
+            mergeRecs.push_back(i);
+            break;
+        }
+        case rt::CondFmt: {
+            if (d.size() < 14) break;
+            int end = 0;
+            Range bound{};
+            const QByteArray sq = growSqref(d, 12, &end, row, count, &bound);
+            d = d.left(4) + QByteArray(8, '\0') + sq + d.mid(end);
+            writeRef8(d, 4, bound);
+            break;
+        }
+        case rt::Cf: {
+            if (d.size() < 6) break;
+            const int cce1 = rd16(d, 2), cce2 = rd16(d, 4);
+            const int off = int(d.size()) - cce1 - cce2;
+            if (off < 6) break;
+            QByteArray f1 = d.mid(off, cce1), f2 = d.mid(off + cce1, cce2);
+            fml::shiftRows(f1, rs);
+            fml::shiftRows(f2, rs);
+            d = d.left(off) + f1 + f2;
+            break;
+        }
+        case rt::CondFmt12: {
+            if (d.size() < 26) break;
+            int end = 0;
+            Range bound{};
+            const QByteArray sq = growSqref(d, 24, &end, row, count, &bound);
+            d = d.left(16) + QByteArray(8, '\0') + sq + d.mid(end);
+            writeRef8(d, 16, bound);
+            writeRef8(d, 4, bound);
+            break;
+        }
+        case rt::Cf12: case rt::CfEx:
+            if (d.size() >= 12) {
+                int a = rd16(d, 4), b = rd16(d, 6);
+                growSpan(a, b, row, count);
+                wr16(d, 4, uint16_t(a));
+                wr16(d, 6, uint16_t(b));
+            }
+            break;
+        case rt::Dv: {
+            int off = dvFormulaOffset(d);
+            if (off < 0 || off + 4 > d.size()) break;
+            QByteArray out = d.left(off);
+            bool whole = true;
+            for (int k = 0; k < 2 && whole; ++k) {
+                whole = off + 4 <= d.size() && off + 4 + rd16(d, off) <= d.size();
+                if (!whole) break;
+                const int cce = rd16(d, off);
+                QByteArray f = d.mid(off + 4, cce);
+                fml::shiftRows(f, rs);
+                out += d.mid(off, 4) + f;
+                off += 4 + cce;
+            }
+            if (!whole) break;
+            int end = 0;
+            Range bound{};
+            out += growSqref(d, off, &end, row, count, &bound);
+            d = out + d.mid(end);
+            break;
+        }
+        case rt::HLink:
+            if (d.size() >= 8) {
+                int a = rd16(d, 0), b = rd16(d, 2);
+                spanShift(a, b);
+                wr16(d, 0, uint16_t(a));
+                wr16(d, 2, uint16_t(b));
+            }
+            break;
+        case rt::HLinkTooltip:
+            if (d.size() >= 10) {
+                int a = rd16(d, 2), b = rd16(d, 4);
+                spanShift(a, b);
+                wr16(d, 2, uint16_t(a));
+                wr16(d, 4, uint16_t(b));
+            }
+            break;
+        case rt::Note:
+            if (d.size() >= 4 && rd16(d, 0) >= row)
+                wr16(d, 0, uint16_t(rd16(d, 0) + count));
+            break;
+        case rt::MsoDrawing:
+            drawings.push_back(i);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!mergeRecs.empty()) {
+        std::vector<Record> rebuilt;
+        for (size_t m = 0; m < merges.size(); m += 1026) {
+            QByteArray d;
+            const size_t n = std::min<size_t>(1026, merges.size() - m);
+            put16(d, uint16_t(n));
+            for (size_t k = 0; k < n; ++k) {
+                d.append(QByteArray(8, '\0'));
+                writeRef8(d, int(2 + 8 * k), merges[m + k]);
+            }
+            rebuilt.push_back(Record{rt::MergedCells, d});
+        }
+        const size_t at = mergeRecs.front();
+        for (auto k = mergeRecs.rbegin(); k != mergeRecs.rend(); ++k)
+            t.post.erase(t.post.begin() + long(*k));
+        t.post.insert(t.post.begin() + long(at), rebuilt.begin(), rebuilt.end());
+        // the drawing indexes collected above may have moved
+        drawings.clear();
+        depth = 0;
+        for (size_t i = 0; i < t.post.size(); ++i) {
+            const uint16_t ty = t.post[i].type;
+            if (ty == rt::Bof) ++depth;
+            else if (ty == rt::Eof && depth > 0) --depth;
+            else if (depth == 0 && ty == rt::MsoDrawing) drawings.push_back(i);
+        }
+    }
+    if (!drawings.empty()) {
+        // The drawing records together form one stream of drawing containers.
+        QByteArray all;
+        for (size_t i : drawings)
+            all += t.post[i].data;
+        std::function<void(int, int, int)> walk = [&](int off, int end, int level) {
+            while (off + 8 <= end && level < 16) {
+                const uint16_t ver = rd16(all, off);
+                const uint16_t type = rd16(all, off + 2);
+                const uint32_t len = rd32(all, off + 4);
+                const int body = off + 8;
+                const int stop = int(std::min<qint64>(qint64(body) + len, end));
+                if ((ver & 0x000F) == 0x000F) {
+                    walk(body, stop, level + 1);
+                } else if (type == 0xF010 && len >= 18 && body + 18 <= end) {
+                    int a = rd16(all, body + 6), b = rd16(all, body + 14);
+                    spanShift(a, b);
+                    wr16(all, body + 6, uint16_t(a));
+                    wr16(all, body + 14, uint16_t(b));
+                }
+                off = stop;
+            }
+        };
+        walk(0, int(all.size()), 0);
+        int off = 0;
+        for (size_t i : drawings) {
+            const int n = int(t.post[i].data.size());
+            t.post[i].data = all.mid(off, n);
+            off += n;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sheet copies and deletion
+
+bool Workbook::insertSheetCopies(int source, int position, int count, QString* error)
+{
+    if (source < 0 || source >= sheetCount() || position < 0 || position > sheetCount()) {
+        if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
+        return false;
+    }
+    if (count <= 0)
+        return true;
+    if (sheetCount() + count > 4096) {
+        if (error) *error = QStringLiteral("Prea multe foi in registru");
+        return false;
+    }
+    const Sheet& src = sheets_[source];
+    if (!src.parsed) {
+        if (error) *error = QStringLiteral("Foaia \"") + src.name + QStringLiteral("\" nu este o foaie de calcul si nu poate fi copiata");
+        return false;
+    }
+    for (const auto& r : src.post)
+        if (r.type == rt::MsoDrawing || r.type == rt::Bof) {
+            if (error) *error = QStringLiteral("Foaia \"") + src.name
+                         + QStringLiteral("\" contine imagini sau obiecte desenate si nu poate fi copiata");
+            return false;
+        }
+    // Sheet numbers at or after the insertion point move; XTI spans that straddle it widen.
+    auto xti = readXti();
+    const int self = selfSupBook();
+    const int srcAfter = source >= position ? source + count : source;
+    for (auto& x : xti) {
+        if (int(x.supBook) != self || x.first < 0)
+            continue;
+        if (x.first >= position) x.first = int16_t(x.first + count);
+        if (x.last >= position) x.last = int16_t(x.last + count);
+    }
+    for (auto& g : globals_)
+        if (g.type == rt::Name && g.data.size() >= 10) {
+            const int itab = rd16(g.data, 8);
+            if (itab > position)
+                wr16(g.data, 8, uint16_t(itab + count));
+        }
+    // Local names of the source (print area and titles) are repeated for every copy.
+    std::vector<Record> newNames;
+    std::vector<int> ownXti; // per copy, the XTI pointing at it
+    for (int k = 0; k < count; ++k) {
+        const int idx = position + k;
+        int found = -1;
+        for (size_t i = 0; i < xti.size(); ++i)
+            if (int(xti[i].supBook) == self && xti[i].first == idx && xti[i].last == idx)
+                found = int(i);
+        ownXti.push_back(found);
+    }
+    bool needXti = false;
+    for (const auto& g : globals_) {
+        NameView v;
+        if (g.type != rt::Name || !nameView(g.data, &v) || v.itab != srcAfter + 1)
+            continue;
+        needXti = true;
+    }
+    if (needXti && self < 0) {
+        if (error) *error = QStringLiteral("Registrul nu are tabela de legaturi intre foi; foaia nu poate fi copiata");
+        return false;
+    }
+    if (needXti)
+        for (int k = 0; k < count; ++k)
+            if (ownXti[k] < 0) {
+                xti.push_back({uint16_t(self), int16_t(position + k), int16_t(position + k)});
+                ownXti[k] = int(xti.size() - 1);
+            }
+    for (const auto& g : globals_) {
+        NameView v;
+        if (g.type != rt::Name || !nameView(g.data, &v) || v.itab != srcAfter + 1)
+            continue;
+        for (int k = 0; k < count; ++k) {
+            QByteArray d = g.data;
+            wr16(d, 8, uint16_t(position + k + 1));
+            QByteArray rgce = d.mid(v.rgceOff, v.cce);
+            fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t {
+                if (ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == srcAfter && xti[ix].last == srcAfter)
+                    return uint16_t(ownXti[k]);
+                return ix;
+            });
+            d.replace(v.rgceOff, v.cce, rgce);
+            newNames.push_back(Record{rt::Name, d});
+        }
+    }
+    if (!xti.empty() || needXti)
+        writeXti(xti);
+    if (!newNames.empty()) {
+        auto at = globals_.end();
+        for (auto it = globals_.begin(); it != globals_.end(); ++it)
+            if (it->type == rt::Name)
+                at = it + 1;
+        if (at == globals_.end()) {
+            for (auto it = globals_.begin(); it != globals_.end(); ++it)
+                if (it->type == rt::ExternSheet)
+                    at = it + 1;
+        }
+        globals_.insert(at, newNames.begin(), newNames.end());
+    }
+    std::vector<Sheet> copies;
+    for (int k = 0; k < count; ++k) {
+        Sheet c = src;
+        c.visibility = 0;
+        QString base = src.name.left(25);
+        for (int n = 2;; ++n) {
+            const QString cand = base + QStringLiteral(" (%1)").arg(n);
+            bool taken = false;
+            for (const auto& s : sheets_)
+                taken = taken || s.name.compare(cand, Qt::CaseInsensitive) == 0;
+            for (const auto& s : copies)
+                taken = taken || s.name.compare(cand, Qt::CaseInsensitive) == 0;
+            if (!taken) {
+                c.name = cand;
+                break;
+            }
+        }
+        copies.push_back(std::move(c));
+    }
+    sheets_.insert(sheets_.begin() + position, copies.begin(), copies.end());
+    if (active_ >= position)
+        active_ += count;
+    updateSupBookCount();
+    return true;
+}
+
+bool Workbook::deleteSheet(int index, QString* error)
+{
+    if (index < 0 || index >= sheetCount()) {
+        if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
+        return false;
+    }
+    if (sheetCount() == 1) {
+        if (error) *error = QStringLiteral("Registrul trebuie sa pastreze cel putin o foaie");
+        return false;
+    }
+    auto xti = readXti();
+    const int self = selfSupBook();
+    auto gone = [&](uint16_t ix) {
+        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == index && xti[ix].last == index;
+    };
+    for (auto& s : sheets_) {
+        if (!s.parsed)
+            continue;
+        bool shared3d = false;
+        for (const auto& [k, a] : s.shared)
+            if (a.data.size() >= 10 && fml::has3dRefs(a.data.mid(10, rd16(a.data, 8))))
+                shared3d = true;
+        if (shared3d)
+            unshareSheet(s);
+    }
+    // Names local to the deleted sheet go; the indexes of the names after them close up.
+    std::vector<int> nameMap;
+    int kept = 0;
+    std::vector<Record> globals;
+    for (auto& g : globals_) {
+        if (g.type == rt::Name) {
+            NameView v;
+            const bool local = nameView(g.data, &v) && v.itab == index + 1;
+            nameMap.push_back(local ? 0 : ++kept);
+            if (local)
+                continue;
+            if (v.itab > index + 1)
+                wr16(g.data, 8, uint16_t(v.itab - 1));
+        }
+        globals.push_back(std::move(g));
+    }
+    globals_ = std::move(globals);
+    auto mapName = [&](int n) { return n >= 1 && n <= int(nameMap.size()) ? nameMap[n - 1] : n; };
+    auto fix = [&](QByteArray& rgce) {
+        fml::invalidate3d(rgce, gone);
+        fml::remapNames(rgce, mapName);
+        return true;
+    };
+    for (int si = 0; si < sheetCount(); ++si) {
+        if (si == index || !sheets_[si].parsed)
+            continue;
+        for (auto& [k, c] : sheets_[si].cells)
+            if (c.type == Cell::Formula) {
+                QByteArray rgce = c.formula->rgce;
+                fix(rgce);
+                if (rgce != c.formula->rgce) {
+                    auto f = std::make_shared<FormulaData>(*c.formula);
+                    f->rgce = rgce;
+                    c.formula = f;
+                }
+            }
+    }
+    forEachNameFormula(globals_, fix);
+    for (auto& x : xti) {
+        if (int(x.supBook) != self || x.first < 0)
+            continue;
+        if (x.first == index && x.last == index) {
+            x.first = x.last = -1; // a deleted sheet
+            continue;
+        }
+        if (x.first > index) x.first = int16_t(x.first - 1);
+        if (x.last >= index) x.last = int16_t(x.last - 1);
+    }
+    if (!xti.empty())
+        writeXti(xti);
+    sheets_.erase(sheets_.begin() + index);
+    if (active_ > index || active_ >= sheetCount())
+        active_ = std::max(0, active_ - 1);
+    updateSupBookCount();
+    return true;
+}
+
+} // namespace xls

@@ -1,0 +1,169 @@
+// The data folder's tables: creation with their layouts, maxima, counters reset, weekly pack.
+#include "Counters.h"
+#include "Settings.h"
+#include "TableOracle.h"
+#include "Tables.h"
+#include "TestContext.h"
+#include "sql/Database.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+quint32 headerRecordCount(const QString& path)
+{
+    const QByteArray h = TestContext::readAll(path).left(8);
+    return h.size() == 8 ? qFromLittleEndian<quint32>(h.constData() + 4) : 0;
+}
+
+bool insert(sql::Database& db, const QString& statement, const QVariantList& params)
+{
+    QString error;
+    const bool ok = db.exec(statement, params, &error);
+    EXPECT_TRUE(ok) << qPrintable(error);
+    return ok;
+}
+
+TEST(DataTables, ABrandNewFolderGetsTheThreeTablesWithTheirLayouts)
+{
+    TestContext t;
+    QString error;
+    ASSERT_TRUE(EnsureTables(&error)) << qPrintable(error);
+    struct Case { const char* file; const QStringList* layout; };
+    const Case cases[] = {{"Cereri.dbf", &kCereriLayout}, {"Oameni.dbf", &kOameniLayout},
+                          {"Log.dbf", &kLogLayout}};
+    for (const Case& c : cases) {
+        const QJsonObject dump = readWithDbfread(t.data(QString::fromLatin1(c.file)));
+        EXPECT_EQ(fieldsOf(dump), *c.layout) << c.file;
+        EXPECT_TRUE(recordsOf(dump).isEmpty());
+        EXPECT_TRUE(t.ctx.db().hasTable(QFileInfo(QString::fromLatin1(c.file)).completeBaseName())) << c.file;
+    }
+}
+
+TEST(DataTables, ExistingTablesAreKeptWhateverTheirLetterCase)
+{
+    TestContext t;
+    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?1, ?2)"),
+                       {7, QStringLiteral("POP ION")}));
+    // A log table left by the old program under an upper-case name is not created again.
+    QFile::rename(t.data(QStringLiteral("Log.dbf")), t.data(QStringLiteral("LOG.DBF")));
+    ASSERT_TRUE(EnsureTables());
+    EXPECT_FALSE(QFileInfo::exists(t.data(QStringLiteral("Log.dbf"))));
+    EXPECT_EQ(recordsOf(readWithDbfread(t.data(QStringLiteral("Cereri.dbf")))).size(), 1);
+    EXPECT_TRUE(IsDataFolder(t.ctx.dataFolder));
+    QFile::remove(t.data(QStringLiteral("Oameni.dbf")));
+    EXPECT_FALSE(IsDataFolder(t.ctx.dataFolder));
+}
+
+TEST(DataTables, MaxColumnValue)
+{
+    TestContext t;
+    ASSERT_TRUE(EnsureTables());
+    const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
+    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT")), 0); // empty table
+    for (int id : {5, 17, 3})
+        ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT, TVENIT) VALUES (?1, ?2)"),
+                           {id, 1000.5}));
+    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT")), 17);
+    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("TVENIT")), 0);          // not whole
+    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT) FROM Log --")), 0); // not a column name
+    EXPECT_EQ(MaxColumnValue(t.data(QStringLiteral("Lipsa.dbf")), QStringLiteral("NRCRT")), 0);
+}
+
+TEST(DataTables, CountersAfterALostSettingsFileFollowTheTables)
+{
+    TestContext t;
+    ASSERT_TRUE(EnsureTables());
+    sql::Database& db = t.ctx.db();
+    ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {40}));
+    ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {12}));
+    ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Oameni (NROM, NRCRT) VALUES (?1, ?2)"), {7, 40}));
+    ASSERT_TRUE(SetCounter(QStringLiteral("NRCRT"), 3));
+    QFile::remove(t.ctx.settingsFile());
+
+    ASSERT_TRUE(ResetCounters());
+    EXPECT_EQ(NextCounter(QStringLiteral("NRCRT")), 41);
+    EXPECT_EQ(NextCounter(QStringLiteral("NROM")), 8);
+    EXPECT_EQ(NextCounter(QStringLiteral("IDLOG")), 1);
+
+    // A counter already ahead of its table stays: those values may be in use by a save that
+    // has not reached the table yet.
+    ASSERT_TRUE(SetCounter(QStringLiteral("NRCRT"), 100));
+    ASSERT_TRUE(ResetCounters());
+    EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), 100);
+}
+
+TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday)
+{
+    EXPECT_EQ(QDate(1899, 12, 30).dayOfWeek(), Qt::Saturday);
+    struct Case { QDateTime first, second; bool secondPacks; };
+    const QDateTime friday(QDate(2022, 1, 7), QTime(23, 59, 59));
+    const QDateTime saturday(QDate(2022, 1, 8), QTime(0, 0, 0));
+    const Case cases[] = {
+        {friday, saturday, true},                                           // across midnight
+        {saturday, QDateTime(QDate(2022, 1, 14), QTime(18, 0)), false},     // Saturday .. Friday
+        {friday, friday.addSecs(-3600 * 20), false},                        // same day
+        {saturday, saturday.addDays(7), true},
+    };
+    for (const Case& c : cases) {
+        TestContext t;
+        ASSERT_TRUE(EnsureTables());
+        sql::Database& db = t.ctx.db();
+        for (int id : {1, 2, 3})
+            ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {id}));
+        int steps = 0;
+        bool packed = false;
+        QString error;
+        ASSERT_TRUE(WeeklyPack(c.first, [&] { ++steps; }, &packed, &error)) << qPrintable(error);
+        EXPECT_TRUE(packed);
+        EXPECT_EQ(steps, 3);
+        EXPECT_EQ(ReadSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK")),
+                  double(PackWeekNumber(c.first)));
+
+        ASSERT_TRUE(insert(db, QStringLiteral("DELETE FROM Cereri WHERE NRCRT=?1"), {2}));
+        const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
+        ASSERT_EQ(headerRecordCount(cereri), 3u); // marked deleted, still in the file
+        ASSERT_TRUE(WeeklyPack(c.second, {}, &packed));
+        EXPECT_EQ(packed, c.secondPacks) << c.first.toString().toStdString() << " / "
+                                         << c.second.toString().toStdString();
+        EXPECT_EQ(headerRecordCount(cereri), c.secondPacks ? 2u : 3u);
+        // The database works on the packed table at once.
+        sql::Query q(db, QStringLiteral("SELECT COUNT(*) AS N, SUM(NRCRT) AS S FROM Cereri"));
+        ASSERT_TRUE(q.exec() && q.next()) << qPrintable(q.lastError());
+        EXPECT_EQ(q.integer(QStringLiteral("N")), 2);
+        EXPECT_EQ(q.integer(QStringLiteral("S")), 4);
+    }
+}
+
+TEST(DataTables, DetachIndexAndSetColumnWidth)
+{
+    TestContext t;
+    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT, STATUT, CODCLE) VALUES (?1, ?2, ?3)"),
+                       {1, QStringLiteral("MODIFICAT"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")}));
+    const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
+    QByteArray bytes = TestContext::readAll(cereri);
+    bytes[28] = 1;
+    TestContext::writeAll(cereri, bytes);
+    TestContext::writeAll(t.data(QStringLiteral("CERERI.MDX")), "index");
+    DetachIndex(cereri);
+    EXPECT_EQ(TestContext::readAll(cereri).at(28), 0);
+    EXPECT_FALSE(QFileInfo::exists(t.data(QStringLiteral("CERERI.MDX"))));
+    DetachIndex(t.data(QStringLiteral("Lipsa.dbf"))); // nothing happens
+
+    QString error;
+    ASSERT_TRUE(SetColumnWidth(QStringLiteral("Cereri"), QStringLiteral("CODCLE"), 20, &error)) << qPrintable(error);
+    const QJsonObject dump = readWithDbfread(cereri);
+    EXPECT_TRUE(fieldsOf(dump).contains(QStringLiteral("CODCLE C 20 0")));
+    EXPECT_EQ(recordsOf(dump).at(0).toObject().value(QStringLiteral("CODCLE")).toString(),
+              QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+    EXPECT_EQ(recordsOf(dump).at(0).toObject().value(QStringLiteral("STATUT")).toString(),
+              QStringLiteral("MODIFICAT"));
+    EXPECT_FALSE(SetColumnWidth(QStringLiteral("Cereri"), QStringLiteral("LIPSA"), 20));
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// Child process of the SQL engine tests: runs a write scenario (killed at a crash point), holds a lock, or hammers a folder.
+#include "SqlTestSupport.h"
+#include "core/dbf/DbfFormat.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+int fail(const QString& msg)
+{
+    std::fprintf(stderr, "%s\n", msg.toUtf8().constData());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments().mid(1);
+    if (a.size() >= 3 && a[0] == QLatin1String("scenario")) {
+        sql::Database db;
+        QString err;
+        if (!db.open(a[1], &err)) return fail(err);
+        for (const QString& s : sqltest::scenarioStatements(a[2]))
+            if (!db.exec(s, {}, &err)) return fail(err);
+        return 0;
+    }
+    if (a.size() >= 3 && a[0] == QLatin1String("lock")) {
+        QString err;
+        auto f = dbf::DbfFile::open(a[1], true, &err);
+        if (!f || !f->lock(dbf::LockKind::Exclusive, 1000, &err)) return fail(err);
+        std::printf("locked\n");
+        std::fflush(stdout);
+        QThread::msleep(a[2].toULong());
+        return 0;
+    }
+    if (a.size() >= 4 && a[0] == QLatin1String("writer")) {
+        // Each round: one application with two members and a shared counter, in one transaction.
+        sql::Database db;
+        db.setBusyTimeout(60000);
+        QString err;
+        if (!db.open(a[1], &err)) return fail(err);
+        const int id = a[2].toInt(), rounds = a[3].toInt();
+        for (int i = 0; i < rounds; ++i) {
+            const int nrcrt = 100000 + id * 1000 + i;
+            sql::Transaction tx(db);
+            if (!tx.ok()) return fail(db.lastError());
+            if (!db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) VALUES (?1, 30000, ?2)"),
+                         {nrcrt, QStringLiteral("Scris de %1").arg(id)}, &err) ||
+                !db.exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT) VALUES (?1, ?1), (?1 + 500000, ?1)"), {nrcrt}, &err) ||
+                !db.exec(QStringLiteral("UPDATE Totals SET N = N + 1 WHERE NAME = 'writes'"), {}, &err) ||
+                !tx.commit(&err))
+                return fail(err);
+        }
+        return 0;
+    }
+    if (a.size() >= 3 && a[0] == QLatin1String("reader")) {
+        // Every read must see whole transactions: two members per new application, counter in step.
+        sql::Database db;
+        db.setBusyTimeout(60000);
+        QString err;
+        if (!db.open(a[1], &err)) return fail(err);
+        const int rounds = a[2].toInt();
+        for (int i = 0; i < rounds; ++i) {
+            sql::Query q(db, QStringLiteral(
+                                 "SELECT (SELECT COUNT(*) FROM Cereri WHERE LUNACRT = 30000) AS C, "
+                                 "(SELECT COUNT(*) FROM Oameni WHERE NROM >= 100000) AS O, "
+                                 "(SELECT N FROM Totals WHERE NAME = 'writes') AS T"));
+            if (!q.exec(&err) || !q.next()) return fail(err + q.lastError());
+            const qint64 c = q.integer(QStringLiteral("C")), o = q.integer(QStringLiteral("O")),
+                         t = q.integer(QStringLiteral("T"));
+            if (o != 2 * c || t != c) return fail(QStringLiteral("half-written state: C=%1 O=%2 T=%3").arg(c).arg(o).arg(t));
+        }
+        return 0;
+    }
+    return fail(QStringLiteral("usage: scenario DIR NAME | lock FILE MS | writer DIR ID ROUNDS | reader DIR ROUNDS"));
+}
