@@ -150,6 +150,36 @@ void BM_OneStatementReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The month's computed columns, to check that the reference does the same update.
+QList<QVariantList> Snapshot(sql::Database& db)
+{
+    QList<QVariantList> rows;
+    sql::Query q(db, QStringLiteral("SELECT CUAJUT, CUANTUM, TOTAL, SUMAL, SUMAG, SUMAT, SUMAE "
+                                    "FROM Cereri WHERE LUNACRT=?1 ORDER BY rowid"));
+    q.bind(1, kMonth);
+    if (q.exec())
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.columnCount(); ++i)
+                row << q.value(i).toString();
+            rows << row;
+        }
+    return rows;
+}
+
+bool ReferenceAgrees()
+{
+    sql::Database& db = Data().ctx.db();
+    const EntitlementTable t = TableFor(1);
+    QString error;
+    if (!OneStatement(db, t, &error))
+        return false;
+    const QList<QVariantList> reference = Snapshot(db);
+    if (!RecalculateMonth(db, TableFor(0), kMonth).ok || !RecalculateMonth(db, t, kMonth).ok)
+        return false;
+    return Snapshot(db) == reference && reference.size() == kRows;
+}
+
 BENCHMARK(BM_OneStatementReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecalculateMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -171,6 +201,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    const bool agrees = ReferenceAgrees();
+    std::printf("The one-statement reference gives the same rows as the recalculation: %s\n",
+                agrees ? "yes" : "NO");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double rowByRow = 0, reference = 0;

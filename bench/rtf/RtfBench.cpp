@@ -32,7 +32,7 @@ void addDecisionFields(TRTFReplace& rtf, int i)
     rtf.AddField(QStringLiteral("[SECRETAR]"), "Maria Pop");
     rtf.AddField(QStringLiteral("[CONTABIL]"), "Ana Dan");
     rtf.AddField(QStringLiteral("[SUMA]"), "262");
-    rtf.AddField(QStringLiteral("[LITERA]"), "douasutesaizecisidoi");
+    rtf.AddField(QStringLiteral("[LITERA]"), "a");
     rtf.AddField(QStringLiteral("[PERIOADA]"), "5");
     rtf.AddField(QStringLiteral("[TOTAL]"), "1310");
     rtf.AddField(QStringLiteral("[CUAJUT]"), "X");

@@ -241,7 +241,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) ms[r.run_name.function_name] = r.GetAdjustedRealTime();
     }
 };
 

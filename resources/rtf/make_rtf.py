@@ -158,7 +158,7 @@ def heading(d, right=None):
 
 
 def recitals(d, extra):
-    d.p("Primarul [LOCART][Loc], judeţul [Judet],", first=567)
+    d.p("Primarul [LocArt][Loc], judeţul [Judet],", first=567)
     d.p("Având în vedere cererea şi declaraţia pe propria răspundere nr. [NRDATACERE] depusă de "
         "[dlui] [Nume], CNP [CNP], cu domiciliul în [Domiciliu];", first=567)
     for line in extra:
@@ -172,7 +172,7 @@ def recitals(d, extra):
 
 
 def amounts_table(d):
-    d.table([900, 5600, 2200],
+    d.table([1100, 5500, 2100],
             [["Se acordă", "Forma de sprijin", "Cuantum lunar (lei)"],
              ["[CUAJUT]", "Ajutor pentru încălzirea locuinţei cu gaze naturale", "[SUMA]"],
              ["[SG]", "Supliment pentru energie - gaze naturale", "[SUMAG]"],
@@ -221,8 +221,8 @@ def decisions():
         ["**Art. 1.** Se aprobă acordarea, începând cu data de [Data01], a formelor de sprijin marcate "
          "cu X mai jos, în favoarea [dlui] [Nume], CNP [CNP], cu domiciliul în [Domiciliu]:",
          "TABLE",
-         "**Art. 2.** Ajutorul pentru încălzirea locuinţei, în cuantum de [SUMA] lei/lună "
-         "([LITERA] lei), se acordă pe o perioadă de [PERIOADA] luni din sezonul rece, în total "
+         "**Art. 2.** Ajutorul pentru încălzirea locuinţei, în cuantum de [SUMA] lei/lună, "
+         "corespunzător tranşei de venit de la lit. [Litera]) a tabelului de ajutoare, se acordă pe o perioadă de [PERIOADA] luni din sezonul rece, în total "
          "[TOTAL] lei; suplimentele pentru energie se acordă lunar, pe durata de acordare prevăzută "
          "de lege.",
          "**Art. 3.** Titularul are obligaţia de a comunica, în termen de 10 zile, orice modificare "
@@ -237,7 +237,7 @@ def decisions():
          "CNP [CNP], cu domiciliul în [Domiciliu], se modifică după cum urmează:",
          "TABLE",
          "**Art. 2.** Noul cuantum al ajutorului pentru încălzirea locuinţei este de [SUMA] lei/lună "
-         "([LITERA] lei), pentru [PERIOADA] luni, în total [TOTAL] lei.",
+         "(tranşa de venit de la lit. [Litera])), pentru [PERIOADA] luni, în total [TOTAL] lei.",
          "**Art. 3.** Celelalte prevederi ale dispoziţiei de acordare rămân neschimbate."])
     decision(
         "Incetare.rtf", "Dispozitie de incetare",
@@ -314,7 +314,6 @@ def person_rows(prefix, count, income):
 
 
 def household(d, children, adults):
-    d.p("**Componenţa familiei**", align="l", before=120, after=60, keep=True)
     d.table([2800, 2800, 2200, 1800],
             [["Calitatea", "Nume / Prenume", "CNP", "Venit net lunar (lei)"],
              ["Solicitant / titular", "[NUMEB] [PRENUMEB]", "[CNPB]", "[VENITB]"],
@@ -390,8 +389,7 @@ def cerere():
         "potrivit Legii nr. 226/2021.")
     form_identity(d)
     form_support(d)
-    d.page()
-    d.p("**3. Date privind familia**", align="l", after=60, keep=True)
+    d.p("**3. Date privind familia**", align="l", before=240, after=60, keep=True)
     household(d, 6, 4)
     form_income(d)
     form_declaration(d)
@@ -425,7 +423,8 @@ def ancheta():
     d.p("pentru verificarea situaţiei familiei solicitante", align="c", bold=True, after=120)
     d.p("Ancheta a fost efectuată la domiciliul [dlui/dnei] [NUME] [PRENUME], CNP [CNP], din "
         "[ADRESA], localitatea [LOCALITATEA].".replace("[dlui/dnei] ", "solicitantului "))
-    d.p("**1. Componenţa familiei**", align="l", before=120, after=60, keep=True)
+    d.p("**1. Componenţa familiei**: [NR_MEMBRI] adulţi şi [NR_COPII] copii", align="l", before=120,
+        after=60, keep=True)
     household(d, 4, 4)
     d.p("**2. Situaţia socio-economică**", align="l", before=120, after=60, keep=True)
     d.p("Starea civilă: " + boxes([("C1", "căsătorit(ă)"), ("C2", "necăsătorit(ă)"),

@@ -12,6 +12,7 @@
 #include "NumericEdit.h"
 #include "Seams.h"
 #include "Settings.h"
+#include "Unit4.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -83,6 +84,19 @@ TEST_F(RegisterForms, EntitlementGroupLabelsLoadAndPublish)
     group.cuEdit(1)->clear();
     QTest::keyClicks(group.cuEdit(1), "12.345");
     EXPECT_EQ(group.cuEdit(1)->text(), "1234");
+}
+
+TEST_F(RegisterForms, GroupLoadsAndSavesWithTheAdministrationForm)
+{
+    TForm4 admin;
+    EntitlementGroup* group = AttachEntitlementGroup(&admin);
+    ASSERT_TRUE(WriteSetting("SETARI", "Lim1", "190"));
+    admin.LoadAdministration();
+    EXPECT_EQ(group->limEdit(1)->text(), "190");
+    group->cuEdit(2)->setText("230");
+    ASSERT_TRUE(admin.SaveAdministration());
+    EXPECT_EQ(ReadSetting("SETARI", "Cu2"), "230");
+    EXPECT_EQ(ReadSetting("SETARI", "IndE2"), "70");
 }
 
 TEST_F(RegisterForms, RecalculateFromTheGroup)

@@ -22,6 +22,7 @@ namespace {
 bool Save(QWidget* w, const QString& folder, const QString& name)
 {
     w->show();
+    QApplication::processEvents(); // twice: the first pass lays the window out, the second settles it
     QApplication::processEvents();
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     const bool ok = w->grab().save(path);

@@ -151,6 +151,13 @@ void decodeCell(const FieldDef& f, const char* record, const TextCodec& codec, C
     switch (f.type) {
     case FieldType::Character: {
         int e = w;
+        while (e >= 8) { // most of a wide column is padding: skip it eight blanks at a time
+            quint64 word;
+            std::memcpy(&word, p + e - 8, 8);
+            if (word != 0x2020202020202020ULL)
+                break;
+            e -= 8;
+        }
         while (e > 0 && isBlank(p[e - 1]))
             --e;
         setText(out);

@@ -205,7 +205,7 @@ bool DbfFile::writeAt(qint64 offset, const char* buf, qint64 len, QString* error
         return fail(error, QStringLiteral("Tabela %1 este deschisa doar pentru citire.").arg(shown(path_)));
     if (!pwriteAll(fd_, buf, len, offset))
         return fail(error, QStringLiteral("Fisierul %1 nu poate fi scris: %2").arg(shown(path_), sysError()));
-    size_ = qMax(size_, offset + len);
+    noteOwnWrite();
     return true;
 }
 
@@ -219,7 +219,7 @@ bool DbfFile::truncate(qint64 size, QString* error)
     } while (rc != 0 && errno == EINTR);
     if (rc != 0)
         return fail(error, QStringLiteral("Fisierul %1 nu poate fi scurtat: %2").arg(shown(path_), sysError()));
-    size_ = size;
+    noteOwnWrite();
     return true;
 }
 
@@ -256,12 +256,18 @@ bool DbfFile::writeRecordCount(quint32 count, QString* error)
     header_.headerRecordCount = count;
     header_.recordCount = count;
     header_.lastUpdate = today;
+    return true;
+}
+
+void DbfFile::noteOwnWrite()
+{
+    // Under the exclusive lock only we change the file, so our own writes are not "changes by
+    // others"; without it the next changedOnDisk() must still report them.
     struct stat st;
-    if (::fstat(fd_, &st) == 0) {
+    if (lock_ == LockKind::Exclusive && ::fstat(fd_, &st) == 0) {
         size_ = st.st_size;
         mtimeNs_ = mtimeOf(st);
     }
-    return true;
 }
 
 bool DbfFile::lock(LockKind kind, int timeoutMs, QString* error)

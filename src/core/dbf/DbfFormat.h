@@ -105,6 +105,7 @@ public:
 private:
     QByteArray name_;
     std::string toUtf8_[256];
+    char utf8Of_[256][4] = {}; // the same bytes for the hot path; [3] holds the length
     // UTF-16 code unit -> byte, 0 when absent (byte 0 itself is never text)
     std::unique_ptr<unsigned char[]> fromUnicode_;
     friend struct TextCodecFactory;
@@ -197,6 +198,7 @@ public:
 
 private:
     DbfFile() = default;
+    void noteOwnWrite();
     QString path_;
     int fd_ = -1;
     bool writable_ = false;

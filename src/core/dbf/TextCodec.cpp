@@ -63,6 +63,8 @@ struct TextCodecFactory {
                 cp = ' '; // a NUL inside text is padding from some writers
             std::string& s = codec->toUtf8_[b];
             appendUtf8(s, cp);
+            std::memcpy(codec->utf8Of_[b], s.data(), s.size());
+            codec->utf8Of_[b][3] = char(s.size());
             if (b != 0 && codec->fromUnicode_[cp] == 0)
                 codec->fromUnicode_[cp] = static_cast<unsigned char>(b);
         }
@@ -144,12 +146,22 @@ void TextCodec::decodeUtf8(const char* bytes, int len, std::string& out) const
     const unsigned char* end = p + len;
     while (p < end) {
         const unsigned char* run = p;
+        // Plain ASCII goes through in one copy; test eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            const quint64 zero = (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
+            if ((w & 0x8080808080808080ULL) | zero)
+                break;
+            p += 8;
+        }
         while (p < end && *p < 0x80 && *p != 0)
             ++p;
         if (p > run)
             out.append(reinterpret_cast<const char*>(run), size_t(p - run));
-        if (p < end) {
-            out.append(toUtf8_[*p]);
+        while (p < end && (*p >= 0x80 || *p == 0)) {
+            const char* u = utf8Of_[*p];
+            out.append(u, size_t(u[3]));
             ++p;
         }
     }

@@ -59,8 +59,9 @@ TLogView::TLogView(QWidget* parent) : QDialog(parent) {
     Grid->setFont(gridFont);
     Grid->setColumnWidth(0, 76);
     Grid->setColumnWidth(1, 58);
-    Grid->setColumnWidth(2, 496);
-    Grid->setColumnWidth(3, 77);
+    // The operator column gets room for a whole station user (16 characters).
+    Grid->setColumnWidth(2, 440);
+    Grid->setColumnWidth(3, 130);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->setWordWrap(false);
 

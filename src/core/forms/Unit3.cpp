@@ -24,7 +24,7 @@
 
 namespace {
 const char* const kNotReady = "Functie in pregatire.";
-constexpr int kWindowHeight = 150;
+constexpr int kWindowHeight = 128; // the command bar and the status bar
 } // namespace
 
 TForm3* TForm3::instance() {
@@ -84,6 +84,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     LunaLucru->setObjectName(QStringLiteral("LunaLucru"));
     LunaLucru->setAlignment(Qt::AlignCenter);
     LunaLucru->setMinimumWidth(150);
+    LunaLucru->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     LunaLucru->setStyleSheet(QStringLiteral(
         "font: bold 20pt 'Arial'; color: #0B3D91; background: #FFFFFF;"
         "border: 1px solid #8EA3C4; border-radius: 6px; padding: 4px 12px;"));
@@ -102,6 +103,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     StatusBar1->setSizeGripEnabled(false);
     Panel0 = new QLabel(QStringLiteral("ESC - Iesire din program"), StatusBar1);
     Panel0->setFixedWidth(130);
+    Panel0->setStyleSheet(QStringLiteral("font: 8pt 'Arial'; padding: 0 2px;"));
     Panel1 = new QLabel(StatusBar1);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     StatusBar1->addWidget(Panel0);
@@ -110,7 +112,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addLayout(bar, 1);
+    root->addLayout(bar);
     root->addWidget(StatusBar1);
 
     PopupMenu1 = new QMenu(this);
@@ -325,9 +327,7 @@ void TForm3::fitToScreen() {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    setFixedWidth(area.width());
-    setMinimumHeight(kWindowHeight);
-    resize(area.width(), qMax(height(), kWindowHeight));
+    setFixedSize(area.width(), kWindowHeight);
     move(area.left(), area.top());
 }
 

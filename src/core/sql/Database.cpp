@@ -554,6 +554,12 @@ bool Query::next()
     return false;
 }
 
+void Query::reset()
+{
+    if (d->st) sqlite3_reset(d->st);
+    d->pendingRow = d->onRow = false;
+}
+
 int Query::columnCount() const { return d->st ? sqlite3_column_count(d->st) : 0; }
 
 QString Query::columnName(int i) const

@@ -10,6 +10,12 @@
 //
 // Joins: INNER, LEFT, RIGHT and FULL [OUTER] JOIN are all available (SQLite 3.39 and later;
 // this program ships with 3.40).
+//
+// Locks: a statement holds a shared lock on each table it reads until it ends (a Query's SELECT
+// ends when next() returns false, on reset() or when the Query goes); the first write to a table
+// takes its exclusive lock, held until the statement or the explicit transaction ends. A lock
+// that cannot be had within the busy timeout fails the statement with a message naming the file.
+// Query objects must not outlive their Database.
 #pragma once
 
 #include <QDate>
@@ -95,6 +101,7 @@ public:
     void bind(const QString& name, const QVariant& v);
     bool exec(QString* error = nullptr); // runs; a SELECT is then walked with next()
     bool next();                         // false at the end or on error (see lastError)
+    void reset();                        // ends an unfinished SELECT (releases its read locks)
     int columnCount() const;
     QString columnName(int i) const;
     QVariant value(int i) const;

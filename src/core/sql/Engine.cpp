@@ -955,7 +955,9 @@ bool Engine::reattachStale(QString* error)
 {
     std::vector<std::pair<QString, QString>> todo;
     for (const auto& [k, t] : tables_)
-        if (t->stale || !t->file) todo.emplace_back(t->name, t->path);
+        if (t->stale || !t->file ||
+            (!t->inTx && t->openCursors == 0 && t->file->replacedOnDisk())) // restructured by someone else
+            todo.emplace_back(t->name, t->path);
     bool ok = true;
     for (const auto& [name, path] : todo) {
         QString err;

@@ -1281,7 +1281,7 @@ bool forEachNameFormula(std::vector<Record>& globals, F&& fn)
 // Range rule for formatting (conditional formats, validations): a range holding the row grows.
 void growSpan(int& a, int& b, int at, int count)
 {
-    if (a >= at) {
+    if (a > at) {
         a += count;
         b += count;
     } else if (b >= at) {
@@ -1406,8 +1406,10 @@ void Workbook::updateSupBookCount()
 
 bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
 {
-    if (!editable(sheet, error))
+    if (sheet < 0 || sheet >= sheetCount() || !sheets_[sheet].parsed) {
+        if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru sau nu este o foaie de calcul");
         return false;
+    }
     if (row < 0 || row >= kMaxRows) {
         if (error) *error = QStringLiteral("Randul %1 este in afara foii").arg(row + 1);
         return false;
@@ -1432,6 +1434,12 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
             return false;
         }
     }
+    for (const auto& [k, c] : t.cells)
+        if (c.type == Cell::Formula && !fml::isValid(c.formula->rgce)) {
+            if (error) *error = QStringLiteral("O formula din foaia \"%1\" (randul %2) nu poate fi mutata").arg(t.name).arg((k >> 8) + 1);
+            return false;
+        }
+    unshareSheet(t);
     // Every formula that may move must be readable before anything changes.
     for (auto& s : sheets_) {
         if (!s.parsed)
@@ -1749,6 +1757,130 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
 // ---------------------------------------------------------------------------------------------
 // Sheet copies and deletion
 
+namespace {
+
+// Visits the records of a drawing stream; fn(offset of header, ver/instance, type, length).
+template <typename F>
+void walkDrawing(const QByteArray& all, int off, int end, int level, F&& fn)
+{
+    while (off + 8 <= end && level < 16) {
+        const uint16_t ver = rd16(all, off);
+        const uint32_t len = rd32(all, off + 4);
+        const int stop = int(std::min<qint64>(qint64(off) + 8 + len, end));
+        fn(off, ver, rd16(all, off + 2), len);
+        if ((ver & 0x000F) == 0x000F)
+            walkDrawing(all, off + 8, stop, level + 1, fn);
+        off = stop;
+    }
+}
+
+} // namespace
+
+// A copied sheet needs its own drawing number and shape ids, registered in the workbook's
+// drawing group; otherwise spreadsheet programs see two sheets owning the same shapes.
+bool Workbook::renumberDrawing(Sheet& c, QString* error)
+{
+    auto fail = [&]() {
+        if (error) *error = QStringLiteral("Desenele foii \"") + c.name + QStringLiteral("\" nu pot fi copiate");
+        return false;
+    };
+    // The drawing group: MSODRAWINGGROUP and its CONTINUE records.
+    int groupAt = -1, groupEnd = -1;
+    for (int i = 0; i < int(globals_.size()); ++i)
+        if (globals_[i].type == rt::MsoDrawingGroup) {
+            groupAt = i;
+            groupEnd = i + 1;
+            while (groupEnd < int(globals_.size()) && globals_[groupEnd].type == rt::Continue)
+                ++groupEnd;
+            break;
+        }
+    if (groupAt < 0)
+        return fail();
+    QByteArray group;
+    for (int i = groupAt; i < groupEnd; ++i)
+        group += globals_[i].data;
+    int fdgg = -1, dggContainer = -1;
+    walkDrawing(group, 0, int(group.size()), 0, [&](int off, uint16_t, uint16_t type, uint32_t len) {
+        if (type == 0xF000 && dggContainer < 0) dggContainer = off;
+        if (type == 0xF006 && fdgg < 0 && len >= 16) fdgg = off;
+    });
+    if (fdgg < 0 || dggContainer < 0)
+        return fail();
+    const int fb = fdgg + 8;
+    uint32_t spidMax = rd32(group, fb), cidcl = rd32(group, fb + 4), cspSaved = rd32(group, fb + 8),
+             cdgSaved = rd32(group, fb + 12);
+    if (cidcl == 0 || fb + 16 + qint64(cidcl - 1) * 8 > group.size())
+        return fail();
+    uint32_t maxDg = 0;
+    for (uint32_t k = 0; k + 1 < cidcl; ++k)
+        maxDg = std::max(maxDg, rd32(group, fb + 16 + int(k) * 8));
+    // The copy's drawing stream.
+    std::vector<size_t> recs;
+    QByteArray all;
+    for (size_t i = 0; i < c.post.size(); ++i)
+        if (c.post[i].type == rt::MsoDrawing) {
+            recs.push_back(i);
+            all += c.post[i].data;
+        }
+    int fdg = -1;
+    uint32_t csp = 0;
+    std::vector<int> shapes;
+    bool wide = false;
+    walkDrawing(all, 0, int(all.size()), 0, [&](int off, uint16_t, uint16_t type, uint32_t len) {
+        if (type == 0xF008 && len >= 8 && fdg < 0) fdg = off;
+        if (type == 0xF00A && len >= 8) shapes.push_back(off);
+    });
+    if (fdg < 0)
+        return fail();
+    maxDg = std::max<uint32_t>(maxDg, rd16(all, fdg) >> 4);
+    for (const auto& s : sheets_)
+        for (const auto& r : s.post)
+            if (r.type == rt::MsoDrawing && r.data.size() >= 24 && rd16(r.data, 10) == 0xF008)
+                maxDg = std::max<uint32_t>(maxDg, rd16(r.data, 8) >> 4);
+    const uint32_t newDg = maxDg + 1;
+    if (newDg > 0x0FFF)
+        return fail();
+    const uint32_t base = cidcl * 1024; // the new cluster's first shape id
+    uint32_t last = base;
+    for (int off : shapes) {
+        const uint32_t spid = rd32(all, off + 8);
+        if (spid / 1024 != rd32(all, fdg + 12) / 1024)
+            wide = true;
+        const uint32_t ns = base + (spid % 1024);
+        wr32(all, off + 8, ns);
+        last = std::max(last, ns);
+    }
+    if (wide)
+        return fail(); // shapes over several clusters
+    csp = rd32(all, fdg + 8);
+    wr16(all, fdg, uint16_t((newDg << 4) | (rd16(all, fdg) & 0x000F)));
+    wr32(all, fdg + 12, last);
+    int off = 0;
+    for (size_t i : recs) {
+        const int n = int(c.post[i].data.size());
+        c.post[i].data = all.mid(off, n);
+        off += n;
+    }
+    // One more cluster in the drawing group.
+    QByteArray idcl;
+    put32(idcl, newDg);
+    put32(idcl, last % 1024 + 1);
+    const int insertAt = fb + 16 + int(cidcl - 1) * 8;
+    group.insert(insertAt, idcl);
+    wr32(group, fb, std::max(spidMax, last + 1));
+    wr32(group, fb + 4, cidcl + 1);
+    wr32(group, fb + 8, cspSaved + csp);
+    wr32(group, fb + 12, cdgSaved + 1);
+    wr32(group, fdgg + 4, rd32(group, fdgg + 4) + 8);
+    wr32(group, dggContainer + 4, rd32(group, dggContainer + 4) + 8);
+    std::vector<Record> split;
+    for (int p = 0; p < group.size(); p += kMaxRecordData)
+        split.push_back(Record{split.empty() ? rt::MsoDrawingGroup : rt::Continue, group.mid(p, kMaxRecordData)});
+    globals_.erase(globals_.begin() + groupAt, globals_.begin() + groupEnd);
+    globals_.insert(globals_.begin() + groupAt, split.begin(), split.end());
+    return true;
+}
+
 bool Workbook::insertSheetCopies(int source, int position, int count, QString* error)
 {
     if (source < 0 || source >= sheetCount() || position < 0 || position > sheetCount()) {
@@ -1766,12 +1898,22 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
         if (error) *error = QStringLiteral("Foaia \"") + src.name + QStringLiteral("\" nu este o foaie de calcul si nu poate fi copiata");
         return false;
     }
-    for (const auto& r : src.post)
-        if (r.type == rt::MsoDrawing || r.type == rt::Bof) {
+    bool hasDrawing = false;
+    for (const auto& r : src.post) {
+        if (r.type == rt::Bof) {
             if (error) *error = QStringLiteral("Foaia \"") + src.name
-                         + QStringLiteral("\" contine imagini sau obiecte desenate si nu poate fi copiata");
+                         + QStringLiteral("\" contine un grafic si nu poate fi copiata");
             return false;
         }
+        hasDrawing = hasDrawing || r.type == rt::MsoDrawing;
+    }
+    if (hasDrawing) {
+        Workbook probe;
+        probe.globals_ = globals_;
+        Sheet trial = src;
+        if (!probe.renumberDrawing(trial, error))
+            return false;
+    }
     // Sheet numbers at or after the insertion point move; XTI spans that straddle it widen.
     auto xti = readXti();
     const int self = selfSupBook();
@@ -1850,6 +1992,8 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
     std::vector<Sheet> copies;
     for (int k = 0; k < count; ++k) {
         Sheet c = src;
+        if (hasDrawing && !renumberDrawing(c, error))
+            return false;
         c.visibility = 0;
         QString base = src.name.left(25);
         for (int n = 2;; ++n) {

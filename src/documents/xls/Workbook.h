@@ -120,6 +120,7 @@ private:
     bool parseGlobals(const std::vector<Record>& recs, QString* error);
     bool parseSheet(Sheet& s, std::vector<Record> recs, QString* error);
     void updateSupBookCount();
+    bool renumberDrawing(Sheet& copy, QString* error);
     struct Xti { uint16_t supBook; int16_t first, last; };
     std::vector<Xti> readXti() const;
     void writeXti(const std::vector<Xti>& x);

@@ -84,22 +84,22 @@ EntitlementGroup::EntitlementGroup(QWidget* parent)
 
     auto* right = new QVBoxLayout;
     outer->addLayout(right, 1);
-    right->addWidget(Heading(QStringLiteral("Valori supliment lunar energie"), this));
     auto* supp = new QGridLayout;
     supp->setHorizontalSpacing(6);
     supp->setVerticalSpacing(1);
+    supp->addWidget(Heading(QStringLiteral("Valori supliment lunar energie"), this), 0, 0, 1, 5);
     const char* const names[] = {"Combustibili solizi / petrolieri", "Gaze naturale",
                                  "Energie termica"};
     for (int s = 0; s < 3; ++s) {
-        supp->addWidget(Text(QString::fromLatin1(names[s]), this), s, 0);
-        supp->addWidget(ind_[s], s, 1);
-        supp->addWidget(Text(QStringLiteral("lei/luna."), this), s, 2, 1, 3);
+        supp->addWidget(Text(QString::fromLatin1(names[s]), this), s + 1, 0);
+        supp->addWidget(ind_[s], s + 1, 1);
+        supp->addWidget(Text(QStringLiteral("lei/luna."), this), s + 1, 2, 1, 3);
     }
-    supp->addWidget(Text(QStringLiteral("Energie electrica"), this), 3, 0);
-    supp->addWidget(ind_[EntitlementTable::IndE], 3, 1);
-    supp->addWidget(Text(QStringLiteral("("), this, Qt::AlignRight), 3, 2);
-    supp->addWidget(ind_[EntitlementTable::IndE2], 3, 3);
-    supp->addWidget(Text(QStringLiteral(") lei/luna."), this), 3, 4);
+    supp->addWidget(Text(QStringLiteral("Energie electrica"), this), 4, 0);
+    supp->addWidget(ind_[EntitlementTable::IndE], 4, 1);
+    supp->addWidget(Text(QStringLiteral("("), this, Qt::AlignRight), 4, 2);
+    supp->addWidget(ind_[EntitlementTable::IndE2], 4, 3);
+    supp->addWidget(Text(QStringLiteral(") lei/luna."), this), 4, 4);
     supp->setColumnStretch(5, 1);
     right->addLayout(supp);
     right->addStretch(1);

@@ -188,6 +188,22 @@ TEST(DbfCell, BinaryTypesRoundTrip)
     EXPECT_EQ(encoded(field(FieldType::Integer, 4), 3000000000LL), "ERR");
 }
 
+TEST(DbfCell, NullableColumnsKeepTheirNullBit)
+{
+    FieldDef f = field(FieldType::Character, 3);
+    f.nullBit = 1;
+    f.nullFlagsOffset = 4;
+    std::string rec = " abc\x03";
+    Cell cell;
+    decodeCell(f, rec.data(), cp1250(), cell);
+    EXPECT_EQ(cell.kind, Cell::Null);
+    QString error;
+    ASSERT_TRUE(encodeCell(f, cellOf("xy"), cp1250(), rec.data(), &error));
+    EXPECT_EQ(rec, " xy \x01") << "only this column's bit is cleared";
+    ASSERT_TRUE(encodeCell(f, cellOf(QVariant()), cp1250(), rec.data(), &error));
+    EXPECT_EQ(rec, "    \x03");
+}
+
 TEST(DbfCell, CodePagesMapRomanianLetters)
 {
     const QString text = QString::fromUtf8("ăâîșțĂÂÎȘȚ şţŞŢ");

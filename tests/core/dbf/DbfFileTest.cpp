@@ -138,6 +138,14 @@ TEST_F(DbfFileTest, SeesChangesAndReplacementsByOthers)
     EXPECT_FALSE(reader->changedOnDisk());
     EXPECT_EQ(reader->header().recordCount, 4);
 
+    // A writer holding the exclusive lock does not see its own writes as changes by others.
+    auto writer = DbfFile::open(path(), true, &error);
+    ASSERT_TRUE(writer && writer->lock(LockKind::Exclusive, 100, &error));
+    ASSERT_TRUE(writer->writeAt(writer->header().recordOffset(0), "*", 1, &error));
+    ASSERT_TRUE(writer->writeRecordCount(4, &error));
+    EXPECT_FALSE(writer->changedOnDisk());
+    writer.reset();
+
     ASSERT_TRUE(packTable(path(), &error)) << error.toStdString();
     EXPECT_TRUE(reader->replacedOnDisk());
     EXPECT_TRUE(reader->changedOnDisk());

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
     main.setWorkingMonth("03.2022");
     main.setWorkingMode("Lucru local.");
     main.show();
-    main.setFixedWidth(1280);
+    main.setFixedWidth(1280); // a common office screen
     save(&main, folder, "main_locked");
     main.Unlock();
     save(&main, folder, "main_unlocked");

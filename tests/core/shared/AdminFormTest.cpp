@@ -304,3 +304,16 @@ TEST_F(AdminForm, LogViewerOpensOnTheNewestEntry) {
     EXPECT_EQ(view.Grid->item(0, 0)->text(), "05.01.2022");
     EXPECT_EQ(view.Grid->item(0, 3)->text(), "STATIA-CONTABILI");
 }
+
+TEST_F(AdminForm, EnterWalksThePasswordFieldsToTheSaveButton) {
+    TForm4 form;
+    form.show();
+    form.activateWindow();
+    form.Edit2->setFocus();
+    QTest::qWait(10);
+    QTest::keyClick(form.Edit2, Qt::Key_Return);
+    EXPECT_TRUE(form.Edit3->hasFocus());
+    QTest::keyClick(form.Edit3, Qt::Key_Return);
+    EXPECT_TRUE(form.MemoreazaB->hasFocus());
+    EXPECT_TRUE(form.isVisible());  // nothing pressed
+}

@@ -46,8 +46,9 @@ TEST(AdminChecks, SaveChecksStopAtTheFirstFailure) {
         const AdminProblem p = ValidateAdminIdentity(id);
         EXPECT_EQ(p.field, c.field) << c.uatName << "/" << c.county << "/" << c.fiscal;
         EXPECT_EQ(p.message, c.message) << c.uatName << "/" << c.county << "/" << c.fiscal;
-        if (c.field == AdminField::None)
+        if (c.field == AdminField::None) {
             EXPECT_EQ(id.codjud, c.storedCode);
+        }
     }
 }
 

@@ -137,6 +137,13 @@ TEST_F(SqlWrite, DdlCreatesAltersAndDropsFiles)
     EXPECT_FALSE(db.exec(QStringLiteral("ALTER TABLE Cereri DROP LIPSA"), {}, &err));
     EXPECT_EQ(one(db, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE MOTIV = 'mutat'")), QStringLiteral("1"));
 
+    // Another workstation restructures the table: the next statement sees the new columns.
+    sql::Database other;
+    ASSERT_TRUE(other.open(dir.path(), &err));
+    ASSERT_TRUE(other.exec(QStringLiteral("ALTER TABLE Cereri ADD CONT CHAR(24)"), {}, &err)) << err.toStdString();
+    ASSERT_TRUE(other.exec(QStringLiteral("UPDATE Cereri SET CONT = 'RO49' WHERE NRCRT = 7"), {}, &err)) << err.toStdString();
+    EXPECT_EQ(one(db, QStringLiteral("SELECT CONT || MOTIV FROM Cereri WHERE NRCRT = 7")), QStringLiteral("RO49mutat"));
+
     const QString work = dir.filePath(QStringLiteral("lucru/Tmp1.dbf"));
     QDir().mkpath(QFileInfo(work).absolutePath());
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE \"%1\" (A CHAR(3), B DECIMAL(4,1))").arg(work), {}, &err)) << err.toStdString();

@@ -40,24 +40,25 @@ TEST_P(InsertRows, ReferencesFollow)
 
 INSTANTIATE_TEST_SUITE_P(Cases, InsertRows, ::testing::Values(
     InsertCase{"InsideARange", 0, 11, 2, {
-        {"Stat", 14, 4, "=sum(D10:D13)"},      // total widened over the copies
+        {"Stat", 14, 4, "=SUM(D10:D13)"},      // total widened over the copies
         {"Stat", 11, 6, "=D11*2"}, {"Stat", 12, 6, "=D12*2"}, {"Stat", 13, 6, "=D13*2"},
         {"Stat", 15, 4, "=$D$14"},              // absolute reference moved with its cell
-        {"Stat", 15, 5, "=count(E10:E13)"},
+        {"Stat", 15, 5, "=COUNT(E10:E13)"},
         {"Stat", 14, 8, "=Rezumat!B1"},         // this sheet's reference to another sheet stays
         {"Stat", 2, 9, "=H2+1"},                // shared formulas above, unshared, unchanged
         {"Stat", 18, 2, "=A18*10"}, {"Stat", 22, 2, "=A22*10"}, // shared formulas below, moved
         {"Rezumat", 1, 1, "=Stat!D14"}, {"Rezumat", 2, 1, "=Stat!$D$5"},
-        {"Rezumat", 3, 1, "=sum(Stat!D10:D13)"}, {"Rezumat", 5, 1, "=sum(Stat!D1:D65536)"},
+        {"Rezumat", 3, 1, "=SUM(Stat!D10:D13)"}, {"Rezumat", 5, 1, "=SUM(Stat!D1:D65536)"},
         {"Rezumat", 6, 1, "=Stat!D13"}}},
     InsertCase{"AtTheRangeFirstRow", 0, 10, 1, {
-        {"Stat", 13, 4, "=sum(D11:D12)"}, {"Rezumat", 3, 1, "=sum(Stat!D11:D12)"}, {"Stat", 14, 4, "=$D$13"}}},
+        {"Stat", 13, 4, "=SUM(D11:D12)"}, {"Rezumat", 3, 1, "=SUM(Stat!D11:D12)"}, {"Stat", 14, 4, "=$D$13"}}},
     InsertCase{"BelowTheRangeLastRow", 0, 12, 3, {
-        {"Stat", 15, 4, "=sum(D10:D11)"}, {"Stat", 16, 4, "=$D$15"}, {"Rezumat", 1, 1, "=Stat!D15"},
-        {"Rezumat", 3, 1, "=sum(Stat!D10:D11)"}, {"Stat", 11, 6, "=D11*2"}}},
+        {"Stat", 15, 4, "=SUM(D10:D11)"}, {"Stat", 16, 4, "=$D$15"}, {"Rezumat", 1, 1, "=Stat!D15"},
+        {"Rezumat", 3, 1, "=SUM(Stat!D10:D11)"}, {"Stat", 11, 6, "=D11*2"}}},
     InsertCase{"OnTheOtherSheet", 1, 1, 2, {
-        {"Stat", 12, 8, "=Rezumat!B3"}, {"Stat", 12, 4, "=sum(D10:D11)"},
-        {"Rezumat", 3, 1, "=Stat!D12"}, {"Rezumat", 1, 1, "=Stat!D12"}, {"Rezumat", 2, 1, "=Stat!D12"}}}));
+        {"Stat", 12, 8, "=Rezumat!B3"}, {"Stat", 12, 4, "=SUM(D10:D11)"},
+        {"Rezumat", 3, 1, "=Stat!D12"}, // the moved cell keeps its reference; its copies above
+        {"Rezumat", 1, 1, "=Stat!D10"}, {"Rezumat", 2, 1, "=Stat!D11"}}}));
 
 // Merges, validations, conditional formats, links, notes, pictures and page breaks move too.
 TEST(InsertRowsRecords, SheetRecordsFollow)
@@ -70,6 +71,7 @@ TEST(InsertRowsRecords, SheetRecordsFollow)
     ASSERT_TRUE(wb.insertRowCopies(0, 10, 2, &err)) << err.toStdString();
     const QString out = saveChecked(wb, dir, QStringLiteral("rec.xls"));
     const QJsonObject s = oracle(QStringLiteral("formulas"), out).object()[QStringLiteral("Stat")].toObject();
+    SCOPED_TRACE(QJsonDocument(s).toJson(QJsonDocument::Compact).right(600).toStdString());
     EXPECT_EQ(s[QStringLiteral("merges")].toArray(), (QJsonArray{QStringLiteral("A1:G1"), QStringLiteral("A8:C8")}));
     EXPECT_EQ(s[QStringLiteral("regions")].toArray(),
               (QJsonArray{QJsonArray{QStringLiteral("Condition"), 11, 4, 13, 4},

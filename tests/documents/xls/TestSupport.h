@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace xlstest {
 
 inline QString fixture(const QString& name)
@@ -62,9 +64,16 @@ inline int xlrdType(const QJsonObject& sheet, int row, int col)
     return col - 1 < r.size() ? r[col - 1].toArray()[0].toInt() : 0;
 }
 
+// Empty or blank (formatted, no value).
+inline bool isEmptyCell(const QJsonObject& sheet, int row, int col)
+{
+    const int t = xlrdType(sheet, row, col);
+    return t == 0 || t == 6;
+}
+
 inline QString formulaAt(const QJsonDocument& f, const QString& sheet, int row, int col)
 {
-    return f.object()[sheet].toObject()[QStringLiteral("%1,%2").arg(row).arg(col)].toString();
+    return f.object()[sheet].toObject()[QStringLiteral("cells")].toObject()[QStringLiteral("%1,%2").arg(row).arg(col)].toString();
 }
 
 inline QString recalcAt(const QJsonDocument& r, int sheet, int row, int col)

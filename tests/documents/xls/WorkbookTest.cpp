@@ -62,10 +62,10 @@ TEST(Workbook, EditsKeepFormatsAndLongTextsSurvive)
     const QString out = saveChecked(wb, dir, QStringLiteral("edit.xls"));
     const QJsonObject s = xlrdSheet(oracle(QStringLiteral("xlrd"), out), 0);
     EXPECT_EQ(xlrdCell(s, 11, 5).toDouble(), 45292.0);
-    EXPECT_EQ(s[QStringLiteral("formats")].toObject()[QStringLiteral("10,4")].toString(), QStringLiteral("DD.MM.YYYY"));
+    EXPECT_EQ(s[QStringLiteral("formats")].toObject()[QStringLiteral("10,4")].toString(), QStringLiteral("dd\\.mm\\.yyyy"));
     EXPECT_EQ(xlrdCell(s, 11, 2).toString(), longText);
     EXPECT_EQ(xlrdCell(s, 31, 3).toString(), QStringLiteral("nou"));
-    EXPECT_EQ(xlrdType(s, 11, 1), 0);
+    EXPECT_TRUE(isEmptyCell(s, 11, 1));
     EXPECT_EQ(xlrdCell(s, 12, 4).toDouble(), 12.5);
     // The other sheets' texts, spread over several records, are still whole.
     const QJsonObject texte = xlrdSheet(oracle(QStringLiteral("xlrd"), out), 2);
@@ -128,7 +128,7 @@ TEST(Workbook, SheetNamesAreChecked)
         EXPECT_FALSE(wb.setSheetName(0, bad, &err)) << bad.toStdString();
     EXPECT_TRUE(wb.setSheetName(0, QStringLiteral("Banca Transilvania"), &err));
     EXPECT_EQ(xls::Workbook::fitSheetName(QStringLiteral(" BCR: sucursala [centru]/Tg. Mures, judetul Mures ")),
-              QStringLiteral("BCR_ sucursala _centru__Tg. Mu"));
+              QStringLiteral("BCR_ sucursala _centru__Tg. Mur"));
 }
 
 // Copies of a sheet keep its cells and print area; deleting sheets keeps the rest readable.
@@ -178,7 +178,7 @@ TEST(Workbook, DeletingAReferencedSheet)
     const QString out = saveChecked(wb, dir, QStringLiteral("deleted.xls"));
     const QJsonDocument f = oracle(QStringLiteral("formulas"), out);
     EXPECT_TRUE(formulaAt(f, QStringLiteral("Rezumat"), 1, 1).contains(QStringLiteral("#REF!")))
-        << formulaAt(f, QStringLiteral("Rezumat"), 1, 1).toStdString();
+        << QJsonDocument(f.object()[QStringLiteral("Rezumat")].toObject()).toJson().toStdString();
     xls::Workbook one;
     ASSERT_TRUE(one.open(fixture(QStringLiteral("xlwt-list.xls")), &err));
     EXPECT_FALSE(one.deleteSheet(0, &err));

@@ -29,18 +29,45 @@ def dump_xlrd(path):
         out['names'].append({'name': nm.name, 'scope': nm.scope, 'area': area})
     return out
 
+def ods_formulas(ods_path):
+    import xml.etree.ElementTree as ET, zipfile
+    T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
+    root = ET.fromstring(zipfile.ZipFile(ods_path).read('content.xml'))
+    out = {}
+    for table in root.iter(T + 'table'):
+        cells, r = {}, 0
+        for row in table.iter(T + 'table-row'):
+            rrep = int(row.get(T + 'number-rows-repeated', '1'))
+            c = 0
+            for cell in row:
+                if cell.tag not in (T + 'table-cell', T + 'covered-table-cell'):
+                    continue
+                crep = int(cell.get(T + 'number-columns-repeated', '1'))
+                f = cell.get(T + 'formula')
+                if f is not None:
+                    text = re.sub(r'\[\$?([^\]]*)\]', lambda m: m.group(1), f.split(':', 1)[1] if f.startswith('of:') else f)
+                    text = re.sub(r"\$?'?([A-Za-z0-9_]+)'?\.", lambda m: '' if m.group(1) == table.get(T + 'name') else m.group(1) + '!', text)
+                    text = '=' + text.lstrip('=').replace(':.', ':').replace('=.', '=')
+                    for i in range(rrep):
+                        for j in range(crep):
+                            cells[f'{r + i + 1},{c + j + 1}'] = re.sub(r'(?<![A-Za-z!])\.', '', text)
+                c += crep
+            r += rrep
+        out[table.get(T + 'name')] = cells
+    return out
+
 def formulas(path):
     with tempfile.TemporaryDirectory() as d:
         g = os.path.join(d, 'out.gnumeric')
         subprocess.run(['ssconvert', path, g], check=True, capture_output=True)
         xml = gzip.open(g).read().decode('utf-8')
+        o = os.path.join(d, 'out.ods')
+        subprocess.run(['ssconvert', path, o], check=True, capture_output=True)
+        ods = ods_formulas(o)
     out = {}
     for sheet in re.findall(r'<gnm:Sheet .*?</gnm:Sheet>', xml, re.S):
         name = re.search(r'<gnm:Name>(.*?)</gnm:Name>', sheet).group(1)
-        cells = {}
-        for r, c, body in re.findall(r'<gnm:Cell Row="(\d+)" Col="(\d+)"[^>]*>([^<]*)</gnm:Cell>', sheet):
-            if body.startswith('='):
-                cells[f'{int(r) + 1},{int(c) + 1}'] = body
+        cells = ods.get(name, {})
         regions = []
         for attrs, body in re.findall(r'<gnm:StyleRegion ([^>]*)>(.*?)</gnm:StyleRegion>', sheet, re.S):
             a = dict(re.findall(r'(\w+)="(\d+)"', attrs))
