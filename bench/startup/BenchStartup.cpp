@@ -125,8 +125,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;
 };
@@ -146,15 +146,16 @@ int main(int argc, char** argv) {
         return 1;
 
     benchmark::RegisterBenchmark("StartupToMainWindow", BM_StartupToMainWindow)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("EngineOpensTables", BM_EngineOpensTables)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double startup = reporter.times["StartupToMainWindow"];
     const double engine = reporter.times["EngineOpensTables"];
     if (startup > 0 && engine > 0)
-        std::printf("start-up / engine alone = %.2f (target 1.50 or less)\n", startup / engine);
+        std::printf("start-up / engine alone (medians) = %.2f (target 1.50 or less)\n",
+                    startup / engine);
     return 0;
 }

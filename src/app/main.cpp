@@ -1,10 +1,16 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
+#include "AdminWiring.h"
+#include "ErrorUnit.h"
+#include "MainIcons.h"
+#include "PerioadaU.h"
+#include "SingleInstance.h"
 #include "Unit1.h"
 #include "Unit3.h"
-#include "SingleInstance.h"
-#include "MainIcons.h"
-#include "ErrorUnit.h"
+#include "Unit4.h"
 #include "Unit7.h"
+
+#include <QLabel>
+#include <QPointer>
 
 #include <QApplication>
 #include <QPalette>
@@ -12,6 +18,20 @@
 #include <QToolTip>
 
 namespace {
+
+// Binds the main window's commands to the forms of this build.
+void ConnectCommands(TForm3* main) {
+    ConnectAdministration(main);
+    QPointer<TForm3> window(main);
+    TPerioadaF* period = TPerioadaF::instance();
+    period->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
+    period->setWorkingMonthDisplay([window](const QString& label) {
+        if (window)
+            window->setWorkingMonth(label);
+    });
+    main->setCommand(MainCommand::Perioada, [period] { period->ShowPeriod(); });
+}
+
 // Hints wait five seconds before they appear.
 class HintStyle final : public QProxyStyle {
 public:
@@ -43,9 +63,14 @@ int main(int argc, char** argv) {
 
     // The forms of the run, the start-up form first; each lives until the end.
     TForm1* start = TForm1::instance();
-    TForm3::instance();
+    TForm3* main = TForm3::instance();
+    TForm4* admin = TForm4::instance();
     TContor::instance();
     TErori::instance();
+    ConnectCommands(main);
+    start->setHooks({[admin] { admin->LoadAdministration(); },
+                     [admin](const QString& folder) { admin->CaleServer->setText(folder); },
+                     {}});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

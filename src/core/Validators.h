@@ -29,7 +29,7 @@ bool CheckFiscalCode(const QString& text);
 // Personal numeric code (13 digits). An empty code counts as correct exactly when acceptEmpty.
 bool CnpCorrect(const QString& cnp, bool acceptEmpty);
 
-// The date Delphi-style engines call the zero date, returned when a code holds no birth date.
+// The zero date of the date engine (30.12.1899), returned when a code holds no birth date.
 inline QDate ZeroDate() { return QDate(1899, 12, 30); }
 
 // Birth date of digits 2-7; 1 January 1900 when those digits are no real date; ZeroDate() when the

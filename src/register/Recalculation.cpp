@@ -12,6 +12,7 @@ namespace {
 // same statement sequence is changing.
 struct RecalcRow {
     qint64 rowid;
+    QVariant nrcrt;
     int members;
     double income;
     QString status;
@@ -21,9 +22,13 @@ struct RecalcRow {
 
 struct MonthsRow {
     qint64 rowid;
+    QVariant nrcrt;
     QString status;
     Money cuantum;
 };
+
+const QString kMoved = QStringLiteral(
+    "Cererile lunii au fost schimbate intre timp de pe alt calculator. Reluati operatia.");
 
 QVariant MoneyValue(Money m)
 {
@@ -42,17 +47,22 @@ UpdateResult Failed(const QString& error)
 UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, int monthCode,
                               const UpdateProgress& progress)
 {
+    // Reading and writing in one transaction; each write also names the row's NRCRT, so a row
+    // that moved meanwhile (another station packed the table) is never overwritten by mistake.
+    sql::Transaction tx(db);
+    if (!tx.ok())
+        return Failed(db.lastError());
     std::vector<RecalcRow> rows;
     {
         sql::Query q(db, QStringLiteral(
-                             "SELECT rowid AS RID, NR_MEMBRI, TVENIT, STATUT, NR_LUNI, SUMAL, SUMAG, "
+                             "SELECT rowid AS RID, NRCRT, NR_MEMBRI, TVENIT, STATUT, NR_LUNI, SUMAL, SUMAG, "
                              "SUMAT, SUMAE FROM Cereri WHERE LUNACRT=?1 ORDER BY rowid"));
         q.bind(1, monthCode);
         QString error;
         if (!q.exec(&error))
             return Failed(error);
         while (q.next()) {
-            rows.push_back({q.integer(QStringLiteral("RID")),
+            rows.push_back({q.integer(QStringLiteral("RID")), q.value(QStringLiteral("NRCRT")),
                             int(q.integer(QStringLiteral("NR_MEMBRI"))),
                             q.real(QStringLiteral("TVENIT")), q.text(QStringLiteral("STATUT")),
                             int(q.integer(QStringLiteral("NR_LUNI"))),
@@ -74,11 +84,9 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
     const Money indE = Money::fromLei(table.supplement(EntitlementTable::IndE));
     const Money indE2 = Money::fromLei(table.supplement(EntitlementTable::IndE2));
 
-    sql::Transaction tx(db);
-    if (!tx.ok())
-        return Failed(db.lastError());
     sql::Query update(db, QStringLiteral("UPDATE Cereri SET CUAJUT=?1, CUANTUM=?2, TOTAL=?3, "
-                                         "SUMAL=?4, SUMAG=?5, SUMAT=?6, SUMAE=?7 WHERE rowid=?8"));
+                                         "SUMAL=?4, SUMAG=?5, SUMAT=?6, SUMAE=?7 "
+                                         "WHERE rowid=?8 AND NRCRT IS ?9"));
     qint64 done = 0;
     for (const RecalcRow& row : rows) {
         ++done;
@@ -105,9 +113,12 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
         update.bind(6, MoneyValue(sumT));
         update.bind(7, MoneyValue(sumE));
         update.bind(8, row.rowid);
+        update.bind(9, row.nrcrt);
         QString error;
         if (!update.exec(&error))
             return Failed(error); // the transaction rolls back: the month is as it was
+        if (db.changes() != 1)
+            return Failed(kMoved);
     }
     QString error;
     if (!tx.commit(&error))
@@ -121,16 +132,20 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
 UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
                               const UpdateProgress& progress)
 {
+    sql::Transaction tx(db);
+    if (!tx.ok())
+        return Failed(db.lastError());
     std::vector<MonthsRow> rows;
     {
-        sql::Query q(db, QStringLiteral("SELECT rowid AS RID, STATUT, CUANTUM FROM Cereri "
+        sql::Query q(db, QStringLiteral("SELECT rowid AS RID, NRCRT, STATUT, CUANTUM FROM Cereri "
                                         "WHERE LUNACRT=?1 ORDER BY rowid"));
         q.bind(1, monthCode);
         QString error;
         if (!q.exec(&error))
             return Failed(error);
         while (q.next()) {
-            rows.push_back({q.integer(QStringLiteral("RID")), q.text(QStringLiteral("STATUT")),
+            rows.push_back({q.integer(QStringLiteral("RID")), q.value(QStringLiteral("NRCRT")),
+                            q.text(QStringLiteral("STATUT")),
                             Money::fromDouble(q.real(QStringLiteral("CUANTUM")))});
         }
         if (!q.lastError().isEmpty())
@@ -140,12 +155,10 @@ UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
     if (progress.start)
         progress.start(int(rows.size()));
 
-    sql::Transaction tx(db);
-    if (!tx.ok())
-        return Failed(db.lastError());
     // Rows of other statuses keep their CUAJUT (?1 = 0).
     sql::Query update(db, QStringLiteral("UPDATE Cereri SET CUAJUT=CASE WHEN ?1 THEN ?2 ELSE "
-                                         "CUAJUT END, TOTAL=?3, NR_LUNI=?4 WHERE rowid=?5"));
+                                         "CUAJUT END, TOTAL=?3, NR_LUNI=?4 "
+                                         "WHERE rowid=?5 AND NRCRT IS ?6"));
     const QString flag = months != 0 ? QStringLiteral("X") : QStringLiteral("");
     for (const MonthsRow& row : rows) {
         update.bind(1, IsEligibleStatus(row.status) ? 1 : 0);
@@ -153,9 +166,12 @@ UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
         update.bind(3, MoneyValue(row.cuantum * months));
         update.bind(4, months);
         update.bind(5, row.rowid);
+        update.bind(6, row.nrcrt);
         QString error;
         if (!update.exec(&error))
             return Failed(error);
+        if (db.changes() != 1)
+            return Failed(kMoved);
         if (progress.step)
             progress.step();
     }

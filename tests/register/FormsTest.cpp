@@ -353,8 +353,9 @@ TEST_F(RegisterForms, PaymentMonthDialog)
         dialog.BitBtn1Click();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, accepted) << year;
         EXPECT_EQ(Seams::balloons().size(), accepted ? 0 : 1) << year;
-        if (!accepted)
+        if (!accepted) {
             EXPECT_EQ(Seams::balloons()[0].text, "An incorect!");
+        }
     }
 
     // Without the year field any year passes; twelve months replace the season.

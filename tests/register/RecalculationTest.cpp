@@ -2,6 +2,8 @@
 #include "Recalculation.h"
 #include "RegisterFixture.h"
 
+#include <QProcess>
+
 namespace {
 
 constexpr int kMonth = 24264; // 01.2022
@@ -137,6 +139,21 @@ TEST_F(Recalculation, AFailedRowLeavesTheMonthAsItWas)
     EXPECT_EQ(column(second, "CUANTUM").toDouble(), 99);
 }
 
+TEST_F(Recalculation, ARowGoneMeanwhileStopsTheUpdate)
+{
+    const qint64 first = addApplication(kMonth, Row("APROBAT", 1, 100, 5, {}));
+    const qint64 second = addApplication(kMonth, Row("APROBAT", 1, 100, 5, {}));
+    // Between reading and writing, the first row disappears (as after another station's pack).
+    UpdateProgress p{[&](int) { db().exec("DELETE FROM Cereri WHERE NRCRT=?1", {first}); }, {}};
+    const UpdateResult r = RecalculateMonth(db(), TestTable(), kMonth, p);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("alt calculator"));
+    EXPECT_EQ(column(first, "CUANTUM").toDouble(), 99); // everything rolled back
+    EXPECT_EQ(column(second, "CUANTUM").toDouble(), 99);
+    EXPECT_FALSE(ChangeMonthCount(db(), kMonth, 2, p).ok);
+    EXPECT_EQ(column(second, "NR_LUNI").toInt(), 5);
+}
+
 TEST_F(Recalculation, ChangeMonthCount)
 {
     auto row = [](const char* status, const char* flag, double cuantum) {
@@ -171,4 +188,25 @@ TEST_F(Recalculation, ChangeMonthCount)
     EXPECT_EQ(column(rejected, "CUAJUT").toString(), "X"); // other statuses keep their flag
     EXPECT_EQ(column(approved, "TOTAL").toDouble(), 0);
     EXPECT_EQ(column(approved, "CUANTUM").toDouble(), 200); // the amount is not recomputed
+}
+
+TEST_F(Recalculation, TheTableFileHoldsTheNewValues)
+{
+    // Read back by an outside dBASE reader: the committed rows are in the file itself.
+    const qint64 a = addApplication(kMonth, Row("APROBAT", 3, 1320, 4, {0, 5, 0, 5}));
+    addApplication(kMonth, Row("RESPINS", 1, 100, 4, {}));
+    ASSERT_TRUE(RecalculateMonth(db(), TestTable(), kMonth).ok);
+    ASSERT_TRUE(ChangeMonthCount(db(), kMonth, 3).ok);
+    const QString script = QStringLiteral(
+        "import sys, dbfread\n"
+        "for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):\n"
+        "    print(int(r['NRCRT']), r['CUAJUT'], r['CUANTUM'], r['NR_LUNI'], r['TOTAL'],"
+        " r['SUMAG'], r['SUMAE'])\n");
+    QProcess py;
+    py.start(TERMIVA_PYTHON, {"-c", script, db().tablePath("Cereri")});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
+    EXPECT_EQ(lines, QStringList({QStringLiteral("%1 X 200.0 3 600.0 11.0 31.0").arg(a),
+                                  QStringLiteral("%1  0.0 3 0.0 0.0 0.0").arg(a + 1)}));
 }

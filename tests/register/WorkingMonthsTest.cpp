@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray ReadBytes(const QString& path)
@@ -99,6 +102,28 @@ TEST_F(WorkingMonths, DeleteMonthRowsFailsWhole)
     EXPECT_FALSE(DeleteMonthRows(db(), 24264, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 1);
+}
+
+TEST_F(WorkingMonths, DeleteMonthRowsIsOneTransaction)
+{
+    const qint64 a = addApplication(24264, {{"STATUT", "APROBAT"}});
+    addMember(a, "POPESCU ION");
+    // Another station reads Cereri: the commit cannot lock it, and the members deleted by the
+    // first statement must come back with it.
+    const int fd = ::open(QFile::encodeName(db().tablePath("Cereri")).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET; // l_start = l_len = 0: the whole file, every lock byte included
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    db().setBusyTimeout(100);
+    QString error;
+    const bool deleted = DeleteMonthRows(db(), 24264, &error);
+    ::close(fd);
+    EXPECT_FALSE(deleted);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 1);
 }
 
 using EntitlementSettings = RegisterFixture;

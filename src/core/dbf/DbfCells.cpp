@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 namespace dbf {
@@ -64,6 +65,25 @@ bool digits(const char* p, int n, int* v)
     return true;
 }
 
+// Exponent forms and very long numbers: the exact general parser (locale-independent).
+bool parseGeneral(const char* s, int len, Cell& out, int declaredDecimals)
+{
+    const char* b = s;
+    if (*b == '+')
+        ++b;
+    double d = 0;
+    auto r = std::from_chars(b, s + len, d);
+    if (r.ec != std::errc() || r.ptr != s + len || !std::isfinite(d))
+        return false;
+    out.kind = Cell::Real;
+    out.r = d;
+    if (declaredDecimals == 0 && d == std::floor(d) && std::fabs(d) < 9.0e15) {
+        out.kind = Cell::Integer;
+        out.i = qint64(d);
+    }
+    return true;
+}
+
 // Parses a stored number "  -12.50"; false when it is blank or not a number.
 bool parseStoredNumber(const char* p, int n, Cell& out, int declaredDecimals)
 {
@@ -89,7 +109,7 @@ bool parseStoredNumber(const char* p, int n, Cell& out, int declaredDecimals)
     for (; k < len; ++k) {
         char c = s[k];
         if (c >= '0' && c <= '9') {
-            if (mant > (quint64(1) << 53) / 10)
+            if (mant > (UINT64_MAX - 9) / 10)
                 overflow = true;
             mant = mant * 10 + quint64(c - '0');
             ++nd;
@@ -101,30 +121,17 @@ bool parseStoredNumber(const char* p, int n, Cell& out, int declaredDecimals)
             break;
         }
     }
-    if (k < len || overflow || frac > 22) {
-        // Exponent forms, very long numbers: the exact general parser (locale-independent).
-        const char* b = s;
-        if (*b == '+')
-            ++b;
-        double d = 0;
-        auto r = std::from_chars(b, s + len, d);
-        if (r.ec != std::errc() || r.ptr != s + len || !std::isfinite(d))
-            return false;
-        out.kind = Cell::Real;
-        out.r = d;
-        if (declaredDecimals == 0 && d == std::floor(d) && std::fabs(d) < 9.2e18) {
-            out.kind = Cell::Integer;
-            out.i = qint64(d);
-        }
-        return true;
-    }
+    if (k < len || overflow || frac > 22)
+        return parseGeneral(s, len, out, declaredDecimals);
     if (nd == 0)
         return false;
-    if (declaredDecimals == 0 && frac == 0) {
+    if (declaredDecimals == 0 && frac == 0 && mant <= quint64(INT64_MAX)) {
         out.kind = Cell::Integer;
         out.i = neg ? -qint64(mant) : qint64(mant);
         return true;
     }
+    if (mant > (quint64(1) << 53))
+        return parseGeneral(s, len, out, declaredDecimals);
     // mant and 10^frac are exact doubles, so the quotient is the correctly rounded value.
     double d = double(mant) / kPow10[frac];
     out.kind = Cell::Real;

@@ -66,6 +66,12 @@ bool TNumericF::editKey(QKeyEvent* event) {
         backspace();
         return true;
     }
+    // The numeric pad's decimal key types the separator whatever the keyboard layout gives.
+    if ((event->modifiers() & Qt::KeypadModifier) &&
+        (key == Qt::Key_Comma || key == Qt::Key_Period)) {
+        typeChar(kSeparator);
+        return true;
+    }
     const QString typed = event->text();
     if (typed.size() != 1 || !typed.front().isPrint() ||
         (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))

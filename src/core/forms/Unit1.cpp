@@ -30,6 +30,23 @@
 
 namespace {
 QString versionText() { return QString::number(kProgramVersion, 'f', 4); }
+
+// Size and modification time of the three tables: any row added or changed alters them.
+QString tablesFingerprint(const QString& folder) {
+    QString print;
+    const QDir dir(folder);
+    const QStringList files = dir.entryList(QDir::Files);
+    for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
+        for (const QString& f : files) {
+            if (f.compare(QLatin1String(table), Qt::CaseInsensitive) != 0)
+                continue;
+            const QFileInfo fi(dir.filePath(f));
+            print += QStringLiteral("%1:%2:%3;").arg(f).arg(fi.size()).arg(
+                fi.lastModified().toMSecsSinceEpoch());
+        }
+    }
+    return print;
+}
 } // namespace
 
 TForm1* TForm1::instance() {
@@ -171,9 +188,14 @@ bool TForm1::PrepareRun() {
 
     // 6. Workstation settings file, and the version in the local data folder's settings.
     ctx.chooseStationFolder();
-    WriteStationSetting(QStringLiteral("CALE"), QDir::toNativeSeparators(ctx.programFolder));
-    WriteStationSetting(QStringLiteral("VER"), versionText());
-    WriteSetting(QString::fromLatin1(kStationSection), QStringLiteral("VER"), versionText());
+    // A value already in place is not written again (each write is a locked, durable rewrite).
+    const QString cale = QDir::toNativeSeparators(ctx.programFolder);
+    if (ReadStationSetting(QStringLiteral("CALE")) != cale)
+        WriteStationSetting(QStringLiteral("CALE"), cale);
+    if (ReadStationSetting(QStringLiteral("VER")) != versionText())
+        WriteStationSetting(QStringLiteral("VER"), versionText());
+    if (ReadSetting(QString::fromLatin1(kStationSection), QStringLiteral("VER")) != versionText())
+        WriteSetting(QString::fromLatin1(kStationSection), QStringLiteral("VER"), versionText());
 
     // 7. Hand-over to a downloaded update package.
     StepUpdateHandOver();
@@ -230,6 +252,7 @@ bool TForm1::PrepareRun() {
 
     // 14. Row counters from the tables.
     ResetCounters();
+    const QString tablesAtReset = tablesFingerprint(ctx.dataFolder);
 
     // 15. Network mode.
     if (!SameFolder(ctx.dataFolder, ctx.localDataFolder)) {
@@ -249,8 +272,10 @@ bool TForm1::PrepareRun() {
     // 18. Updater.
     StepStartUpdater();
 
-    // 19.
-    ResetCounters();
+    // 19. The counters again, for rows another workstation added meanwhile; with the tables
+    // unchanged since step 14 the second pass would find the same maxima, so it is spared.
+    if (tablesFingerprint(ctx.dataFolder) != tablesAtReset)
+        ResetCounters();
     unsetCursor();
     hide();
     return true;

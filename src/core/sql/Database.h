@@ -8,7 +8,7 @@
 // statement and nothing is written. Every statement and every explicit transaction is all or
 // nothing, also across a crash and across several tables.
 //
-// Joins: INNER, LEFT, RIGHT and FULL [OUTER] JOIN are all available (SQLite 3.39 and later;
+// Strings are joined with || ("+" adds numbers). Joins: INNER, LEFT, RIGHT and FULL [OUTER] JOIN are all available (SQLite 3.39 and later;
 // this program ships with 3.40).
 //
 // Locks: a statement holds a shared lock on each table it reads until it ends (a Query's SELECT

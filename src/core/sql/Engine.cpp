@@ -147,10 +147,11 @@ struct Cursor : sqlite3_vtab_cursor {
         if (i < chunkStart || i >= chunkStart + chunkCount) {
             qint64 n = std::max<qint64>(1, kChunkBytes / std::max(1, len));
             if (useList) {
-                // Read only as far as the next records this cursor will ask for.
-                qint64 last = i;
+                // Read as far as the records this cursor will ask for next, and a little beyond:
+                // repeated lookups (the inner side of a join) often land on neighbouring records.
+                qint64 last = i + std::max<qint64>(0, 8192 / std::max(1, len) - 1);
                 for (size_t k = pos; k < list.size() && list[k] < i + n; ++k) last = std::max(last, list[k]);
-                n = last - i + 1;
+                n = std::min(n, last - i + 1);
             }
             n = std::min(n, base - i);
             chunk.resize(size_t(n * len));
@@ -240,8 +241,14 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
         const auto& c = info->aConstraint[i];
         if (!c.usable) continue;
         if (c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
-            if (c.iColumn < 0) rowidEq = i;
-            else if (colEq < 0) colEq = i;
+            if (c.iColumn < 0) {
+                rowidEq = i;
+            } else if (colEq < 0) {
+                // The hash index matches bytes: only a BINARY comparison may use it on text.
+                const char* coll = sqlite3_vtab_collation(info, i);
+                if (t->affinity[size_t(c.iColumn)] != Affinity::Text || !coll || sqlite3_stricmp(coll, "BINARY") == 0)
+                    colEq = i;
+            }
         } else if (c.op == SQLITE_INDEX_CONSTRAINT_GT || c.op == SQLITE_INDEX_CONSTRAINT_GE ||
                    c.op == SQLITE_INDEX_CONSTRAINT_LT || c.op == SQLITE_INDEX_CONSTRAINT_LE) {
             ++range;
@@ -566,7 +573,9 @@ bool Table::acquireRead(QString* error)
         return false;
     }
     if (journal::exists(dbf::journalPathFor(path))) {
-        // A writer died mid-commit: put the table back before anybody reads it.
+        // A writer died mid-commit: put the table back before anybody reads it. The shared lock
+        // goes first, so two readers finding the journal at once do not wait on each other.
+        file->unlock();
         if (!file->lock(dbf::LockKind::Exclusive, engine->busyTimeoutMs, &err)) {
             file->unlock();
             *error = busyMessage();

@@ -33,6 +33,10 @@ bool splitRecords(const QByteArray& s, std::vector<PosRecord>& out, QString* err
             if (error) *error = kDamaged + QStringLiteral("inregistrare trunchiata");
             return false;
         }
+        if (len > kMaxRecordData) {
+            if (error) *error = kDamaged + QStringLiteral("inregistrare prea lunga");
+            return false;
+        }
         out.push_back({uint32_t(pos), Record{type, s.mid(pos + 4, len)}});
         pos += 4 + len;
     }
@@ -482,6 +486,8 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
                     s.indexAt = int(s.pre.size());
                 continue;
             }
+            if (r.type == rt::Dimensions && (state != 0 || s.dimensionsAt >= 0))
+                continue; // one DIMENSIONS, before the cells, rebuilt on save
             if (state == 0) {
                 if (r.type == rt::Dimensions)
                     s.dimensionsAt = int(s.pre.size());
@@ -594,6 +600,22 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
         if (r.type != rt::Formula && r.type != rt::String && r.type != rt::SharedFormula
             && r.type != rt::Array && r.type != rt::Table)
             lastFormula = nullptr;
+    }
+    // Shared and array formulas are written after the formula of their first cell, and every
+    // formula made of a PtgExp needs its target: without them the file cannot be kept whole.
+    for (const auto* anchored : {&s.shared, &s.arrays})
+        for (const auto& [k, a] : *anchored) {
+            auto c = s.cells.find(k);
+            if (c == s.cells.end() || c->second.type != Cell::Formula)
+                return bad("formula comuna fara celula de inceput");
+        }
+    for (const auto& [k, c] : s.cells) {
+        int r, col;
+        if (c.type == Cell::Formula && fml::expTarget(c.formula->rgce, &r, &col)) {
+            const uint32_t target = Sheet::key(r, col & 0xFF);
+            if (!s.shared.count(target) && !s.arrays.count(target))
+                return bad("formula comuna lipsa");
+        }
     }
     if (state == 0) { // no cell table: everything after DIMENSIONS (or after BOF) follows it
         size_t cut = s.dimensionsAt >= 0 ? size_t(s.dimensionsAt) + 1 : std::min<size_t>(1, s.pre.size());

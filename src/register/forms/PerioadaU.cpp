@@ -115,6 +115,12 @@ TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
     connect(ImportB, &QPushButton::clicked, this, &TPerioadaF::ImportBClick);
 }
 
+TPerioadaF* TPerioadaF::instance()
+{
+    static TPerioadaF* dialog = new TPerioadaF;
+    return dialog;
+}
+
 QString TPerioadaF::dataFolder() const
 {
     AppContext* ctx = AppContext::instance();

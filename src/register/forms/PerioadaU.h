@@ -15,6 +15,8 @@ class TPerioadaF final : public QDialog {
     Q_OBJECT
 public:
     explicit TPerioadaF(QWidget* parent = nullptr);
+    // The dialog of the run, created on first use.
+    static TPerioadaF* instance();
 
     // The main window's working-month label: where the current month is read and where a new
     // choice is shown. Without them the stored working month is read and nothing is shown.

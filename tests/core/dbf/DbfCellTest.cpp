@@ -134,6 +134,7 @@ TEST(DbfCell, DecodesStoredFieldsToSqlValues)
         {FieldType::Numeric, 8, 2, "   12.50", 12.5},
         {FieldType::Numeric, 8, 2, "  -0.10", -0.1},
         {FieldType::Numeric, 8, 2, "      12", 12.0},
+        {FieldType::Numeric, 20, 0, "   12345678901234567", 12345678901234567LL}, // exact beyond 2^53
         {FieldType::Numeric, 20, 0, "12345678901234567890", 1.2345678901234567e19},
         {FieldType::Float, 10, 2, "  1.5E+03", 1500.0},
         {FieldType::Date, 8, 0, "20220131", "2022-01-31"},

@@ -83,6 +83,11 @@ t.append(('Sters', 8, 1, dbf.Date(2022, 2, 1), False))
 t.append()
 dbf.delete(t[1])
 t.close()
+t = dbf.Table(os.path.join(folder, 'memo.dbf'), 'A C(3); M M', dbf_type='db3', codepage='cp1250')
+t.open(dbf.READ_WRITE)
+t.append(('abc', 'memo text'))
+t.append(('def',))
+t.close()
 t = dbf.Table(os.path.join(folder, 'cp852.dbf'), 'NUME C(10)', dbf_type='db3', codepage='cp852')
 t.open(dbf.READ_WRITE)
 t.append(('Łódź ăţ',))
@@ -123,6 +128,14 @@ TEST(DbfOracle, TablesOthersWriteReadCorrectly)
     EXPECT_EQ(rows[2][1], "");
     EXPECT_EQ(rows[2][4], QVariant());
 
+    auto memo = DbfFile::open(dir.filePath("memo.dbf"), false, &error);
+    ASSERT_TRUE(memo) << error.toStdString();
+    EXPECT_EQ(memo->header().version, 0x83);
+    rows = readRows(dir.filePath("memo.dbf"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_GT(rows[0][2].toString().toInt(), 0) << "the memo block number";
+    EXPECT_EQ(rows[1][2], "");
+
     auto cp852 = DbfFile::open(dir.filePath("cp852.dbf"), false, &error);
     ASSERT_TRUE(cp852) << error.toStdString();
     EXPECT_EQ(cp852->codec().name(), "ibm852");
@@ -151,6 +164,17 @@ TEST(DbfOracle, TablesOthersWriteReadCorrectly)
     const QJsonArray records = runPython(kDbfreadDump, {copy}).toObject().value("records").toArray();
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[2].toArray(), row({QString::fromUtf8("Nou ş"), 9, 0.5, "2023-03-01", false}));
+
+    // Packing keeps a foreign layout as it is; restructuring refuses columns it cannot keep.
+    ASSERT_TRUE(packTable(copy, &error)) << error.toStdString();
+    const QJsonObject packed = runPython(kDbfreadDump, {copy}).toObject();
+    EXPECT_EQ(packed.value("records").toArray().size(), 3);
+    EXPECT_EQ(packed.value("deleted").toArray().size(), 0);
+    const QString vfpPath = dir.filePath("vfp.dbf");
+    ASSERT_TRUE(packTable(vfpPath, &error)) << error.toStdString();
+    EXPECT_EQ(readRows(vfpPath), rows);
+    EXPECT_FALSE(addColumns(vfpPath, specs("X CHAR(1)"), &error));
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(vfpPath))) << error.toStdString();
 }
 
 } // namespace

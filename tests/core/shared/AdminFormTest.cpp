@@ -1,5 +1,6 @@
 // The administration form, the login, the password dialogs, the folder buttons and the log viewer.
 #include "ActionLog.h"
+#include "AdminWiring.h"
 #include "EditPassU.h"
 #include "ErrorUnit.h"
 #include "LogViewU.h"
@@ -7,6 +8,7 @@
 #include "Scramble.h"
 #include "Seams.h"
 #include "Settings.h"
+#include "Unit3.h"
 #include "Unit4.h"
 #include "Unit5.h"
 
@@ -309,11 +311,33 @@ TEST_F(AdminForm, EnterWalksThePasswordFieldsToTheSaveButton) {
     TForm4 form;
     form.show();
     form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.Edit2->setFocus();
-    QTest::qWait(10);
     QTest::keyClick(form.Edit2, Qt::Key_Return);
     EXPECT_TRUE(form.Edit3->hasFocus());
     QTest::keyClick(form.Edit3, Qt::Key_Return);
     EXPECT_TRUE(form.MemoreazaB->hasFocus());
     EXPECT_TRUE(form.isVisible());  // nothing pressed
+}
+
+TEST_F(AdminForm, MainWindowUnlocksThroughTheLogin) {
+    ASSERT_TRUE(WriteSetting("INIT", "WIN", Scramble("SECRET")));
+    TForm3 main;
+    ConnectAdministration(&main);
+    EXPECT_TRUE(main.hasCommand(MainCommand::Administrare));
+    EXPECT_TRUE(main.hasCommand(MainCommand::Istoric));
+    whenModal([] {
+        TForm5::instance()->Edit1->setText("GRESIT");
+        TForm5::instance()->VerificaB->click();
+    });
+    main.MButAdmClick();
+    EXPECT_FALSE(main.unlocked());
+    whenModal([] {
+        TForm5::instance()->Edit1->setText("SECRET");
+        TForm5::instance()->VerificaB->click();
+    });
+    main.MButAdmClick();
+    EXPECT_TRUE(main.unlocked());
+    ASSERT_EQ(Seams::messages().size(), 1);
+    EXPECT_EQ(Seams::messages().at(0).text, "PAROLA INCORECTA !");
 }

@@ -3,6 +3,8 @@
 #include "NumarF.h"
 #include "NumericEdit.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,6 +77,18 @@ TEST(TNumericF, TypingRulesAndMask) {
     }
 }
 
+TEST(TNumericF, NumericPadDecimalKeyTypesTheSeparator) {
+    TNumericF edit;
+    edit.setMaskInt(10);
+    edit.setMaskZec(2);
+    QTest::keyClick(&edit, Qt::Key_7, Qt::KeypadModifier);
+    QTest::keyClick(&edit, Qt::Key_Comma, Qt::KeypadModifier);
+    QTest::keyClick(&edit, Qt::Key_5, Qt::KeypadModifier);
+    QTest::keyClick(&edit, ',');  // a comma of the main keys is no separator
+    EXPECT_EQ(edit.text(), "7.5");
+    EXPECT_DOUBLE_EQ(edit.Value(), 7.5);
+}
+
 TEST(TNumericF, ValueReadsPartialTexts) {
     const struct { const char* text; double value; } cases[] = {
         {"0", 0}, {"", 0}, {"-", 0}, {".5", 0.5}, {"-.5", -0.5}, {"12.", 12},
@@ -95,8 +109,10 @@ TEST(TNumericF, DefaultsAndFocusSelectsAll) {
     edit.setText("125");
     edit.show();
     edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
     edit.setFocus();
-    QTest::qWait(20);
+    for (int i = 0; i < 100 && edit.selectedText() != "125"; ++i)
+        QTest::qWait(10);
     EXPECT_EQ(edit.selectedText(), "125");
 }
 
@@ -122,6 +138,15 @@ TEST(TCNPEdit, KeysBuildTheCode) {
         typeScript(&edit, c.keys);
         EXPECT_EQ(edit.text(), QString(c.text)) << c.start << " + " << c.keys;
     }
+}
+
+TEST(TCNPEdit, PasteAndUndoDoNotBypassTheKeys) {
+    QApplication::clipboard()->setText("abc");
+    TCNPEdit edit;
+    QTest::keyClicks(&edit, "12");
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), "12");
 }
 
 TEST(TCNPEdit, NumericPadDigitsAndProperties) {

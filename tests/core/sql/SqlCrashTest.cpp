@@ -13,14 +13,19 @@ namespace {
 
 const QStringList kTables = {QStringLiteral("Cereri"), QStringLiteral("Oameni")};
 
+QStringList dumpAll(sql::Database& db)
+{
+    QStringList r;
+    for (const QString& t : kTables) r << sqltest::dump(db, t);
+    return r;
+}
+
 QStringList dumpAll(const QString& folder)
 {
     sql::Database db;
     QString err;
     if (!db.open(folder, &err)) return {QStringLiteral("ERROR ") + err};
-    QStringList r;
-    for (const QString& t : kTables) r << sqltest::dump(db, t);
-    return r;
+    return dumpAll(db);
 }
 
 void copyFolder(const QString& from, const QString& to)
@@ -63,9 +68,14 @@ void crashEverywhere(const QString& scenario, int* runs)
         for (int point = 1;; ++point) {
             ASSERT_LT(point, 400) << "the commit never finished";
             copyFolder(pristine, work);
+            // One reader has the tables open already (it recovers on its next statement), the
+            // other opens them afresh afterwards (it would recover while attaching).
+            sql::Database watcher;
+            ASSERT_TRUE(watcher.open(work));
             const int rc = runChild(work, scenario, point, torn);
             ++*runs;
-            const QStringList seen = dumpAll(work);
+            const QStringList seen = dumpAll(watcher);
+            EXPECT_EQ(dumpAll(work), seen) << "point " << point;
             if (rc == 0) {
                 EXPECT_EQ(seen, after) << scenario.toStdString() << " finished at point " << point;
                 break;
@@ -77,8 +87,6 @@ void crashEverywhere(const QString& scenario, int* runs)
             // The reader rolled the hot journal back (or found the commit complete): no journal is left.
             QDirIterator it(work, {QStringLiteral("*-journal")}, QDir::Files);
             EXPECT_FALSE(it.hasNext()) << "journal left after reopening, point " << point;
-            // And a second look gives the same answer.
-            EXPECT_EQ(dumpAll(work), seen);
         }
     }
 }

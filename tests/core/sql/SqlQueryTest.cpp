@@ -88,6 +88,8 @@ TEST_F(SqlQuery, StatementFormsGiveKnownAnswers)
         {"SELECT NRCRT FROM Cereri WHERE NRCRT IN (4, 1, 7) ORDER BY 1", "1;4"},
         {"SELECT NRCRT FROM Cereri WHERE LUNACRT BETWEEN 24265 AND 24270 AND CUAJUT = 'X'", "3"},
         {"SELECT COUNT(*) FROM cereri a, OAMENI b WHERE a.nrcrt = b.nrcrt", "3"},
+        {"SELECT NRCRT FROM Cereri WHERE SUBSEMN = 'pop ana' COLLATE NOCASE", "1"},
+        {"SELECT NRCRT FROM Cereri WHERE SUBSEMN = 'Pop Ana'", "1"},
     };
     for (const Case& c : cases) EXPECT_EQ(rowsOf(db, QString::fromUtf8(c.sql)).toStdString(), c.expected) << c.sql;
 }
