@@ -27,7 +27,7 @@ function(termiva_add_gtest)
   termiva_warnings(${T_NAME})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" LABELS "${T_LABELS}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
 endfunction()
 
 # termiva_glob_library(name PUBLIC_LIBS a b ...): a static library of every .cpp in the current

@@ -2,8 +2,10 @@
 #include "AdminWiring.h"
 #include "ErrorUnit.h"
 #include "MainIcons.h"
+#include "ModeleMenu.h"
 #include "PerioadaU.h"
 #include "SingleInstance.h"
+#include "TemplateStore.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -30,6 +32,9 @@ void ConnectCommands(TForm3* main) {
             window->setWorkingMonth(label);
     });
     main->setCommand(MainCommand::Perioada, [period] { period->ShowPeriod(); });
+    main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
+    main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
+    main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
 }
 
 // Hints wait five seconds before they appear.
@@ -61,6 +66,8 @@ int main(int argc, char** argv) {
     tips.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(tips);
 
+    InitTemplateResources();
+
     // The forms of the run, the start-up form first; each lives until the end.
     TForm1* start = TForm1::instance();
     TForm3* main = TForm3::instance();
@@ -70,7 +77,7 @@ int main(int argc, char** argv) {
     ConnectCommands(main);
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     {}});
+                     [] { ExtractMissingFiles(); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

@@ -11,8 +11,9 @@ namespace sql {
 class Database;
 }
 
-// How a long update reports its way: start(maximum) once with the bar's maximum, then step()
-// as the rows go by. Either may be empty.
+// How a long update reports its way: start(maximum) once with the bar's maximum, after the
+// month's rows are read and before any is written, then step() as the rows go by. Either may be
+// empty.
 struct UpdateProgress {
     std::function<void(int maximum)> start;
     std::function<void()> step;
@@ -27,7 +28,7 @@ struct UpdateResult {
 // Every application of the month gets CUAJUT, CUANTUM and TOTAL from the table, and each of its
 // supplements above 0 the table's current value (electricity alone: IndE2; with any other: IndE).
 // The bar's maximum is rows / 100 and it steps on every 100th row. All rows change together or,
-// on an error, none does.
+// on an error, none does; a row that moved or vanished since it was read is an error too.
 UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, int monthCode,
                               const UpdateProgress& progress = {});
 

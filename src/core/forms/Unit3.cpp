@@ -154,6 +154,9 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     addItem(annexes, QStringLiteral("Anexa 23"), MainCommand::AdunareAnexa23);
     addItem(annexes, QStringLiteral("Anexa 24"), MainCommand::AdunareAnexa24);
 
+    updateAction(MainCommand::Perioada);
+    updateAction(MainCommand::Cereri);
+
     // Locked until the administrator login.
     for (QToolButton* b : {MBut1, MBut2, MBut3, MBut4})
         b->setVisible(false);
@@ -188,10 +191,19 @@ QAction* TForm3::addItem(QMenu* menu, const QString& text, MainCommand command) 
 }
 
 void TForm3::updateAction(MainCommand command) {
+    const bool ready = handlers_.contains(command);
+    QToolButton* button = command == MainCommand::Perioada ? MBut1
+                        : command == MainCommand::Cereri   ? MBut2
+                                                           : nullptr;
+    if (button) {
+        button->setEnabled(ready);
+        button->setToolTip(ready ? button->statusTip()
+                                 : button->statusTip() + QLatin1Char('\n') +
+                                       QString::fromLatin1(kNotReady));
+    }
     QAction* a = actions_.value(command);
     if (!a)
         return;
-    const bool ready = handlers_.contains(command);
     a->setEnabled(ready);
     a->setToolTip(ready ? QString() : QString::fromLatin1(kNotReady));
 }
@@ -310,11 +322,11 @@ bool TForm3::FormKeyDown(QKeyEvent* event) {
         close();
         return true;
     case Qt::Key_F1:
-        if (MBut1->isVisible())
+        if (MBut1->isVisible() && MBut1->isEnabled())
             MBut1Click();
         return true;
     case Qt::Key_F2:
-        if (MBut2->isVisible())
+        if (MBut2->isVisible() && MBut2->isEnabled())
             MBut2Click();
         return true;
     default:

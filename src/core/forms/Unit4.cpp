@@ -270,12 +270,13 @@ void TForm4::LoadAdministration() {
 
 bool TForm4::SaveAdministration() {
     QString error;
-    bool ok = SaveAdminIdentity(identity(), &error);
-    if (ok)
-        emit saving(&ok);
-    if (!ok)
+    if (!SaveAdminIdentity(identity(), &error)) {
         TErori::Mesaj(QStringLiteral("Administrare"),
                       QStringLiteral("\rNu pot scrie setarile!\r") + error, kMsgError, kBtnOk);
+        return false;
+    }
+    bool ok = true;
+    emit saving(&ok);  // a group that fails to save says so itself
     return ok;
 }
 

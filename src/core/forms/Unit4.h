@@ -92,7 +92,9 @@ public:
 
 signals:
     void loaded();            // LoadAdministration filled the identity and folders
-    void saving(bool* ok);    // SaveAdministration wrote the identity; set *ok false on failure
+    // SaveAdministration wrote the identity; a group sets *ok false when its own save failed
+    // (after telling the user why), which keeps the form open.
+    void saving(bool* ok);
     void bacauChanged(bool bacau);  // the county became or stopped being BACAU
     void endProgramRequested();
 

@@ -304,6 +304,8 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
         if (steps.isEmpty()) return fail(error, this, QStringLiteral("ALTER TABLE %1: nicio modificare").arg(name));
         if (inTransaction())
             return fail(error, this, QStringLiteral("Structura tabelelor nu se schimba in timpul unei tranzactii"));
+        if (!logical.isEmpty() && engine_->find(logical)->openCursors > 0)
+            return fail(error, this, QStringLiteral("Tabela %1 este citita de o interogare neterminata").arg(logical));
         if (!logical.isEmpty()) engine_->close(logical); // our descriptor and locks must not hold the old file
         bool ok = true;
         for (const Step& s : steps) {
@@ -337,7 +339,11 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
         if (inTransaction())
             return fail(error, this, QStringLiteral("Tabelele nu se sterg in timpul unei tranzactii"));
         for (const QString& n : tableNames())
-            if (tablePath(n) == path) detach(n);
+            if (tablePath(n) == path) {
+                detach(n);
+                if (hasTable(n))
+                    return fail(error, this, QStringLiteral("Tabela %1 este citita de o interogare neterminata").arg(n));
+            }
         auto file = dbf::DbfFile::open(path, true, &err);
         if (!file) return fail(error, this, err);
         if (!file->lock(dbf::LockKind::Exclusive, busyTimeout(), &err))

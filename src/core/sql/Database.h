@@ -15,6 +15,9 @@
 // ends when next() returns false, on reset() or when the Query goes); the first write to a table
 // takes its exclusive lock, held until the statement or the explicit transaction ends. A lock
 // that cannot be had within the busy timeout fails the statement with a message naming the file.
+// Inside an explicit transaction, rows read before the first write to a table are not protected
+// from other writers: re-check them in the writing statement (e.g. WHERE rowid=?1 AND NRCRT=?2
+// and changes()), as the register's updates do.
 // Query objects must not outlive their Database.
 #pragma once
 

@@ -581,7 +581,7 @@ bool Table::acquireRead(QString* error)
             *error = busyMessage();
             return false;
         }
-        bool ok = journal::recover(*file, error);
+        bool ok = recoverHotJournal(error);
         file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
         if (!ok) {
             file->unlock();
@@ -593,6 +593,14 @@ bool Table::acquireRead(QString* error)
         return false;
     }
     return true;
+}
+
+bool Table::recoverHotJournal(QString* error)
+{
+    if (!journal::exists(dbf::journalPathFor(path))) return true;
+    // Recovery re-reads the header, which hides any earlier change by others: forget the indexes.
+    indexes.clear();
+    return journal::recover(*file, error);
 }
 
 void Table::releaseRead()
@@ -656,7 +664,7 @@ bool Table::beginWrite(QString* error)
         if (before == dbf::LockKind::None) file->unlock();
         else file->lock(before, engine->busyTimeoutMs, &err);
     };
-    if (!journal::recover(*file, error) || !checkChanged(error)) {
+    if (!recoverHotJournal(error) || !checkChanged(error)) {
         undoLock();
         return false;
     }

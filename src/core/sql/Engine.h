@@ -63,6 +63,7 @@ struct Table {
     void releaseRead();
     bool beginWrite(QString* error);   // exclusive lock for the whole write transaction
     bool checkChanged(QString* error);
+    bool recoverHotJournal(QString* error); // the caller holds the exclusive lock
     void remapColumns();
     bool recordBytes(qint64 index, QByteArray* out, QString* error) const;
     void setRecord(qint64 index, const QByteArray& bytes);

@@ -184,6 +184,17 @@ TEST_F(MainWindowTest, MenusHoldEveryItemAndUnwiredOnesAreDisabled) {
     EXPECT_EQ(ran, 1);
     main->setCommand(MainCommand::RaportBanci, nullptr);
     EXPECT_FALSE(banks->isEnabled());
+
+    // A button whose form is not wired stays disabled, and its key with it.
+    main->Unlock();
+    main->setCommand(MainCommand::Perioada, nullptr);
+    EXPECT_FALSE(main->MBut1->isEnabled());
+    EXPECT_TRUE(main->MBut1->toolTip().startsWith("Evidenta cereri."));
+    key(Qt::Key_F1);
+    EXPECT_TRUE(calls.empty());
+    main->setCommand(MainCommand::Perioada, [&] { calls.push_back(MainCommand::Perioada); });
+    EXPECT_TRUE(main->MBut1->isEnabled());
+    EXPECT_EQ(main->MBut1->toolTip(), "Evidenta cereri.");
 }
 
 TEST_F(MainWindowTest, CountyReportShowsOnlyForBacau) {

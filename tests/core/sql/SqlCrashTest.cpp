@@ -28,6 +28,19 @@ QStringList dumpAll(const QString& folder)
     return dumpAll(db);
 }
 
+// The table files' bytes, the header's date of last update (bytes 1..3) left out.
+QList<QByteArray> filesOf(const QString& folder)
+{
+    QList<QByteArray> r;
+    for (const QString& t : kTables) {
+        QFile f(folder + QLatin1Char('/') + t + QStringLiteral(".dbf"));
+        QByteArray b = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (b.size() > 4) b.replace(1, 3, "\0\0\0", 3);
+        r << b;
+    }
+    return r;
+}
+
 void copyFolder(const QString& from, const QString& to)
 {
     QDir(to).removeRecursively();
@@ -63,6 +76,7 @@ void crashEverywhere(const QString& scenario, int* runs)
     ASSERT_EQ(runChild(work, scenario, 0, false), 0);
     const QStringList after = dumpAll(work);
     ASSERT_NE(before, after);
+    const QList<QByteArray> filesBefore = filesOf(pristine), filesAfter = filesOf(work);
 
     for (bool torn : {false, true}) {
         for (int point = 1;; ++point) {
@@ -84,6 +98,10 @@ void crashEverywhere(const QString& scenario, int* runs)
             EXPECT_TRUE(seen == before || seen == after)
                 << scenario.toStdString() << " killed at point " << point << (torn ? " (torn)" : "") << ":\n"
                 << seen.join(QStringLiteral("\n---\n")).toStdString();
+            // Byte for byte, as any other reader of the files sees them.
+            const QList<QByteArray> files = filesOf(work);
+            EXPECT_TRUE(files == (seen == before ? filesBefore : filesAfter))
+                << scenario.toStdString() << " killed at point " << point << (torn ? " (torn)" : "") << ": files differ";
             // The reader rolled the hot journal back (or found the commit complete): no journal is left.
             QDirIterator it(work, {QStringLiteral("*-journal")}, QDir::Files);
             EXPECT_FALSE(it.hasNext()) << "journal left after reopening, point " << point;

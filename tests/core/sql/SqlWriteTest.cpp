@@ -152,6 +152,14 @@ TEST_F(SqlWrite, DdlCreatesAltersAndDropsFiles)
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO Tmp1 SELECT 'x', 2.5"), {}, &err)) << err.toStdString();
     EXPECT_FALSE(db.exec(QStringLiteral("CREATE TABLE Cereri (X CHAR(1))"), {}, &err));
     EXPECT_FALSE(db.exec(QStringLiteral("CREATE TABLE Rau (X CHAR(0))"), {}, &err));
+    {
+        sql::Query reading(db, QStringLiteral("SELECT * FROM Tmp1"));
+        ASSERT_TRUE(reading.exec() && reading.next());
+        EXPECT_FALSE(db.exec(QStringLiteral("DROP TABLE Tmp1"), {}, &err));
+        EXPECT_FALSE(db.exec(QStringLiteral("ALTER TABLE Tmp1 ADD C CHAR(1)"), {}, &err));
+        EXPECT_EQ(reading.text(QStringLiteral("A")), QStringLiteral("x"));
+    }
+    EXPECT_TRUE(QFile::exists(work));
     ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE Tmp1"), {}, &err)) << err.toStdString();
     EXPECT_FALSE(QFile::exists(work));
     EXPECT_FALSE(db.hasTable(QStringLiteral("Tmp1")));

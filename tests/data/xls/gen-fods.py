@@ -136,6 +136,22 @@ def three_sheets_doc():
                  + '</table:table>')
     return HEAD + body + '</office:spreadsheet></office:body></office:document>\n'
 
+def bench_doc():
+    marks = ['%NRCRT', '#TITULAR', '#CNP', '#NRDISP', '#DATADISP', '#ADRESA', '#LOCALIT', '#CUANTUM',
+             '#NR_LUNI', '#TOTAL', '#SUMAG', '#SUMAE', '#DBF']
+    heads = ['Nr.', 'Titular', 'CNP', 'Dispozitie', 'Data', 'Adresa', 'Localitate', 'Cuantum', 'Luni',
+             'Total', 'Supl. gaz', 'Supl. energie']
+    rows = [row([s('#Judet')]), row([s('#Primaria')]), row([s('#Luna')]), row([]), row([]), row([]), row([]),
+            row([s('STAT DE PLATA')]), row([s(h, 'ceB') for h in heads]), row([s('crt.')]),
+            row([s(m, 'ceD' if m == '#DATADISP' else None) for m in marks]),
+            row([s('TOTAL GENERAL'), E, E, E, E, E, E, f('SUM([.H10:.H11])'), E, f('SUM([.J10:.J11])'),
+                 f('SUM([.K10:.K11])'), f('SUM([.L10:.L11])')]),
+            row([]), row([s('#P1'), E, E, E, E, s('#C1')]), row([s('#PRIMAR'), E, E, E, E, s('#C2')])]
+    return (HEAD + '<table:table table:name="Cumulat" table:print-ranges="Cumulat.A1:Cumulat.L15">'
+            '<table:table-column table:number-columns-repeated="13"/>' + ''.join(rows) + '</table:table>'
+            + '</office:spreadsheet></office:body></office:document>\n')
+
 out = sys.argv[1] if len(sys.argv) > 1 else '.'
+open(os.path.join(out, 'bench-stat.fods'), 'w', encoding='utf-8').write(bench_doc())
 open(os.path.join(out, 'stat-template.fods'), 'w', encoding='utf-8').write(stat_doc())
 open(os.path.join(out, 'three-sheets.fods'), 'w', encoding='utf-8').write(three_sheets_doc())

@@ -257,6 +257,8 @@ TEST_F(StoreTest, ModeleButtonShowsItsMenuBelowIt)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // test discovery runs without the CTest setting
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

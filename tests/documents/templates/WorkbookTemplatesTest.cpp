@@ -1,5 +1,6 @@
 // Tests of the shipped workbooks: the engine's structure check and an outside reader's view of them.
 #include "StructureCheck.h"
+#include "Workbook.h"
 #include "TemplateStore.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@
 
 namespace {
 
-TEST(WorkbookTemplates, EveryEmbeddedWorkbookPassesTheStructureCheck)
+// The engine reads each template, inserts data rows as a report does, and saves a sound workbook.
+TEST(WorkbookTemplates, EveryEmbeddedWorkbookOpensInTheEngineAndSavesSound)
 {
     InitTemplateResources();
     QTemporaryDir dir;
@@ -20,11 +22,24 @@ TEST(WorkbookTemplates, EveryEmbeddedWorkbookPassesTheStructureCheck)
             continue;
         const QString path = dir.filePath(QString(f.key) + ".xls");
         ASSERT_TRUE(QFile::copy(QStringLiteral(":/res/%1/%2").arg(f.key, f.kind), path)) << f.key;
-        const QStringList problems = xls::checkStructureFile(path);
+        xls::Workbook book;
+        QString error;
+        ASSERT_TRUE(book.open(path, &error)) << f.key << ": " << error.toStdString();
+        for (int s = 0; s < book.sheetCount(); ++s)
+            for (int r = 0; r <= book.lastRow(s); ++r)
+                for (int c = 0; c <= book.lastCol(s); ++c)
+                    if (book.text(s, r, c).trimmed().toUpper() == "#DBF") {
+                        EXPECT_TRUE(book.insertRowCopies(s, r, 2, &error)) << f.key << ": " << error.toStdString();
+                        r = book.lastRow(s) + 1;
+                        break;
+                    }
+        const QString saved = dir.filePath(QString(f.key) + "-saved.xls");
+        ASSERT_TRUE(book.save(saved, &error)) << f.key << ": " << error.toStdString();
+        const QStringList problems = xls::checkStructureFile(saved);
         EXPECT_TRUE(problems.isEmpty()) << f.key << ": " << problems.join("; ").toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 20);
+    EXPECT_EQ(checked, 18);
 }
 
 TEST(WorkbookTemplates, MarkersSheetsAndTotalsReadBackWithXlrd)
