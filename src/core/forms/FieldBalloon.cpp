@@ -42,7 +42,7 @@ TFieldBalloon::TFieldBalloon(const QString& message, QWidget* control)
     const QFontMetrics bm(font());
     const QRect body = bm.boundingRect(QRect(0, 0, kMaxTextWidth, 1000), Qt::TextWordWrap, text_);
     const int textWidth = qMax(body.width(), tm.horizontalAdvance(balloonTitle()));
-    const int w = kPad + kIcon + 8 + textWidth + kPad;
+    const int w = kPad + kIcon + 8 + textWidth + kPad + 6;
     const int h = kArrow + kPad + qMax(kIcon, tm.height() + 4 + body.height()) + kPad + 4;
     resize(qMax(w, 140), h);
 

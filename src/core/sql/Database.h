@@ -8,8 +8,9 @@
 // statement and nothing is written. Every statement and every explicit transaction is all or
 // nothing, also across a crash and across several tables.
 //
-// Strings are joined with || ("+" adds numbers). Joins: INNER, LEFT, RIGHT and FULL [OUTER] JOIN are all available (SQLite 3.39 and later;
-// this program ships with 3.40).
+// Strings are joined with || ("+" adds numbers). INNER, LEFT, RIGHT and FULL [OUTER] JOIN are all
+// available (SQLite 3.39 and later; this program ships with 3.40). A CHAR column cuts a longer
+// text at its width, as dBASE does.
 //
 // Locks: a statement holds a shared lock on each table it reads until it ends (a Query's SELECT
 // ends when next() returns false, on reset() or when the Query goes); the first write to a table

@@ -331,14 +331,21 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
                 setVtabError(cur->pVtab, c->error);
                 return SQLITE_IOERR;
             }
+            // Records whose value in the file matches, and changed records that held the key at
+            // some point of this transaction: this cursor's snapshot is one of those versions.
             auto it = idx->find(key);
             if (it != idx->end())
                 for (qint64 r : it->second)
-                    if (r < c->limit && (t->overlay.empty() || !t->overlay.count(r))) c->list.push_back(r);
-            // Changed and appended records are checked by SQLite itself.
-            for (const auto& [r, v] : t->overlay)
-                if (r < c->limit) c->list.push_back(r);
-            std::sort(c->list.begin(), c->list.end());
+                    if (r < c->limit) c->list.push_back(r);
+            if (!t->overlay.empty()) {
+                const auto& changed = t->overlayKeys[col];
+                auto jt = changed.find(key);
+                if (jt != changed.end())
+                    for (qint64 r : jt->second)
+                        if (r < c->limit) c->list.push_back(r);
+                std::sort(c->list.begin(), c->list.end());
+                c->list.erase(std::unique(c->list.begin(), c->list.end()), c->list.end());
+            }
         }
     }
     if (!c->advance()) {
@@ -599,7 +606,7 @@ bool Table::recoverHotJournal(QString* error)
 {
     if (!journal::exists(dbf::journalPathFor(path))) return true;
     // Recovery re-reads the header, which hides any earlier change by others: forget the indexes.
-    indexes.clear();
+    dropIndexes();
     return journal::recover(*file, error);
 }
 
@@ -620,12 +627,12 @@ bool Table::checkChanged(QString* error)
             return false;
         }
         file = std::move(fresh);
-        indexes.clear();
+        dropIndexes();
         remapColumns();
     } else if (file->changedOnDisk()) {
         const int oldLength = file->header().recordLength;
         if (!file->refresh(error)) return false;
-        indexes.clear();
+        dropIndexes();
         if (file->header().recordLength != oldLength) remapColumns();
     }
     return true;
@@ -697,6 +704,17 @@ void Table::setRecord(qint64 index, const QByteArray& bytes)
     undo.push_back(std::move(u));
     overlay[index] = Version{bytes, undo.size() - 1};
     if (index >= count) count = index + 1;
+    for (const auto& [column, idx] : indexes) noteOverlayKey(column, index, bytes);
+}
+
+void Table::noteOverlayKey(int column, qint64 index, const QByteArray& bytes)
+{
+    const int f = fieldOf[size_t(column)];
+    if (f < 0 || bytes.size() < file->header().recordLength) return;
+    dbf::Cell cell;
+    std::string key;
+    dbf::decodeCell(file->header().fields[f], bytes.constData(), file->codec(), cell);
+    if (cellKey(cell, key)) overlayKeys[column][key].push_back(index);
 }
 
 void Table::rollbackTo(int n)
@@ -805,7 +823,7 @@ void Table::finishCommit()
     if (changed) {
         QString err;
         file->refresh(&err);
-        indexes.clear();
+        dropIndexes();
     }
     endTx();
 }
@@ -816,7 +834,7 @@ void Table::finishRollback()
         undoApplied();
         QString err;
         file->refresh(&err);
-        indexes.clear();
+        dropIndexes();
     }
     endTx();
 }
@@ -827,6 +845,7 @@ void Table::endTx()
     overlay.clear();
     undo.clear();
     undo.shrink_to_fit();
+    overlayKeys.clear();
     savepoints.clear();
     image = journal::Image{};
     applied = journalWritten = false;
@@ -867,6 +886,11 @@ const std::unordered_map<std::string, std::vector<qint64>>* Table::index(int col
             if (cellKey(cell, key)) idx[key].push_back(start + i);
         }
     }
+    // Built in the middle of a transaction: note the keys of every version changed so far.
+    overlayKeys[column];
+    for (const auto& [r, v] : overlay) noteOverlayKey(column, r, v.bytes);
+    for (const auto& u : undo)
+        if (u.had) noteOverlayKey(column, u.index, u.prev);
     return &idx;
 }
 
@@ -963,7 +987,7 @@ void Engine::detach(const QString& name)
 void Engine::close(const QString& name)
 {
     if (Table* t = find(name)) {
-        t->indexes.clear();
+        t->dropIndexes();
         t->file.reset();
     }
 }

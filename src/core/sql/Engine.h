@@ -47,6 +47,15 @@ struct Table {
     int openCursors = 0;
     // Equality indexes over the file's records (not the overlay), built on first use.
     std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> indexes;
+    // For each indexed column, every key a changed record has held in this transaction (a superset:
+    // SQLite checks each candidate again).
+    std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> overlayKeys;
+    void dropIndexes()
+    {
+        indexes.clear();
+        overlayKeys.clear();
+    }
+    void noteOverlayKey(int column, qint64 index, const QByteArray& bytes);
 
     bool dirty() const { return !overlay.empty() || count != baseCount; }
     qint64 pendingBytes() const // memory held for uncommitted changes

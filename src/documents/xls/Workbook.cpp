@@ -285,6 +285,7 @@ bool Workbook::parseStream(const QByteArray& stream, QString* error)
     globals_.clear();
     strings_.clear();
     stringIndex_.clear();
+    plainIndex_.clear();
     sheets_.clear();
     active_ = 0;
     std::vector<PosRecord> recs;
@@ -437,8 +438,12 @@ bool Workbook::parseGlobals(const std::vector<Record>& recs, QString* error)
             }
         }
     }
-    for (size_t k = 0; k < strings_.size(); ++k)
-        stringIndex_.emplace(strings_[k], int(k));
+    for (size_t k = 0; k < strings_.size(); ++k) {
+        if (strings_[k].runs.isEmpty() && strings_[k].extRst.isEmpty())
+            plainIndex_.insert(strings_[k].text, int(k));
+        else
+            stringIndex_.emplace(strings_[k], int(k));
+    }
     return true;
 }
 
@@ -823,24 +828,42 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
             w.putRecord(r);
         return;
     }
-    // Rows of the cell table and the used range.
-    std::set<int> rowSet;
-    for (const auto& [r, d] : s.rows)
-        rowSet.insert(r);
+    // Rows of the cell table (with their cells) and the used range, in one pass.
+    struct RowSpan {
+        int row;
+        std::map<uint32_t, Cell>::const_iterator lo, hi;
+    };
+    std::vector<RowSpan> spans;
+    spans.reserve(s.rows.size() + 64);
     int rMin = -1, rMax = -1, cMin = -1, cMax = -1;
-    for (const auto& [k, c] : s.cells) {
-        const int r = int(k >> 8), col = int(k & 0xFF);
-        rowSet.insert(r);
-        if (rMin < 0 || r < rMin) rMin = r;
-        rMax = std::max(rMax, r);
-        if (cMin < 0 || col < cMin) cMin = col;
-        cMax = std::max(cMax, col);
+    {
+        auto rit = s.rows.begin();
+        auto it = s.cells.begin();
+        while (it != s.cells.end() || rit != s.rows.end()) {
+            const int cellRow = it != s.cells.end() ? int(it->first >> 8) : kMaxRows;
+            const int recRow = rit != s.rows.end() ? rit->first : kMaxRows;
+            const int r = std::min(cellRow, recRow);
+            auto lo = it;
+            while (it != s.cells.end() && int(it->first >> 8) == r) {
+                const int col = int(it->first & 0xFF);
+                if (cMin < 0 || col < cMin) cMin = col;
+                cMax = std::max(cMax, col);
+                ++it;
+            }
+            if (lo != it) {
+                if (rMin < 0) rMin = r;
+                rMax = r;
+            }
+            if (recRow == r)
+                ++rit;
+            spans.push_back({r, lo, it});
+        }
     }
-    std::vector<std::vector<int>> blocks;
-    for (int r : rowSet) {
-        if (blocks.empty() || blocks.back().front() / 32 != r / 32)
-            blocks.emplace_back();
-        blocks.back().push_back(r);
+    std::vector<std::pair<size_t, size_t>> blocks; // [first, last) indexes into spans
+    for (size_t i = 0; i < spans.size(); ++i) {
+        if (blocks.empty() || spans[blocks.back().first].row / 32 != spans[i].row / 32)
+            blocks.emplace_back(i, i);
+        blocks.back().second = i + 1;
     }
     uint16_t defHeight = 0x00FF;
     for (const auto& r : s.pre)
@@ -855,8 +878,8 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
     put16(dims, 0);
     QByteArray index;
     put32(index, 0);
-    put32(index, uint32_t(rowSet.empty() ? 0 : *rowSet.begin()));
-    put32(index, uint32_t(rowSet.empty() ? 0 : *rowSet.rbegin() + 1));
+    put32(index, uint32_t(spans.empty() ? 0 : spans.front().row));
+    put32(index, uint32_t(spans.empty() ? 0 : spans.back().row + 1));
     put32(index, 0);
     const int indexAt = s.indexAt >= 0 ? s.indexAt : 1;
     uint32_t indexPos = 0;
@@ -887,17 +910,13 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
 
     for (size_t b = 0; b < blocks.size(); ++b) {
         const uint32_t firstRowPos = w.pos();
-        for (int r : blocks[b]) {
-            QByteArray d;
-            if (auto it = s.rows.find(r); it != s.rows.end())
-                d = it->second;
-            else
-                d = defaultRow(r, defHeight);
-            auto lo = s.cells.lower_bound(Sheet::key(r, 0));
-            auto hi = s.cells.lower_bound(Sheet::key(r + 1, 0));
-            if (lo != hi) {
-                wr16(d, 2, uint16_t(lo->first & 0xFF));
-                wr16(d, 4, uint16_t((std::prev(hi)->first & 0xFF) + 1));
+        for (size_t i = blocks[b].first; i < blocks[b].second; ++i) {
+            const RowSpan& sp = spans[i];
+            auto rec = s.rows.find(sp.row);
+            QByteArray d = rec != s.rows.end() ? rec->second : defaultRow(sp.row, defHeight);
+            if (sp.lo != sp.hi) {
+                wr16(d, 2, uint16_t(sp.lo->first & 0xFF));
+                wr16(d, 4, uint16_t((std::prev(sp.hi)->first & 0xFF) + 1));
             } else {
                 wr16(d, 2, 0);
                 wr16(d, 4, 0);
@@ -907,12 +926,11 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
         uint32_t prev = firstRowPos + 20;
         QByteArray db;
         put32(db, 0);
-        for (int r : blocks[b]) {
-            auto lo = s.cells.lower_bound(Sheet::key(r, 0));
-            auto hi = s.cells.lower_bound(Sheet::key(r + 1, 0));
+        for (size_t i = blocks[b].first; i < blocks[b].second; ++i) {
+            const RowSpan& sp = spans[i];
             const uint32_t at = w.pos();
-            emitCellRun(w, s, r, remap, lo, hi);
-            const uint32_t cellPos = lo != hi ? at : prev;
+            emitCellRun(w, s, sp.row, remap, sp.lo, sp.hi);
+            const uint32_t cellPos = sp.lo != sp.hi ? at : prev;
             put16(db, uint16_t(cellPos - prev));
             prev = cellPos;
         }
@@ -951,6 +969,12 @@ QByteArray Workbook::serialize()
                 }
             }
     StreamWriter w;
+    qsizetype estimate = 0;
+    for (const auto& s : sheets_)
+        estimate += qsizetype(s.cells.size()) * 14 + 4096;
+    for (const auto& st : used)
+        estimate += st->text.size() * 2 + 8;
+    w.out.reserve(estimate);
     std::vector<uint32_t> plyPos;
     for (const auto& g : globals_) {
         if (g.type == rt::BoundSheet && g.data.isEmpty()) {
@@ -1003,6 +1027,8 @@ bool Workbook::save(const QString& path, QString* error)
 
 int Workbook::internString(const SstString& s)
 {
+    if (s.runs.isEmpty() && s.extRst.isEmpty())
+        return internText(s.text);
     auto it = stringIndex_.find(s);
     if (it != stringIndex_.end())
         return it->second;
@@ -1013,9 +1039,14 @@ int Workbook::internString(const SstString& s)
 
 int Workbook::internText(const QString& t)
 {
+    auto it = plainIndex_.constFind(t);
+    if (it != plainIndex_.constEnd())
+        return it.value();
     SstString s;
     s.text = t;
-    return internString(s);
+    strings_.push_back(s);
+    plainIndex_.insert(t, int(strings_.size() - 1));
+    return int(strings_.size() - 1);
 }
 
 void Workbook::setActiveSheet(int index)
@@ -1209,9 +1240,11 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
             return false;
         }
     const uint32_t k = Sheet::key(row, col);
-    auto it = s.cells.find(k);
-    if (it != s.cells.end()) {
+    auto it = s.cells.lower_bound(k);
+    if (it != s.cells.end() && it->first == k) {
         c.xf = it->second.xf;
+        it->second = std::move(c);
+        return true;
     } else {
         c.xf = 15;
         auto rit = s.rows.find(row);
@@ -1225,7 +1258,7 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
         if (c.type == Cell::Blank && c.xf == 15)
             return true; // nothing to keep for an unformatted empty cell
     }
-    s.cells[k] = std::move(c);
+    s.cells.emplace_hint(it, k, std::move(c));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "Biff.h"
 #include "OleStorage.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -130,7 +131,8 @@ private:
     std::vector<Record> globals_; // without SST/EXTSST/BOUNDSHEET contents, which are rebuilt
     int sstAt_ = -1;              // position of SST in globals_
     std::vector<SstString> strings_;
-    std::map<SstString, int> stringIndex_;
+    std::map<SstString, int> stringIndex_; // rich strings
+    QHash<QString, int> plainIndex_;       // plain strings, the common case
     std::vector<Sheet> sheets_;
     int active_ = 0;
 };

@@ -90,12 +90,13 @@ const QList<TemplateCase>& cases()
           "[SECRETAR]"}},
         {"REFERAT", true, kReferralFields, kReferralFields},
         {"TREZANX3", true, kTreasuryFields, kTreasuryFields},
-        {"CERERE", false, formFields(16, 16), formFields(6, 4)},
-        {"CERERES", false, formFields(16, 16),
+        // Boxes for 6 children and 4 other persons in the complete form, 4 and 4 in the inquiry.
+        {"CERERE", false, formFields(6, 4), formFields(6, 4)},
+        {"CERERES", false, formFields(0, 0),
          {"[UAT]", "[NR_CERE]", "[DATACERE]", "[NUME]", "[PRENUME]", "[CNP]", "[ADRESA]",
           "[LOCALITATEA]", "[JUDET]", "[VENITM]", "[AI]", "[SU]", "[SL]", "[SG]", "[SE]", "[ST]",
           "[NR_MEMBRI]", "[NR_COPII]"}},
-        {"ANCHETA", false, formFields(16, 16), formFields(4, 4)},
+        {"ANCHETA", false, formFields(4, 4), formFields(4, 4)},
     };
     return list;
 }

@@ -150,6 +150,17 @@ def check_sums(fods, problems, label):
                                 % (label, table.get(T + "name")))
 
 
+def fods_texts(fods):
+    """The string cells of each sheet of a .fods source, as {sheet: sorted texts}."""
+    T = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
+    O = "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}"
+    out = {}
+    for table in ET.parse(fods).getroot().iter(T + "table"):
+        out[table.get(T + "name")] = sorted("".join(c.itertext()) for c in table.iter(T + "table-cell")
+                                            if c.get(O + "value-type") == "string" and "".join(c.itertext()))
+    return out
+
+
 def main(res):
     problems = []
     checked = 0
@@ -200,6 +211,13 @@ def main(res):
             problems.append("%s has no .fods source" % name)
         else:
             check_sums(fods, problems, name)
+            # The committed .xls must be the conversion of the committed source.
+            source = fods_texts(fods)
+            for sh in book.sheets():
+                texts = sorted(v for r in range(sh.nrows) for v in sh.row_values(r) if isinstance(v, str) and v)
+                if source.get(sh.name) != texts:
+                    problems.append("%s/%s differs from its .fods source; run resources/regenerate.sh"
+                                    % (name, sh.name))
         checked += 1
     # The gas supplier's workbook: one sheet, 27 heads in row 1.
     try:
