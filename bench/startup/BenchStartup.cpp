@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -71,32 +72,37 @@ bool buildRegister() {
     return true;
 }
 
-// The start-up routine up to the main window being shown (the weekly pack was done this week).
+// The start-up routine until the main window stands painted (the weekly pack was done this week).
 void BM_StartupToMainWindow(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
         auto main = std::make_unique<TForm3>();
         auto start = std::make_unique<TForm1>();
         start->setProgramFolder(programFolder());
         start->setMainWindow(main.get());
         start->setQuitAtEnd(false);
-        bool shown = false;
+        QElapsedTimer clock;
+        double seconds = -1;
         TForm3* m = main.get();
-        QTimer::singleShot(0, m, [m, &shown] {
-            shown = m->isVisible();
+        // The first pass of the main window's own event loop: it is shown; paint it and stop.
+        QTimer::singleShot(0, m, [m, &clock, &seconds] {
+            if (m->isVisible()) {
+                m->repaint();
+                seconds = clock.nsecsElapsed() / 1e9;
+            }
             m->close();
         });
-        state.ResumeTiming();
+        clock.start();
         if (!start->PrepareRun()) {
             state.SkipWithError("start-up failed");
             break;
         }
         start->ShowMainWindow(); // returns once the shown window closes
-        state.PauseTiming();
-        if (!shown)
-            state.SkipWithError("main window not shown");
         start->FinishRun();
-        state.ResumeTiming();
+        if (seconds < 0) {
+            state.SkipWithError("main window not shown");
+            break;
+        }
+        state.SetIterationTime(seconds);
     }
 }
 
@@ -146,7 +152,7 @@ int main(int argc, char** argv) {
         return 1;
 
     benchmark::RegisterBenchmark("StartupToMainWindow", BM_StartupToMainWindow)
-        ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("EngineOpensTables", BM_EngineOpensTables)
         ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);

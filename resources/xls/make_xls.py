@@ -362,12 +362,12 @@ def anexa2():
     sh.put(1, 1, "ROMANIA", "ce_bold", span=2)
     sh.put(1, 9, "ANEXA nr.2", "ce_bold", span=3)
     sh.put(2, 9, "la normele metodologice", "ce_text", span=3)
-    sh.put(2, 1, "Judet:", "ce_bold")
-    sh.put(2, 2, "[JUDET]", "ce_bold", span=2)
-    sh.put(3, 1, "CIF", "ce_bold")
-    sh.put(3, 2, "[CIF]", "ce_bold", span=2)
-    sh.put(4, 1, "Primaria", "ce_bold")
-    sh.put(4, 2, "[UAT]", "ce_bold", span=2)
+    sh.put(2, 2, "Judet:", "ce_bold")
+    sh.put(2, 3, "[JUDET]", "ce_bold", span=2)
+    sh.put(3, 2, "CIF", "ce_bold")
+    sh.put(3, 3, "[CIF]", "ce_bold", span=2)
+    sh.put(4, 2, "Primaria", "ce_bold")
+    sh.put(4, 3, "[UAT]", "ce_bold", span=2)
     sh.put(6, 1, "SITUATIA", "ce_title", span=11)
     sh.put(7, 1, "privind beneficiarii si cuantumul ajutoarelor pentru gaze naturale", "ce_sub", span=11)
     sh.put(8, 4, "LUNA", "ce_bold")
@@ -441,7 +441,7 @@ def ajpis():
              "Venit lunar/membru (lei)", "Dispoziţie nr./data", "Nivel compensare (%)", "Cuantum lunar (lei)",
              "Total ajutor (lei)"]
     for i, (name, months) in enumerate([("5luni", 5), ("4luni", 4), ("3luni", 3), ("2luni", 2), ("1luna", 1)]):
-        sh = Sheet(name, [8, 46, 26, 60, 24, 26, 12, 18, 26, 16, 18, 20, 10])
+        sh = Sheet(name, [14, 46, 26, 60, 24, 26, 12, 18, 26, 16, 18, 20, 10])
         if i == 0:
             sh.put(2, 2, "[JUDET]", "ce_bold", span=2)
             sh.put(5, 2, "[CIF]", "ce_bold")
@@ -469,16 +469,16 @@ def ajpis():
         sh.put(16, 4, "Primar,", "ce_bold")
         sheets.append(sh)
     # Annex 21: counts of families by bracket, months of aid and household size.
-    sh = Sheet("RapStat", [40, 14, 12, 14, 14, 14, 14, 14, 16, 16])
+    sh = Sheet("RapStat", [44, 16, 12, 16, 18, 18, 18, 18, 18, 18], landscape=False)
     sh.put(1, 1, "ANEXA nr.21", "ce_bold")
-    sh.put(2, 1, "SITUAŢIA STATISTICĂ a familiilor beneficiare de ajutor pentru încălzirea locuinţei",
-           "ce_title", span=10)
-    sh.put(3, 1, "pe tranşe de venit, număr de luni şi număr de membri", "ce_sub", span=10)
+    sh.put(2, 1, "SITUAŢIA STATISTICĂ", "ce_title", span=10)
+    sh.put(3, 1, "a familiilor beneficiare de ajutor pentru încălzirea locuinţei", "ce_sub", span=10)
+    sh.put(4, 1, "pe tranşe de venit, număr de luni şi număr de membri", "ce_sub", span=10)
     for c, h in enumerate(["Tranşa de venit / membru", "Cuantum (lei)", "Nr. luni", "Total familii",
                            "Familii 2 membri", "Familii 3 membri", "Familii 4 membri", "Familii 5 membri",
                            "Familii peste 5 membri", "Persoane singure"], 1):
         sh.put(5, c, h, "ce_head")
-    sh.height(5, 16)
+    sh.height(5, 20)
     for c in range(1, 11):
         sh.put(6, c, str(c), "ce_code")
     amounts = [250, 225, 200, 175, 150, 125, 100, 75, 50, 25, 25]
@@ -602,7 +602,7 @@ def stabilire_u():
         ("DISPOZIŢIA nr. [DISPNR] din [DISPDATA]", "ce_title"),
         ("privind acordarea ajutorului pentru încălzirea locuinţei şi a suplimentului pentru energie", "ce_sub"),
         ("", "ce_text"),
-        ("Primarul [TIPLOC] [LOC], judeţul [JUDET], având în vedere cererile şi declaraţiile pe propria răspundere "
+        ("Primarul U.A.T. [TIPLOC] [LOC], judeţul [JUDET], având în vedere cererile şi declaraţiile pe propria răspundere "
          "depuse în luna [LUNA] [ANUL], înregistrate cu numerele [NR1] - [NR0], referatele compartimentului de "
          "asistenţă socială, prevederile Legii nr. 226/2021 şi ale H.G. nr. 1073/2021, în temeiul O.U.G. "
          "nr. 57/2019 privind Codul administrativ,", "ce_wrap"),

@@ -300,10 +300,20 @@ void TForm1::StepNetworkFolder() {
 
 void TForm1::ShowMainWindow() {
     TForm3* main = mainWindow();
-    LogAction(QStringLiteral("Pornire program"));
     main->ShowWorkingMonth();
     mainShown_ = true;
+    // The start is logged as soon as the window stands (the log write waits for the disk, so
+    // the window does not wait for it); at the latest when the window closes.
+    QTimer::singleShot(0, main, [this] { logStart(); });
     main->exec();
+    logStart();
+}
+
+void TForm1::logStart() {
+    if (startLogged_)
+        return;
+    startLogged_ = true;
+    LogAction(QStringLiteral("Pornire program"));
 }
 
 void TForm1::FinishRun() {

@@ -44,7 +44,7 @@ public:
     // Steps 1 to 19. False when the run cannot go on (a table that cannot be made); the reason
     // has been shown in the message box.
     bool PrepareRun();
-    // Step 20: logs the start, shows the working month and runs the main window modally.
+    // Step 20: shows the working month, runs the main window modally and logs the start.
     void ShowMainWindow();
     // Step 21: removes the temporary folder and ends the application.
     void FinishRun();
@@ -79,6 +79,7 @@ private:
     // The end-of-run backup question and save (does nothing yet: backups).
     void StepEndOfRunBackup();
     void StepNetworkFolder();
+    void logStart();
     void setStatus(const QString& text);
     bool fail(const QString& what, const QString& error);
 
@@ -94,4 +95,5 @@ private:
     bool finished_ = false;
     bool backupOpened_ = false;
     bool mainShown_ = false;
+    bool startLogged_ = false;
 };

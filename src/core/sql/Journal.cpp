@@ -80,7 +80,7 @@ bool writeFileDurably(const QString& path, const QByteArray& data, QString* erro
 {
     crashPoint();
     const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (error) *error = sysError(QStringLiteral("Nu se poate crea jurnalul"), path);
         return false;

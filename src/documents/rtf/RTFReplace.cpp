@@ -207,6 +207,7 @@ void TRTFReplace::clearFields()
 {
     names_.clear();
     values_.clear();
+    continuation_ = -1;  // an index into the emptied list would point nowhere
 }
 
 bool TRTFReplace::NumberedDest(const QString& basePath)
@@ -277,6 +278,8 @@ QByteArray TRTFReplace::fillLine(const QByteArray& line)
     QByteArray work = line;
     bool touched = false;
     int& r = continuation_;
+    if (r >= n)
+        r = -1;
     for (int k = 0; k < n; ++k) {
         qsizetype p = findNoCase(work, names_[k], 0);
         while (p >= 0) {

@@ -192,7 +192,8 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error)
         const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem));
         bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(gsf_output_size(mem)));
     }
-    gsf_output_close(mem);
+    if (!gsf_output_is_closed(mem))
+        gsf_output_close(mem);
     g_object_unref(mem);
     if (!ok) {
         if (error) *error = QStringLiteral("Nu pot compune fisierul ") + path;

@@ -282,6 +282,7 @@ bool Workbook::openBytes(const QByteArray& bytes, QString* error)
 
 bool Workbook::parseStream(const QByteArray& stream, QString* error)
 {
+    hintSheet_ = -1;
     globals_.clear();
     strings_.clear();
     stringIndex_.clear();
@@ -762,35 +763,43 @@ void emitCellRun(StreamWriter& w, const Sheet& s, int row, const std::vector<int
                 continue;
             }
         }
+        // Small cell records go out through one fixed buffer.
+        char buf[4 + 14];
+        wr16(buf + 4, uint16_t(row));
+        wr16(buf + 6, uint16_t(col));
+        wr16(buf + 8, c.xf);
+        auto small = [&](uint16_t type, int len) {
+            wr16(buf, type);
+            wr16(buf + 2, uint16_t(len));
+            w.out.append(buf, 4 + len);
+        };
         QByteArray d;
-        put16(d, uint16_t(row));
-        put16(d, uint16_t(col));
-        put16(d, c.xf);
         switch (c.type) {
         case Cell::Blank:
-            w.putRecord(rt::Blank, d);
+            small(rt::Blank, 6);
             break;
         case Cell::Number: {
             uint32_t rk;
             if (doubleToRk(c.number, &rk)) {
-                put32(d, rk);
-                w.putRecord(rt::Rk, d);
+                wr32(buf + 10, rk);
+                small(rt::Rk, 10);
             } else {
-                putDouble(d, c.number);
-                w.putRecord(rt::Number, d);
+                std::memcpy(buf + 10, &c.number, 8);
+                small(rt::Number, 14);
             }
             break;
         }
         case Cell::Text:
-            put32(d, uint32_t(remap[c.sst]));
-            w.putRecord(rt::LabelSst, d);
+            wr32(buf + 10, uint32_t(remap[c.sst]));
+            small(rt::LabelSst, 10);
             break;
         case Cell::BoolErr:
-            d.append(char(c.boolErr[0]));
-            d.append(char(c.boolErr[1]));
-            w.putRecord(rt::BoolErr, d);
+            buf[10] = char(c.boolErr[0]);
+            buf[11] = char(c.boolErr[1]);
+            small(rt::BoolErr, 8);
             break;
         case Cell::Formula: {
+            d.append(buf + 4, 6);
             const FormulaData& f = *c.formula;
             d.append(f.head);
             put16(d, uint16_t(f.rgce.size()));
@@ -1240,10 +1249,22 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
             return false;
         }
     const uint32_t k = Sheet::key(row, col);
-    auto it = s.cells.lower_bound(k);
+    auto it = s.cells.end();
+    if (hintSheet_ == sheet) {
+        auto h = hint_;
+        for (int step = 0; step < 4 && h != s.cells.end() && h->first <= k; ++step, ++h)
+            if (h->first == k) {
+                it = h;
+                break;
+            }
+    }
+    if (it == s.cells.end())
+        it = s.cells.lower_bound(k);
     if (it != s.cells.end() && it->first == k) {
         c.xf = it->second.xf;
         it->second = std::move(c);
+        hintSheet_ = sheet;
+        hint_ = it;
         return true;
     } else {
         c.xf = 15;
@@ -1258,7 +1279,8 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
         if (c.type == Cell::Blank && c.xf == 15)
             return true; // nothing to keep for an unformatted empty cell
     }
-    s.cells.emplace_hint(it, k, std::move(c));
+    hint_ = s.cells.emplace_hint(it, k, std::move(c));
+    hintSheet_ = sheet;
     return true;
 }
 
@@ -1461,6 +1483,7 @@ void Workbook::updateSupBookCount()
 
 bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
 {
+    hintSheet_ = -1;
     if (sheet < 0 || sheet >= sheetCount() || !sheets_[sheet].parsed) {
         if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru sau nu este o foaie de calcul");
         return false;
@@ -1938,6 +1961,7 @@ bool Workbook::renumberDrawing(Sheet& c, QString* error)
 
 bool Workbook::insertSheetCopies(int source, int position, int count, QString* error)
 {
+    hintSheet_ = -1;
     if (source < 0 || source >= sheetCount() || position < 0 || position > sheetCount()) {
         if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
         return false;
@@ -2074,6 +2098,7 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
 
 bool Workbook::deleteSheet(int index, QString* error)
 {
+    hintSheet_ = -1;
     if (index < 0 || index >= sheetCount()) {
         if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
         return false;

@@ -135,6 +135,9 @@ private:
     QHash<QString, int> plainIndex_;       // plain strings, the common case
     std::vector<Sheet> sheets_;
     int active_ = 0;
+    // The last written cell: fills write neighbouring cells, so the next one is usually near.
+    int hintSheet_ = -1;
+    std::map<uint32_t, Cell>::iterator hint_;
 };
 
 } // namespace xls

@@ -64,6 +64,7 @@ public:
     bool modifying() const { return modifying_; }
     bool accepted() const { return accepted_; }
     qint64 applicationId() const { return nrcrt_; } // -2 while adding
+    QString CNPSolText() const;
     QString memberTable() const { return memberTable_; } // logical name of the member table
     QString memberFile() const { return memberFile_; }
     // Detaches the work member table of an add and deletes its file.

@@ -212,11 +212,13 @@ TEST(SqlIndex, EqualityIndexAnswersAsAScan)
                   rowsOf(db, QStringLiteral("SELECT COUNT(*) FROM T WHERE CASE WHEN N IN (1, 2, 3) THEN 1 END")).toStdString())
             << when;
     };
-    compare("committed");
+    // Indexes first built over uncommitted changes, then kept up to date by later ones.
     ASSERT_TRUE(db.begin(&err));
     ASSERT_TRUE(db.exec(QStringLiteral("UPDATE T SET N = 4, K = 'k3' WHERE rowid % 5 = 0"), {}, &err)) << err.toStdString();
+    compare("built inside a transaction");
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO T VALUES ('k3', 4, 1.5)"), {}, &err));
     ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM T WHERE rowid % 11 = 0"), {}, &err));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE T SET N = 9, R = 1.5 WHERE rowid % 10 = 0"), {}, &err));
     compare("inside a transaction");
     db.rollback();
     compare("after rollback");

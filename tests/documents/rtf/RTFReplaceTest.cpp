@@ -153,6 +153,20 @@ TEST_F(RtfTest, RepeatedNameWritesTheLineOncePerValue)
               "Primul: Dan\\par\r\n"));
 }
 
+TEST_F(RtfTest, RepeatedNameOnTheLastLineDoesNotLeakIntoTheNextRecord)
+{
+    // The last line is filled once; the pending value must not outlive the record's fields.
+    useTemplate("{\\rtf1 \\pard [A] [B]}");
+    ASSERT_TRUE(rtf.BeginDoc());
+    rtf.AddAnsiField("[A]", "1");
+    rtf.AddAnsiField("[A]", "2");
+    rtf.AddAnsiField("[A]", "3");
+    ASSERT_TRUE(rtf.AppendBody(1));
+    rtf.AddAnsiField("[B]", "b");
+    ASSERT_TRUE(rtf.AppendBody(1));
+    EXPECT_EQ(readBytes(rtf.RTFDest), "{\\rtf1\r\n\\pard 1 [B]\r\n\\pard [A] b\r\n");
+}
+
 TEST_F(RtfTest, FillFromMarkerCopiesTheHeadAndFillsFromTheMarkerOn)
 {
     useTemplate("{\\rtf1\r\n\\pard [NUME] inainte\\par\r\n\\pard Anexa 1 [NUME]\\par\r\n"

@@ -1,4 +1,5 @@
 // Tests of the shipped workbooks: the engine's structure check and an outside reader's view of them.
+#include "ExpXLSOLEU.h"
 #include "StructureCheck.h"
 #include "Workbook.h"
 #include "TemplateStore.h"
@@ -7,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -74,6 +76,71 @@ TEST(WorkbookTemplates, EmbeddedFilesAreTheCommittedOnes)
     EXPECT_EQ(quint8(head[29]), 0x03);                                  // code page mark
     EXPECT_EQ(head.mid(4, 4), QByteArray(4, '\0'));                     // no rows
     EXPECT_EQ(quint8(head[32 + 9 * 32]), 0x0D);
+}
+
+// Fills a template's first sheet with three records and reads it back through LibreOffice, which
+// recalculates: the totals must count every inserted row.
+QStringList filledCsv(const char* key, TVectorRows rows, const QString& folder)
+{
+    InitTemplateResources();
+    const QString tpl = folder + "/" + key + ".xls";
+    QFile::copy(QStringLiteral(":/res/%1/MODEL").arg(key), tpl);
+    int n = 0;
+    TExpXLSOLE engine([&](const QString& stem, const QString& ext) {
+        return folder + "/" + stem + QString::number(n++) + ext;
+    });
+    EXPECT_TRUE(engine.OpenTemplate(tpl, false));
+    EXPECT_TRUE(engine.FillRows(rows)) << engine.lastError().toStdString();
+    EXPECT_TRUE(engine.FinishWorkbook(false)) << engine.lastError().toStdString();
+    QProcess lo;
+    lo.start("soffice", {"-env:UserInstallation=file://" + folder + "/lo", "--headless", "--convert-to",
+                         "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", folder, engine.workFile()});
+    EXPECT_TRUE(lo.waitForFinished(90000));
+    QFile csv(QString(engine.workFile()).replace(".xls", ".csv"));
+    EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
+    return QString::fromUtf8(csv.readAll()).split('\n');
+}
+
+QString lineWith(const QStringList& lines, const QString& text)
+{
+    for (const QString& l : lines)
+        if (l.contains(text))
+            return l;
+    return {};
+}
+
+TEST(WorkbookTemplates, TotalsCoverEveryFilledRow)
+{
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        GTEST_SKIP() << "LibreOffice missing";
+    QTemporaryDir dir;
+    using K = TRowSource::Kind;
+    TVectorRows stat({{"TITULAR", K::Text}, {"CNP", K::Text}, {"NRDISP", K::Text}, {"DATADISP", K::Date},
+                      {"ADRESA", K::Text}, {"CUANTUM", K::Number}, {"NR_LUNI", K::Number},
+                      {"TOTAL", K::Number}, {"SUMAL", K::Number}, {"SUMAG", K::Number},
+                      {"SUMAT", K::Number}, {"SUMAE", K::Number}});
+    for (int i = 1; i <= 3; ++i)
+        stat.append({QString("Titular %1").arg(i), "1750101020031", "7/", QDate(2021, 11, 15), "Str. Mare",
+                     100.0 * i, 5.0, 500.0 * i, 0.0, 10.0, 0.0, 30.0});
+    const QStringList cumulat = filledCsv("STAT", stat, dir.path());
+    EXPECT_TRUE(lineWith(cumulat, "Titular 3").startsWith("3,")) << cumulat.join('|').toStdString();
+    const QString total = lineWith(cumulat, "TOTAL GENERAL");
+    // Aid 600 a month, 3000 in all, 30 gas and 90 electricity, 3120 to pay.
+    EXPECT_TRUE(total.contains("600.00") && total.contains("3000.00") && total.contains("90.00") &&
+                total.contains("3120.00")) << total.toStdString();
+
+    TVectorRows anexa2({{"SUBSEMN", K::Text}, {"CNP", K::Text}, {"ADRESA", K::Text}, {"NR_DISP", K::Text},
+                        {"NR_MEMBRI", K::Number}, {"VENITM", K::Number}, {"CODCLG", K::Text},
+                        {"PODG", K::Text}, {"CUANTUM", K::Number}});
+    for (int i = 1; i <= 3; ++i)
+        anexa2.append({QString("Titular %1").arg(i), "2800202020042", "Sat Nou", "7/15.11.2021", double(i + 1),
+                       100.0 * i, "C1", "P1", 250.0 - 25 * i});
+    const QStringList aid = filledCsv("ANEXA2", anexa2, dir.path());
+    // Three beneficiaries, 9 members, income 200 on average, 600 lei in amounts.
+    const QString totals = lineWith(aid, "NUMAR BENEFICIARI");
+    EXPECT_TRUE(totals.contains(",3,") && totals.contains(",9,") && totals.contains("200.00") &&
+                totals.contains("600.00")) << totals.toStdString();
+    EXPECT_TRUE(lineWith(aid, "Titular 1").contains("90.00")) << "compensation level 225/250";
 }
 
 }  // namespace

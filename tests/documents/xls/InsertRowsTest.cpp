@@ -84,9 +84,14 @@ TEST(InsertRowsRecords, SheetRecordsFollow)
     EXPECT_NEAR(top1 - top0, 2 * 12.75, 1.0);
     // The name over the amounts widens with the range it covers.
     const QJsonDocument names = oracle(QStringLiteral("xlrd"), out);
-    for (const auto& n : names.object()[QStringLiteral("names")].toArray())
-        if (n.toObject()[QStringLiteral("name")].toString() == QLatin1String("Cuantumuri"))
-            EXPECT_EQ(n.toObject()[QStringLiteral("area")].toArray()[0].toArray(), (QJsonArray{0, 1, 9, 13, 3, 4}));
+    bool seen = false;
+    for (const auto& n : names.object()[QStringLiteral("names")].toArray()) {
+        if (n.toObject()[QStringLiteral("name")].toString() != QLatin1String("Cuantumuri"))
+            continue;
+        seen = true;
+        EXPECT_EQ(n.toObject()[QStringLiteral("area")].toArray()[0].toArray(), (QJsonArray{0, 1, 9, 13, 3, 4}));
+    }
+    EXPECT_TRUE(seen);
 }
 
 TEST(InsertRowsRecords, NothingInsertedLeavesTheFileAsSaved)

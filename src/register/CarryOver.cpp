@@ -1,0 +1,300 @@
+// The monthly carry-over and the removal of another month's applicants, through work tables.
+#include "CarryOver.h"
+
+#include "AppContext.h"
+#include "Counters.h"
+#include "FileRoutines.h"
+#include "IniFile.h"
+#include "sql/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+// A work table attached for one operation: detached and its file deleted when it goes, unless
+// keep() was called (an engine error leaves the work files for inspection).
+class WorkTable {
+public:
+    WorkTable(sql::Database& db, const QString& stem) : db_(db)
+    {
+        path_ = WorkFileName(stem, QStringLiteral(".dbf"));
+        name_ = QFileInfo(path_).completeBaseName();
+    }
+    ~WorkTable()
+    {
+        if (attached_)
+            db_.detach(name_);
+        if (!keep_ && !path_.isEmpty())
+            QFile::remove(path_);
+    }
+    bool create(const QString& layoutOf, QString* error)
+    {
+        if (path_.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Nu gasesc un nume liber pentru tabelele de lucru.");
+            return false;
+        }
+        if (!MakeEmptyTableCopy(layoutOf, path_, error))
+            return false;
+        attached_ = db_.attach(name_, path_, error);
+        return attached_;
+    }
+    QString name() const { return name_; }
+    void keep() { keep_ = true; }
+
+private:
+    sql::Database& db_;
+    QString path_, name_;
+    bool attached_ = false;
+    bool keep_ = false;
+};
+
+bool Exec(sql::Database& db, const QString& text, const QVariantList& params, QString* error)
+{
+    return db.exec(text, params, error);
+}
+
+qint64 Scalar(sql::Database& db, const QString& text, const QVariantList& params, bool* ok,
+              QString* error)
+{
+    sql::Query q(db, text);
+    for (int i = 0; i < params.size(); ++i)
+        q.bind(i + 1, params[i]);
+    *ok = q.exec(error);
+    if (!*ok)
+        return 0;
+    const qint64 v = q.next() ? q.value(0).toLongLong() : 0;
+    if (!q.lastError().isEmpty()) {
+        *ok = false;
+        if (error)
+            *error = q.lastError();
+    }
+    return v;
+}
+
+} // namespace
+
+qint64 ReserveCounterBlock(const QString& key, qint64 count, QString* error)
+{
+    const AppContext* c = AppContext::instance();
+    if (!c || count <= 0) {
+        if (error)
+            *error = QStringLiteral("Nu pot rezerva numere de ordine.");
+        return 0;
+    }
+    qint64 first = 0;
+    const QString section = QString::fromLatin1(kCounterSection);
+    const bool ok = ini::update(c->settingsFile(), [&](ini::Document& doc) {
+        const qint64 stored = qint64(std::llround(ini::parseNumber(doc.value(section, key))));
+        first = stored == 0 ? 1 : stored;
+        doc.setValue(section, key, QString::number(first + count));
+        return true;
+    }, error);
+    return ok ? first : 0;
+}
+
+bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Nu pot citi tabela ") + source;
+        return false;
+    }
+    QByteArray head = in.read(32);
+    if (head.size() < 32) {
+        if (error)
+            *error = QStringLiteral("Tabela ") + source + QStringLiteral(" este deteriorata.");
+        return false;
+    }
+    const int headerLength = quint8(head[8]) | (quint8(head[9]) << 8);
+    head += in.read(headerLength - 32);
+    if (head.size() != headerLength || headerLength < 33) {
+        if (error)
+            *error = QStringLiteral("Tabela ") + source + QStringLiteral(" este deteriorata.");
+        return false;
+    }
+    head[4] = head[5] = head[6] = head[7] = 0; // no records
+    head[28] = 0;                              // no production index
+    head.append(char(0x1A));
+    QFile::remove(target);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(head) != head.size()) {
+        if (error)
+            *error = QStringLiteral("Nu pot crea tabela de lucru ") + target;
+        return false;
+    }
+    return true;
+}
+
+CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
+                               const std::function<void()>& step)
+{
+    CarryOverResult r;
+    auto advance = [&] {
+        if (step)
+            step();
+    };
+    auto fail = [&](WorkTable& a, WorkTable& m) {
+        a.keep();
+        m.keep();
+        return r;
+    };
+    WorkTable apps(db, QStringLiteral("Temp"));
+    WorkTable mems(db, QStringLiteral("TempOm"));
+    if (!apps.create(db.tablePath(QStringLiteral("Cereri")), &r.error)
+        || !mems.create(db.tablePath(QStringLiteral("Oameni")), &r.error))
+        return fail(apps, mems);
+    advance();
+
+    const QString A = apps.name(), M = mems.name();
+    if (!Exec(db, QStringLiteral("INSERT INTO %1 SELECT * FROM Cereri WHERE LUNACRT=?1 "
+                                 "AND STATUT NOT IN ('INCETAT','RESPINS')").arg(A),
+              {source}, &r.error)
+        || !Exec(db, QStringLiteral("ALTER TABLE %1 ADD NRCRTOLD DECIMAL(12,0)").arg(A), {}, &r.error)
+        || !Exec(db, QStringLiteral("UPDATE %1 SET NRCRTOLD=NRCRT, LUNACRT=?1").arg(A), {target},
+                 &r.error))
+        return fail(apps, mems);
+    advance();
+
+    // New identifiers in record order; one locked reservation stands for the row-by-row calls.
+    bool ok = true;
+    const qint64 rows = Scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(A), {}, &ok, &r.error);
+    if (!ok)
+        return fail(apps, mems);
+    if (rows > 0) {
+        const qint64 first = ReserveCounterBlock(QStringLiteral("NRCRT"), rows, &r.error);
+        const qint64 base = Scalar(db, QStringLiteral("SELECT MIN(rowid) FROM %1").arg(A), {}, &ok,
+                                   &r.error);
+        if (first == 0 || !ok
+            || !Exec(db, QStringLiteral("UPDATE %1 SET NRCRT=?1+rowid-?2").arg(A), {first, base},
+                     &r.error))
+            return fail(apps, mems);
+    }
+    advance();
+
+    if (!Exec(db, QStringLiteral("INSERT INTO %1 (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
+                                 "SELECT A.NROM, B.NRCRT, A.TITULAR, A.CNP, A.VENIT, A.CALITATE "
+                                 "FROM %2 B JOIN Oameni A ON A.NRCRT=B.NRCRTOLD "
+                                 "ORDER BY B.rowid, A.rowid").arg(M, A),
+              {}, &r.error)
+        || !Exec(db, QStringLiteral("ALTER TABLE %1 DROP NRCRTOLD").arg(A), {}, &r.error))
+        return fail(apps, mems);
+    const qint64 memberRows = Scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(M), {}, &ok,
+                                     &r.error);
+    if (!ok)
+        return fail(apps, mems);
+    if (memberRows > 0) {
+        const qint64 first = ReserveCounterBlock(QStringLiteral("NROM"), memberRows, &r.error);
+        const qint64 base = Scalar(db, QStringLiteral("SELECT MIN(rowid) FROM %1").arg(M), {}, &ok,
+                                   &r.error);
+        if (first == 0 || !ok
+            || !Exec(db, QStringLiteral("UPDATE %1 SET NROM=?1+rowid-?2").arg(M), {first, base},
+                     &r.error))
+            return fail(apps, mems);
+    }
+    advance();
+
+    {
+        sql::Query q(db, QStringLiteral("SELECT SUBSEMN, CNP FROM %1 WHERE CNP IN "
+                                        "(SELECT CNP FROM Cereri WHERE LUNACRT=?1) ORDER BY rowid")
+                             .arg(A));
+        q.bind(1, target);
+        if (!q.exec(&r.error))
+            return fail(apps, mems);
+        while (q.next()) {
+            if (r.duplicateCount++ == 0) {
+                r.firstName = q.text(QStringLiteral("SUBSEMN"));
+                r.firstCnp = q.text(QStringLiteral("CNP"));
+            }
+        }
+        if (!q.lastError().isEmpty()) {
+            r.error = q.lastError();
+            return fail(apps, mems);
+        }
+    }
+    if (r.duplicateCount > 0) {
+        r.duplicates = true;
+        return r; // the work tables go; the identifiers taken stay used
+    }
+
+    if (!Exec(db, QStringLiteral("UPDATE %1 SET NR_LUNI=MAX(NR_LUNI-1,0), "
+                                 "CUAJUT=CASE WHEN MAX(NR_LUNI-1,0)=0 THEN '' ELSE CUAJUT END, "
+                                 "TOTAL=ROUND(MAX(NR_LUNI-1,0)*CUANTUM,2)").arg(A),
+              {}, &r.error))
+        return fail(apps, mems);
+    advance();
+
+    // Both appends or neither: applications never arrive without their members.
+    sql::Transaction tx(db);
+    if (!tx.ok()) {
+        r.error = db.lastError();
+        return fail(apps, mems);
+    }
+    if (!Exec(db, QStringLiteral("INSERT INTO Cereri SELECT * FROM %1").arg(A), {}, &r.error))
+        return fail(apps, mems);
+    r.applications = db.changes();
+    if (!Exec(db, QStringLiteral("INSERT INTO Oameni SELECT * FROM %1").arg(M), {}, &r.error))
+        return fail(apps, mems);
+    r.members = db.changes();
+    if (!tx.commit(&r.error)) {
+        r.applications = r.members = 0;
+        return fail(apps, mems);
+    }
+    r.ok = true;
+    return r;
+}
+
+RemovalResult RemoveOtherMonthApplicants(sql::Database& db, int other, int working,
+                                         const std::function<void(int)>& progress)
+{
+    RemovalResult r;
+    auto at = [&](int v) {
+        if (progress)
+            progress(v);
+    };
+    WorkTable work(db, QStringLiteral("Temp"));
+    if (!work.create(db.tablePath(QStringLiteral("Cereri")), &r.error)) {
+        work.keep();
+        return r;
+    }
+    const QString W = work.name();
+    if (!Exec(db, QStringLiteral("INSERT INTO %1 SELECT * FROM Cereri WHERE LUNACRT=?1").arg(W),
+              {other}, &r.error)) {
+        work.keep();
+        return r;
+    }
+    at(1);
+    sql::Transaction tx(db);
+    if (!tx.ok()) {
+        r.error = db.lastError();
+        work.keep();
+        return r;
+    }
+    if (!Exec(db, QStringLiteral("DELETE FROM Cereri WHERE LUNACRT=?1 AND CNP IN "
+                                 "(SELECT CNP FROM %1)").arg(W),
+              {working}, &r.error)) {
+        work.keep();
+        return r;
+    }
+    r.applications = db.changes();
+    at(4);
+    if (!Exec(db, QStringLiteral("DELETE FROM Oameni WHERE NRCRT NOT IN "
+                                 "(SELECT NRCRT FROM Cereri WHERE NRCRT IS NOT NULL)"),
+              {}, &r.error)) {
+        work.keep();
+        return r;
+    }
+    r.members = db.changes();
+    if (!tx.commit(&r.error)) {
+        r.applications = r.members = 0;
+        work.keep();
+        return r;
+    }
+    at(10);
+    r.ok = true;
+    return r;
+}
