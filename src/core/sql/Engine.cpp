@@ -32,8 +32,11 @@ Affinity affinityOf(const dbf::FieldDef& f)
     case dbf::FieldType::Numeric:
         return f.decimals > 0 ? Affinity::Real : Affinity::Integer;
     case dbf::FieldType::Float:
+    case dbf::FieldType::Currency:
+    case dbf::FieldType::Double:
         return Affinity::Real;
     case dbf::FieldType::Logical:
+    case dbf::FieldType::Integer:
         return Affinity::Integer;
     default:
         return Affinity::Text;

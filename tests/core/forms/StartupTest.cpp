@@ -250,4 +250,32 @@ TEST_F(StartupTest, FolderThatCannotBeMadeStopsTheStartWithAMessage) {
     EXPECT_FALSE(QFileInfo::exists(program + "/Temp"));
 }
 
+// Two processes: the second start finds the first running, asks it forward and ends at once.
+TEST_F(StartupTest, SecondProgramStartEndsAndLeavesTheFirstRunning) {
+    const QString exe = program + "/Termiva";
+    ASSERT_TRUE(QFile::copy(TERMIVA_BINARY_DIR "/bin/Termiva", exe));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", tmp.filePath("home")); // its own instance key
+    env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
+    env.insert("XDG_DATA_HOME", tmp.filePath("share"));
+    QDir().mkpath(tmp.filePath("home"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(exe);
+    ASSERT_TRUE(first.waitForStarted());
+    // The start-up routine has run once the log holds a row.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(program + "/Data/Log.dbf").size() > 200; },
+                                20000));
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(exe);
+    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
+}
+
 } // namespace

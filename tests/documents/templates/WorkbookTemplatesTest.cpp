@@ -140,7 +140,7 @@ TEST(WorkbookTemplates, TotalsCoverEveryFilledRow)
     const QString totals = lineWith(aid, "NUMAR BENEFICIARI");
     EXPECT_TRUE(totals.contains(",3,") && totals.contains(",9,") && totals.contains("200.00") &&
                 totals.contains("600.00")) << totals.toStdString();
-    EXPECT_TRUE(lineWith(aid, "Titular 1").contains("90.00")) << "compensation level 225/250";
+    EXPECT_TRUE(lineWith(aid, "Titular 1").contains("90.00")) << lineWith(aid, "Titular 1").toStdString();
 }
 
 }  // namespace
