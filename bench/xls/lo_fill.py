@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The reference fill for the benchmark: LibreOffice headless, driven over UNO, fills the same
 # template with the same rows and saves it as Excel 97. Prints the seconds from load to save.
-# Mode "bulk" writes all values in one call; "cells" writes them one cell at a time.
+# The values go in with one call (the fastest way LibreOffice offers); the data row's formats are copied.
 import os, shutil, subprocess, sys, tempfile, time
 
 import uno
@@ -27,7 +27,6 @@ def rows(n):
 
 def main():
     template, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    mode = sys.argv[4] if len(sys.argv) > 4 else 'bulk'
     profile = tempfile.mkdtemp()
     pipe = f'termivabench{os.getpid()}'
     proc = subprocess.Popen(['soffice', f'-env:UserInstallation=file://{profile}', '--headless', '--invisible',
@@ -66,16 +65,7 @@ def main():
                 dst = CellAddress(0, 0, r + n - 1 - done - k + 1)
                 sheet.copyRange(dst, CellRangeAddress(0, r + n - done, 0, 12, r + n - done + k - 1))
                 done += k
-        if mode == 'bulk':
-            sheet.getCellRangeByPosition(0, r, 12, r + n - 1).setDataArray(data)
-        else:  # cell by cell, as the engine's algorithm writes
-            for i, rec in enumerate(data):
-                for c, v in enumerate(rec[:12]):
-                    cell = sheet.getCellByPosition(c, r + i)
-                    if isinstance(v, str):
-                        cell.setString(v)
-                    else:
-                        cell.setValue(v)
+        sheet.getCellRangeByPosition(0, r, 12, r + n - 1).setDataArray(data)
         doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(out)), (prop('FilterName', 'MS Excel 97'),))
         t1 = time.perf_counter()
         doc.close(True)

@@ -406,18 +406,24 @@ bool update(const QString& path, const std::function<bool(Document&)>& change, Q
         return false;
     Document doc;
     QFile f(path);
-    if (f.exists()) {
+    QByteArray before;
+    const bool existed = f.exists();
+    if (existed) {
         if (!f.open(QIODevice::ReadOnly)) {
             if (error)
                 *error = QStringLiteral("Nu pot citi fisierul de setari %1").arg(path);
             return false; // never overwrite a file we could not read
         }
-        doc = Document::fromBytes(f.readAll());
+        before = f.readAll();
+        doc = Document::fromBytes(before);
         f.close();
     }
     if (!change(doc))
         return true;
-    return replaceFile(path, doc.toBytes(), error);
+    const QByteArray after = doc.toBytes();
+    if (existed && after == before)
+        return true; // nothing changed: spare the synced rewrite
+    return replaceFile(path, after, error);
 }
 
 bool writeString(const QString& path, const QString& section, const QString& key,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AppContext.h"
+#include "Counters.h"
 #include "Entitlement.h"
 #include "Tables.h"
 #include "WorkingMonths.h"
@@ -30,7 +31,7 @@ inline QString MakeCnp(const QDate& born, int serial = 1, bool male = true)
 }
 
 class EditorFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -66,6 +67,7 @@ protected:
                                   .arg(names.join(u','), marks.join(u',')),
                               values, &error))
             << error.toStdString();
+        ResetCounters(); // as every start does
         return nrcrt;
     }
 
@@ -77,6 +79,7 @@ protected:
                                              "CALITATE) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
                               {++lastNrom, nrcrt, name, cnp, income, role}, &error))
             << error.toStdString();
+        ResetCounters();
         return lastNrom;
     }
 

@@ -11,6 +11,7 @@
 #include "FileInUse.h"
 #include "FileRoutines.h"
 #include "Resources.h"
+#include "RTFReplace.h"
 #include "Seams.h"
 #include "TemplateStore.h"
 
@@ -143,4 +144,9 @@ void ShowPDF(const QString& key)
         TErori::Mesaj(QStringLiteral("Legislatie"),
                       QStringLiteral("\rNu exista un program pentru afisarea fisierelor PDF!\r") + path,
                       kMsgWarning, kBtnOk);
+}
+
+void InstallRtfDocumentOpener()
+{
+    TRTFReplace::setOpener([](const QString& path) { return Seams::OpenDocument(path); });
 }

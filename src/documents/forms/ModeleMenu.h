@@ -25,3 +25,7 @@ void RefaModele(const EditableTemplate& model);
 void ShowPDF(const QString& key);
 // The office's official copy for a key, or empty when there is none.
 QString OfficialPdfPath(const QString& key);
+
+// Makes TRTFReplace::OpenDoc go through the desktop seam (Seams::OpenDocument), so that documents
+// are opened like every other file and tests see them. Called once at start-up.
+void InstallRtfDocumentOpener();

@@ -412,11 +412,11 @@ bool TRTFReplace::FillFromMarker(const QString& marker)
     return ok;
 }
 
-void TRTFReplace::OpenDoc() const
+bool TRTFReplace::OpenDoc() const
 {
     if (RTFDest.isEmpty() || !QFileInfo::exists(RTFDest))
-        return;
+        return false;
     if (!RTFDest.contains('/') && !RTFDest.contains('\\'))
-        return;  // no folder part
-    opener()(RTFDest);
+        return false;  // no folder part
+    return opener()(RTFDest);
 }

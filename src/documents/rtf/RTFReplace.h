@@ -34,8 +34,9 @@ public:
     // Rewrites RTFDest from the whole template, filling every line from the first one holding
     // marker (exact case) to the end. An empty value simply removes its placeholder.
     bool FillFromMarker(const QString& marker);
-    // Hands RTFDest to the program associated with .rtf files, when the file exists.
-    void OpenDoc() const;
+    // Hands RTFDest to the program associated with .rtf files, when the file exists and its path
+    // has a folder part. False when nothing was handed over (the caller may tell the user).
+    bool OpenDoc() const;
 
     int fieldCount() const { return int(names_.size()); }
 

@@ -330,11 +330,15 @@ TEST_F(RtfTest, OpenDocHandsOverOnlyExistingDocumentsWithAFolder)
     QStringList opened;
     TRTFReplace::setOpener([&](const QString& p) { opened << p; return true; });
     writeBytes(path("doc.rtf"), "{}");
-    for (const QString& dest : {QString(), path("absent.rtf"), QString("doc.rtf"), path("doc.rtf")}) {
+    for (const QString& dest : {QString(), path("absent.rtf"), QString("doc.rtf")}) {
         rtf.RTFDest = dest;
-        rtf.OpenDoc();
+        EXPECT_FALSE(rtf.OpenDoc()) << dest.toStdString();
     }
+    rtf.RTFDest = path("doc.rtf");
+    EXPECT_TRUE(rtf.OpenDoc());
     EXPECT_EQ(opened, QStringList{path("doc.rtf")});
+    TRTFReplace::setOpener([](const QString&) { return false; });  // no program for .rtf files
+    EXPECT_FALSE(rtf.OpenDoc());
     TRTFReplace::setOpener([](const QString&) { return true; });
 }
 

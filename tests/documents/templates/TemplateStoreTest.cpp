@@ -2,6 +2,7 @@
 #include "AppContext.h"
 #include "ErrorUnit.h"
 #include "ModeleMenu.h"
+#include "RTFReplace.h"
 #include "Seams.h"
 #include "TemplateStore.h"
 
@@ -240,6 +241,16 @@ TEST_F(StoreTest, ShowPdfPrefersTheOfficialTextInTheDataFolder)
     ShowPDF("CEREREPDF");
     EXPECT_EQ(readBytes(Seams::openedDocuments().last()), embedded(entry("CEREREPDF")));
     EXPECT_TRUE(Seams::messages().isEmpty());
+}
+
+TEST_F(StoreTest, RtfDocumentsOpenThroughTheDesktopSeam)
+{
+    InstallRtfDocumentOpener();
+    TRTFReplace rtf;
+    rtf.RTFDest = data + "/C12.rtf";
+    writeBytes(rtf.RTFDest, "{}");
+    EXPECT_TRUE(rtf.OpenDoc());
+    EXPECT_EQ(Seams::openedDocuments(), QStringList{data + "/C12.rtf"});
 }
 
 TEST_F(StoreTest, ModeleButtonShowsItsMenuBelowIt)

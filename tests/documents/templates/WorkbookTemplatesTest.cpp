@@ -87,7 +87,7 @@ QStringList filledCsv(const char* key, TVectorRows rows, const QString& folder)
     QFile::copy(QStringLiteral(":/res/%1/MODEL").arg(key), tpl);
     int n = 0;
     TExpXLSOLE engine([&](const QString& stem, const QString& ext) {
-        return folder + "/" + stem + QString::number(n++) + ext;
+        return folder + "/" + stem + key + QString::number(n++) + ext;
     });
     EXPECT_TRUE(engine.OpenTemplate(tpl, false));
     EXPECT_TRUE(engine.FillRows(rows)) << engine.lastError().toStdString();
@@ -123,11 +123,10 @@ TEST(WorkbookTemplates, TotalsCoverEveryFilledRow)
         stat.append({QString("Titular %1").arg(i), "1750101020031", "7/", QDate(2021, 11, 15), "Str. Mare",
                      100.0 * i, 5.0, 500.0 * i, 0.0, 10.0, 0.0, 30.0});
     const QStringList cumulat = filledCsv("STAT", stat, dir.path());
-    EXPECT_TRUE(lineWith(cumulat, "Titular 3").startsWith("3,")) << cumulat.join('|').toStdString();
+    EXPECT_TRUE(lineWith(cumulat, "Titular 3").startsWith("3,")) << cumulat.join('\n').toStdString();
     const QString total = lineWith(cumulat, "TOTAL GENERAL");
     // Aid 600 a month, 3000 in all, 30 gas and 90 electricity, 3120 to pay.
-    EXPECT_TRUE(total.contains("600.00") && total.contains("3000.00") && total.contains("90.00") &&
-                total.contains("3120.00")) << total.toStdString();
+    EXPECT_EQ(total, ",TOTAL GENERAL,,,,,600.00,,\"3,000.00\",0.00,30.00,0.00,90.00,\"3,120.00\"");
 
     TVectorRows anexa2({{"SUBSEMN", K::Text}, {"CNP", K::Text}, {"ADRESA", K::Text}, {"NR_DISP", K::Text},
                         {"NR_MEMBRI", K::Number}, {"VENITM", K::Number}, {"CODCLG", K::Text},
@@ -140,7 +139,7 @@ TEST(WorkbookTemplates, TotalsCoverEveryFilledRow)
     const QString totals = lineWith(aid, "NUMAR BENEFICIARI");
     EXPECT_TRUE(totals.contains(",3,") && totals.contains(",9,") && totals.contains("200.00") &&
                 totals.contains("600.00")) << totals.toStdString();
-    EXPECT_TRUE(lineWith(aid, "Titular 1").contains("90.00")) << lineWith(aid, "Titular 1").toStdString();
+    EXPECT_TRUE(lineWith(aid, "Titular 1").contains(",90.00,")) << lineWith(aid, "Titular 1").toStdString();
 }
 
 }  // namespace

@@ -202,6 +202,14 @@ def main(res):
                 if v != want:
                     problems.append("%s/%s %s: %r, want %r" % (name, sheet_name, ref_name, v, want))
         joined = "\n".join(alltext).upper()
+        # No placeholder or marker that the filling code does not know stays in the template.
+        known = {p.upper() for key in (name, name + "#title") for p in PLACEHOLDERS.get(key, [])}
+        for _, _, cells, fixed in sheets:
+            known |= {str(c).upper() for c in (cells or []) if isinstance(c, str)}
+            known |= {str(v).upper() for v in fixed.values() if isinstance(v, str)}
+        for token in re.findall(r"\[[A-Z0-9_]+\]|[#%][A-Z0-9_]+", joined):
+            if token not in known:
+                problems.append("%s holds unknown %s" % (name, token))
         for key in (name, name + "#title"):
             for p in PLACEHOLDERS.get(key, []):
                 if p.upper() not in joined:

@@ -1,0 +1,70 @@
+// Adapter that lets FillRows read an executed sql::Query (header only; needs the SQL engine).
+#pragma once
+
+#if __has_include("core/sql/Database.h")
+
+#include "ExpXLSOLEU.h"
+#include "core/sql/Database.h"
+
+#include <QStringList>
+
+#include <vector>
+
+// The query's rows are read once, on the first rewind; dateColumns names the columns whose
+// declared type is a date (their values arrive as 'YYYY-MM-DD' texts).
+class TSqlRowSource final : public TRowSource {
+public:
+    TSqlRowSource(sql::Query& query, QStringList dateColumns = {})
+        : query_(query), dates_(std::move(dateColumns))
+    {
+    }
+    int columnCount() const override { return query_.columnCount(); }
+    QString columnName(int i) const override { return query_.columnName(i); }
+    Kind columnKind(int i) const override
+    {
+        for (const auto& d : dates_)
+            if (d.compare(columnName(i), Qt::CaseInsensitive) == 0)
+                return Kind::Date;
+        for (const auto& row : rows_) {
+            const QVariant& v = row[i];
+            if (v.isNull())
+                continue;
+            const int t = v.typeId();
+            return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int ? Kind::Number : Kind::Text;
+        }
+        return Kind::Text; // no value at all: written blank either way
+    }
+    bool rewind() override
+    {
+        if (!loaded_) {
+            loaded_ = true;
+            while (query_.next()) {
+                QVariantList row;
+                for (int i = 0; i < query_.columnCount(); ++i)
+                    row.append(query_.value(i));
+                rows_.push_back(std::move(row));
+            }
+        }
+        pos_ = -1;
+        return true;
+    }
+    bool next() override
+    {
+        if (!loaded_)
+            rewind();
+        return ++pos_ < int(rows_.size());
+    }
+    QVariant value(int i) const override
+    {
+        return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].value(i) : QVariant();
+    }
+
+private:
+    sql::Query& query_;
+    QStringList dates_;
+    std::vector<QVariantList> rows_;
+    bool loaded_ = false;
+    int pos_ = -1;
+};
+
+#endif

@@ -1,0 +1,171 @@
+// The grid export formats, each file read back by a reader this program does not contain.
+#include "GridExport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ExportGrid SmallGrid()
+{
+    ExportGrid g;
+    g.title = QStringLiteral("Lista cererilor");
+    g.titles = {"Nr.", "Data", "Nume si prenume", "Adresa", "Cuantum lunar"};
+    g.rows = {
+        {qint64(1), QDate(2022, 1, 5), QString::fromUtf8("ŞTEFAN IOANA"), "Str. Lunga, nr. 3", 123.5},
+        {qint64(12), QVariant(), "POP \"MIC\" DAN", "", 0.0},
+    };
+    return g;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString RunTool(const QString& program, const QStringList& args, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0)
+        return QStringLiteral("<failed> ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+const char* const kReader = R"PY(
+import sys, json, html.parser
+kind, path = sys.argv[1], sys.argv[2]
+rows = []
+if kind == 'xls':
+    import xlrd
+    book = xlrd.open_workbook(path)
+    sh = book.sheet_by_index(0)
+    for r in range(sh.nrows):
+        rows.append([sh.cell_value(r, c) for c in range(sh.ncols)])
+    bold = book.font_list[book.xf_list[sh.cell_xf_index(0, 0)].font_index].bold
+    rows.append([sh.name, bool(bold)])
+elif kind == 'html':
+    class P(html.parser.HTMLParser):
+        cell = None
+        def handle_starttag(self, tag, a):
+            if tag == 'tr': rows.append([])
+            if tag in ('td', 'th'): self.cell = ''
+        def handle_endtag(self, tag):
+            if tag in ('td', 'th'): rows[-1].append(self.cell); self.cell = None
+        def handle_data(self, d):
+            if self.cell is not None: self.cell += d
+    P().feed(open(path, encoding='utf-8').read())
+print(json.dumps(rows))
+)PY";
+
+QJsonArray Oracle(const QString& kind, const QString& path)
+{
+    const QString out = RunTool(QStringLiteral(TERMIVA_PYTHON), {"-c", kReader, kind, path});
+    return QJsonDocument::fromJson(out.toUtf8()).array();
+}
+
+QStringList Row(const QJsonArray& rows, int i)
+{
+    QStringList cells;
+    for (const QJsonValue& v : rows[i].toArray())
+        cells << (v.isDouble() ? QString::number(v.toDouble()) : v.toString());
+    return cells;
+}
+
+} // namespace
+
+TEST(GridExport, CsvTabAndTextBytes)
+{
+    const ExportGrid g = SmallGrid();
+    const QByteArray sh = QByteArray("\xAA"); // S cedilla in CP1250
+    EXPECT_EQ(ExportBytes(g, ExportFormat::Csv),
+              "Nr.,Data,Nume si prenume,Adresa,Cuantum lunar\r\n"
+              "1,05.01.2022," + sh + "TEFAN IOANA,\"Str. Lunga, nr. 3\",123.50\r\n"
+              "12,,\"POP \"\"MIC\"\" DAN\",,0.00\r\n");
+    EXPECT_EQ(ExportBytes(g, ExportFormat::Tab),
+              "Nr.\tData\tNume si prenume\tAdresa\tCuantum lunar\r\n"
+              "1\t05.01.2022\t" + sh + "TEFAN IOANA\tStr. Lunga, nr. 3\t123.50\r\n"
+              "12\t\tPOP \"MIC\" DAN\t\t0.00\r\n");
+    EXPECT_EQ(ExportClipboardText(g).toUtf8(),
+              QString::fromLatin1(ExportBytes(g, ExportFormat::Tab)).replace(QChar(0xAA), QChar(0x15E)).toUtf8());
+    const QList<QByteArray> text = ExportBytes(g, ExportFormat::Text).split('\n');
+    ASSERT_EQ(text.size(), 5);
+    EXPECT_EQ(text[0], "Nr. Data       Nume si prenume Adresa            Cuantum lunar\r");
+    EXPECT_EQ(text[2], "  1 05.01.2022 " + sh + "TEFAN IOANA    Str. Lunga, nr. 3        123.50\r");
+    EXPECT_EQ(text[3], " 12            POP \"MIC\" DAN" + QByteArray(30, ' ') + "0.00\r");
+}
+
+TEST(GridExport, FilesReadBackByOtherReaders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_EXPORTS"));
+    const ExportGrid g = SmallGrid();
+    auto file = [&](ExportFormat f) { return dir.filePath("lista_" + ExportFormatExtension(f) + "." + ExportFormatExtension(f)); };
+    for (ExportFormat f : ExportFormats()) {
+        if (f == ExportFormat::Clipboard)
+            continue;
+        QString error;
+        ASSERT_TRUE(ExportToFile(g, f, file(f), &error)) << error.toStdString();
+    }
+    // Replacing an existing file works (the workbook engine itself never overwrites).
+    QString error;
+    ASSERT_TRUE(ExportToFile(g, ExportFormat::Excel, file(ExportFormat::Excel), &error))
+        << error.toStdString();
+
+    const QJsonArray xls = Oracle("xls", file(ExportFormat::Excel));
+    ASSERT_EQ(xls.size(), 4) << dir.path().toStdString();
+    EXPECT_EQ(Row(xls, 0), QStringList({"Nr.", "Data", "Nume si prenume", "Adresa", "Cuantum lunar"}));
+    EXPECT_EQ(Row(xls, 1), QStringList({"1", "05.01.2022", QString::fromUtf8("ŞTEFAN IOANA"),
+                                        "Str. Lunga, nr. 3", "123.5"}));
+    EXPECT_EQ(Row(xls, 2), QStringList({"12", "", "POP \"MIC\" DAN", "", "0"}));
+    EXPECT_EQ(xls[3].toArray()[0].toString(), "Lista");
+    EXPECT_TRUE(xls[3].toArray()[1].toBool()); // titles in bold
+
+    const QJsonArray html = Oracle("html", file(ExportFormat::Html));
+    ASSERT_EQ(html.size(), 3);
+    EXPECT_EQ(Row(html, 1), QStringList({"1", "05.01.2022", QString::fromUtf8("ŞTEFAN IOANA"),
+                                         "Str. Lunga, nr. 3", "123.50"}));
+    EXPECT_EQ(Row(html, 2)[2], "POP \"MIC\" DAN");
+
+    // DIF and SYLK through the spreadsheet converter, to CSV.
+    const QString ssconvert = QStandardPaths::findExecutable("ssconvert");
+    ASSERT_FALSE(ssconvert.isEmpty());
+    for (ExportFormat f : {ExportFormat::Dif, ExportFormat::Sylk}) {
+        const QString csv = dir.filePath(ExportFormatExtension(f) + ".csv");
+        RunTool(ssconvert, {file(f), csv});
+        const QString back = QString::fromUtf8(ReadAll(csv));
+        EXPECT_TRUE(back.startsWith("Nr.,Data,\"Nume si prenume\",Adresa,\"Cuantum lunar\"\n"))
+            << ExportFormatExtension(f).toStdString() << ": " << back.toStdString();
+        EXPECT_TRUE(back.contains(QString::fromUtf8("1,05.01.2022,\"ŞTEFAN IOANA\",\"Str. Lunga, nr. 3\",123.5")))
+            << ExportFormatExtension(f).toStdString() << ": " << back.toStdString();
+        EXPECT_TRUE(back.contains("12,,")) << back.toStdString();
+    }
+
+    // RTF and Word through the word processor, to text: a table of the same cells.
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    ASSERT_FALSE(soffice.isEmpty());
+    const QString out = dir.filePath("txt");
+    RunTool(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
+                  "--convert-to", "html", "--outdir", out, file(ExportFormat::Rtf), file(ExportFormat::Word)},
+        120000);
+    for (const char* name : {"lista_rtf.html", "lista_doc.html"}) {
+        const QJsonArray rtf = Oracle("html", out + "/" + name);
+        ASSERT_GE(rtf.size(), 3) << name;
+        QStringList first = Row(rtf, rtf.size() - 2);
+        for (QString& s : first)
+            s = s.simplified();
+        EXPECT_EQ(first, QStringList({"1", "05.01.2022", QString::fromUtf8("ŞTEFAN IOANA"),
+                                      "Str. Lunga, nr. 3", "123.50"}));
+    }
+}
