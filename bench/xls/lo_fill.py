@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 # The reference fill for the benchmark: LibreOffice headless, driven over UNO, fills the same
 # template with the same rows and saves it as Excel 97. Prints the seconds from load to save.
 # The values go in with one call (the fastest way LibreOffice offers); the data row's formats are copied.

@@ -1,5 +1,6 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
 #include "AdminWiring.h"
+#include "EntitlementGroup.h"
 #include "ErrorUnit.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
@@ -15,6 +16,8 @@
 #include <QPointer>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QToolTip>
@@ -32,6 +35,13 @@ void ConnectCommands(TForm3* main) {
             window->setWorkingMonth(label);
     });
     main->setCommand(MainCommand::Perioada, [period] { period->ShowPeriod(); });
+
+    // The administration form carries the entitlement table and the template menu.
+    TForm4* admin = TForm4::instance();
+    EntitlementGroup* table = AttachEntitlementGroup(admin);
+    table->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
+    admin->ModelePlace->addWidget(MakeModeleButton(admin));
+    InstallRtfDocumentOpener();
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });

@@ -194,9 +194,10 @@ QByteArray Rtf(const ExportGrid& g, bool landscape)
 }
 
 // ---- DIF ----
+// DIF strings have no escape for a quote: it becomes an apostrophe, as in SYLK.
 QString DifString(const QString& t)
 {
-    return u'"' + QString(t).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return u'"' + QString(t).replace(u'"', u'\'').replace(u'\r', u' ').replace(u'\n', u' ') + u'"';
 }
 
 QString Dif(const ExportGrid& g)
@@ -283,7 +284,7 @@ QByteArray Font(bool bold)
 {
     QByteArray d;
     Put16(d, 200); // 10 pt
-    Put16(d, 0);
+    Put16(d, bold ? 0x0001 : 0);
     Put16(d, 0x7FFF);
     Put16(d, bold ? 700 : 400);
     Put16(d, 0);

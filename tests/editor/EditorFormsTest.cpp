@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -68,6 +69,7 @@ protected:
         f->SubSemn->setText(QStringLiteral("POPESCU ION"));
         f->SubSemnChange();
         f->CNPG->setText(kApplicant);
+        f->Nr_Cere->setText(PeekCounterText(QStringLiteral("NR_CERE"))); // not the recalled one
         f->Localit->setEditText(QStringLiteral("BACAU"));
         f->Adresa->setText(QStringLiteral("STR. MARE  NR. 1"));
         f->NrMembri->setText(QStringLiteral("3"));
@@ -232,6 +234,24 @@ TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow)
     EXPECT_FALSE(QFile::exists(editor->memberFile().isEmpty() ? QStringLiteral("/none") : editor->memberFile()));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Oameni")), 3);
     EXPECT_EQ(logLines(), QStringList{"Adaugare Cerere 57 - POPESCU ION"});
+
+    // The files as a reader nobody here wrote sees them.
+    QProcess py;
+    py.start(QStringLiteral(TERMIVA_PYTHON),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, dbfread\n"
+                             "c=[r for r in dbfread.DBF(sys.argv[1]+'/Cereri.dbf')]\n"
+                             "o=[r for r in dbfread.DBF(sys.argv[1]+'/Oameni.dbf')]\n"
+                             "r=c[0]\n"
+                             "print(len(c), r['SUBSEMN'], r['TVENIT'], r['VENITM'], r['DATACERE'], r['CUANTUM'], "
+                             "r['TOTAL'], repr(r['NR_DISP']), r['DATADISP'], "
+                             "'/'.join(m['TITULAR']+':'+m['CALITATE'] for m in o if m['NRCRT']==r['NRCRT']))"),
+              ctx.dataFolder});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
+              "1 POPESCU ION 850.5 283.5 2022-02-15 225.0 1125.0 '' None "
+              "IGNORED:beneficiar/POPESCU ANA:copil/POPESCU MIHAI:copil")
+        << py.readAllStandardError().toStdString();
     EXPECT_EQ(PeekCounter(QStringLiteral("NR_CERE")), 58);
     EXPECT_EQ(ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI")), "10");
 }
@@ -276,16 +296,18 @@ TEST_F(EditorForms, EveryCheckStopsAtItsControlWithItsMessage)
         Seams::reset();
         if (c.data)
             c.data(this);
-        EditorModal::push([&c](QDialog* d) {
+        qsizetype before = 0;
+        EditorModal::push([&c, &before](QDialog* d) {
             auto* f = static_cast<TAddCerereF*>(d);
             fillValid(f);
             c.change(f);
+            before = Seams::balloons().size(); // the recall's balloon is not a check's
             f->B11Click();
             EXPECT_FALSE(f->accepted());
         });
         EXPECT_EQ(AddCerereSave(*editor, c.month), 0);
-        EXPECT_EQ(lastBalloon(), c.balloon);
-        EXPECT_EQ(lastBalloonAt(), c.control);
+        EXPECT_EQ(Seams::balloons().size() > before ? lastBalloon() : QString(), c.balloon);
+        EXPECT_EQ(Seams::balloons().size() > before ? lastBalloonAt() : QString(), c.control);
         EXPECT_EQ(Seams::messages().isEmpty() ? QString() : Seams::messages().constFirst().title, c.box);
         ASSERT_TRUE(db().exec(QStringLiteral("DELETE FROM Cereri")));
         ASSERT_TRUE(db().exec(QStringLiteral("DELETE FROM Oameni")));
@@ -514,7 +536,7 @@ TEST_F(EditorForms, RejectedApplicationLosesItsSupplementsAndKeepsItsReason)
         f->CuAjut->setChecked(false);
         f->Nr_Luni->setText(QStringLiteral("0"));
     });
-    ASSERT_GT(next, 0);
+    ASSERT_GT(next, 0) << lastBalloon().toStdString();
     EXPECT_EQ(LoadApplication(db(), next)->cuantum, Money());
 }
 

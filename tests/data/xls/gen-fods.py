@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 # Writes the flat-XML spreadsheet sources of the workbook fixtures (run by make-fixtures.sh).
 import base64, struct, zlib, sys, os
 

@@ -1,4 +1,3 @@
-#!/bin/sh
 # Regenerates the workbook fixtures: flat-XML sources, their Excel 97 conversions, one xlwt file.
 set -e
 cd "$(dirname "$0")"

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 # Reads workbooks with outside tools for the tests: xlrd (values, merges, formats, names) and
 # Gnumeric's ssconvert (formula texts, recalculated values). Prints one JSON document.
 import csv, glob, gzip, json, os, re, subprocess, sys, tempfile
