@@ -27,6 +27,8 @@ def rows(n):
 def main():
     template, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
     profile = tempfile.mkdtemp()
+    # LibreOffice leaves a lock file next to what it opens: work on a copy in the profile folder.
+    template = shutil.copy(template, os.path.join(profile, 'template.xls'))
     pipe = f'termivabench{os.getpid()}'
     proc = subprocess.Popen(['soffice', f'-env:UserInstallation=file://{profile}', '--headless', '--invisible',
                              '--norestore', '--nologo', f'--accept=pipe,name={pipe};urp;'],

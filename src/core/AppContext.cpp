@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -88,9 +89,13 @@ void AppContext::chooseStationFolder()
     if (!config.isEmpty()) {
         const QString dir = QDir::cleanPath(config + QStringLiteral("/Termiva"));
         const QString file = dir + QStringLiteral("/GMT.dII");
-        if (QDir().mkpath(dir) && ini::writeString(file, QStringLiteral("TESTUS"), QStringLiteral("Test"),
-                                                   QStringLiteral("0")) &&
-            ini::removeSection(file, QStringLiteral("TESTUS"))) {
+        // The write test: writing TESTUS/Test=0 and erasing it again leaves the file as it was,
+        // so opening it for appending (created when missing) answers the same question without
+        // two synced rewrites at every start.
+        QFile probe(file);
+        const bool writable = QDir().mkpath(dir) && probe.open(QIODevice::WriteOnly | QIODevice::Append);
+        probe.close();
+        if (writable) {
             stationFolder = dir;
             return;
         }

@@ -268,7 +268,10 @@ TEST_F(EditorForms, EveryCheckStopsAtItsControlWithItsMessage)
     };
     const QString other = MakeCnp(QDate(1975, 1, 2), 21);
     const std::vector<Case> cases{
-        {"account", [](TAddCerereF* f) { f->Cont->setText("RO49AAAA1B31007593840001"); }, "Cont incorect!", "Cont", ""},
+        {"account", [](TAddCerereF* f) {
+             f->Cont->setText("RO49AAAA1B31007593840001");
+             EXPECT_EQ(f->Banca->text(), "Cont incorect !"); // while typing
+         }, "Cont incorect!", "Cont", ""},
         {"cnp", [](TAddCerereF* f) { f->CNPSol->setText("1800506"); }, "CNP incorect!", "CNPSol", ""},
         {"number", [](TAddCerereF* f) { f->Nr_Cere->setText("0"); }, "Numar de cerere incorect!", "Nr_Cere", ""},
         {"year", [](TAddCerereF* f) { f->AnulDec->setText("2020"); }, "Anul este incorect!", "AnulDec", ""},
@@ -437,6 +440,7 @@ TEST_F(EditorForms, ModifyingEditsMembersAtOnceAndUpdatesTheRow)
         EXPECT_TRUE(Seams::balloons().isEmpty()); // no recall while loading
         f->SMDBGrid2->selectRow(1);
         f->BitBtn5Click();
+        EXPECT_EQ(f->NrMembri->text(), "2"); // "Actualizare in cerere" unticked: totals stay
         f->Adresa->setText(QStringLiteral("NU SE PASTREAZA"));
     });
     EXPECT_FALSE(EditCerereSave(*editor, id, kFeb));

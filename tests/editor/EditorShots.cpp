@@ -61,7 +61,7 @@ int main(int argc, char** argv)
                            "BL. 3 AP. 14', 3, 1250, 'ENGIE ROMANIA SA', '1020304050', 'RO005E123456789', "
                            "'APROBAT', 'X', 10, 30, 'POPESCU ION', '1800506040019', 'ELECTRICA FURNIZARE', "
                            "'7001234', 'RO005E510000123', 57, '2026-11-12', 5, 24322, 'C', 'M', 'salariat', "
-                           "'RO49AAAA1B31007593840000', 'BANCA TRANSILVANIA SA', 2, 1, 1)"));
+                           "'RO63BTRL0000123456789012', 'BANCA TRANSILVANIA SA', 2, 1, 1)"));
     db.exec(QStringLiteral("INSERT INTO Oameni VALUES (1, 1, 'POPESCU ION', '1800506040019', 1000, 'beneficiar')"));
     db.exec(QStringLiteral("INSERT INTO Oameni VALUES (2, 1, 'POPESCU ANA', '6120304040011', 0, 'copil')"));
     db.exec(QStringLiteral("INSERT INTO Oameni VALUES (3, 1, 'POPESCU MARIA', '2820910040012', 250, 'partener')"));

@@ -674,9 +674,7 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
     put16(ext, uint16_t(dsst));
     for (int i = 0; i < n; ++i) {
         const SstString& s = *list[i];
-        bool high = false;
-        for (QChar ch : s.text)
-            if (ch.unicode() > 0xFF) { high = true; break; }
+        const bool high = !QtPrivate::isLatin1(QStringView(s.text));
         const int width = high ? 2 : 1;
         QByteArray head;
         put16(head, uint16_t(s.text.size()));
@@ -701,9 +699,14 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
                 continue;
             }
             const int take = std::min(avail, cch - done);
-            for (int k = 0; k < take; ++k) {
-                const ushort u = s.text[done + k].unicode();
-                if (high) put16(cur, u); else cur.append(char(u));
+            const QStringView part = QStringView(s.text).mid(done, take);
+            if (high) {
+                const qsizetype at = cur.size();
+                cur.resize(at + 2 * take);
+                for (int k = 0; k < take; ++k)
+                    wr16(cur.data() + at + 2 * k, part[k].unicode());
+            } else {
+                cur.append(part.toLatin1());
             }
             done += take;
         }

@@ -351,6 +351,14 @@ QWidget* TAddCerereF::buildDecision()
     MotivL = caption(QStringLiteral("motivul respingerii"), box);
     MotivC = listEdit(box, "MotivC", 80);
 
+    // The reason's row keeps its place while hidden, so the form does not jump when the status changes.
+    for (QWidget* w : {static_cast<QWidget*>(MotivL), static_cast<QWidget*>(MotivC), CuModifPanel}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
+    MotivC->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("W")) * 16);
+
     auto* g = grid(box);
     g->addWidget(caption(QStringLiteral("Statut dispozitie"), box), 0, 0);
     g->addLayout(row({StatutD, CuModifPanel}), 0, 1);

@@ -12,12 +12,14 @@ rm -rf "$profile"
 import xlwt
 wb = xlwt.Workbook()
 ws = wb.add_sheet('Lista')
-ws.write_merge(0, 0, 0, 3, 'LISTA [UAT]')
-for c, t in enumerate(['Nr.', 'Nume', 'Suma', '']):
+ws.write_merge(0, 0, 0, 4, 'LISTA [UAT]')
+for c, t in enumerate(['Nr.', 'Nume', '', 'Suma', '']):
     ws.write(1, c, t)
-for c, t in enumerate(['%NRCRT', '#NUME', '#SUMA', '#DBF']):
-    ws.write(2, c, t)
+ws.write(2, 0, '%NRCRT')
+ws.write_merge(2, 2, 1, 2, '#NUME')
+ws.write(2, 3, '#SUMA')
+ws.write(2, 4, '#DBF')
 ws.write(3, 0, 'Total')
-ws.write(3, 2, xlwt.Formula('SUM(C2:C3)'))
+ws.write(3, 3, xlwt.Formula('SUM(D2:D3)'))
 wb.save('xlwt-list.xls')
 PY

@@ -89,6 +89,23 @@ TEST(ExpXLSOLE, FillRowsExpandsTheDataRow)
     EXPECT_EQ(recalcAt(r, 1, 1, 1), QStringLiteral("1450.5")); // the other sheet's reference followed
 }
 
+// A data row with a merged cell (written by another program) gets the merge on every copy.
+TEST(ExpXLSOLE, FillRowsCopiesTheDataRowMerges)
+{
+    Engine e;
+    ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("xlwt-list.xls")), false));
+    using K = TRowSource::Kind;
+    TVectorRows rows({{QStringLiteral("NUME"), K::Text}, {QStringLiteral("SUMA"), K::Number}},
+                     {{QStringLiteral("Ana"), 10}, {QStringLiteral("Dan"), 20.25}, {QStringLiteral("Ion"), 30}});
+    ASSERT_TRUE(e.xls.FillRows(rows));
+    ASSERT_TRUE(e.xls.FinishWorkbook(false));
+    const QJsonObject s = xlrdSheet(oracle(QStringLiteral("xlrd"), e.xls.workFile()), 0);
+    EXPECT_EQ(s[QStringLiteral("merged")].toArray(),
+              (QJsonArray{QJsonArray{0, 1, 0, 5}, QJsonArray{2, 3, 1, 3}, QJsonArray{3, 4, 1, 3}, QJsonArray{4, 5, 1, 3}}));
+    EXPECT_EQ(xlrdCell(s, 5, 2).toString(), QStringLiteral("Ion"));
+    EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 6, 4), QStringLiteral("60.25"));
+}
+
 TEST(ExpXLSOLE, EmptyValueCanBeZero)
 {
     Engine e;

@@ -1,0 +1,146 @@
+// TCereriF, the applications list of the working month and the hub of the month's operations.
+#pragma once
+
+#include "ApplicationsList.h"
+#include "GridExport.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QVector>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class BandedHeader;
+class TAddLuna;
+class TExportTabelF;
+class TNrCereriF;
+class TNrDispozF;
+
+// The rows of the list held in memory: the shown columns typed for display and sorting, the
+// search filter as a list of visible rows.
+class ApplicationsModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ApplicationsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    // Reads the month's rows in the given order; false with the engine's message.
+    bool load(int monthCode, const QString& orderColumn, QString* error);
+    void clear();
+    // Rows whose SUBSEMN begins with prefix (all when empty).
+    void setFilter(const QString& prefix);
+    QString filter() const { return filter_; }
+
+    qint64 nrcrtAt(int row) const;
+    int rowOf(qint64 nrcrt) const; // -1 when not shown
+    QVariant value(int row, int column) const; // the typed value behind a cell
+    int totalRows() const { return int(rows_.size()); }
+
+private:
+    struct Row {
+        qint64 nrcrt = 0;
+        QVariantList values;
+    };
+    void refilter();
+    QVector<Row> rows_;
+    QVector<int> shown_;
+    QString filter_;
+    int subsemnColumn_ = 0;
+};
+
+class TCereriF final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCereriF(QWidget* parent = nullptr);
+    ~TCereriF() override;
+    static TCereriF* instance();
+
+    // The main window's working-month label; by default the stored working month.
+    void setWorkingMonthSource(std::function<QString()> source) { workingMonth_ = std::move(source); }
+    QString workingMonthLabel() const;
+
+    // Opens the query, shows the list modally and closes the query when the list closes.
+    void ShowList();
+    // Builds and opens the query; the cursor on nrcrt when shown, else on the last row when
+    // asked, else on the first. False (with the message shown) when the query failed.
+    bool openList(qint64 nrcrt = 0, bool onLastRow = false);
+    void closeList();
+    bool isOpen() const { return open_; }
+    int shownRows() const;
+    qint64 currentNrcrt() const;
+    bool selectNrcrt(qint64 nrcrt);
+    QString orderColumn() const { return order_; }
+    // The grid as shown, for the export.
+    ExportGrid shownGrid() const;
+
+    // Handlers.
+    void Edit1Change();
+    void SMDBGrid1TitleClick(int column);
+    void C1AfterScroll();
+    void BitBtn1Click();      // "&Adauga cerere"
+    void EditCerereBClick();  // "&Modifica cerere"
+    void DelCerereBClick();   // "&Sterge cerere"
+    void BitBtn5Click();      // "&Numeroteaza dispozitiile"
+    void BitBtn8Click();      // "Modifica &Data cereri"
+    void BitBtn4Click();      // "Modifica Nr.luni ajutor"
+    void BitBtn12Click();     // "Adau&ga cereri din alta luna"
+    void BitBtn13Click();     // "Sterge cereri din alta luna"
+    void BitBtn9Click();      // "E&xporta tabel"
+
+    TAddLuna* addLuna();
+    TNrCereriF* nrCereri();
+    TNrDispozF* nrDispoz();
+    TExportTabelF* exportDialog();
+    ApplicationsModel* model() const { return model_; }
+
+    QTableView* SMDBGrid1 = nullptr;
+    BandedHeader* Header = nullptr;
+    QLabel* Label3 = nullptr;  // the row counter
+    QLineEdit* Edit1 = nullptr; // "Cauta Solicitant"
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* EditCerereB = nullptr;
+    QPushButton* DelCerereB = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QPushButton* BitBtn8 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QPushButton* BitBtn12 = nullptr;
+    QPushButton* BitBtn13 = nullptr;
+    QPushButton* BitBtn9 = nullptr;
+    QPushButton* ListCerere = nullptr;
+    QPushButton* DispAp = nullptr;
+    QPushButton* BitBtn10 = nullptr;
+    QPushButton* BitBtn7 = nullptr;
+    QPushButton* BitBtn14 = nullptr;
+    QPushButton* AnchAdd = nullptr;
+    QPushButton* AnchShow = nullptr;
+    QPushButton* AnchDel = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showCount();
+    void reopenOn(qint64 nrcrt);
+    bool listHasRows(QPushButton* button);
+    int monthCode() const;
+    QString currentText(const QString& field) const;
+    QVariant currentValue(const QString& field) const;
+    void fitColumns();
+
+    ApplicationsModel* model_ = nullptr;
+    bool open_ = false;
+    QString order_ = QStringLiteral("SUBSEMN");
+    std::function<QString()> workingMonth_;
+    TAddLuna* addLuna_ = nullptr;
+    TNrCereriF* nrCereri_ = nullptr;
+    TNrDispozF* nrDispoz_ = nullptr;
+    TExportTabelF* export_ = nullptr;
+};

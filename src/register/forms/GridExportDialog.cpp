@@ -1,0 +1,105 @@
+// TExportTabelF and the export's steps: format, file name, writing, report.
+#include "GridExportDialog.h"
+
+#include "FormKeys.h"
+#include "RegisterUi.h"
+#include "Seams.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TExportTabelF::TExportTabelF(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ExportTabelF"));
+    setWindowTitle(QStringLiteral("Exporta tabel"));
+    setModal(true);
+    auto* label = new QLabel(QStringLiteral("Alegeti formatul"), this);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    Formats = new QListWidget(this);
+    Formats->setObjectName(QStringLiteral("Formats"));
+    for (ExportFormat f : ExportFormats()) {
+        auto* item = new QListWidgetItem(ExportFormatName(f), Formats);
+        item->setData(Qt::UserRole, int(f));
+    }
+    Formats->setMinimumHeight(Formats->sizeHintForRow(0) * int(ExportFormats().size()) + 8);
+    label->setBuddy(Formats);
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                              QStringLiteral("&Exporta"), this);
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                              QStringLiteral("&Renunt"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(Formats);
+    layout->addLayout(buttons);
+    setMinimumWidth(300);
+    FormKeys::install(this);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Formats, &QListWidget::itemActivated, this, &QDialog::accept);
+}
+
+void TExportTabelF::prepare()
+{
+    Formats->setCurrentRow(0); // Excel
+    Formats->setFocus();
+}
+
+ExportFormat TExportTabelF::chosen() const
+{
+    const QListWidgetItem* item = Formats->currentItem();
+    return item ? ExportFormat(item->data(Qt::UserRole).toInt()) : ExportFormat::Excel;
+}
+
+bool TExportTabelF::AskFormat(ExportFormat& format)
+{
+    prepare();
+    if (exec() != QDialog::Accepted)
+        return false;
+    format = chosen();
+    return true;
+}
+
+bool ExportGridInteractive(const ExportGrid& grid, const QString& defaultName, QWidget* parent,
+                           TExportTabelF* dialog)
+{
+    ExportFormat format = ExportFormat::Excel;
+    if (!dialog->AskFormat(format))
+        return false;
+    const QString title = QStringLiteral("Exporta tabel");
+    if (format == ExportFormat::Clipboard) {
+        QApplication::clipboard()->setText(ExportClipboardText(grid));
+        ui::ShowInfo(title, QStringLiteral("\rTabelul a fost copiat in clipboard."));
+        return true;
+    }
+    const QString ext = ExportFormatExtension(format);
+    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                              .filePath(defaultName + u'.' + ext);
+    QString path = Seams::GetSaveFileName(parent, title, start, ExportFormatName(format));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += u'.' + ext;
+    QString error;
+    if (!ExportToFile(grid, format, path, &error)) {
+        ui::ShowError(title, QStringLiteral("\rTabelul nu a putut fi exportat.\r") + error);
+        return false;
+    }
+    ui::ShowInfo(title, QStringLiteral("\rTabelul a fost exportat in fisierul\r") + QDir::toNativeSeparators(path));
+    return true;
+}
