@@ -732,7 +732,7 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
 }
 
 void emitCellRun(StreamWriter& w, const Sheet& s, int row, const std::vector<int>& remap,
-                 std::map<uint32_t, Cell>::const_iterator begin, std::map<uint32_t, Cell>::const_iterator end)
+                 CellMap::const_iterator begin, CellMap::const_iterator end)
 {
     auto it = begin;
     while (it != end) {
@@ -843,7 +843,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
     // Rows of the cell table (with their cells) and the used range, in one pass.
     struct RowSpan {
         int row;
-        std::map<uint32_t, Cell>::const_iterator lo, hi;
+        CellMap::const_iterator lo, hi;
     };
     std::vector<RowSpan> spans;
     spans.reserve(s.rows.size() + 64);
@@ -1254,10 +1254,9 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
     const uint32_t k = Sheet::key(row, col);
     auto it = s.cells.end();
     if (hintSheet_ == sheet) {
-        auto h = hint_;
-        for (int step = 0; step < 4 && h != s.cells.end() && h->first <= k; ++step, ++h)
-            if (h->first == k) {
-                it = h;
+        for (size_t h = hint_; h < hint_ + 4 && h < s.cells.size() && s.cells.at(h).first <= k; ++h)
+            if (s.cells.at(h).first == k) {
+                it = s.cells.begin() + long(h);
                 break;
             }
     }
@@ -1267,7 +1266,7 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
         c.xf = it->second.xf;
         it->second = std::move(c);
         hintSheet_ = sheet;
-        hint_ = it;
+        hint_ = size_t(it - s.cells.begin());
         return true;
     } else {
         c.xf = 15;
@@ -1282,7 +1281,7 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
         if (c.type == Cell::Blank && c.xf == 15)
             return true; // nothing to keep for an unformatted empty cell
     }
-    hint_ = s.cells.emplace_hint(it, k, std::move(c));
+    hint_ = size_t(s.cells.emplace_hint(it, k, std::move(c)) - s.cells.begin());
     hintSheet_ = sheet;
     return true;
 }
@@ -1586,7 +1585,8 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
     });
 
     // Cells: rows above stay, copies of the data row, then the moved rows.
-    std::map<uint32_t, Cell> cells;
+    CellMap cells;
+    cells.reserve(t.cells.size() + size_t(count) * 16);
     std::vector<std::pair<int, Cell>> rowCells;
     for (auto& [k, c] : t.cells)
         if (int(k >> 8) == row)

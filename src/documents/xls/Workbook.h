@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -44,6 +45,73 @@ struct Cell {
     std::shared_ptr<const FormulaData> formula;
 };
 
+// Cells of a sheet by key (row << 8 | column), kept sorted in one block of memory: fills and
+// saves walk them in order, which a node-based map makes slow.
+class CellMap {
+public:
+    using value_type = std::pair<uint32_t, Cell>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    iterator begin() { return v_.begin(); }
+    iterator end() { return v_.end(); }
+    const_iterator begin() const { return v_.begin(); }
+    const_iterator end() const { return v_.end(); }
+    auto rbegin() const { return v_.rbegin(); }
+    size_t size() const { return v_.size(); }
+    bool empty() const { return v_.empty(); }
+    void reserve(size_t n) { v_.reserve(n); }
+    value_type& at(size_t i) { return v_[i]; }
+
+    iterator lower_bound(uint32_t k)
+    {
+        return std::lower_bound(v_.begin(), v_.end(), k, [](const value_type& a, uint32_t b) { return a.first < b; });
+    }
+    const_iterator lower_bound(uint32_t k) const
+    {
+        return std::lower_bound(v_.begin(), v_.end(), k, [](const value_type& a, uint32_t b) { return a.first < b; });
+    }
+    iterator find(uint32_t k)
+    {
+        auto it = lower_bound(k);
+        return it != v_.end() && it->first == k ? it : v_.end();
+    }
+    const_iterator find(uint32_t k) const
+    {
+        auto it = lower_bound(k);
+        return it != v_.end() && it->first == k ? it : v_.end();
+    }
+    size_t count(uint32_t k) const { return find(k) != v_.end() ? 1 : 0; }
+    // Inserts before pos, which must be where k belongs (as lower_bound gives, or end()).
+    iterator emplace_hint(const_iterator pos, uint32_t k, Cell c)
+    {
+        if (pos == v_.end() && (v_.empty() || v_.back().first < k)) {
+            v_.emplace_back(k, std::move(c));
+            return v_.end() - 1;
+        }
+        auto it = lower_bound(k);
+        if (it != v_.end() && it->first == k) {
+            it->second = std::move(c);
+            return it;
+        }
+        return v_.emplace(it, k, std::move(c));
+    }
+    Cell& operator[](uint32_t k)
+    {
+        if (v_.empty() || v_.back().first < k) {
+            v_.emplace_back(k, Cell{});
+            return v_.back().second;
+        }
+        auto it = lower_bound(k);
+        if (it == v_.end() || it->first != k)
+            it = v_.emplace(it, k, Cell{});
+        return it->second;
+    }
+
+private:
+    std::vector<value_type> v_;
+};
+
 // A SHRFMLA, ARRAY or TABLE record, anchored at its range's first cell.
 struct Anchored {
     uint16_t type = 0;
@@ -60,7 +128,7 @@ struct Sheet {
     int indexAt = -1, dimensionsAt = -1, defColWidthAt = -1;
     std::vector<Record> post;   // after the cell table
     std::map<int, QByteArray> rows;   // ROW record data by row
-    std::map<uint32_t, Cell> cells;   // key row << 8 | col
+    CellMap cells;                    // key row << 8 | col
     std::map<uint32_t, Anchored> shared, arrays; // by anchor key
     std::vector<Record> raw;    // the whole substream for sheets not parsed
 
@@ -137,7 +205,7 @@ private:
     int active_ = 0;
     // The last written cell: fills write neighbouring cells, so the next one is usually near.
     int hintSheet_ = -1;
-    std::map<uint32_t, Cell>::iterator hint_;
+    size_t hint_ = 0;
 };
 
 } // namespace xls
