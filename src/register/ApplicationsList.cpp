@@ -16,7 +16,7 @@ const QList<ListColumn>& ApplicationListColumns()
         {"LUNADECLS", "Incepand cu luna", "", K::Text, 9},
         {"NR_LUNI", "Nr. luni", "", K::Number, 5},
         {"SUBSEMN", "Nume si prenume", "Solicitant", K::Text, 26},
-        {"CNP", "CNP", "Solicitant", K::Text, 14},
+        {"CNP", "CNP", "Solicitant", K::Text, 13},
         {"TITG", "Titular", "", K::Text, 22},
         {"LOCALIT", "Localitatea", "", K::Text, 14},
         {"ADRESA", "Adresa", "", K::Text, 28},
@@ -46,7 +46,7 @@ const QList<ListColumn>& ApplicationListColumns()
         {"SITPROF", "Situatie profesionala", "Situatie control", K::Text, 14},
         {"COPII14", "0-14 ani", "Numar copii", K::Number, 6},
         {"COPII18", "14-18 ani", "Numar copii", K::Number, 6},
-        {"CONT", "IBAN", "Cont bancar", K::Text, 26},
+        {"CONT", "IBAN", "Cont bancar", K::Text, 24},
         {"BANCA", "Banca", "Cont bancar", K::Text, 22},
     };
     return columns;

@@ -227,19 +227,25 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
     if (!writeValue(dataRow, dbfCol, QVariant()))
         return false;
 
+    // The rows are inserted in one operation, so their number comes first: from the source
+    // when it knows it, otherwise by reading the records into memory.
     std::vector<QVariantList> rows;
     const int nc = records.columnCount();
     records.rewind();
-    while (records.next()) {
-        QVariantList row;
-        row.reserve(nc);
-        for (int i = 0; i < nc; ++i)
-            row.append(records.value(i));
-        rows.push_back(std::move(row));
+    int count = records.rowCount();
+    const bool buffered = count < 0;
+    if (buffered) {
+        while (records.next()) {
+            QVariantList row;
+            row.reserve(nc);
+            for (int i = 0; i < nc; ++i)
+                row.append(records.value(i));
+            rows.push_back(std::move(row));
+        }
+        count = int(rows.size());
     }
     records.rewind();
 
-    const int count = int(rows.size());
     if (count == 0) {
         for (int c = 0; c <= lc; ++c)
             if (!writeValue(dataRow, c, QVariant()))
@@ -267,6 +273,8 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
         return false;
     auto* app = QCoreApplication::instance();
     for (int n = 0; n < count; ++n) {
+        if (!buffered && !records.next())
+            break;
         const int r = dataRow + n;
         for (int c = 0; c <= lc; ++c) {
             const int a = action[size_t(c)];
@@ -276,7 +284,7 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
             if (a == RowNumber) {
                 ok = writeValue(r, c, n + 1);
             } else {
-                const QVariant& v = rows[size_t(n)][a];
+                const QVariant v = buffered ? rows[size_t(n)][a] : records.value(a);
                 switch (records.columnKind(a)) {
                 case TRowSource::Kind::Text:
                     ok = writeValue(r, c, v.isNull() ? QString() : v.toString());
@@ -300,6 +308,7 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
         if (app)
             QCoreApplication::processEvents();
     }
+    records.rewind();
     return true;
 }
 

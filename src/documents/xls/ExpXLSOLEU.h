@@ -26,6 +26,7 @@ public:
     virtual bool rewind() = 0; // before the first record
     virtual bool next() = 0;   // to the next record; false after the last
     virtual QVariant value(int i) const = 0;
+    virtual int rowCount() const { return -1; } // -1 when only a walk can tell
 };
 
 // Records held in memory (also what a caller builds when it filters a query's rows).
@@ -43,6 +44,7 @@ public:
     bool rewind() override { pos_ = -1; return true; }
     bool next() override { return ++pos_ < int(rows_.size()); }
     QVariant value(int i) const override;
+    int rowCount() const override { return int(rows_.size()); }
 
 private:
     std::vector<Column> columns_;

@@ -650,9 +650,18 @@ public:
     uint32_t pos() const { return uint32_t(out.size()); }
     void putRecord(uint16_t type, const QByteArray& d)
     {
-        put16(out, type);
-        put16(out, uint16_t(d.size()));
-        out.append(d);
+        const qsizetype at = out.size();
+        out.resize(at + 4 + d.size());
+        char* p = out.data() + at;
+        wr16(p, type);
+        wr16(p + 2, uint16_t(d.size()));
+        std::memcpy(p + 4, d.constData(), size_t(d.size()));
+    }
+    void putRaw(const char* p, int n)
+    {
+        const qsizetype at = out.size();
+        out.resize(at + n);
+        std::memcpy(out.data() + at, p, size_t(n));
     }
     void putRecord(const Record& r) { putRecord(r.type, r.data); }
 };
@@ -774,7 +783,7 @@ void emitCellRun(StreamWriter& w, const Sheet& s, int row, const std::vector<int
         auto small = [&](uint16_t type, int len) {
             wr16(buf, type);
             wr16(buf + 2, uint16_t(len));
-            w.out.append(buf, 4 + len);
+            w.putRaw(buf, 4 + len);
         };
         QByteArray d;
         switch (c.type) {

@@ -9,7 +9,7 @@ BandedHeader::BandedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
 {
     setSectionsClickable(true);
     setHighlightSections(false);
-    setDefaultAlignment(Qt::AlignCenter | Qt::TextWordWrap);
+    setDefaultAlignment(Qt::AlignCenter);
 }
 
 void BandedHeader::setBands(const QStringList& bandOfColumn)
