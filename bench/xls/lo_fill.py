@@ -1,5 +1,6 @@
 # The reference fill for the benchmark: LibreOffice headless, driven over UNO, fills the same
-# template with the same rows and saves it as Excel 97. Prints the seconds from load to save.
+# template with the same rows and saves it as Excel 97. Prints the median seconds, load to save,
+# of three fills in one running office (the first one pays for warming up).
 # The values go in with one call (the fastest way LibreOffice offers); the data row's formats are copied.
 import os, shutil, subprocess, sys, tempfile, time
 
@@ -24,6 +25,33 @@ def rows(n):
     return tuple(out)
 
 
+def fill(desktop, template, out, data, n):
+    t0 = time.perf_counter()
+    doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(template)), '_blank', 0,
+                                       (prop('Hidden', True),))
+    sheet = doc.Sheets.getByIndex(0)
+    for key, value in (('#Judet', 'Mures'), ('#Primaria', 'Primaria Reghin'), ('#Luna', '11.2024')):
+        rd = sheet.createReplaceDescriptor()
+        rd.SearchString, rd.ReplaceString = key, value
+        sheet.replaceAll(rd)
+    sd = sheet.createSearchDescriptor()
+    sd.SearchString = '#DBF'
+    r = sheet.findFirst(sd).CellAddress.Row
+    if n > 1:
+        sheet.Rows.insertByIndex(r, n - 1)
+        done = 1
+        while done < n:  # copy the data row's formats upwards, doubling
+            k = min(done, n - done)
+            dst = CellAddress(0, 0, r + n - 1 - done - k + 1)
+            sheet.copyRange(dst, CellRangeAddress(0, r + n - done, 0, 12, r + n - done + k - 1))
+            done += k
+    sheet.getCellRangeByPosition(0, r, 12, r + n - 1).setDataArray(data)
+    doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(out)), (prop('FilterName', 'MS Excel 97'),))
+    elapsed = time.perf_counter() - t0
+    doc.close(True)
+    return elapsed
+
+
 def main():
     template, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
     profile = tempfile.mkdtemp()
@@ -45,32 +73,13 @@ def main():
                 time.sleep(0.1)
         desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
         data = rows(n)
-        t0 = time.perf_counter()
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(template)), '_blank', 0,
-                                           (prop('Hidden', True),))
-        sheet = doc.Sheets.getByIndex(0)
-        for key, value in (('#Judet', 'Mures'), ('#Primaria', 'Primaria Reghin'), ('#Luna', '11.2024')):
-            rd = sheet.createReplaceDescriptor()
-            rd.SearchString, rd.ReplaceString = key, value
-            sheet.replaceAll(rd)
-        sd = sheet.createSearchDescriptor()
-        sd.SearchString = '#DBF'
-        found = sheet.findFirst(sd)
-        r = found.CellAddress.Row
-        if n > 1:
-            sheet.Rows.insertByIndex(r, n - 1)
-            src = CellRangeAddress(0, r + n - 1, 0, 12, r + n - 1)
-            done = 1
-            while done < n:  # copy the data row's formats upwards, doubling
-                k = min(done, n - done)
-                dst = CellAddress(0, 0, r + n - 1 - done - k + 1)
-                sheet.copyRange(dst, CellRangeAddress(0, r + n - done, 0, 12, r + n - done + k - 1))
-                done += k
-        sheet.getCellRangeByPosition(0, r, 12, r + n - 1).setDataArray(data)
-        doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(out)), (prop('FilterName', 'MS Excel 97'),))
-        t1 = time.perf_counter()
-        doc.close(True)
-        print(f'{t1 - t0:.6f}')
+        times = []
+        for k in range(3):
+            target = f'{out}.{k}.xls'
+            if os.path.exists(target):
+                os.remove(target)
+            times.append(fill(desktop, template, target, data, n))
+        print(f'{sorted(times)[1]:.6f}')
         try:
             desktop.terminate()
         except Exception:

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -148,54 +149,73 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     if (!apps.create(db.tablePath(QStringLiteral("Cereri")), &r.error)
         || !mems.create(db.tablePath(QStringLiteral("Oameni")), &r.error))
         return fail(apps, mems);
-    advance();
-
     const QString A = apps.name(), M = mems.name();
-    if (!Exec(db, QStringLiteral("INSERT INTO %1 SELECT * FROM Cereri WHERE LUNACRT=?1 "
-                                 "AND STATUT NOT IN ('INCETAT','RESPINS')").arg(A),
-              {source}, &r.error)
-        || !Exec(db, QStringLiteral("ALTER TABLE %1 ADD NRCRTOLD DECIMAL(12,0)").arg(A), {}, &r.error)
-        || !Exec(db, QStringLiteral("UPDATE %1 SET NRCRTOLD=NRCRT, LUNACRT=?1").arg(A), {target},
-                 &r.error))
+
+    // The layout's column names (checked to be plain names before they go into the statements).
+    QStringList columns;
+    {
+        sql::Query q(db, QStringLiteral("SELECT * FROM %1").arg(A));
+        if (!q.exec(&r.error))
+            return fail(apps, mems);
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        for (int i = 0; i < q.columnCount(); ++i) {
+            if (!plain.match(q.columnName(i)).hasMatch()) {
+                r.error = QStringLiteral("Tabela Cereri are o coloana cu nume neobisnuit: ") + q.columnName(i);
+                return fail(apps, mems);
+            }
+            columns << q.columnName(i).toUpper();
+        }
+    }
+    // The old identifier travels in NRCRTOLD so the members can follow their application.
+    if (!Exec(db, QStringLiteral("ALTER TABLE %1 ADD NRCRTOLD DECIMAL(12,0)").arg(A), {}, &r.error))
         return fail(apps, mems);
     advance();
 
-    // New identifiers in record order; one locked reservation stands for the row-by-row calls.
+    const QString chosen = QStringLiteral("FROM Cereri WHERE LUNACRT=?1 AND STATUT NOT IN ('INCETAT','RESPINS')");
     bool ok = true;
-    const qint64 rows = Scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(A), {}, &ok, &r.error);
+    const qint64 rows = Scalar(db, QStringLiteral("SELECT COUNT(*) ") + chosen, {source}, &ok, &r.error);
     if (!ok)
         return fail(apps, mems);
-    if (rows > 0) {
-        const qint64 first = ReserveCounterBlock(QStringLiteral("NRCRT"), rows, &r.error);
-        const qint64 base = Scalar(db, QStringLiteral("SELECT MIN(rowid) FROM %1").arg(A), {}, &ok,
-                                   &r.error);
-        if (first == 0 || !ok
-            || !Exec(db, QStringLiteral("UPDATE %1 SET NRCRT=?1+rowid-?2").arg(A), {first, base},
-                     &r.error))
-            return fail(apps, mems);
+    // New identifiers in record order; one locked reservation stands for the row-by-row calls.
+    const qint64 firstNrcrt = rows > 0 ? ReserveCounterBlock(QStringLiteral("NRCRT"), rows, &r.error) : 1;
+    if (firstNrcrt == 0)
+        return fail(apps, mems);
+    // One month of aid fewer: NR_LUNI - 1, not below 0; no aid at 0; TOTAL = NR_LUNI x CUANTUM.
+    const QString months = QStringLiteral("MAX(NR_LUNI-1,0)");
+    QStringList values;
+    for (const QString& c : columns) {
+        if (c == QLatin1String("NRCRT"))
+            values << QStringLiteral("?2+ROW_NUMBER() OVER (ORDER BY rowid)-1");
+        else if (c == QLatin1String("LUNACRT"))
+            values << QStringLiteral("?3");
+        else if (c == QLatin1String("NR_LUNI"))
+            values << months;
+        else if (c == QLatin1String("CUAJUT"))
+            values << QStringLiteral("CASE WHEN %1=0 THEN '' ELSE CUAJUT END").arg(months);
+        else if (c == QLatin1String("TOTAL"))
+            values << QStringLiteral("ROUND(%1*CUANTUM,2)").arg(months);
+        else
+            values << c;
     }
+    if (!Exec(db, QStringLiteral("INSERT INTO %1 (%2, NRCRTOLD) SELECT %3, NRCRT %4 ORDER BY rowid")
+                      .arg(A, columns.join(u','), values.join(u','), chosen),
+              {source, firstNrcrt, target}, &r.error))
+        return fail(apps, mems);
+    advance();
     advance();
 
-    if (!Exec(db, QStringLiteral("INSERT INTO %1 (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
-                                 "SELECT A.NROM, B.NRCRT, A.TITULAR, A.CNP, A.VENIT, A.CALITATE "
-                                 "FROM %2 B JOIN Oameni A ON A.NRCRT=B.NRCRTOLD "
-                                 "ORDER BY B.rowid, A.rowid").arg(M, A),
-              {}, &r.error)
-        || !Exec(db, QStringLiteral("ALTER TABLE %1 DROP NRCRTOLD").arg(A), {}, &r.error))
-        return fail(apps, mems);
-    const qint64 memberRows = Scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(M), {}, &ok,
-                                     &r.error);
+    const QString join = QStringLiteral("FROM %1 B JOIN Oameni A ON A.NRCRT=B.NRCRTOLD").arg(A);
+    const qint64 memberRows = Scalar(db, QStringLiteral("SELECT COUNT(*) ") + join, {}, &ok, &r.error);
     if (!ok)
         return fail(apps, mems);
-    if (memberRows > 0) {
-        const qint64 first = ReserveCounterBlock(QStringLiteral("NROM"), memberRows, &r.error);
-        const qint64 base = Scalar(db, QStringLiteral("SELECT MIN(rowid) FROM %1").arg(M), {}, &ok,
-                                   &r.error);
-        if (first == 0 || !ok
-            || !Exec(db, QStringLiteral("UPDATE %1 SET NROM=?1+rowid-?2").arg(M), {first, base},
-                     &r.error))
-            return fail(apps, mems);
-    }
+    const qint64 firstNrom = memberRows > 0 ? ReserveCounterBlock(QStringLiteral("NROM"), memberRows, &r.error) : 1;
+    if (firstNrom == 0
+        || !Exec(db, QStringLiteral("INSERT INTO %1 (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
+                                    "SELECT ?1+ROW_NUMBER() OVER (ORDER BY B.rowid, A.rowid)-1, B.NRCRT, "
+                                    "A.TITULAR, A.CNP, A.VENIT, A.CALITATE %2 ORDER BY B.rowid, A.rowid")
+                         .arg(M, join),
+                 {firstNrom}, &r.error))
+        return fail(apps, mems);
     advance();
 
     {
@@ -220,12 +240,6 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
         r.duplicates = true;
         return r; // the work tables go; the identifiers taken stay used
     }
-
-    if (!Exec(db, QStringLiteral("UPDATE %1 SET NR_LUNI=MAX(NR_LUNI-1,0), "
-                                 "CUAJUT=CASE WHEN MAX(NR_LUNI-1,0)=0 THEN '' ELSE CUAJUT END, "
-                                 "TOTAL=ROUND(MAX(NR_LUNI-1,0)*CUANTUM,2)").arg(A),
-              {}, &r.error))
-        return fail(apps, mems);
     advance();
 
     // Both appends or neither: applications never arrive without their members.
@@ -234,10 +248,12 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
         r.error = db.lastError();
         return fail(apps, mems);
     }
-    if (!Exec(db, QStringLiteral("INSERT INTO Cereri SELECT * FROM %1").arg(A), {}, &r.error))
+    if (!Exec(db, QStringLiteral("INSERT INTO Cereri (%1) SELECT %1 FROM %2 ORDER BY rowid")
+                      .arg(columns.join(u','), A),
+              {}, &r.error))
         return fail(apps, mems);
     r.applications = db.changes();
-    if (!Exec(db, QStringLiteral("INSERT INTO Oameni SELECT * FROM %1").arg(M), {}, &r.error))
+    if (!Exec(db, QStringLiteral("INSERT INTO Oameni SELECT * FROM %1 ORDER BY rowid").arg(M), {}, &r.error))
         return fail(apps, mems);
     r.members = db.changes();
     if (!tx.commit(&r.error)) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -59,7 +60,13 @@ TExpXLSOLE::TExpXLSOLE(WorkFileNameFn workFileName, OpenDocumentFn openDocument)
     : workFileName_(std::move(workFileName)), openDocument_(std::move(openDocument))
 {
     if (!openDocument_)
-        openDocument_ = [](const QString& path) { QProcess::startDetached(QStringLiteral("xdg-open"), {path}); };
+        openDocument_ = [](const QString& path) {
+#ifdef Q_OS_WIN
+            QProcess::startDetached(QStringLiteral("explorer.exe"), {QDir::toNativeSeparators(path)});
+#else
+            QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+#endif
+        };
 }
 
 TExpXLSOLE::~TExpXLSOLE() = default;

@@ -3,6 +3,12 @@
 
 #include "FormulaRefs.h"
 
+// GCC does not follow the size checks before the reads below and warns about QByteArray's
+// shared empty buffer.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+
 #include <QFile>
 
 #include <algorithm>

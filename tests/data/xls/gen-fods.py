@@ -41,6 +41,7 @@ HEAD = '''<?xml version="1.0" encoding="UTF-8"?>
  xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
  xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0"
  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
 <office:styles>
  <style:style style:name="Default" style:family="table-cell"/>
@@ -94,6 +95,17 @@ def stat_sheet():
     return ('<table:table table:name="Stat" table:print-ranges="Stat.A1:Stat.I21">'
             '<table:table-column table:number-columns-repeated="9"/>' + ''.join(rows) + '</table:table>')
 
+CHART = ('<draw:frame svg:width="8cm" svg:height="5cm" svg:x="0cm" svg:y="0cm" table:end-cell-address="Rezumat.F20">'
+         '<draw:object draw:notify-on-update-of-ranges="Stat.D10:Stat.D11"><office:document office:version="1.2"'
+         ' office:mimetype="application/vnd.oasis.opendocument.chart"><office:body><office:chart>'
+         '<chart:chart chart:class="chart:bar" svg:width="8cm" svg:height="5cm">'
+         '<chart:plot-area table:cell-range-address="Stat.D10:Stat.D11">'
+         '<chart:axis chart:dimension="x" chart:name="primary-x"/><chart:axis chart:dimension="y" chart:name="primary-y"/>'
+         '<chart:series chart:values-cell-range-address="Stat.D10:Stat.D11" chart:class="chart:bar">'
+         '<chart:data-point chart:repeated="2"/></chart:series></chart:plot-area>'
+         '</chart:chart></office:chart></office:body></office:document></draw:object></draw:frame>')
+
+
 def rezumat_sheet():
     rows = [
         row([f('[$Stat.D12]'), n(7)]),
@@ -102,6 +114,7 @@ def rezumat_sheet():
         row([f('SUM(Cuantumuri)')]),
         row([f('SUM([$Stat.D1:.D65536])')]),
         row([f('[$Stat.D11]')]),
+        row([f'<table:table-cell>{CHART}</table:table-cell>']),
     ]
     return ('<table:table table:name="Rezumat"><table:table-column table:number-columns-repeated="2"/>'
             + ''.join(rows) + '</table:table>')

@@ -84,14 +84,19 @@ TEST(InsertRowsRecords, SheetRecordsFollow)
     EXPECT_NEAR(top1 - top0, 2 * 12.75, 1.0);
     // The name over the amounts widens with the range it covers.
     const QJsonDocument names = oracle(QStringLiteral("xlrd"), out);
-    bool seen = false;
+    int seen = 0;
     for (const auto& n : names.object()[QStringLiteral("names")].toArray()) {
-        if (n.toObject()[QStringLiteral("name")].toString() != QLatin1String("Cuantumuri"))
-            continue;
-        seen = true;
-        EXPECT_EQ(n.toObject()[QStringLiteral("area")].toArray()[0].toArray(), (QJsonArray{0, 1, 9, 13, 3, 4}));
+        const QString name = n.toObject()[QStringLiteral("name")].toString();
+        const QJsonArray area = n.toObject()[QStringLiteral("area")].toArray()[0].toArray();
+        if (name == QLatin1String("Cuantumuri")) {
+            ++seen;
+            EXPECT_EQ(area, (QJsonArray{0, 1, 9, 13, 3, 4}));
+        } else if (name == QLatin1String("Print_Area")) {
+            ++seen;
+            EXPECT_EQ(area, (QJsonArray{0, 1, 0, 23, 0, 9})); // the print area takes the new rows in
+        }
     }
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(seen, 2);
 }
 
 TEST(InsertRowsRecords, NothingInsertedLeavesTheFileAsSaved)

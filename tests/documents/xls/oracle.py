@@ -78,7 +78,8 @@ def formulas(path):
         images = [float(o.split()[1]) for o in re.findall(r'<gnm:SheetObjectImage[^>]*ObjectOffset="([^"]+)"', sheet)]
         breaks = [int(p) for p in re.findall(r'<gnm:break pos="(\d+)"', sheet)]
         merges = sorted(re.findall(r'<gnm:Merge>([^<]+)</gnm:Merge>', sheet))
-        out[name] = {'cells': cells, 'regions': sorted(regions), 'objects': objects, 'imageTops': images, 'breaks': breaks, 'merges': merges}
+        series = re.findall(r'<dimension id="1" type="GnmGODataVector">([^<]*)</dimension>', sheet)
+        out[name] = {'cells': cells, 'regions': sorted(regions), 'objects': objects, 'imageTops': images, 'breaks': breaks, 'merges': merges, 'series': series}
     return out
 
 def recalc(path):

@@ -1,0 +1,197 @@
+// The carry-over of a month of 10,000 applications with 30,000 members, against native SQLite tables.
+#include "AppContext.h"
+#include "CarryOver.h"
+#include "Counters.h"
+#include "Tables.h"
+#include "sql/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int kSource = 24263, kTarget = 24264;
+constexpr int kApplications = 10000, kMembersEach = 3;
+
+AppContext* g = nullptr;
+
+bool Run(const char* sqlText)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(g->db().handle(), sqlText, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n%s\n", sqlText, err ? err : "");
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+bool Generate()
+{
+    sql::Database& db = g->db();
+    if (!db.begin())
+        return false;
+    sql::Query a(db, "INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, "
+                     "TVENIT, VENITM, CUAJUT, CUANTUM, NR_LUNI, TOTAL, NR_CERE, DATACERE, STATUT, TITG, FURNG, "
+                     "CODCLG, PODG, SUMAE) VALUES (?1, ?2, ?2, ?3, ?4, 'Comuna Noua', ?5, 3, 1500, 500, 'X', "
+                     "?6, ?7, ?8, ?1, '2021-12-03', ?9, ?3, 'Gaz Furnizare SA', ?10, ?11, 30)");
+    sql::Query m(db, "INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES (?1, ?2, ?3, ?4, 500, ?5)");
+    const char* statut[] = {"APROBAT", "APROBAT", "MODIFICAT", "APROBAT", "APROBAT", "APROBAT", "APROBAT", "APROBAT"};
+    qint64 nrom = 0;
+    for (int i = 1; i <= kApplications; ++i) {
+        a.reset();
+        a.bind(1, i);
+        a.bind(2, kSource);
+        a.bind(3, QString("POPESCU ION %1").arg(i));
+        a.bind(4, QString::number(1800101000000LL + i));
+        a.bind(5, QString("Str. Unirii nr. %1").arg(i % 200));
+        a.bind(6, 100 + i % 50);
+        a.bind(7, 1 + i % 5);
+        a.bind(8, (100 + i % 50) * (1 + i % 5));
+        a.bind(9, statut[i % 8]);
+        a.bind(10, QString("CL%1").arg(i));
+        a.bind(11, QString("DEG%1").arg(i));
+        if (!a.exec())
+            return false;
+        for (int k = 0; k < kMembersEach; ++k) {
+            m.reset();
+            m.bind(1, ++nrom);
+            m.bind(2, i);
+            m.bind(3, QString("MEMBRU %1 %2").arg(i).arg(k));
+            m.bind(4, QString::number(2900101000000LL + nrom));
+            m.bind(5, k == 0 ? "beneficiar" : "copil");
+            if (!m.exec())
+                return false;
+        }
+    }
+    return db.commit();
+}
+
+// Removes the copied month again (not timed) so every iteration starts from the same tables.
+void Undo()
+{
+    sql::Database& db = g->db();
+    db.exec("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?1)", {kTarget});
+    db.exec("DELETE FROM Cereri WHERE LUNACRT=?1", {kTarget});
+    PackTable(db.tablePath("Cereri"));
+    PackTable(db.tablePath("Oameni"));
+}
+
+void CarryOverDbf(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QList<qint64> at;
+        const CarryOverResult r = CarryOverMonth(g->db(), kSource, kTarget, [&] { at << t.elapsed(); });
+        if (qEnvironmentVariableIsSet("BENCH_STAGES")) {
+            at << t.elapsed();
+            for (qint64 v : at)
+                std::printf(" %lld", v);
+            std::printf(" ms at the stages\n");
+        }
+        state.PauseTiming();
+        if (!r.ok) {
+            state.SkipWithError(qPrintable(r.error));
+            break;
+        }
+        state.counters["applications"] = double(r.applications);
+        state.counters["members"] = double(r.members);
+        Undo();
+        state.ResumeTiming();
+    }
+}
+
+// The same statements on native tables, identifiers handed out the same way.
+void CarryOverNative(benchmark::State& state)
+{
+    for (auto _ : state) {
+        bool ok = Run("CREATE TABLE nat.TempA AS SELECT * FROM nat.NCereri WHERE 0")
+                  && Run("CREATE TABLE nat.TempM AS SELECT * FROM nat.NOameni WHERE 0")
+                  && Run("INSERT INTO nat.TempA SELECT * FROM nat.NCereri WHERE LUNACRT=24263 "
+                         "AND STATUT NOT IN ('INCETAT','RESPINS')")
+                  && Run("ALTER TABLE nat.TempA ADD NRCRTOLD INTEGER")
+                  && Run("UPDATE nat.TempA SET NRCRTOLD=NRCRT, LUNACRT=24264");
+        const qint64 first = ReserveCounterBlock("NRCRT_NATIVE", kApplications);
+        const qint64 firstOm = ReserveCounterBlock("NROM_NATIVE", kApplications * kMembersEach);
+        ok = ok && Run(QString("UPDATE nat.TempA SET NRCRT=%1+rowid-1").arg(first).toUtf8().constData())
+             && Run("INSERT INTO nat.TempM (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) SELECT A.NROM, B.NRCRT, "
+                    "A.TITULAR, A.CNP, A.VENIT, A.CALITATE FROM nat.TempA B JOIN nat.NOameni A ON A.NRCRT=B.NRCRTOLD "
+                    "ORDER BY B.rowid, A.rowid")
+             && Run("ALTER TABLE nat.TempA DROP COLUMN NRCRTOLD")
+             && Run(QString("UPDATE nat.TempM SET NROM=%1+rowid-1").arg(firstOm).toUtf8().constData())
+             && Run("SELECT SUBSEMN, CNP FROM nat.TempA WHERE CNP IN (SELECT CNP FROM nat.NCereri WHERE LUNACRT=24264)")
+             && Run("UPDATE nat.TempA SET NR_LUNI=MAX(NR_LUNI-1,0), CUAJUT=CASE WHEN MAX(NR_LUNI-1,0)=0 THEN '' "
+                    "ELSE CUAJUT END, TOTAL=ROUND(MAX(NR_LUNI-1,0)*CUANTUM,2)")
+             && Run("BEGIN") && Run("INSERT INTO nat.NCereri SELECT * FROM nat.TempA")
+             && Run("INSERT INTO nat.NOameni SELECT * FROM nat.TempM") && Run("COMMIT")
+             && Run("DROP TABLE nat.TempA") && Run("DROP TABLE nat.TempM");
+        state.PauseTiming();
+        if (!ok) {
+            state.SkipWithError("native carry-over failed");
+            break;
+        }
+        Run("DELETE FROM nat.NOameni WHERE NRCRT IN (SELECT NRCRT FROM nat.NCereri WHERE LUNACRT=24264)");
+        Run("DELETE FROM nat.NCereri WHERE LUNACRT=24264");
+        state.ResumeTiming();
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ms;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir;
+    AppContext ctx;
+    ctx.setProgramFolder(dir.path());
+    ctx.stationFolder = dir.path();
+    QString error;
+    if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error))
+        || !EnsureTables(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    g = &ctx;
+    if (!Generate())
+        return 1;
+    SetCounter("NRCRT", kApplications + 1);
+    SetCounter("NROM", kApplications * kMembersEach + 1);
+    const QByteArray native = "ATTACH '" + QDir(dir.path()).filePath("native.db").toUtf8() + "' AS nat";
+    if (!Run(native.constData()) || !Run("CREATE TABLE nat.NCereri AS SELECT * FROM Cereri")
+        || !Run("CREATE TABLE nat.NOameni AS SELECT * FROM Oameni")
+        || !Run("CREATE INDEX nat.CereriLuna ON NCereri(LUNACRT)")
+        || !Run("CREATE INDEX nat.OameniNr ON NOameni(NRCRT)"))
+        return 1;
+    std::printf("Generated %d applications and %d members\n", kApplications, kApplications * kMembersEach);
+
+    benchmark::RegisterBenchmark("CarryOver/dbf", CarryOverDbf)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("CarryOver/native", CarryOverNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double d = reporter.ms["CarryOver/dbf"], n = reporter.ms["CarryOver/native"];
+    std::printf("\ncarry-over of %d applications: dbf %.0f ms, native %.0f ms, dbf/native %.2f "
+                "(targets: under 1000 ms, ratio under 3)\n", kApplications, d, n, n > 0 ? d / n : 0);
+    AppContext::setInstance(nullptr);
+    return 0;
+}
