@@ -114,25 +114,47 @@ void CarryOverDbf(benchmark::State& state)
 void CarryOverNative(benchmark::State& state)
 {
     for (auto _ : state) {
+        // Column lists as the carry-over writes them.
+        static const QString cols = [] {
+            QStringList c;
+            sql::Query q(g->db(), "SELECT * FROM Cereri WHERE 0");
+            q.exec();
+            for (int i = 0; i < q.columnCount(); ++i)
+                c << q.columnName(i);
+            return c.join(',');
+        }();
+        static const QString values = QString(cols)
+                                          .replace("NRCRT,", "%1+ROW_NUMBER() OVER (ORDER BY rowid)-1,")
+                                          .replace("LUNACRT,", "24264,")
+                                          .replace("CUAJUT,", "CASE WHEN MAX(NR_LUNI-1,0)=0 THEN '' ELSE CUAJUT END,")
+                                          .replace("NR_LUNI,", "MAX(NR_LUNI-1,0),")
+                                          .replace("TOTAL,", "ROUND(MAX(NR_LUNI-1,0)*CUANTUM,2),");
+        const char* chosen = " FROM nat.NCereri WHERE LUNACRT=24263 AND STATUT NOT IN ('INCETAT','RESPINS')";
         bool ok = Run("CREATE TABLE nat.TempA AS SELECT * FROM nat.NCereri WHERE 0")
                   && Run("CREATE TABLE nat.TempM AS SELECT * FROM nat.NOameni WHERE 0")
-                  && Run("INSERT INTO nat.TempA SELECT * FROM nat.NCereri WHERE LUNACRT=24263 "
-                         "AND STATUT NOT IN ('INCETAT','RESPINS')")
-                  && Run("ALTER TABLE nat.TempA ADD NRCRTOLD INTEGER")
-                  && Run("UPDATE nat.TempA SET NRCRTOLD=NRCRT, LUNACRT=24264");
-        const qint64 first = ReserveCounterBlock("NRCRT_NATIVE", kApplications);
-        const qint64 firstOm = ReserveCounterBlock("NROM_NATIVE", kApplications * kMembersEach);
-        ok = ok && Run(QString("UPDATE nat.TempA SET NRCRT=%1+rowid-1").arg(first).toUtf8().constData())
-             && Run("INSERT INTO nat.TempM (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) SELECT A.NROM, B.NRCRT, "
-                    "A.TITULAR, A.CNP, A.VENIT, A.CALITATE FROM nat.TempA B JOIN nat.NOameni A ON A.NRCRT=B.NRCRTOLD "
-                    "ORDER BY B.rowid, A.rowid")
-             && Run("ALTER TABLE nat.TempA DROP COLUMN NRCRTOLD")
-             && Run(QString("UPDATE nat.TempM SET NROM=%1+rowid-1").arg(firstOm).toUtf8().constData())
+                  && Run("ALTER TABLE nat.TempA ADD NRCRTOLD INTEGER");
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(g->db().handle(), (std::string("SELECT COUNT(*)") + chosen).c_str(), -1, &st, nullptr);
+        sqlite3_step(st);
+        const qint64 rows = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        const qint64 first = ReserveCounterBlock("NRCRT_NATIVE", rows);
+        ok = ok && Run(QString("INSERT INTO nat.TempA (%1, NRCRTOLD) SELECT %2, NRCRT%3 ORDER BY rowid")
+                           .arg(cols, values.arg(first), chosen).toUtf8().constData());
+        sqlite3_prepare_v2(g->db().handle(), "SELECT COUNT(*) FROM nat.TempA B JOIN nat.NOameni A ON A.NRCRT=B.NRCRTOLD",
+                           -1, &st, nullptr);
+        sqlite3_step(st);
+        const qint64 members = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        const qint64 firstOm = ReserveCounterBlock("NROM_NATIVE", members);
+        ok = ok && Run(QString("INSERT INTO nat.TempM (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
+                               "SELECT %1+ROW_NUMBER() OVER (ORDER BY B.rowid, A.rowid)-1, B.NRCRT, A.TITULAR, "
+                               "A.CNP, A.VENIT, A.CALITATE FROM nat.TempA B JOIN nat.NOameni A ON A.NRCRT=B.NRCRTOLD "
+                               "ORDER BY B.rowid, A.rowid").arg(firstOm).toUtf8().constData())
              && Run("SELECT SUBSEMN, CNP FROM nat.TempA WHERE CNP IN (SELECT CNP FROM nat.NCereri WHERE LUNACRT=24264)")
-             && Run("UPDATE nat.TempA SET NR_LUNI=MAX(NR_LUNI-1,0), CUAJUT=CASE WHEN MAX(NR_LUNI-1,0)=0 THEN '' "
-                    "ELSE CUAJUT END, TOTAL=ROUND(MAX(NR_LUNI-1,0)*CUANTUM,2)")
-             && Run("BEGIN") && Run("INSERT INTO nat.NCereri SELECT * FROM nat.TempA")
-             && Run("INSERT INTO nat.NOameni SELECT * FROM nat.TempM") && Run("COMMIT")
+             && Run("BEGIN")
+             && Run(QString("INSERT INTO nat.NCereri (%1) SELECT %1 FROM nat.TempA ORDER BY rowid").arg(cols).toUtf8().constData())
+             && Run("INSERT INTO nat.NOameni SELECT * FROM nat.TempM ORDER BY rowid") && Run("COMMIT")
              && Run("DROP TABLE nat.TempA") && Run("DROP TABLE nat.TempM");
         state.PauseTiming();
         if (!ok) {

@@ -171,6 +171,13 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
         return fail(apps, mems);
     advance();
 
+    // One transaction from here on, over the work tables, Cereri and Oameni: the rows are written
+    // once, at the commit, and an error anywhere leaves the register as it was.
+    sql::Transaction tx(db);
+    if (!tx.ok()) {
+        r.error = db.lastError();
+        return fail(apps, mems);
+    }
     const QString chosen = QStringLiteral("FROM Cereri WHERE LUNACRT=?1 AND STATUT NOT IN ('INCETAT','RESPINS')");
     bool ok = true;
     const qint64 rows = Scalar(db, QStringLiteral("SELECT COUNT(*) ") + chosen, {source}, &ok, &r.error);
@@ -243,11 +250,6 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     advance();
 
     // Both appends or neither: applications never arrive without their members.
-    sql::Transaction tx(db);
-    if (!tx.ok()) {
-        r.error = db.lastError();
-        return fail(apps, mems);
-    }
     if (!Exec(db, QStringLiteral("INSERT INTO Cereri (%1) SELECT %1 FROM %2 ORDER BY rowid")
                       .arg(columns.join(u','), A),
               {}, &r.error))

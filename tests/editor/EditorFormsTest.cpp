@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <functional>
 
@@ -621,4 +622,24 @@ TEST_F(EditorForms, MemberDialogChecks)
     m.GolesteClick();
     EXPECT_EQ(m.Titular->text(), "");
     EXPECT_EQ(m.CNP->text(), "");
+}
+
+TEST_F(EditorForms, CnpChangedDuringARecallIsRecalledOnceMore)
+{
+    addApplication(kJan2022, {{"CNP", kApplicant}, {"SUBSEMN", "POPESCU ION"}, {"NR_CERE", 17},
+                              {"DATACERE", QDate(2022, 1, 10)}});
+    addApplication(2, {{"CNP", kTeen}, {"SUBSEMN", "POPESCU ANA"}, {"NR_CERE", 4},
+                       {"DATACERE", QDate(2021, 12, 1)}});
+    EditorModal::push([](QDialog* d) {
+        auto* f = static_cast<TAddCerereF*>(d);
+        // The operator types another CNP while the first recall lets the window messages run.
+        QTimer::singleShot(0, f, [f] { f->CNPSol->setText(kTeen); });
+        f->CNPSol->setText(kApplicant);
+        EXPECT_EQ(f->SubSemn->text(), "POPESCU ANA");
+        EXPECT_EQ(f->Nr_Cere->text(), "4");
+    });
+    AddCerereSave(*editor, kFeb);
+    ASSERT_EQ(Seams::balloons().size(), 2);
+    EXPECT_EQ(Seams::balloons()[0].text, "A mai depus cererea nr.17 / 10.01.2022.");
+    EXPECT_EQ(Seams::balloons()[1].text, "Beneficiar ASF cererea nr.4 / 01.12.2021.");
 }

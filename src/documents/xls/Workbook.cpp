@@ -1598,6 +1598,20 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
         rs.plainRefsHit = false;
         return fml::shiftRows(rgce, rs);
     });
+    // Chart series (BRAI records, in chart sheets and in charts inside sheets) refer by 3D refs.
+    rs.plainRefsHit = false;
+    for (auto& s : sheets_)
+        for (auto* list : {&s.pre, &s.post, &s.raw})
+            for (auto& r : *list) {
+                if (r.type != 0x1051 || r.data.size() < 8)
+                    continue;
+                const int cce = rd16(r.data, 6);
+                if (8 + cce > r.data.size())
+                    continue;
+                QByteArray rgce = r.data.mid(8, cce);
+                if (fml::shiftRows(rgce, rs))
+                    r.data.replace(8, cce, rgce);
+            }
 
     // Cells: rows above stay, copies of the data row, then the moved rows.
     CellMap cells;
@@ -2178,6 +2192,14 @@ bool Workbook::deleteSheet(int index, QString* error)
             }
     }
     forEachNameFormula(globals_, fix);
+    for (int si = 0; si < sheetCount(); ++si)
+        for (auto* list : {&sheets_[si].pre, &sheets_[si].post, &sheets_[si].raw})
+            for (auto& r : *list)
+                if (si != index && r.type == 0x1051 && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
+                    QByteArray rgce = r.data.mid(8, rd16(r.data, 6));
+                    fix(rgce);
+                    r.data.replace(8, rgce.size(), rgce);
+                }
     for (auto& x : xti) {
         if (int(x.supBook) != self || x.first < 0)
             continue;

@@ -82,6 +82,9 @@ TEST(InsertRowsRecords, SheetRecordsFollow)
     const double top0 = before[QStringLiteral("imageTops")].toArray()[0].toDouble();
     const double top1 = s[QStringLiteral("imageTops")].toArray()[0].toDouble();
     EXPECT_NEAR(top1 - top0, 2 * 12.75, 1.0);
+    // The chart on the other sheet still draws every amount.
+    EXPECT_EQ(oracle(QStringLiteral("formulas"), out).object()[QStringLiteral("Rezumat")].toObject()[QStringLiteral("series")].toArray(),
+              QJsonArray{QStringLiteral("Stat!$D$10:$D$13")});
     // The name over the amounts widens with the range it covers.
     const QJsonDocument names = oracle(QStringLiteral("xlrd"), out);
     int seen = 0;

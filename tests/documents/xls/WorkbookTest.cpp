@@ -179,6 +179,8 @@ TEST(Workbook, DeletingAReferencedSheet)
     const QJsonDocument f = oracle(QStringLiteral("formulas"), out);
     EXPECT_TRUE(formulaAt(f, QStringLiteral("Rezumat"), 1, 1).contains(QStringLiteral("#REF!")))
         << QJsonDocument(f.object()[QStringLiteral("Rezumat")].toObject()).toJson().toStdString();
+    EXPECT_EQ(f.object()[QStringLiteral("Rezumat")].toObject()[QStringLiteral("series")].toArray(),
+              QJsonArray{QStringLiteral("#REF!")}); // the chart's series too
     xls::Workbook one;
     ASSERT_TRUE(one.open(fixture(QStringLiteral("xlwt-list.xls")), &err));
     EXPECT_FALSE(one.deleteSheet(0, &err));
