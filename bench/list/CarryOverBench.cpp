@@ -1,6 +1,7 @@
 // The carry-over of a month of 10,000 applications with 30,000 members, against native SQLite tables.
 #include "AppContext.h"
 #include "CarryOver.h"
+#include "CereriU.h"
 #include "Counters.h"
 #include "Tables.h"
 #include "sql/Database.h"
@@ -22,16 +23,46 @@ constexpr int kSource = 24263, kTarget = 24264;
 constexpr int kApplications = 10000, kMembersEach = 3;
 
 AppContext* g = nullptr;
+sqlite3* gNative = nullptr; // a plain SQLite connection holding the native copies as nat.*
 
-bool Run(const char* sqlText)
+bool RunN(const char* sqlText)
 {
     char* err = nullptr;
-    if (sqlite3_exec(g->db().handle(), sqlText, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(gNative, sqlText, nullptr, nullptr, &err) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n%s\n", sqlText, err ? err : "");
         sqlite3_free(err);
         return false;
     }
     return true;
+}
+
+// Copies every row of an engine table into a native table of the same columns.
+bool CopyToNative(const char* from, const char* to)
+{
+    sqlite3_stmt* in = nullptr;
+    if (sqlite3_prepare_v2(g->db().handle(), (std::string("SELECT * FROM ") + from).c_str(), -1, &in, nullptr) != SQLITE_OK)
+        return false;
+    const int n = sqlite3_column_count(in);
+    std::string create = std::string("CREATE TABLE nat.") + to + " (";
+    std::string marks;
+    for (int i = 0; i < n; ++i) {
+        create += std::string(i ? ", " : "") + sqlite3_column_name(in, i) + " " + (sqlite3_column_decltype(in, i) ? sqlite3_column_decltype(in, i) : "");
+        marks += i ? ",?" : "?";
+    }
+    create += ")";
+    sqlite3_stmt* out = nullptr;
+    bool ok = RunN(create.c_str()) && RunN("BEGIN")
+              && sqlite3_prepare_v2(gNative, (std::string("INSERT INTO nat.") + to + " VALUES (" + marks + ")").c_str(), -1,
+                                    &out, nullptr) == SQLITE_OK;
+    while (ok && sqlite3_step(in) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i)
+            sqlite3_bind_value(out, i + 1, sqlite3_column_value(in, i));
+        ok = sqlite3_step(out) == SQLITE_DONE;
+        sqlite3_reset(out);
+    }
+    sqlite3_finalize(in);
+    sqlite3_finalize(out);
+    return ok && RunN("COMMIT");
 }
 
 bool Generate()
@@ -130,40 +161,73 @@ void CarryOverNative(benchmark::State& state)
                                           .replace("NR_LUNI,", "MAX(NR_LUNI-1,0),")
                                           .replace("TOTAL,", "ROUND(MAX(NR_LUNI-1,0)*CUANTUM,2),");
         const char* chosen = " FROM nat.NCereri WHERE LUNACRT=24263 AND STATUT NOT IN ('INCETAT','RESPINS')";
-        bool ok = Run("CREATE TABLE nat.TempA AS SELECT * FROM nat.NCereri WHERE 0")
-                  && Run("CREATE TABLE nat.TempM AS SELECT * FROM nat.NOameni WHERE 0")
-                  && Run("ALTER TABLE nat.TempA ADD NRCRTOLD INTEGER");
+        bool ok = RunN("CREATE TABLE nat.TempA AS SELECT * FROM nat.NCereri WHERE 0")
+                  && RunN("CREATE TABLE nat.TempM AS SELECT * FROM nat.NOameni WHERE 0")
+                  && RunN("ALTER TABLE nat.TempA ADD NRCRTOLD INTEGER");
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(g->db().handle(), (std::string("SELECT COUNT(*)") + chosen).c_str(), -1, &st, nullptr);
+        sqlite3_prepare_v2(gNative, (std::string("SELECT COUNT(*)") + chosen).c_str(), -1, &st, nullptr);
         sqlite3_step(st);
         const qint64 rows = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
         const qint64 first = ReserveCounterBlock("NRCRT_NATIVE", rows);
-        ok = ok && Run(QString("INSERT INTO nat.TempA (%1, NRCRTOLD) SELECT %2, NRCRT%3 ORDER BY rowid")
+        ok = ok && RunN(QString("INSERT INTO nat.TempA (%1, NRCRTOLD) SELECT %2, NRCRT%3 ORDER BY rowid")
                            .arg(cols, values.arg(first), chosen).toUtf8().constData());
-        sqlite3_prepare_v2(g->db().handle(), "SELECT COUNT(*) FROM nat.TempA B JOIN nat.NOameni A ON A.NRCRT=B.NRCRTOLD",
+        sqlite3_prepare_v2(gNative, "SELECT COUNT(*) FROM nat.TempA B JOIN nat.NOameni A ON A.NRCRT=B.NRCRTOLD",
                            -1, &st, nullptr);
         sqlite3_step(st);
         const qint64 members = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
         const qint64 firstOm = ReserveCounterBlock("NROM_NATIVE", members);
-        ok = ok && Run(QString("INSERT INTO nat.TempM (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
+        ok = ok && RunN(QString("INSERT INTO nat.TempM (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
                                "SELECT %1+ROW_NUMBER() OVER (ORDER BY B.rowid, A.rowid)-1, B.NRCRT, A.TITULAR, "
                                "A.CNP, A.VENIT, A.CALITATE FROM nat.TempA B JOIN nat.NOameni A ON A.NRCRT=B.NRCRTOLD "
                                "ORDER BY B.rowid, A.rowid").arg(firstOm).toUtf8().constData())
-             && Run("SELECT SUBSEMN, CNP FROM nat.TempA WHERE CNP IN (SELECT CNP FROM nat.NCereri WHERE LUNACRT=24264)")
-             && Run("BEGIN")
-             && Run(QString("INSERT INTO nat.NCereri (%1) SELECT %1 FROM nat.TempA ORDER BY rowid").arg(cols).toUtf8().constData())
-             && Run("INSERT INTO nat.NOameni SELECT * FROM nat.TempM ORDER BY rowid") && Run("COMMIT")
-             && Run("DROP TABLE nat.TempA") && Run("DROP TABLE nat.TempM");
+             && RunN("SELECT SUBSEMN, CNP FROM nat.TempA WHERE CNP IN (SELECT CNP FROM nat.NCereri WHERE LUNACRT=24264)")
+             && RunN("BEGIN")
+             && RunN(QString("INSERT INTO nat.NCereri (%1) SELECT %1 FROM nat.TempA").arg(cols).toUtf8().constData())
+             && RunN("INSERT INTO nat.NOameni SELECT * FROM nat.TempM") && RunN("COMMIT")
+             && RunN("DROP TABLE nat.TempA") && RunN("DROP TABLE nat.TempM");
         state.PauseTiming();
         if (!ok) {
             state.SkipWithError("native carry-over failed");
             break;
         }
-        Run("DELETE FROM nat.NOameni WHERE NRCRT IN (SELECT NRCRT FROM nat.NCereri WHERE LUNACRT=24264)");
-        Run("DELETE FROM nat.NCereri WHERE LUNACRT=24264");
+        RunN("DELETE FROM nat.NOameni WHERE NRCRT IN (SELECT NRCRT FROM nat.NCereri WHERE LUNACRT=24264)");
+        RunN("DELETE FROM nat.NCereri WHERE LUNACRT=24264");
         state.ResumeTiming();
+    }
+}
+
+// Opening the list on the month: the query read into the grid's model.
+void OpenList(benchmark::State& state)
+{
+    ApplicationsModel model;
+    for (auto _ : state) {
+        QString error;
+        if (!model.load(kSource, "SUBSEMN", &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        state.counters["rows"] = model.rowCount();
+    }
+}
+
+// The same rows read from the native copy into values, as the reference.
+void OpenListNative(benchmark::State& state)
+{
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(gNative, "SELECT * FROM nat.NCereri WHERE LUNACRT=24263 ORDER BY SUBSEMN", -1, &st,
+                           nullptr);
+        QList<QVariantList> rows;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QVariantList r;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                r << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            rows << r;
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(rows);
     }
 }
 
@@ -200,20 +264,26 @@ int main(int argc, char** argv)
     SetCounter("NRCRT", kApplications + 1);
     SetCounter("NROM", kApplications * kMembersEach + 1);
     const QByteArray native = "ATTACH '" + QDir(dir.path()).filePath("native.db").toUtf8() + "' AS nat";
-    if (!Run(native.constData()) || !Run("CREATE TABLE nat.NCereri AS SELECT * FROM Cereri")
-        || !Run("CREATE TABLE nat.NOameni AS SELECT * FROM Oameni")
-        || !Run("CREATE INDEX nat.CereriLuna ON NCereri(LUNACRT)")
-        || !Run("CREATE INDEX nat.OameniNr ON NOameni(NRCRT)"))
+    sqlite3_open(":memory:", &gNative);
+    if (!RunN(native.constData()) || !CopyToNative("Cereri", "NCereri") || !CopyToNative("Oameni", "NOameni")
+        || !RunN("CREATE INDEX nat.CereriLuna ON NCereri(LUNACRT)")
+        || !RunN("CREATE INDEX nat.OameniNr ON NOameni(NRCRT)"))
         return 1;
     std::printf("Generated %d applications and %d members\n", kApplications, kApplications * kMembersEach);
 
     benchmark::RegisterBenchmark("CarryOver/dbf", CarryOverDbf)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("CarryOver/native", CarryOverNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("OpenList/dbf", OpenList)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("OpenList/native", OpenListNative)->Unit(benchmark::kMillisecond)->Iterations(5);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double d = reporter.ms["CarryOver/dbf"], n = reporter.ms["CarryOver/native"];
     std::printf("\ncarry-over of %d applications: dbf %.0f ms, native %.0f ms, dbf/native %.2f "
                 "(targets: under 1000 ms, ratio under 3)\n", kApplications, d, n, n > 0 ? d / n : 0);
+    const double ld = reporter.ms["OpenList/dbf"], ln = reporter.ms["OpenList/native"];
+    std::printf("opening the list on %d rows: dbf %.0f ms, native %.0f ms, dbf/native %.2f\n", kApplications, ld,
+                ln, ln > 0 ? ld / ln : 0);
+    sqlite3_close(gNative);
     AppContext::setInstance(nullptr);
     return 0;
 }

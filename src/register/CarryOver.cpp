@@ -250,12 +250,12 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     advance();
 
     // Both appends or neither: applications never arrive without their members.
-    if (!Exec(db, QStringLiteral("INSERT INTO Cereri (%1) SELECT %1 FROM %2 ORDER BY rowid")
+    if (!Exec(db, QStringLiteral("INSERT INTO Cereri (%1) SELECT %1 FROM %2")
                       .arg(columns.join(u','), A),
               {}, &r.error))
         return fail(apps, mems);
     r.applications = db.changes();
-    if (!Exec(db, QStringLiteral("INSERT INTO Oameni SELECT * FROM %1 ORDER BY rowid").arg(M), {}, &r.error))
+    if (!Exec(db, QStringLiteral("INSERT INTO Oameni SELECT * FROM %1").arg(M), {}, &r.error))
         return fail(apps, mems);
     r.members = db.changes();
     if (!tx.commit(&r.error)) {

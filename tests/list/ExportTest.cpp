@@ -143,7 +143,7 @@ TEST(GridExport, FilesReadBackByOtherReaders)
     ASSERT_FALSE(ssconvert.isEmpty());
     for (ExportFormat f : {ExportFormat::Dif, ExportFormat::Sylk}) {
         const QString csv = dir.filePath(ExportFormatExtension(f) + ".csv");
-        RunTool(ssconvert, {"--import-encoding=windows-1250", file(f), csv});
+        RunTool(ssconvert, {file(f), csv});
         // These formats carry no code page; the converter takes Latin-1, so CP1250's S cedilla
         // (0xAA) comes back as the feminine ordinal.
         const QString back = QString::fromUtf8(ReadAll(csv)).replace(QChar(0xAA), QChar(0x15E));

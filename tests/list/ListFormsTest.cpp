@@ -1,7 +1,9 @@
 // The applications list and its dialogs driven offscreen: search, sort, deletion, month operations, export.
 #include "ListFixture.h"
 
+#include "AddCerereU.h"
 #include "AddLunaU.h"
+#include "EditorDialogs.h"
 #include "BandedHeader.h"
 #include "CereriU.h"
 #include "GridExportDialog.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <functional>
 #include <memory>
@@ -353,4 +356,26 @@ TEST_F(ListForms, ExportWritesTheGridAsShown)
     const int shown = int(Seams::messages().size());
     list->BitBtn9Click();
     EXPECT_EQ(int(Seams::messages().size()), shown);
+}
+
+TEST_F(ListForms, EnterInTheGridOpensTheEditorOnTheCurrentRow)
+{
+    app(kJan, "A", "1");
+    const qint64 b = app(kJan, "B", "2");
+    ASSERT_TRUE(list->openList());
+    list->selectNrcrt(b);
+    qint64 opened = 0;
+    EditorModal::push([&](QDialog* d) {
+        if (auto* editor = qobject_cast<TAddCerereF*>(d))
+            opened = editor->applicationId();
+        d->reject();
+    });
+    QTest::keyClick(list->SMDBGrid1, Qt::Key_Return);
+    EXPECT_EQ(opened, b);
+    EXPECT_EQ(list->shownRows(), 2);
+
+    // Letters typed in the grid go to the search.
+    QTest::keyClicks(list->SMDBGrid1, "b");
+    EXPECT_EQ(list->Edit1->text(), "B");
+    EXPECT_EQ(list->shownRows(), 1);
 }

@@ -279,32 +279,49 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
     if (!insertCopies(dataRow, count - 1))
         return false;
     auto* app = QCoreApplication::instance();
+    const int sheet = book_ ? book_->activeSheet() : 0;
+    std::vector<TRowSource::Kind> kinds;
+    for (int i = 0; i < nc; ++i)
+        kinds.push_back(records.columnKind(i));
     for (int n = 0; n < count; ++n) {
-        if (!buffered && !records.next())
-            break;
         const int r = dataRow + n;
+        if (!buffered && !records.next()) {
+            // Fewer records than announced: the rows left over lose their markers.
+            for (int rest = r; rest < dataRow + count; ++rest)
+                for (int c = 0; c <= lc; ++c)
+                    if (action[size_t(c)] != Keep && !writeValue(rest, c, QVariant()))
+                        return false;
+            break;
+        }
         for (int c = 0; c <= lc; ++c) {
             const int a = action[size_t(c)];
             if (a == Keep)
                 continue;
+            // Numbers and texts go straight to the workbook; other values through writeValue.
+            auto number = [&](double d) {
+                return book_ ? book_->setNumber(sheet, r, c, d, &error_) : writeValue(r, c, d);
+            };
             bool ok = true;
             if (a == RowNumber) {
-                ok = writeValue(r, c, n + 1);
+                ok = number(n + 1);
             } else {
                 const QVariant v = buffered ? rows[size_t(n)][a] : records.value(a);
-                switch (records.columnKind(a)) {
+                switch (kinds[size_t(a)]) {
                 case TRowSource::Kind::Text:
-                    ok = writeValue(r, c, v.isNull() ? QString() : v.toString());
+                    if (book_)
+                        ok = book_->setText(sheet, r, c, v.isNull() ? QString() : v.toString(), &error_);
+                    else
+                        ok = writeValue(r, c, v.isNull() ? QString() : v.toString());
                     break;
                 case TRowSource::Kind::Number: {
                     bool isNum = false;
                     const double d = v.toDouble(&isNum);
-                    ok = isNum && d != 0 ? writeValue(r, c, d) : writeValue(r, c, emptyValue);
+                    ok = isNum && d != 0 ? number(d) : writeValue(r, c, emptyValue);
                     break;
                 }
                 case TRowSource::Kind::Date: {
                     double d = 0;
-                    ok = dayNumber(v, &d) && d != 0 ? writeValue(r, c, d) : writeValue(r, c, emptyValue);
+                    ok = dayNumber(v, &d) && d != 0 ? number(d) : writeValue(r, c, emptyValue);
                     break;
                 }
                 }

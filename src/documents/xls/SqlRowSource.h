@@ -54,6 +54,7 @@ public:
             rewind();
         return ++pos_ < int(rows_.size());
     }
+    int rowCount() const override { return loaded_ ? int(rows_.size()) : -1; }
     QVariant value(int i) const override
     {
         return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].value(i) : QVariant();

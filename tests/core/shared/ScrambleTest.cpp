@@ -1,5 +1,7 @@
 // The stored form of the administrator password: fixed pairs and the comparison rules.
+#include "RunFixture.h"
 #include "Scramble.h"
+#include "Settings.h"
 
 #include <QStringEncoder>
 
@@ -32,4 +34,23 @@ TEST(Scramble, TextFormRoundTripsAndMatchesOnlyTheSamePassword) {
     // Letters outside ASCII are single code-page bytes, as they always were.
     QStringEncoder cp1250("windows-1250");
     EXPECT_EQ(QByteArray(cp1250(Scramble(QString::fromUtf8("Ş")))), ScrambleBytes("\xAA"));
+    // Comma-below letters are the code page's cedilla letters, as everywhere in the program;
+    // they do not all collapse into one unknown-character byte.
+    EXPECT_EQ(Scramble(QString::fromUtf8("ȘTEFAN")), Scramble(QString::fromUtf8("ŞTEFAN")));
+    EXPECT_NE(Scramble(QString::fromUtf8("ȘTEFAN")), Scramble(QString::fromUtf8("ȚTEFAN")));
+}
+
+using StoredPassword = RunFixture;
+
+// Each password here scrambles to a text the settings file alters when it reads it back: one
+// enclosed in single quotes ("AEZ'"), one that holds bytes the code page leaves unassigned
+// ("admin"), one with comma-below letters.
+TEST_F(StoredPassword, MatchesAfterTheSettingsFileRoundTrip) {
+    for (const QString& password :
+         {QString("AEZ'"), QString("admin"), QString::fromUtf8("ȘTEFAN ȚUȚU"), QString("ADMIN123")}) {
+        ASSERT_TRUE(WriteSetting("INIT", "WIN", Scramble(password)));
+        const QString stored = ReadSetting("INIT", "WIN");
+        EXPECT_TRUE(PasswordMatches(password, stored)) << password.toStdString();
+        EXPECT_FALSE(PasswordMatches(password + "x", stored)) << password.toStdString();
+    }
 }

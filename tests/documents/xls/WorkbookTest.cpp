@@ -167,6 +167,25 @@ TEST(Workbook, SheetCopiesAndDeletion)
     EXPECT_FALSE(wb.deleteSheet(7, &err));
 }
 
+// A copied sheet brings its own picture and note; rows inserted in the copy move only its drawings.
+TEST(Workbook, CopiesCarryTheirDrawings)
+{
+    QTemporaryDir dir;
+    xls::Workbook wb;
+    QString err;
+    ASSERT_TRUE(wb.open(fixture(QStringLiteral("stat-template.xls")), &err));
+    ASSERT_TRUE(wb.insertSheetCopies(0, 1, 1, &err)) << err.toStdString();
+    ASSERT_TRUE(wb.insertRowCopies(1, 10, 3, &err)) << err.toStdString();
+    const QString out = saveChecked(wb, dir, QStringLiteral("drawings.xls"));
+    const QJsonObject f = oracle(QStringLiteral("formulas"), out).object();
+    const QJsonObject original = f[QStringLiteral("Stat")].toObject(), copy = f[QStringLiteral("Stat (2)")].toObject();
+    EXPECT_EQ(original[QStringLiteral("objects")].toArray(), QJsonArray{QStringLiteral("A21")});
+    EXPECT_EQ(copy[QStringLiteral("objects")].toArray(), QJsonArray{QStringLiteral("A24")});
+    ASSERT_EQ(copy[QStringLiteral("imageTops")].toArray().size(), 1);
+    EXPECT_GT(copy[QStringLiteral("imageTops")].toArray()[0].toDouble(), original[QStringLiteral("imageTops")].toArray()[0].toDouble());
+    EXPECT_EQ(formulaAt(oracle(QStringLiteral("formulas"), out), QStringLiteral("Stat (2)"), 15, 4), QStringLiteral("=SUM(D10:D14)"));
+}
+
 // A sheet deleted under a 3D reference turns the reference into #REF!, never into another sheet.
 TEST(Workbook, DeletingAReferencedSheet)
 {
