@@ -1,5 +1,5 @@
-// Filling 10,000 records of 12 columns into a payment-statement template and saving, against
-// LibreOffice headless doing the same fill in the same run.
+// Benchmark: 10,000 records of 12 columns filled into a payment-statement template and saved.
+// The reference is LibreOffice headless doing the same fill in the same run.
 #include "ExpXLSOLEU.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
-# The reference fill for the benchmark: LibreOffice headless, driven over UNO, fills the same
-# template with the same rows and saves it as Excel 97. Prints the median seconds, load to save,
-# of three fills in one running office (the first one pays for warming up).
+# The benchmark's reference: LibreOffice headless, over UNO, fills the same template with the same rows.
+# It saves as Excel 97 and prints the median seconds, load to save, of three fills in one running
+# office (the first one pays for warming up).
 # The values go in with one call (the fastest way LibreOffice offers); the data row's formats are copied.
 import os, shutil, subprocess, sys, tempfile, time
 

@@ -1,5 +1,6 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
 #include "AdminWiring.h"
+#include "CereriU.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
 #include "MainIcons.h"
@@ -35,6 +36,9 @@ void ConnectCommands(TForm3* main) {
             window->setWorkingMonth(label);
     });
     main->setCommand(MainCommand::Perioada, [period] { period->ShowPeriod(); });
+    TCereriF* list = TCereriF::instance();
+    list->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
+    main->setCommand(MainCommand::Cereri, [list] { list->ShowList(); });
 
     // The administration form carries the entitlement table and the template menu.
     TForm4* admin = TForm4::instance();
@@ -67,8 +71,8 @@ int main(int argc, char** argv) {
         return 0; // the running instance comes forward instead
     QObject::connect(&single, &SingleInstance::raiseRequested, &app, &RaiseRunningWindow);
 
+    // The application name only: a display name would be appended to every window caption.
     QApplication::setApplicationName(QStringLiteral("Termiva"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Termiva"));
     QApplication::setWindowIcon(MainIcons::program());
     QApplication::setStyle(new HintStyle);
     QPalette tips = QToolTip::palette();

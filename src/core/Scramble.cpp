@@ -1,8 +1,7 @@
 // The stored form of the administrator password and the comparison of a typed password with it.
 #include "Scramble.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "dbf/DbfFormat.h"
 
 #include <cstdint>
 
@@ -52,18 +51,20 @@ QByteArray ScrambleBytes(const QByteArray& password) {
 }
 
 QString Scramble(const QString& password) {
-    QStringEncoder encode("windows-1250");
-    QStringDecoder decode("windows-1250");
-    const QByteArray bytes = encode(password);
-    return decode(ScrambleBytes(bytes));
+    // The settings file's own code page: comma-below letters are its cedilla letters.
+    const dbf::TextCodec& cp1250 = dbf::TextCodec::forName("windows-1250");
+    const QByteArray scrambled = ScrambleBytes(cp1250.encode(password));
+    return cp1250.decode(scrambled.constData(), int(scrambled.size()));
 }
 
 namespace {
 
-// What a settings file gives back for a stored text: trimmed, one pair of enclosing quotes off.
+// What a settings file gives back for a stored text: trimmed, one pair of enclosing double or
+// single quotes off.
 QString asReadBack(const QString& text) {
     QString s = text.trimmed();
-    if (s.size() >= 2 && s.startsWith(u'"') && s.endsWith(u'"'))
+    if (s.size() >= 2 && ((s.startsWith(u'"') && s.endsWith(u'"')) ||
+                          (s.startsWith(u'\'') && s.endsWith(u'\''))))
         s = s.mid(1, s.size() - 2);
     return s;
 }
@@ -71,5 +72,6 @@ QString asReadBack(const QString& text) {
 }  // namespace
 
 bool PasswordMatches(const QString& typed, const QString& stored) {
-    return asReadBack(Scramble(typed)) == asReadBack(stored);
+    // stored has been read back already; reading it back once more could cut it further.
+    return asReadBack(Scramble(typed)) == stored;
 }

@@ -12,7 +12,7 @@ QByteArray ScrambleBytes(const QByteArray& password);
 // Scramble(password) as the settings file holds it: the scrambled bytes read as code page 1250.
 QString Scramble(const QString& password);
 
-// True when the typed password scrambles to the stored text. Both sides are compared as the
-// settings file reads a value back (trimmed, one pair of enclosing quotes removed), since a
-// scrambled text may begin or end with a blank or a quote.
+// True when the typed password scrambles to the stored text, which is the value as the settings
+// file gave it back. The scrambled text is compared as the file reads a value back (trimmed, one
+// pair of enclosing quotes removed), since it may begin or end with a blank or a quote.
 bool PasswordMatches(const QString& typed, const QString& stored);

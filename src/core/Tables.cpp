@@ -168,8 +168,10 @@ bool EnsureTables(QString* error)
            CreateMembersTable(folder + QStringLiteral("/Oameni.dbf"), error);
 }
 
-qint64 MaxColumnValue(const QString& tablePath, const QString& column)
+qint64 MaxColumnValue(const QString& tablePath, const QString& column, bool* ok)
 {
+    if (ok)
+        *ok = false;
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,30}$"));
     if (!plainName.match(column).hasMatch())
         return 0; // the column name goes into the statement text
@@ -189,12 +191,17 @@ qint64 MaxColumnValue(const QString& tablePath, const QString& column)
     qint64 result = 0;
     {
         sql::Query q(*db, QStringLiteral("SELECT MAX(%1) AS CODEX_\nFROM %2").arg(column, name));
-        if (q.exec() && q.next() && !q.isNull(QStringLiteral("CODEX_"))) {
-            const QVariant v = q.value(QStringLiteral("CODEX_"));
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15)
-                result = qint64(d);
+        // A query that fails is not an empty table: the caller must not take 0 for a maximum.
+        if (q.exec() && q.next()) {
+            if (ok)
+                *ok = true;
+            if (!q.isNull(QStringLiteral("CODEX_"))) {
+                const QVariant v = q.value(QStringLiteral("CODEX_"));
+                bool number = false;
+                const double d = v.toDouble(&number);
+                if (number && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15)
+                    result = qint64(d);
+            }
         }
     }
     if (name == QStringLiteral("MaxColumnValue_work"))

@@ -24,9 +24,10 @@ bool CreateApplicationsTable(const QString& path, QString* error = nullptr);
 bool CreateMembersTable(const QString& path, QString* error = nullptr);
 bool CreateLogTable(const QString& path, QString* error = nullptr);
 
-// MAX(column) of a table file as a whole number; 0 when the table is empty, missing or the value
-// is not whole. column must be a plain column name.
-qint64 MaxColumnValue(const QString& tablePath, const QString& column);
+// MAX(column) of a table file as a whole number; 0 when the table is empty or the value is not
+// whole. column must be a plain column name. ok (when given) is false, and the result 0, when
+// the maximum could not be read at all (table missing, unreadable or busy, bad column name).
+qint64 MaxColumnValue(const QString& tablePath, const QString& column, bool* ok = nullptr);
 
 // Whole weeks between 30 December 1899 (a Saturday) and the day of now.
 qint64 PackWeekNumber(const QDateTime& now);

@@ -20,17 +20,30 @@ CheckFailure balloon(const char* control, const QString& text)
     return CheckFailure{QString::fromLatin1(control), text, {}, {}};
 }
 
-// The first row of a query with bound values, or nothing.
+// The first row of a query with bound values, or nothing; a failed search sets error, so it is
+// never taken for "no such row".
 template <typename Fn>
-bool firstRow(sql::Database& db, const QString& text, const QVariantList& params, Fn&& read)
+bool firstRow(sql::Database& db, const QString& text, const QVariantList& params, QString& error,
+              Fn&& read)
 {
     sql::Query q(db, text);
     for (int i = 0; i < params.size(); ++i)
         q.bind(i + 1, params[i]);
-    if (!q.exec() || !q.next())
+    if (!q.exec(&error))
         return false;
+    if (!q.next()) {
+        error = q.lastError();
+        return false;
+    }
     read(q);
     return true;
+}
+
+CheckFailure searchFailed(const QString& error)
+{
+    return CheckFailure{{}, {}, QStringLiteral("Memorare Cerere"),
+                        QStringLiteral("\rVerificarea cererii in luna de lucru nu s-a putut face.\r")
+                            + error};
 }
 
 } // namespace
@@ -100,36 +113,48 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
     if (d.monthCode == 0)
         return balloon("NrMembri", QStringLiteral("Luna in lucru incorecta!"));
     const qint64 self = d.modifying ? d.nrcrt : -2;
+    QString searchError;
     // 17. The same applicant in the month is a warning.
-    if (firstRow(db,
+    const bool sameApplicant =
+        firstRow(db,
                  QStringLiteral("SELECT NRCRT FROM Cereri WHERE CNP=?1 AND LUNACRT=?2 AND NRCRT<>?3 "
                                 "LIMIT 1"),
-                 {d.cnpSol, d.monthCode, self}, [](const sql::Query&) {})
+                 {d.cnpSol, d.monthCode, self}, searchError, [](const sql::Query&) {});
+    if (!searchError.isEmpty())
+        return searchFailed(searchError);
+    if (sameApplicant
         && !ask(QStringLiteral("CNP existent"),
                 QStringLiteral("Exista deja acest titular in luna aceasta!\rIntroducem totusi "
                                "cererea asa?")))
         return CheckFailure{};
     // 18.
-    if (d.nrCere != 0
+    const bool sameNumber = d.nrCere != 0
         && firstRow(db,
                     QStringLiteral("SELECT NRCRT FROM Cereri WHERE NR_CERE=?1 AND LUNACRT=?2 "
                                    "AND NRCRT<>?3 LIMIT 1"),
-                    {d.nrCere, d.monthCode, self}, [](const sql::Query&) {}))
+                    {d.nrCere, d.monthCode, self}, searchError, [](const sql::Query&) {});
+    if (!searchError.isEmpty())
+        return searchFailed(searchError);
+    if (sameNumber)
         return balloon("Nr_Cere",
                        QStringLiteral("Mai exista acest numar de cerere in luna aceasta!"));
     // 19. The applicant listed in a household (this one included) other than as its applicant.
     qint64 memberOf = 0;
     QString memberName;
-    if (firstRow(db,
+    const bool listedAsMember =
+        firstRow(db,
                  QStringLiteral("SELECT A.NR_CERE, B.TITULAR FROM Oameni B\n"
                                 "INNER JOIN Cereri A ON A.NRCRT=B.NRCRT\n"
                                 "WHERE A.LUNACRT=?1 AND B.CNP=?2 AND B.CALITATE<>?3\n"
                                 "ORDER BY A.NRCRT, B.NROM LIMIT 1"),
-                 {d.monthCode, d.cnpSol, QStringLiteral("beneficiar")},
+                 {d.monthCode, d.cnpSol, QStringLiteral("beneficiar")}, searchError,
                  [&](const sql::Query& q) {
                      memberOf = q.integer(QStringLiteral("NR_CERE"));
                      memberName = q.text(QStringLiteral("TITULAR"));
-                 })
+                 });
+    if (!searchError.isEmpty())
+        return searchFailed(searchError);
+    if (listedAsMember
         && !ask(QStringLiteral("Validare Cerere"),
                 QStringLiteral("Acest CNP exista la Cererea \r") + QString::number(memberOf)
                     + QStringLiteral(" la Membrul: ") + memberName + QStringLiteral("!\rContinuam asa?")))

@@ -84,8 +84,10 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
     const Money indE = Money::fromLei(table.supplement(EntitlementTable::IndE));
     const Money indE2 = Money::fromLei(table.supplement(EntitlementTable::IndE2));
 
+    // A supplement bound as NULL keeps its column as it is (0 or blank alike).
     sql::Query update(db, QStringLiteral("UPDATE Cereri SET CUAJUT=?1, CUANTUM=?2, TOTAL=?3, "
-                                         "SUMAL=?4, SUMAG=?5, SUMAT=?6, SUMAE=?7 "
+                                         "SUMAL=COALESCE(?4,SUMAL), SUMAG=COALESCE(?5,SUMAG), "
+                                         "SUMAT=COALESCE(?6,SUMAT), SUMAE=COALESCE(?7,SUMAE) "
                                          "WHERE rowid=?8 AND NRCRT IS ?9"));
     qint64 done = 0;
     for (const RecalcRow& row : rows) {
@@ -98,20 +100,20 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
         if (!withAid)
             amount = 0;
         const Money cuantum = Money::fromLei(amount);
-        const Money sumL = row.sumL > Money() ? indL : row.sumL;
-        const Money sumG = row.sumG > Money() ? indG : row.sumG;
-        const Money sumT = row.sumT > Money() ? indT : row.sumT;
-        Money sumE = row.sumE;
+        auto refreshed = [](Money stored, Money entry) {
+            return stored > Money() ? MoneyValue(entry) : QVariant();
+        };
+        QVariant sumE;
         if (row.sumE > Money())
-            sumE = row.sumE == previousSum ? indE2 : indE;
+            sumE = MoneyValue(row.sumE == previousSum ? indE2 : indE);
 
         update.bind(1, withAid ? QStringLiteral("X") : QStringLiteral(""));
         update.bind(2, MoneyValue(cuantum));
         update.bind(3, MoneyValue(cuantum * row.months));
-        update.bind(4, MoneyValue(sumL));
-        update.bind(5, MoneyValue(sumG));
-        update.bind(6, MoneyValue(sumT));
-        update.bind(7, MoneyValue(sumE));
+        update.bind(4, refreshed(row.sumL, indL));
+        update.bind(5, refreshed(row.sumG, indG));
+        update.bind(6, refreshed(row.sumT, indT));
+        update.bind(7, sumE);
         update.bind(8, row.rowid);
         update.bind(9, row.nrcrt);
         QString error;

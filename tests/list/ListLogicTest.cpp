@@ -147,7 +147,7 @@ TEST_F(CarryOver, FailedMemberAppendLeavesTheRegisterAsItWas)
     const CarryOverResult r = CarryOverMonth(db(), kDec, kJan);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.duplicates);
-    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(r.error.contains("Oameni", Qt::CaseInsensitive)) << r.error.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?1", {kJan}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 6);
     EXPECT_EQ(workFiles(), 2); // left for inspection

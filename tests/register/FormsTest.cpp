@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -115,7 +116,7 @@ TEST_F(RegisterForms, RecalculateFromTheGroup)
     const qint64 id = addApplication(kJan2022, {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 2},
                                                 {"TVENIT", 300}, {"NR_LUNI", 4}});
     int saved = 0;
-    group.setSaveAdministration([&] { ++saved; });
+    group.setSaveAdministration([&] { ++saved; return true; });
     group.setWorkingMonthSource([] { return QStringLiteral("01.2022"); });
     group.Recalculeaza();
     EXPECT_EQ(saved, 1);
@@ -124,6 +125,32 @@ TEST_F(RegisterForms, RecalculateFromTheGroup)
     EXPECT_EQ(lastMessage().text, "\rRecalcularea s-a incheiat cu succes!");
     EXPECT_EQ(lastMessage().kind, kMsgInfo);
     EXPECT_EQ(logLines(), QStringList{"Recalculare cereri."});
+}
+
+TEST_F(RegisterForms, RecalculationStopsWhenTheSettingsCannotBeSaved)
+{
+    TForm4 admin;
+    EntitlementGroup* group = AttachEntitlementGroup(&admin);
+    group->setWorkingMonthSource([] { return QStringLiteral("01.2022"); });
+    const qint64 id = addApplication(kJan2022, {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 1},
+                                                {"TVENIT", 100}, {"NR_LUNI", 4}, {"CUANTUM", 7}});
+    // A folder where the settings file should be: nothing can be written there.
+    QFile::remove(ctx.settingsFile());
+    ASSERT_TRUE(QDir().mkpath(ctx.settingsFile()));
+
+    // The table's own save failing is said, not only returned.
+    bool ok = true;
+    emit admin.saving(&ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(Seams::messages().size(), 1);
+    EXPECT_EQ(lastMessage().kind, kMsgError);
+
+    Seams::reset();
+    group->Recalculeaza();
+    ASSERT_FALSE(Seams::messages().isEmpty());
+    EXPECT_EQ(lastMessage().kind, kMsgError);
+    EXPECT_EQ(column(id, "CUANTUM").toDouble(), 7); // nothing recalculated
+    EXPECT_TRUE(logLines().isEmpty());
 }
 
 TEST_F(RegisterForms, MonthsCountDialog)

@@ -105,6 +105,18 @@ TEST_F(Recalculation, OneLeuIsNoAid)
     EXPECT_EQ(column(two, "TOTAL").toDouble(), 10);
 }
 
+TEST_F(Recalculation, BlankSupplementsStayBlank)
+{
+    // Only a supplement above 0 is refreshed; a blank one is left as it is, not turned into 0.
+    const qint64 id = addApplication(kMonth, {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 1},
+                                              {"TVENIT", 100}, {"NR_LUNI", 5}, {"SUMAE", 12}});
+    ASSERT_TRUE(RecalculateMonth(db(), TestTable(), kMonth).ok);
+    EXPECT_TRUE(column(id, "SUMAL").isNull());
+    EXPECT_TRUE(column(id, "SUMAG").isNull());
+    EXPECT_TRUE(column(id, "SUMAT").isNull());
+    EXPECT_DOUBLE_EQ(column(id, "SUMAE").toDouble(), 71); // the only supplement: IndE2
+}
+
 TEST_F(Recalculation, ProgressStepsEveryHundredRows)
 {
     QString error;

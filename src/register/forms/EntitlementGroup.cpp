@@ -227,7 +227,11 @@ EntitlementGroup* AttachEntitlementGroup(TForm4* form)
     QObject::connect(form, &TForm4::loaded, group, &EntitlementGroup::LoadTable);
     QObject::connect(form, &TForm4::saving, group, [group](bool* ok) {
         QString error;
-        if (!group->SaveTable(&error) && ok)
+        if (group->SaveTable(&error))
+            return;
+        ui::ShowError(QStringLiteral("Administrare"),
+                      QStringLiteral("\rNu pot scrie setarile!\r") + error);
+        if (ok)
             *ok = false;
     });
     group->setSaveAdministration([form] { form->SaveAdministration(); });

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -276,6 +277,41 @@ TEST_F(StartupTest, SecondProgramStartEndsAndLeavesTheFirstRunning) {
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();
+}
+
+// On a real X display the desktop shows each caption exactly as the program sets it (nothing
+// appended by the toolkit). Runs the program under a virtual X server when one is installed.
+TEST_F(StartupTest, DesktopShowsTheCaptionsUnchanged) {
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+        QStandardPaths::findExecutable("xprop").isEmpty())
+        GTEST_SKIP() << "no virtual X server tools";
+    const QString exe = program + "/Termiva";
+    ASSERT_TRUE(QFile::copy(TERMIVA_BINARY_DIR "/bin/Termiva", exe));
+    QDir().mkpath(tmp.filePath("home"));
+    // Prints the desktop name of the start-up window, then of the main window.
+    writeText(tmp.filePath("probe.sh"),
+              "\"$1\" >/dev/null 2>&1 &\n"
+              "pid=$!\n"
+              "for w in '^Start' 'ver[.]'; do\n"
+              "  id=$(timeout 20 xdotool search --sync --onlyvisible --name \"$w\" | head -1)\n"
+              "  [ -n \"$id\" ] && xprop -id \"$id\" _NET_WM_NAME\n"
+              "done\n"
+              "kill $pid\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", tmp.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
+    env.insert("XDG_DATA_HOME", tmp.filePath("share"));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(xvfb, {"-a", "-n", QString::number(200 + QCoreApplication::applicationPid() % 500),
+                     "sh", tmp.filePath("probe.sh"), exe});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    EXPECT_EQ(out, "_NET_WM_NAME(UTF8_STRING) = \"Start...\"\n"
+                   "_NET_WM_NAME(UTF8_STRING) = \"Termiva  ver.1.0065\"\n")
+        << QString::fromUtf8(run.readAllStandardError()).toStdString();
 }
 
 } // namespace

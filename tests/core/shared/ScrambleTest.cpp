@@ -43,11 +43,11 @@ TEST(Scramble, TextFormRoundTripsAndMatchesOnlyTheSamePassword) {
 using StoredPassword = RunFixture;
 
 // Each password here scrambles to a text the settings file alters when it reads it back: one
-// enclosed in single quotes ("AEZ'"), one that holds bytes the code page leaves unassigned
-// ("admin"), one with comma-below letters.
+// enclosed in single quotes ("AEZ'"), one whose quotes enclose a blank ("R ''"), one that holds
+// bytes the code page leaves unassigned ("admin"), one with comma-below letters.
 TEST_F(StoredPassword, MatchesAfterTheSettingsFileRoundTrip) {
-    for (const QString& password :
-         {QString("AEZ'"), QString("admin"), QString::fromUtf8("ȘTEFAN ȚUȚU"), QString("ADMIN123")}) {
+    for (const QString& password : {QString("AEZ'"), QString("R ''"), QString("admin"),
+                                    QString::fromUtf8("ȘTEFAN ȚUȚU"), QString("ADMIN123")}) {
         ASSERT_TRUE(WriteSetting("INIT", "WIN", Scramble(password)));
         const QString stored = ReadSetting("INIT", "WIN");
         EXPECT_TRUE(PasswordMatches(password, stored)) << password.toStdString();

@@ -1,5 +1,5 @@
-# Reads workbooks with outside tools for the tests: xlrd (values, merges, formats, names) and
-# Gnumeric's ssconvert (formula texts, recalculated values). Prints one JSON document.
+# Outside readers for the workbook tests (xlrd, Gnumeric's ssconvert), answering in JSON.
+# xlrd gives values, merges, formats and names; ssconvert gives formula texts and recalculated values.
 import csv, glob, gzip, json, os, re, subprocess, sys, tempfile
 
 def dump_xlrd(path):
