@@ -66,22 +66,34 @@ bool ResetCounters(QString* error)
         return false;
     }
     const QString folder = c->dataFolder;
-    const qint64 nrcrt = MaxColumnValue(folder + QStringLiteral("/Cereri.dbf"), QStringLiteral("NRCRT")) + 1;
-    const qint64 nrom = MaxColumnValue(folder + QStringLiteral("/Oameni.dbf"), QStringLiteral("NROM")) + 1;
-    const qint64 idlog = MaxColumnValue(folder + QStringLiteral("/Log.dbf"), QStringLiteral("IDLOG")) + 1;
+    struct Source { const char* key; const char* table; qint64 floor = 0; bool read = false; };
+    Source sources[] = {{"NRCRT", "Cereri.dbf"}, {"NROM", "Oameni.dbf"}, {"IDLOG", "Log.dbf"}};
+    QString unread;
+    for (Source& src : sources) {
+        src.floor = MaxColumnValue(folder + u'/' + QString::fromLatin1(src.table),
+                                   QString::fromLatin1(src.key), &src.read) + 1;
+        if (!src.read && unread.isEmpty())
+            unread = QString::fromLatin1(src.table);
+    }
     // One locked rewrite for the three. A counter never moves back: another workstation may
     // have handed out a value whose row is not yet in the table, and lowering the counter
-    // below it would hand that value out twice.
-    return ini::update(c->settingsFile(), [&](ini::Document& doc) {
+    // below it would hand that value out twice. A table whose maximum could not be read leaves
+    // its counter alone: taking 1 for its maximum would hand out identifiers already in use.
+    const bool written = ini::update(c->settingsFile(), [&](ini::Document& doc) {
         const QString s = QString::fromLatin1(kCounterSection);
-        const auto raise = [&](const char* key, qint64 floor) {
-            const QString k = QString::fromLatin1(key);
+        for (const Source& src : sources) {
+            if (!src.read)
+                continue;
+            const QString k = QString::fromLatin1(src.key);
             const qint64 stored = doc.hasKey(s, k) ? storedValue(doc, k) : 0;
-            doc.setValue(s, k, QString::number(std::max(stored, floor)));
-        };
-        raise("NRCRT", nrcrt);
-        raise("NROM", nrom);
-        raise("IDLOG", idlog);
+            doc.setValue(s, k, QString::number(std::max(stored, src.floor)));
+        }
         return true;
     }, error);
+    if (written && !unread.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Nu pot citi tabela %1 pentru contoare.").arg(unread);
+        return false;
+    }
+    return written;
 }

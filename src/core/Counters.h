@@ -10,6 +10,8 @@
 
 // Sets NRCRT, NROM and IDLOG to at least the largest Cereri.NRCRT, Oameni.NROM and Log.IDLOG
 // plus one (a counter already higher stays: its values may be taken by rows not yet written).
+// False with a message when a table could not be read (its counter is then left as it is) or
+// the settings file could not be written.
 bool ResetCounters(QString* error = nullptr);
 
 // The value to hand out (absent, unreadable or 0 gives 1), storing value + 1. Returns 0 when

@@ -1,6 +1,8 @@
 // Working-month labels, codes and month names.
 #include "Months.h"
 
+#include <climits>
+
 namespace {
 
 // Whole number of plain digits (an optional sign allowed); false for anything else.
@@ -27,7 +29,9 @@ int MonthCode(const QString& label)
     int month = 0, year = 0;
     if (!toInt(label.left(dot), &month) || !toInt(label.mid(dot + 1), &year))
         return 0;
-    return (month - 1) + 12 * year;
+    // A year too large for a code is a label that does not parse, not an overflowed code.
+    const qint64 code = qint64(month - 1) + 12 * qint64(year);
+    return code < INT_MIN || code > INT_MAX ? 0 : int(code);
 }
 
 QString MonthLabel(int code)

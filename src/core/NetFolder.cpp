@@ -49,12 +49,21 @@ QString FindDefaultBackupFolder(const QStringList& candidates) {
 }
 
 bool CanWriteInFolder(const QString& folder) {
-    QFile test(folder + QStringLiteral("/test.txt"));
-    if (!test.open(QIODevice::WriteOnly))
+    if (!QFileInfo(folder).isDir())
         return false;
-    test.close();
-    test.remove();
-    return true;
+    // A file of that name the user keeps there is neither emptied nor removed: another name is tried.
+    for (int n = 0; n < 100; ++n) {
+        QFile test(folder + (n == 0 ? QStringLiteral("/test.txt")
+                                    : QStringLiteral("/test%1.txt").arg(n)));
+        if (test.exists())
+            continue;
+        if (!test.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        test.close();
+        test.remove();
+        return true;
+    }
+    return false;
 }
 
 QString ServerFolderLabel() {

@@ -20,7 +20,8 @@ QStringList DefaultBackupCandidates();
 // The first candidate that exists or can be created, or empty.
 QString FindDefaultBackupFolder(const QStringList& candidates);
 
-// Whether a file can be created in folder (test.txt, removed again).
+// Whether a file can be created in folder (test.txt, removed again; an existing file of that
+// name is left as it is).
 bool CanWriteInFolder(const QString& folder);
 
 // What the administration form shows for the workstation's two folders. The backup folder gets

@@ -226,8 +226,13 @@ std::optional<ContractDuplicate> FindContractDuplicate(sql::Database& db, QChar 
         q.bind(5, pod);
         q.bind(6, byPod ? 1 : 0);
     }
-    if (!q.exec(error) || !q.next())
+    if (!q.exec(error))
         return std::nullopt;
+    if (!q.next()) {
+        if (error && !q.lastError().isEmpty())
+            *error = q.lastError();
+        return std::nullopt;
+    }
     ContractDuplicate d;
     d.nrCere = q.integer(QStringLiteral("NR_CERE"));
     d.dataCere = q.date(QStringLiteral("DATACERE"));

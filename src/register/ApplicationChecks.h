@@ -39,8 +39,8 @@ struct ApplicationDraft {
 };
 
 // The first check that stopped the save. control names the field that gets the balloon (empty
-// when the operator answered "&Nu" to a warning); an error box with errorTitle/errorText comes first
-// when errorText is set.
+// when the operator answered "&Nu" to a warning or a search of the month failed); an error box
+// with errorTitle/errorText comes first when errorText is set.
 struct CheckFailure {
     QString control;
     QString balloon;

@@ -114,7 +114,14 @@ bool RefillMembersFrom(sql::Database& db, const QString& workTable, qint64 sourc
 {
     if (!plainTable(workTable, error))
         return false;
-    const QList<Member> source = MemberRows(db, QStringLiteral("Oameni"), sourceNrcrt, error);
+    // The work table is emptied only once the earlier members have been read.
+    QString readError;
+    const QList<Member> source = MemberRows(db, QStringLiteral("Oameni"), sourceNrcrt, &readError);
+    if (!readError.isEmpty()) {
+        if (error)
+            *error = readError;
+        return false;
+    }
     sql::Transaction tx(db);
     if (!tx.ok()) {
         if (error)
@@ -145,8 +152,13 @@ std::optional<MemberDuplicate> FindMemberDuplicate(sql::Database& db, int monthC
     q.bind(1, cnp);
     q.bind(2, monthCode);
     q.bind(3, excludeNrom);
-    if (!q.exec(error) || !q.next())
+    if (!q.exec(error))
         return std::nullopt;
+    if (!q.next()) {
+        if (error && !q.lastError().isEmpty())
+            *error = q.lastError();
+        return std::nullopt;
+    }
     return MemberDuplicate{q.integer(QStringLiteral("NR_CERE")), q.date(QStringLiteral("DATACERE"))};
 }
 

@@ -643,3 +643,56 @@ TEST_F(EditorForms, CnpChangedDuringARecallIsRecalledOnceMore)
     EXPECT_EQ(Seams::balloons()[0].text, "A mai depus cererea nr.17 / 10.01.2022.");
     EXPECT_EQ(Seams::balloons()[1].text, "Beneficiar ASF cererea nr.4 / 01.12.2021.");
 }
+
+TEST_F(EditorForms, DialogsRefuseWhenTheirSearchFails)
+{
+    // The member dialog: a search that cannot run keeps the dialog open with an error box.
+    TAddMembru& m = *editor->memberDialog();
+    db().detach(QStringLiteral("Oameni"));
+    m.Titular->setText("POP ION");
+    m.CNP->setText(kApplicant);
+    m.setResult(QDialog::Rejected);
+    m.BitBtn1Click();
+    EXPECT_EQ(m.result(), QDialog::Rejected);
+    ASSERT_EQ(Seams::messages().size(), 1);
+    EXPECT_EQ(Seams::messages()[0].kind, kMsgError);
+    EXPECT_TRUE(m.BitBtn1->isEnabled());
+
+    // The supplement dialog likewise, with no warning asked.
+    TSelSupliment& s = *editor->supplementDialog();
+    s.PrepareSupplement(u'E');
+    s.setSearch(kFeb2022, -2);
+    db().detach(QStringLiteral("Cereri"));
+    s.Titular->setText("POP ION");
+    s.CNP->setText(kApplicant);
+    s.Furnizor->setEditText("ENEL");
+    s.CodClient->setText("X100");
+    s.setResult(QDialog::Rejected);
+    s.MemoButClick();
+    EXPECT_EQ(s.result(), QDialog::Rejected);
+    ASSERT_EQ(Seams::messages().size(), 2);
+    EXPECT_EQ(Seams::messages()[1].title, "Verificare Coduri");
+    EXPECT_EQ(Seams::messages()[1].kind, kMsgError);
+    EXPECT_TRUE(s.MemoBut->isEnabled());
+}
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+TEST_F(EditorForms, ScratchTypedName)
+{
+    editor->show();
+    editor->SubSemn->setFocus();
+    for (QChar ch : QStringLiteral("pop ion")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(editor->SubSemn, &press);
+    }
+    EXPECT_EQ(editor->SubSemn->text(), "POP ION");
+    EXPECT_EQ(editor->TitG->text(), "POP ION");
+    editor->Cont->setFocus();
+    for (QChar ch : QStringLiteral("ro49 aaaa")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(editor->Cont, &press);
+    }
+    EXPECT_EQ(editor->Cont->text(), "RO49 AAAA");
+    EXPECT_EQ(editor->Banca->text(), "Cont incorect !");
+}

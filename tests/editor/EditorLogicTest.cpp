@@ -202,3 +202,52 @@ TEST_F(EditorLogic, ReasonsFileIsCodePage1250ReadByAnotherReader)
               QString::fromUtf8("Locuin\u0163\u0103 nelocuit\u0103 \u015Fi goal\u0103"));
     EXPECT_EQ(ReadReasons(path).value(0), "Venit peste limita");
 }
+
+TEST_F(EditorLogic, FailedSearchesAreNeverTakenForNoMatch)
+{
+    const QString cnp = MakeCnp(QDate(1980, 5, 6));
+    const qint64 jan = addApplication(kJan2022, {{"CNP", cnp}, {"NR_CERE", 3}});
+    addMember(jan, "POP ION", cnp, 0, "beneficiar");
+    const QString work = ctx.tempFolder + QStringLiteral("/Work.dbf");
+    ASSERT_TRUE(CreateMembersTable(work));
+    ASSERT_TRUE(db().hasTable(QStringLiteral("Work")) || db().attach(QStringLiteral("Work"), work));
+    ASSERT_TRUE(db().exec(QStringLiteral("INSERT INTO Work VALUES (7, -2, 'TYPED', '1', 0, 'copil')")));
+
+    ApplicationDraft d;
+    d.monthCode = kFeb2022;
+    d.statut = QStringLiteral("APROBAT");
+    d.cnpSol = d.cnpG = cnp;
+    d.nrCere = 5;
+    d.anulDec = 2022;
+    d.cuAjut = d.supG = true;
+    d.nrLuni = 5;
+    d.furnizor = QStringLiteral("ENGIE");
+    d.codClient = QStringLiteral("C123");
+    d.subSemn = d.titG = QStringLiteral("POP ION");
+    d.localit = QStringLiteral("BACAU");
+    d.nrMembri = 3;
+    d.venitTotal = Money::fromLei(900);
+    const AskContinue never = [](const QString&, const QString&) { return false; };
+    ASSERT_FALSE(CheckApplication(db(), d, never)); // the draft passes while the tables answer
+
+    db().detach(QStringLiteral("Oameni"));
+    QString error;
+    // The recall keeps what the operator typed when the earlier members cannot be read.
+    EXPECT_FALSE(RefillMembersFrom(db(), QStringLiteral("Work"), jan, -2, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(MemberRows(db(), QStringLiteral("Work"), -2).size(), 1);
+    error.clear();
+    EXPECT_FALSE(FindMemberDuplicate(db(), kJan2022, cnp, 0, &error));
+    EXPECT_FALSE(error.isEmpty());
+    // The applicant-among-members search fails: the save stops with an error box.
+    const auto failure = CheckApplication(db(), d, never);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->control, "");
+    EXPECT_EQ(failure->errorTitle, "Memorare Cerere");
+    EXPECT_TRUE(failure->errorText.startsWith("\rVerificarea cererii in luna de lucru nu s-a putut face.\r"));
+
+    db().detach(QStringLiteral("Cereri"));
+    error.clear();
+    EXPECT_FALSE(FindContractDuplicate(db(), u'E', kFeb2022, -2, "ENEL", "C100", "", &error));
+    EXPECT_FALSE(error.isEmpty());
+}

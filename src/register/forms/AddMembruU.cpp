@@ -138,8 +138,14 @@ void TAddMembru::BitBtn1Click()
     AppContext* ctx = AppContext::instance();
     if (ctx) {
         BitBtn1->setEnabled(false);
-        const auto duplicate = FindMemberDuplicate(ctx->db(), monthCode_, CNP->text(), nrom_);
+        QString error;
+        const auto duplicate = FindMemberDuplicate(ctx->db(), monthCode_, CNP->text(), nrom_, &error);
         BitBtn1->setEnabled(true);
+        // A search that failed proves nothing: the member is not let through unchecked.
+        if (!error.isEmpty()) {
+            ui::ShowError(windowTitle(), QStringLiteral("\rCNP-ul nu s-a putut cauta la membrii lunii.\r") + error);
+            return;
+        }
         if (duplicate) {
             ui::FieldProblem(MemberDuplicateText(*duplicate), CNP);
             return;

@@ -184,7 +184,8 @@ void EntitlementGroup::Recalculeaza()
 {
     const QString title = QStringLiteral("Recalculare cereri");
     if (saveAdministration_) {
-        saveAdministration_();
+        if (!saveAdministration_())
+            return; // the form has said why; nothing is recalculated with an unsaved table
     } else {
         QString error;
         if (!SaveTable(&error)) {
@@ -234,6 +235,6 @@ EntitlementGroup* AttachEntitlementGroup(TForm4* form)
         if (ok)
             *ok = false;
     });
-    group->setSaveAdministration([form] { form->SaveAdministration(); });
+    group->setSaveAdministration([form] { return form->SaveAdministration(); });
     return group;
 }

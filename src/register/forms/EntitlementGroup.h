@@ -36,9 +36,9 @@ public:
     // application of the working month.
     void Recalculeaza();
 
-    // What step 1 of the recalculation saves: the whole administration form. Without it the
-    // group saves only its own table.
-    void setSaveAdministration(std::function<void()> save) { saveAdministration_ = std::move(save); }
+    // What step 1 of the recalculation saves: the whole administration form; false (after its
+    // own message) stops the recalculation. Without it the group saves only its own table.
+    void setSaveAdministration(std::function<bool()> save) { saveAdministration_ = std::move(save); }
     // The main window's working-month label. Without it the stored working month is used.
     void setWorkingMonthSource(std::function<QString()> source) { workingMonth_ = std::move(source); }
 
@@ -58,7 +58,7 @@ private:
     std::array<QLabel*, 10> cap_{};
     QPushButton* RecalcB = nullptr;
     bool loading_ = false;
-    std::function<void()> saveAdministration_;
+    std::function<bool()> saveAdministration_;
     std::function<QString()> workingMonth_;
 };
 

@@ -192,11 +192,17 @@ void TSelSupliment::MemoButClick()
     AppContext* ctx = AppContext::instance();
     if (ctx) {
         MemoBut->setEnabled(false);
+        QString error;
         const auto duplicate = FindContractDuplicate(ctx->db(), kind_, monthCode_, excludeNrcrt_,
                                                      Furnizor->currentText(), CodClient->text(),
-                                                     electric ? POD->text() : QString());
+                                                     electric ? POD->text() : QString(), &error);
         bool goOn = true;
-        if (duplicate)
+        // A search that failed proves nothing: the contract is not accepted unchecked.
+        if (!error.isEmpty()) {
+            ui::ShowError(QStringLiteral("Verificare Coduri"),
+                          QStringLiteral("\rCodurile nu s-au putut cauta in luna de lucru.\r") + error);
+            goOn = false;
+        } else if (duplicate)
             goOn = TErori::Mesaj(QStringLiteral("Verificare Coduri"), ContractDuplicateText(*duplicate),
                                  kMsgWarning, kBtnDa | kBtnNu)
                 == kResDa;

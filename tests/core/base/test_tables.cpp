@@ -68,10 +68,20 @@ TEST(DataTables, MaxColumnValue)
     for (int id : {5, 17, 3})
         ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT, TVENIT) VALUES (?1, ?2)"),
                            {id, 1000.5}));
-    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT")), 17);
-    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("TVENIT")), 0);          // not whole
-    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT) FROM Log --")), 0); // not a column name
-    EXPECT_EQ(MaxColumnValue(t.data(QStringLiteral("Lipsa.dbf")), QStringLiteral("NRCRT")), 0);
+    bool ok = false;
+    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT"), &ok), 17);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("TVENIT"), &ok), 0);          // not whole
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT) FROM Log --"), &ok), 0); // not a column name
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(MaxColumnValue(t.data(QStringLiteral("Lipsa.dbf")), QStringLiteral("NRCRT"), &ok), 0);
+    EXPECT_FALSE(ok);
+    // A table that cannot be read has no maximum, which is not the same as an empty one.
+    const QString damaged = t.data(QStringLiteral("Stricat.dbf"));
+    TestContext::writeAll(damaged, "nu este o tabela");
+    EXPECT_EQ(MaxColumnValue(damaged, QStringLiteral("NRCRT"), &ok), 0);
+    EXPECT_FALSE(ok);
 }
 
 TEST(DataTables, CountersAfterALostSettingsFileFollowTheTables)
@@ -95,6 +105,21 @@ TEST(DataTables, CountersAfterALostSettingsFileFollowTheTables)
     ASSERT_TRUE(SetCounter(QStringLiteral("NRCRT"), 100));
     ASSERT_TRUE(ResetCounters());
     EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), 100);
+}
+
+TEST(DataTables, ACounterWhoseTableCannotBeReadIsNotReset)
+{
+    TestContext t;
+    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Oameni (NROM, NRCRT) VALUES (?1, ?2)"), {7, 40}));
+    ASSERT_TRUE(SetCounter(QStringLiteral("NRCRT"), 41));
+    // Cereri.dbf damaged behind the program's back: its maximum is unknown, not 0.
+    TestContext::writeAll(t.data(QStringLiteral("Cereri.dbf")), "nu este o tabela");
+    QString error;
+    EXPECT_FALSE(ResetCounters(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Cereri.dbf"))) << qPrintable(error);
+    EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), 41);
+    EXPECT_EQ(PeekCounter(QStringLiteral("NROM")), 8); // the readable tables are still counted
 }
 
 TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday)

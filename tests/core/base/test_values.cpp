@@ -12,7 +12,7 @@ TEST(MonthCodes, CodesAndLabels)
     const Case toCode[] = {
         {"01.2022", 24264}, {"12.2021", 24263}, {"03.2022", 24266}, {"1.2022", 24264},
         {"", 0}, {"2022", 0}, {".2022", 0}, {"01.", 0}, {"ab.cd", 0}, {"01.2022x", 0},
-        {"01.20.22", 0},
+        {"01.20.22", 0}, {"01.999999999", 0}, // a year no code can hold
     };
     for (const Case& c : toCode)
         EXPECT_EQ(MonthCode(QString::fromLatin1(c.label)), c.code) << c.label;

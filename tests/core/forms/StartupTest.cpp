@@ -309,7 +309,7 @@ TEST_F(StartupTest, DesktopShowsTheCaptionsUnchanged) {
                      "sh", tmp.filePath("probe.sh"), exe});
     ASSERT_TRUE(run.waitForFinished(60000));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
-    EXPECT_EQ(out, "_NET_WM_NAME(UTF8_STRING) = \"Start...\"\n"
+    EXPECT_EQ(out.toStdString(), "_NET_WM_NAME(UTF8_STRING) = \"Start...\"\n"
                    "_NET_WM_NAME(UTF8_STRING) = \"Termiva  ver.1.0065\"\n")
         << QString::fromUtf8(run.readAllStandardError()).toStdString();
 }

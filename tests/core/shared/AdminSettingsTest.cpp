@@ -131,3 +131,17 @@ TEST_F(AdminFile, DefaultBackupFolderIsCreatedAndStoredOnlyWhenFound) {
     EXPECT_EQ(BackupFolderLabel({good}), "-");
     EXPECT_EQ(ServerFolderLabel(), "-");
 }
+
+TEST(BackupFolderWriteTest, LeavesAFileOfTheTestNameAsItIs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile kept(dir.path() + "/test.txt");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("notite de pastrat");
+    kept.close();
+    EXPECT_TRUE(CanWriteInFolder(dir.path()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "notite de pastrat");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"test.txt"}));
+    EXPECT_FALSE(CanWriteInFolder(dir.path() + "/nu-exista"));
+}
