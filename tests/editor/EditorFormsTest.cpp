@@ -675,24 +675,3 @@ TEST_F(EditorForms, DialogsRefuseWhenTheirSearchFails)
     EXPECT_EQ(Seams::messages()[1].kind, kMsgError);
     EXPECT_TRUE(s.MemoBut->isEnabled());
 }
-
-#include <QCoreApplication>
-#include <QKeyEvent>
-TEST_F(EditorForms, ScratchTypedName)
-{
-    editor->show();
-    editor->SubSemn->setFocus();
-    for (QChar ch : QStringLiteral("pop ion")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(editor->SubSemn, &press);
-    }
-    EXPECT_EQ(editor->SubSemn->text(), "POP ION");
-    EXPECT_EQ(editor->TitG->text(), "POP ION");
-    editor->Cont->setFocus();
-    for (QChar ch : QStringLiteral("ro49 aaaa")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(editor->Cont, &press);
-    }
-    EXPECT_EQ(editor->Cont->text(), "RO49 AAAA");
-    EXPECT_EQ(editor->Banca->text(), "Cont incorect !");
-}

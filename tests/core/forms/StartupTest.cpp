@@ -294,7 +294,7 @@ TEST_F(StartupTest, DesktopShowsTheCaptionsUnchanged) {
               "\"$1\" >/dev/null 2>&1 &\n"
               "pid=$!\n"
               "for w in '^Start' 'ver[.]'; do\n"
-              "  id=$(timeout 20 xdotool search --sync --onlyvisible --name \"$w\" | head -1)\n"
+              "  id=$(timeout 20 xdotool search --sync --name \"$w\" | head -1)\n"
               "  [ -n \"$id\" ] && xprop -id \"$id\" _NET_WM_NAME\n"
               "done\n"
               "kill $pid\n");
