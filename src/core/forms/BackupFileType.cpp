@@ -14,6 +14,8 @@ const char* const kDesktopName = "termiva.desktop";
 const char* const kMimeFile = "termiva-g21.xml";
 
 // Quoting of the desktop entry's Exec key: the path in double quotes, with \ " ` $ escaped.
+// A quoted Exec argument escapes " ` $ \ with a backslash; the key's value is a string whose own
+// escaping doubles every backslash again, and a literal % is written %%.
 QString quoteExec(const QString& path) {
     QString q;
     for (const QChar c : path) {
@@ -22,6 +24,8 @@ QString quoteExec(const QString& path) {
             q += QLatin1Char('\\');
         q += c;
     }
+    q.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    q.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 

@@ -172,9 +172,14 @@ QByteArray TRTFReplace::toAnsi(const QString& text)
     t.replace(QChar(0x021A), QChar(0x0162));
     t.replace(QChar(0x021B), QChar(0x0163));
     static thread_local QStringEncoder encoder("windows-1250");
-    if (encoder.isValid())
-        return encoder.encode(t);
-    return t.toLatin1();
+    if (!encoder.isValid())
+        return t.toLatin1();
+    QByteArray out = encoder.encode(t);
+    // The converter writes the control byte SUB for a letter the code page lacks; the documents
+    // get "?" there, as the system's own conversion writes.
+    if (out.contains('\x1A') && !t.contains(QChar(0x1A)))
+        out.replace('\x1A', '?');
+    return out;
 }
 
 QString TRTFReplace::fromAnsi(const QByteArray& bytes)

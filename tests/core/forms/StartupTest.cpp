@@ -207,7 +207,7 @@ TEST_F(StartupTest, BackupTypeIsWrittenOnceAndPathsAreQuoted) {
     ASSERT_TRUE(RegisterBackupFileType(share, "/opt/My $Apps/Termiva", "/opt/ico1.ico", false));
     const QString entry = share + "/applications/termiva.desktop";
     const QString text = readAll(entry);
-    EXPECT_TRUE(text.contains("Exec=\"/opt/My \\$Apps/Termiva\" %f\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Exec=\"/opt/My \\\\$Apps/Termiva\" %f\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("MimeType=application/x-termiva-backup;\n"));
     EXPECT_TRUE(readAll(share + "/mime/packages/termiva-g21.xml").contains("<glob pattern=\"*.g21\"/>"));
     const QDateTime written = QFileInfo(entry).lastModified();

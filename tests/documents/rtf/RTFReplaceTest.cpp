@@ -236,6 +236,8 @@ TEST_F(RtfTest, UnicodeValuesAreWrittenInCp1250)
     // Comma-below letters have no CP1250 byte: they are written as their cedilla forms.
     EXPECT_EQ(TRTFReplace::toAnsi(QString::fromUtf8("Ș ș Ț ț Ş ă Î")),
               QByteArray("\xAA \xBA \xDE \xFE \xAA \xE3 \xCE"));
+    // A letter the code page lacks becomes "?", never a control byte.
+    EXPECT_EQ(TRTFReplace::toAnsi(QString::fromUtf8("Жa€😀")), QByteArray("?a\x80?"));
     EXPECT_EQ(fillOne("[Adr]", {}), "\\pard [Adr]\\par\r\n");
     rtf.AddField(QStringLiteral("[ADR]"), QString::fromUtf8("Țăndărei"));
     rtf.RTFDest = path("u.rtf");
