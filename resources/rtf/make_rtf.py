@@ -336,9 +336,10 @@ def form_identity(d):
              ["Adresa (strada, nr., bloc, scara, ap.)", "[ADRESA]"],
              ["Localitatea / judeţul", "[LOCALITATEA], judeţul [JUDET]"],
              ["Număr adulţi în familie / copii", "[NR_MEMBRI] adulţi, [NR_COPII] copii"]])
+    # Box n is marked for the n-th code of the editor's lists (civil state C, N, UC, DF, V, D).
     d.p("Starea civilă: " + boxes([("C1", "căsătorit(ă)"), ("C2", "necăsătorit(ă)"),
-                                  ("C3", "uniune consensuală"), ("C4", "divorţat(ă)"),
-                                  ("C5", "văduv(ă)"), ("C6", "despărţit(ă) în fapt")]), align="l", size=20)
+                                  ("C3", "uniune consensuală"), ("C4", "despărţit(ă) în fapt"),
+                                  ("C5", "văduv(ă)"), ("C6", "divorţat(ă)")]), align="l", size=20)
     d.p("Situaţia şcolară: " + boxes([("S1", "fără studii"), ("S2", "gimnaziu"), ("S3", "medii"),
                                      ("S4", "superioare")]), align="l", size=20)
     d.p("Situaţia profesională: " + boxes([("P1", "salariat"), ("P2", "pensionar"), ("P3", "şomer"),
@@ -428,8 +429,8 @@ def ancheta():
     household(d, 4, 4)
     d.p("**2. Situaţia socio-economică**", align="l", before=120, after=60, keep=True)
     d.p("Starea civilă: " + boxes([("C1", "căsătorit(ă)"), ("C2", "necăsătorit(ă)"),
-                                  ("C3", "uniune consensuală"), ("C4", "divorţat(ă)"),
-                                  ("C5", "văduv(ă)"), ("C6", "despărţit(ă)")]), align="l", size=20)
+                                  ("C3", "uniune consensuală"), ("C4", "despărţit(ă) în fapt"),
+                                  ("C5", "văduv(ă)"), ("C6", "divorţat(ă)")]), align="l", size=20)
     d.p("Studii: " + boxes([("S1", "fără"), ("S2", "gimnaziu"), ("S3", "medii"), ("S4", "superioare")]),
         align="l", size=20)
     d.p("Ocupaţia: " + boxes([("P1", "salariat"), ("P2", "pensionar"), ("P3", "şomer"), ("P4", "student"),

@@ -457,7 +457,12 @@ bool Workbook::parseGlobals(const std::vector<Record>& recs, QString* error)
 bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
 {
     const uint16_t bofKind = recs[0].data.size() >= 4 ? rd16(recs[0].data, 2) : 0;
-    if (s.kind != 0 || (bofKind != 0x0010 && bofKind != 0x0040)) {
+    const bool cellSheet = bofKind == 0x0010 || bofKind == 0x0040;
+    if (cellSheet != (s.kind == 0 || s.kind == 1)) {
+        if (error) *error = kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\" nu are tipul declarat");
+        return false;
+    }
+    if (!cellSheet) {
         s.parsed = false;
         s.raw = std::move(recs);
         return true;

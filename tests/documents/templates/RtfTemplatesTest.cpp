@@ -167,6 +167,44 @@ TEST(RtfTemplates, KeepTheLayoutLineFillingNeeds)
     }
 }
 
+// The template's text as a reader sees it: line ends dropped, \'xx escapes read as code page
+// 1250 letters.
+QString decodedText(const QByteArray& rtf)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\' && i + 3 < rtf.size() && rtf[i + 1] == '\'') {
+            bytes += char(rtf.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+        } else if (rtf[i] != '\r' && rtf[i] != '\n') {
+            bytes += rtf[i];
+        }
+    }
+    return TRTFReplace::fromAnsi(bytes);
+}
+
+TEST(RtfTemplates, FormBoxesStandBesideTheLabelsOfTheirCodes)
+{
+    // Box n gets the X for the n-th code of the editor's lists (civil state C, N, UC, DF, V, D;
+    // schooling FS, G, M, S; the professions in their list order), so it must carry that label.
+    const QStringList civil = {QString::fromUtf8("căsătorit"), QString::fromUtf8("necăsătorit"),
+                               QString::fromUtf8("uniune consensuală"),
+                               QString::fromUtf8("despărţit(ă) în fapt"), QString::fromUtf8("văduv"),
+                               QString::fromUtf8("divorţat")};
+    const QStringList school = {QString::fromUtf8("fără"), "gimnaziu", "medii", "superioare"};
+    const QStringList work = {"salariat", "pensionar", QString::fromUtf8("şomer"), "student",
+                              "independent", QString::fromUtf8("lucrător agricol"),
+                              QString::fromUtf8("lucrător ocazional"), "elev"};
+    for (const char* key : {"CERERE", "ANCHETA"}) {
+        const QString text = decodedText(resource(key));
+        for (const auto& [stem, labels] : {std::pair{"C", civil}, {"S", school}, {"P", work}}) {
+            for (int n = 1; n <= labels.size(); ++n)
+                EXPECT_TRUE(text.contains(QStringLiteral("([%1%2]) ").arg(stem).arg(n) + labels[n - 1]))
+                    << key << " [" << stem << n << "] " << labels[n - 1].toStdString();
+        }
+    }
+}
+
 // ---- filled with sample data and read back through LibreOffice -------------------------------
 
 struct Sample {
