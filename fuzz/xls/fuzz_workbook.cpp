@@ -1,4 +1,6 @@
 // Fuzzes the workbook reader: compound files and bare workbook streams, then save and re-read.
+// Run with LSAN_OPTIONS=suppressions=fuzz/xls/lsan.supp:fast_unwind_on_malloc=0: libgsf itself
+// leaks on damaged compound-file directories.
 #include "StructureCheck.h"
 #include "Workbook.h"
 

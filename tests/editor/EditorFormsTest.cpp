@@ -118,15 +118,6 @@ protected:
     {
         return Seams::balloons().isEmpty() ? QString() : Seams::balloons().constLast().controlName;
     }
-    QStringList logLines()
-    {
-        QStringList lines;
-        sql::Query q(db(), QStringLiteral("SELECT ACTIUNE FROM Log ORDER BY IDLOG"));
-        if (q.exec())
-            while (q.next())
-                lines << q.text(QStringLiteral("ACTIUNE"));
-        return lines;
-    }
 
     std::unique_ptr<TAddCerereF> editor;
 };

@@ -4,24 +4,20 @@
 #include "EditorDialogs.h"
 #include "SelSuplimentU.h"
 
-#include "AppContext.h"
 #include "CNPEdit.h"
 #include "Counters.h"
 #include "NumarF.h"
 #include "Seams.h"
+#include "ShotSupport.h"
 #include "Tables.h"
 #include "sql/Database.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QTemporaryDir>
-
-#include <cstdio>
 
 namespace {
 
@@ -29,8 +25,7 @@ QString g_folder;
 
 void save(QWidget* w, const QString& name)
 {
-    w->grab().save(g_folder + u'/' + name);
-    std::printf("%s/%s %dx%d\n", qPrintable(g_folder), qPrintable(name), w->width(), w->height());
+    SaveShot(w, g_folder, name);
 }
 
 } // namespace
@@ -39,15 +34,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
-    QDir().mkpath(g_folder);
-
-    QTemporaryDir dir;
-    AppContext ctx;
-    ctx.setProgramFolder(dir.path());
-    ctx.stationFolder = dir.path();
-    ctx.createFolders();
-    AppContext::setInstance(&ctx);
+    g_folder = ShotFolder(argc, argv);
+    ShotContext shot;
+    AppContext& ctx = shot.ctx;
     ctx.openDatabase();
     EnsureTables();
     Seams::setScripted(true);
@@ -103,6 +92,5 @@ int main(int argc, char** argv)
     supplement.PrepareSupplement(u'T');
     supplement.TitluC->setText(QStringLiteral("Supliment Termica"));
     save(&supplement, QStringLiteral("supplement_thermal.png"));
-    AppContext::setInstance(nullptr);
     return 0;
 }

@@ -7,27 +7,21 @@
 #include "Seams.h"
 #include "WorkingMonths.h"
 
-#include "AppContext.h"
+#include "ShotSupport.h"
 #include "Tables.h"
 #include "sql/Database.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTableView>
-#include <QTemporaryDir>
-
-#include <cstdio>
 
 namespace {
 
 void Shot(QWidget* w, const QString& folder, const QString& name)
 {
-    w->show();
-    QApplication::processEvents();
-    w->grab().save(QDir(folder).filePath(name));
-    std::printf("%s\n", qPrintable(QDir(folder).filePath(name)));
+    ShowSettled(w);
+    SaveShot(w, folder, name);
 }
 
 void Fill(sql::Database& db, int month)
@@ -67,14 +61,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
-    QDir().mkpath(folder);
-    QTemporaryDir dir;
-    AppContext ctx;
-    ctx.setProgramFolder(dir.path());
-    ctx.stationFolder = dir.path();
-    ctx.createFolders();
-    AppContext::setInstance(&ctx);
+    const QString folder = ShotFolder(argc, argv);
+    ShotContext shot;
+    AppContext& ctx = shot.ctx;
     ctx.openDatabase();
     EnsureTables();
     Seams::setScripted(true);
@@ -105,6 +94,5 @@ int main(int argc, char** argv)
     TExportTabelF exporting;
     exporting.prepare();
     Shot(&exporting, folder, "list_export.png");
-    AppContext::setInstance(nullptr);
     return 0;
 }

@@ -42,16 +42,6 @@ protected:
         RegisterFixture::TearDown();
     }
 
-    QStringList logLines()
-    {
-        QStringList lines;
-        sql::Query q(db(), QStringLiteral("SELECT ACTIUNE FROM Log ORDER BY IDLOG"));
-        if (q.exec())
-            while (q.next())
-                lines << q.text(QStringLiteral("ACTIUNE"));
-        return lines;
-    }
-
     QByteArray monthFile()
     {
         QFile f(MonthListPath(ctx.dataFolder));

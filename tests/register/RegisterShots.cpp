@@ -6,14 +6,12 @@
 #include "SelLunaU.h"
 #include "WorkingMonths.h"
 
-#include "AppContext.h"
 #include "NumarF.h"
+#include "ShotSupport.h"
 #include "Unit4.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -21,12 +19,8 @@ namespace {
 
 bool Save(QWidget* w, const QString& folder, const QString& name)
 {
-    w->show();
-    QApplication::processEvents(); // twice: the first pass lays the window out, the second settles it
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    ShowSettled(w);
+    const bool ok = SaveShot(w, folder, name + QStringLiteral(".png"));
     w->hide();
     return ok;
 }
@@ -37,16 +31,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
-    QDir().mkpath(folder);
-
-    QTemporaryDir dir;
-    AppContext ctx;
-    ctx.setProgramFolder(dir.path());
-    ctx.stationFolder = dir.path();
-    ctx.createFolders();
-    AppContext::setInstance(&ctx);
-    WriteMonthList(ctx.dataFolder, {"03.2022", "02.2022", "01.2022", "12.2021", "11.2021"});
+    const QString folder = ShotFolder(argc, argv);
+    ShotContext shot;
+    WriteMonthList(shot.ctx.dataFolder, {"03.2022", "02.2022", "01.2022", "12.2021", "11.2021"});
     StoreWorkingMonth(QStringLiteral("02.2022"));
 
     bool ok = true;
@@ -80,7 +67,5 @@ int main(int argc, char** argv)
     ok &= Save(&pay, folder, QStringLiteral("register_selluna_sezon"));
     pay.prepare(false, true);
     ok &= Save(&pay, folder, QStringLiteral("register_selluna_12luni"));
-
-    AppContext::setInstance(nullptr);
     return ok ? 0 : 1;
 }

@@ -165,6 +165,16 @@ DdlKind ddlKind(const QString& sql)
     return w == QLatin1String("CREATE") ? DdlKind::Create : w == QLatin1String("ALTER") ? DdlKind::Alter : DdlKind::Drop;
 }
 
+// Structural rewrites refuse a table with a hot journal: roll it back first, on the file the path names.
+bool recoverBeforeRestructuring(const QString& path, int timeoutMs, QString* error)
+{
+    if (!journal::exists(dbf::journalPathFor(path))) return true;
+    auto file = dbf::DbfFile::open(path, true, error);
+    if (!file) return false;
+    if (!file->lock(dbf::LockKind::Exclusive, timeoutMs, error)) return false;
+    return journal::recover(*file, error);
+}
+
 } // namespace
 
 // ---- Database ----
@@ -259,6 +269,8 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
         }
         if (inTransaction())
             return fail(error, this, QStringLiteral("Tabelele nu se creeaza in timpul unei tranzactii"));
+        // A journal without its table (left by a drop that died) must not be applied to the new file.
+        if (!journal::removeFile(dbf::journalPathFor(path), &err)) return fail(error, this, err);
         if (!dbf::createTable(path, specs, &err)) return fail(error, this, err);
         return attach(logical, path, error);
     }
@@ -307,11 +319,11 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
         if (!logical.isEmpty() && engine_->find(logical)->openCursors > 0)
             return fail(error, this, QStringLiteral("Tabela %1 este citita de o interogare neterminata").arg(logical));
         if (!logical.isEmpty()) engine_->close(logical); // our descriptor and locks must not hold the old file
-        bool ok = true;
+        bool ok = recoverBeforeRestructuring(path, busyTimeout(), &err);
         for (const Step& s : steps) {
+            if (!ok) break;
             ok = s.add ? dbf::addColumns(path, s.specs, &err, busyTimeout())
                        : dbf::dropColumns(path, s.drops, &err, busyTimeout());
-            if (!ok) break;
         }
         QString attachErr;
         if (!logical.isEmpty() && !engine_->attach(logical, path, &attachErr) && ok) {
@@ -348,6 +360,8 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
         if (!file) return fail(error, this, err);
         if (!file->lock(dbf::LockKind::Exclusive, busyTimeout(), &err))
             return fail(error, this, QStringLiteral("Tabela %1 este folosita de alt utilizator si nu poate fi stearsa").arg(QDir::toNativeSeparators(path)));
+        // Roll a hot journal back first: a crash before the file is gone must not leave it half written.
+        if (!journal::recover(*file, &err)) return fail(error, this, err);
         if (!QFile::remove(path))
             return fail(error, this, QStringLiteral("Fisierul %1 nu poate fi sters").arg(QDir::toNativeSeparators(path)));
         QFile::remove(dbf::journalPathFor(path));

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sql {
@@ -582,6 +584,11 @@ bool Table::acquireRead(QString* error)
         *error = busyMessage();
         return false;
     }
+    // First follow a rename-over: a hot journal beside the path belongs to the file it names now.
+    if (!checkChanged(error)) {
+        file->unlock();
+        return false;
+    }
     if (journal::exists(dbf::journalPathFor(path))) {
         // A writer died mid-commit: put the table back before anybody reads it. The shared lock
         // goes first, so two readers finding the journal at once do not wait on each other.
@@ -597,10 +604,6 @@ bool Table::acquireRead(QString* error)
             file->unlock();
             return false;
         }
-    }
-    if (!checkChanged(error)) {
-        file->unlock();
-        return false;
     }
     return true;
 }
@@ -674,7 +677,7 @@ bool Table::beginWrite(QString* error)
         if (before == dbf::LockKind::None) file->unlock();
         else file->lock(before, engine->busyTimeoutMs, &err);
     };
-    if (!recoverHotJournal(error) || !checkChanged(error)) {
+    if (!checkChanged(error) || !recoverHotJournal(error)) { // a renamed-over file first: see acquireRead
         undoLock();
         return false;
     }
@@ -776,10 +779,36 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
     return true;
 }
 
+// Sets the file's modification time past both its time before the commit and now. Others see a
+// same-size commit only by the time, and file systems with coarse timestamps could give two
+// commits in quick succession the same one (the equality indexes of others would then go stale).
+static void stampModified(int fd, const struct timespec& before)
+{
+    struct stat st;
+    struct timespec now;
+    if (::fstat(fd, &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) return;
+    auto later = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+    };
+    auto plusMicro = [](struct timespec t) {
+        t.tv_nsec += 1000;
+        if (t.tv_nsec >= 1000000000) t.tv_nsec -= 1000000000, ++t.tv_sec;
+        return t;
+    };
+    struct timespec stamp = now;
+    for (const struct timespec& floor : {before, st.st_mtim})
+        if (!later(stamp, floor)) stamp = plusMicro(floor);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, stamp};
+    ::futimens(fd, times);
+}
+
 bool Table::apply(QString* error)
 {
     applied = true;
     const auto& h = file->header();
+    struct stat st;
+    struct timespec before{};
+    if (::fstat(file->fd(), &st) == 0) before = st.st_mtim;
     std::vector<qint64> order;
     order.reserve(overlay.size());
     for (const auto& [r, v] : overlay) order.push_back(r);
@@ -799,6 +828,7 @@ bool Table::apply(QString* error)
     }
     journal::crashPoint();
     if (!file->writeRecordCount(quint32(count), error)) return false;
+    stampModified(file->fd(), before);
     journal::crashPoint();
     return file->sync(error);
 }

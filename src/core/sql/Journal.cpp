@@ -235,6 +235,14 @@ QStringList readSuper(const QString& superPath)
     if (!readWholeFile(superPath, &b) || b.size() < qint64(sizeof kMagic + 8)) return {};
     return QString::fromUtf8(b.mid(sizeof kMagic, b.size() - sizeof kMagic - 8)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+// A commit only ever writes header bytes 1..7: the lengths and the field descriptors of the file
+// a journal was written for are still the ones on disk.
+bool belongsTo(const dbf::Header& h, const QByteArray& headerNow, const Image& img)
+{
+    return img.header.size() == h.headerLength && img.recordLength == h.recordLength &&
+           img.recordsOffset == h.headerLength && img.header.size() >= 32 &&
+           headerNow.mid(8, 4) == img.header.mid(8, 4) && headerNow.mid(32) == img.header.mid(32);
+}
 } // namespace
 
 bool recover(dbf::DbfFile& file, QString* error)
@@ -250,6 +258,9 @@ bool recover(dbf::DbfFile& file, QString* error)
     case ReadResult::Valid:
         break;
     }
+    QByteArray headerNow(file.header().headerLength, Qt::Uninitialized);
+    if (!file.readAt(0, headerNow.data(), headerNow.size(), error)) return false;
+    if (!belongsTo(file.header(), headerNow, img)) return removeFile(jpath, error); // left by another file under this name
     if (!img.superPath.isEmpty() && !exists(img.superPath))
         return removeFile(jpath, error) && file.refresh(error); // the transaction had committed
     if (!restore(file, img, error)) return false;

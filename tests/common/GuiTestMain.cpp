@@ -1,4 +1,4 @@
-// Test entry for the register's forms: one offscreen QApplication around all the tests.
+// Test entry for the register's form suites: one offscreen QApplication around all the tests.
 #include <QApplication>
 
 #include <gtest/gtest.h>
