@@ -23,17 +23,34 @@ qint64 storedValue(const ini::Document& doc, const QString& key)
     return whole == 0 ? 1 : whole;
 }
 
+// The read-modify-write every handing out shares: the stored value, and value + count stored.
+qint64 takeValues(const QString& file, const QString& key, qint64 count, QString* error)
+{
+    qint64 first = 0;
+    const bool ok = ini::update(file, [&](ini::Document& doc) {
+        first = storedValue(doc, key);
+        doc.setValue(QString::fromLatin1(kCounterSection), key, QString::number(first + count));
+        return true;
+    }, error);
+    return ok ? first : 0;
+}
+
 } // namespace
 
 qint64 NextCounter(const QString& key, QString* error)
 {
-    qint64 handed = 0;
-    const bool ok = ini::update(settingsFile(), [&](ini::Document& doc) {
-        handed = storedValue(doc, key);
-        doc.setValue(QString::fromLatin1(kCounterSection), key, QString::number(handed + 1));
-        return true;
-    }, error);
-    return ok ? handed : 0;
+    return takeValues(settingsFile(), key, 1, error);
+}
+
+qint64 NextCounterBlock(const QString& key, qint64 count, QString* error)
+{
+    const AppContext* c = AppContext::instance();
+    if (!c || count <= 0) {
+        if (error)
+            *error = QStringLiteral("Nu pot rezerva numere de ordine.");
+        return 0;
+    }
+    return takeValues(c->settingsFile(), key, count, error);
 }
 
 QString NextCounterText(const QString& key, QString* error)

@@ -18,6 +18,10 @@ bool ResetCounters(QString* error = nullptr);
 // the settings file cannot be locked or written (error says why); 0 is never a valid id.
 qint64 NextCounter(const QString& key, QString* error = nullptr);
 QString NextCounterText(const QString& key, QString* error = nullptr); // "" on failure
+// Hands out count consecutive values at once (the ones count calls of NextCounter would give)
+// in one locked rewrite, storing first + count. The first value, or 0 when count is not
+// positive, there is no program context, or the file cannot be locked or written.
+qint64 NextCounterBlock(const QString& key, qint64 count, QString* error = nullptr);
 // What NextCounter would hand out now, changing nothing.
 qint64 PeekCounter(const QString& key);
 QString PeekCounterText(const QString& key);

@@ -1,17 +1,13 @@
 // The monthly carry-over and the removal of another month's applicants, through work tables.
 #include "CarryOver.h"
 
-#include "AppContext.h"
 #include "Counters.h"
 #include "FileRoutines.h"
-#include "IniFile.h"
 #include "sql/Database.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <cmath>
 
 namespace {
 
@@ -77,25 +73,6 @@ qint64 Scalar(sql::Database& db, const QString& text, const QVariantList& params
 }
 
 } // namespace
-
-qint64 ReserveCounterBlock(const QString& key, qint64 count, QString* error)
-{
-    const AppContext* c = AppContext::instance();
-    if (!c || count <= 0) {
-        if (error)
-            *error = QStringLiteral("Nu pot rezerva numere de ordine.");
-        return 0;
-    }
-    qint64 first = 0;
-    const QString section = QString::fromLatin1(kCounterSection);
-    const bool ok = ini::update(c->settingsFile(), [&](ini::Document& doc) {
-        const qint64 stored = qint64(std::llround(ini::parseNumber(doc.value(section, key))));
-        first = stored == 0 ? 1 : stored;
-        doc.setValue(section, key, QString::number(first + count));
-        return true;
-    }, error);
-    return ok ? first : 0;
-}
 
 bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* error)
 {
@@ -184,7 +161,7 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     if (!ok)
         return fail(apps, mems);
     // New identifiers in record order; one locked reservation stands for the row-by-row calls.
-    const qint64 firstNrcrt = rows > 0 ? ReserveCounterBlock(QStringLiteral("NRCRT"), rows, &r.error) : 1;
+    const qint64 firstNrcrt = rows > 0 ? NextCounterBlock(QStringLiteral("NRCRT"), rows, &r.error) : 1;
     if (firstNrcrt == 0)
         return fail(apps, mems);
     // One month of aid fewer: NR_LUNI - 1, not below 0; no aid at 0; TOTAL = NR_LUNI x CUANTUM.
@@ -215,7 +192,7 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     const qint64 memberRows = Scalar(db, QStringLiteral("SELECT COUNT(*) ") + join, {}, &ok, &r.error);
     if (!ok)
         return fail(apps, mems);
-    const qint64 firstNrom = memberRows > 0 ? ReserveCounterBlock(QStringLiteral("NROM"), memberRows, &r.error) : 1;
+    const qint64 firstNrom = memberRows > 0 ? NextCounterBlock(QStringLiteral("NROM"), memberRows, &r.error) : 1;
     if (firstNrom == 0
         || !Exec(db, QStringLiteral("INSERT INTO %1 (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
                                     "SELECT ?1+ROW_NUMBER() OVER (ORDER BY B.rowid, A.rowid)-1, B.NRCRT, "

@@ -1,6 +1,8 @@
 // The monthly carry-over of another month's applications and the removal of another month's applicants.
 #pragma once
 
+#include "Counters.h"
+
 #include <QString>
 
 #include <functional>
@@ -41,9 +43,11 @@ struct RemovalResult {
 RemovalResult RemoveOtherMonthApplicants(sql::Database& db, int other, int working,
                                          const std::function<void(int)>& progress = {});
 
-// Hands out count consecutive values of a counter of section INDEX at once (the same values
-// count calls of NextCounter would give), under the settings file's lock. 0 on failure.
-qint64 ReserveCounterBlock(const QString& key, qint64 count, QString* error = nullptr);
+// The former name of NextCounterBlock (Counters.h), kept for the callers that still use it.
+inline qint64 ReserveCounterBlock(const QString& key, qint64 count, QString* error = nullptr)
+{
+    return NextCounterBlock(key, count, error);
+}
 
 // Creates an empty table file at target with exactly the layout of the table file at source.
 bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* error = nullptr);

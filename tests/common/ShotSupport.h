@@ -1,4 +1,4 @@
-// Helpers of the review-picture programs: the output folder, a throwaway program folder, and saving a PNG.
+// Helpers of the review-picture programs: the run (offscreen application, output and program folders) and saving a PNG.
 #pragma once
 
 #include "AppContext.h"
@@ -10,28 +10,33 @@
 
 #include <cstdio>
 
-// The folder named by the first argument (default /tmp/shots), created if missing.
-inline QString ShotFolder(int argc, char** argv)
-{
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// A program folder in a temporary directory, installed as the run's context while this lives.
-struct ShotContext {
-    ShotContext()
+// One run of a picture program: offscreen, its QApplication, the output folder named by the first
+// argument (default /tmp/shots, created if missing) and a throwaway program folder installed as the
+// run's context while the run lives. Declared first in main, it outlives the forms.
+class ShotRun {
+public:
+    ShotRun(int& argc, char** argv)
+        : offscreen_(qputenv("QT_QPA_PLATFORM", "offscreen")),
+          app_(argc, argv),
+          folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots"))
     {
-        ctx.setProgramFolder(dir.path());
-        ctx.stationFolder = dir.path();
+        QDir().mkpath(folder);
+        ctx.setProgramFolder(dir_.path());
+        ctx.stationFolder = dir_.path();
         ctx.createFolders();
         AppContext::setInstance(&ctx);
     }
-    ~ShotContext() { AppContext::setInstance(nullptr); }
-    ShotContext(const ShotContext&) = delete;
-    ShotContext& operator=(const ShotContext&) = delete;
+    ~ShotRun() { AppContext::setInstance(nullptr); }
+    ShotRun(const ShotRun&) = delete;
+    ShotRun& operator=(const ShotRun&) = delete;
 
-    QTemporaryDir dir;
+private:
+    bool offscreen_; // set before the application starts
+    QApplication app_;
+    QTemporaryDir dir_;
+
+public:
+    const QString folder;
     AppContext ctx;
 };
 

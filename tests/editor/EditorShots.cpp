@@ -32,11 +32,9 @@ void save(QWidget* w, const QString& name)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    g_folder = ShotFolder(argc, argv);
-    ShotContext shot;
-    AppContext& ctx = shot.ctx;
+    ShotRun run(argc, argv);
+    g_folder = run.folder;
+    AppContext& ctx = run.ctx;
     ctx.openDatabase();
     EnsureTables();
     Seams::setScripted(true);

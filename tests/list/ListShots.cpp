@@ -59,11 +59,9 @@ void Fill(sql::Database& db, int month)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder = ShotFolder(argc, argv);
-    ShotContext shot;
-    AppContext& ctx = shot.ctx;
+    ShotRun run(argc, argv);
+    const QString& folder = run.folder;
+    AppContext& ctx = run.ctx;
     ctx.openDatabase();
     EnsureTables();
     Seams::setScripted(true);

@@ -29,11 +29,9 @@ bool Save(QWidget* w, const QString& folder, const QString& name)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder = ShotFolder(argc, argv);
-    ShotContext shot;
-    WriteMonthList(shot.ctx.dataFolder, {"03.2022", "02.2022", "01.2022", "12.2021", "11.2021"});
+    ShotRun run(argc, argv);
+    const QString& folder = run.folder;
+    WriteMonthList(run.ctx.dataFolder, {"03.2022", "02.2022", "01.2022", "12.2021", "11.2021"});
     StoreWorkingMonth(QStringLiteral("02.2022"));
 
     bool ok = true;

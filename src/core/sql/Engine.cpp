@@ -836,8 +836,9 @@ bool Table::apply(QString* error)
 void Table::undoApplied()
 {
     QString err;
-    if (applied) journal::restore(*file, image, &err);
-    if (journalWritten) journal::removeFile(dbf::journalPathFor(path), nullptr);
+    // A table that could not be put back keeps its journal: the next reader rolls it back.
+    const bool restored = !applied || journal::restore(*file, image, &err);
+    if (journalWritten && restored) journal::removeFile(dbf::journalPathFor(path), nullptr);
     applied = journalWritten = false;
 }
 
@@ -1081,27 +1082,32 @@ bool Engine::syncAll(QString* error)
         if (t->dirty()) dirty.push_back(t);
     if (dirty.empty()) return true;
     QString superPath;
-    if (dirty.size() > 1) {
+    if (dirty.size() > 1)
         superPath = QFileInfo(dirty.front()->path).absolutePath() +
                     QStringLiteral("/.termiva-%1-%2.super")
                         .arg(qint64(::getpid()))
                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        QStringList journals;
-        for (Table* t : dirty) journals << dbf::journalPathFor(t->path);
-        if (!journal::writeSuper(superPath, journals, error)) {
-            journal::removeFile(superPath, nullptr);
-            return false;
-        }
-    }
     bool ok = true;
     for (Table* t : dirty)
         if (ok && !t->prepareJournal(superPath, error)) ok = false;
+    // The super-journal goes last, before anything is applied: until it exists, journals naming it
+    // read as committed, which is right while no table has been touched, and a crash can never
+    // leave it behind with no journal to remove it.
+    if (ok && !superPath.isEmpty()) {
+        QStringList journals;
+        for (Table* t : dirty) journals << dbf::journalPathFor(t->path);
+        if (!journal::writeSuper(superPath, journals, error)) ok = false;
+    }
     for (Table* t : dirty)
         if (ok && !t->apply(error)) ok = false;
     if (ok && !superPath.isEmpty() && !journal::removeFile(superPath, error)) ok = false; // the commit point
     if (!ok) {
-        for (Table* t : dirty) t->undoApplied();
-        if (!superPath.isEmpty()) journal::removeFile(superPath, nullptr);
+        bool journalLeft = false; // a table not put back: its journal needs the super-journal to roll back
+        for (Table* t : dirty) {
+            t->undoApplied();
+            journalLeft = journalLeft || journal::exists(dbf::journalPathFor(t->path));
+        }
+        if (!superPath.isEmpty() && !journalLeft) journal::removeFile(superPath, nullptr);
         synced_ = false;
         return false;
     }

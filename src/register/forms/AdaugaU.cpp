@@ -9,38 +9,23 @@
 #include "Seams.h"
 
 #include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
+
+#include <tuple>
 
 TAdaugaF::TAdaugaF(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("AdaugaF"));
-    setWindowTitle(QStringLiteral("Adaugare Luna"));
-    setModal(true);
+    ui::InitDialog(this, QStringLiteral("AdaugaF"), QStringLiteral("Adaugare Luna"));
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     for (int m = 1; m <= 12; ++m)
         ComboBox1->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    AnulL = new TNumericEdit(this);
-    AnulL->setObjectName(QStringLiteral("AnulL"));
-    AnulL->setMaska(9999);
-    AnulL->setMaxLength(4);
-    AnulL->setAlignment(Qt::AlignRight);
-    AnulL->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
-
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                              QStringLiteral("&Adauga"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("&Renunta"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton* b : {BitBtn1, BitBtn2})
-        b->setMinimumWidth(96);
+    AnulL = ui::YearEdit(this, QStringLiteral("AnulL"));
+    std::tie(BitBtn1, BitBtn2) =
+        ui::AnswerButtons(this, QStringLiteral("&Adauga"), QStringLiteral("&Renunta"), 96);
 
     auto* fields = new QHBoxLayout;
     fields->addWidget(new QLabel(QStringLiteral("Luna"), this));
@@ -49,20 +34,11 @@ TAdaugaF::TAdaugaF(QWidget* parent) : QDialog(parent)
     fields->addWidget(new QLabel(QStringLiteral("Anul"), this));
     fields->addWidget(AnulL);
     fields->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 12);
-    layout->setSpacing(14);
-    layout->addLayout(fields);
-    layout->addLayout(buttons);
+    ui::LayOutQuestion(this, fields, ui::ButtonRow({BitBtn1, BitBtn2}));
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
 
     FormKeys::install(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TAdaugaF::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     prepare();
 }
 

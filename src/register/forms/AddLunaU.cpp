@@ -8,55 +8,36 @@
 #include "AppContext.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 TAddLuna::TAddLuna(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("AddLuna"));
-    setWindowTitle(QStringLiteral("Perioada"));
-    setModal(true);
-    Label1 = new QLabel(QStringLiteral("Alegeti luna"), this);
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
+    ui::InitDialog(this, QStringLiteral("AddLuna"), QStringLiteral("Perioada"));
+    Label1 = ui::BoldLabel(QStringLiteral("Alegeti luna"), this);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMaxVisibleItems(16);
-    QFont big = ComboBox1->font();
-    big.setPointSizeF(big.pointSizeF() * 1.25);
-    big.setBold(true);
-    ComboBox1->setFont(big);
-    ComboBox1->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("00.00000")) + 60);
+    ui::UseMonthListLook(ComboBox1);
     Label1->setBuddy(ComboBox1);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                              QStringLiteral("&Am ales luna"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    std::tie(BitBtn1, BitBtn2) =
+        ui::AnswerButtons(this, QStringLiteral("&Am ales luna"), QStringLiteral("Renunt"));
     BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("Renunt"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 12);
     layout->setSpacing(8);
     layout->addWidget(Label1);
     layout->addWidget(ComboBox1);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::ButtonRow({BitBtn1, BitBtn2}));
     setMinimumWidth(340);
 
     FormKeys::install(this)->setEnterPresses(ComboBox1, BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, &TAddLuna::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TAddLuna::prepare(const QString& caption, const QString& workingMonth)

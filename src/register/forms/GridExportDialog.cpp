@@ -9,23 +9,16 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QVBoxLayout>
 
 TExportTabelF::TExportTabelF(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("ExportTabelF"));
-    setWindowTitle(QStringLiteral("Exporta tabel"));
-    setModal(true);
-    auto* label = new QLabel(QStringLiteral("Alegeti formatul"), this);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
+    ui::InitDialog(this, QStringLiteral("ExportTabelF"), QStringLiteral("Exporta tabel"));
+    QLabel* label = ui::BoldLabel(QStringLiteral("Alegeti formatul"), this);
     Formats = new QListWidget(this);
     Formats->setObjectName(QStringLiteral("Formats"));
     for (ExportFormat f : ExportFormats()) {
@@ -34,19 +27,13 @@ TExportTabelF::TExportTabelF(QWidget* parent) : QDialog(parent)
     }
     Formats->setMinimumHeight(Formats->sizeHintForRow(0) * int(ExportFormats().size()) + 8);
     label->setBuddy(Formats);
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                              QStringLiteral("&Exporta"), this);
+    BitBtn1 = ui::IconButton(this, QStyle::SP_DialogSaveButton, QStringLiteral("&Exporta"));
     BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("&Renunt"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    BitBtn2 = ui::IconButton(this, QStyle::SP_DialogCancelButton, QStringLiteral("&Renunt"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(Formats);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::ButtonRow({BitBtn1, BitBtn2}));
     setMinimumWidth(300);
     FormKeys::install(this);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);

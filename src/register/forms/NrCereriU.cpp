@@ -11,67 +11,32 @@
 
 #include <QDateEdit>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 TNrCereriF::TNrCereriF(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("NrCereriF"));
-    setWindowTitle(QStringLiteral("Cereri"));
-    setModal(true);
-    auto* heading = new QLabel(QStringLiteral("Pune data la cereri"), this);
-    QFont big = heading->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.2);
-    heading->setFont(big);
+    ui::InitDialog(this, QStringLiteral("NrCereriF"), QStringLiteral("Cereri"));
+    QVBoxLayout* layout = ui::HeadedLayout(this, QStringLiteral("Pune data la cereri"));
 
-    auto numeric = [this](const QString& name) {
-        auto* e = new TNumericEdit(this);
-        e->setObjectName(name);
-        e->setMaska(1111111111);
-        e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(120);
-        return e;
-    };
-    NumericEdit1 = numeric(QStringLiteral("NumericEdit1"));
-    NumericEdit2 = numeric(QStringLiteral("NumericEdit2"));
-    DataX = new QDateEdit(this);
-    DataX->setObjectName(QStringLiteral("DataX"));
-    DataX->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DataX->setCalendarPopup(true);
-    DataX->setFixedWidth(120);
+    NumericEdit1 = ui::RequestNumberEdit(this, QStringLiteral("NumericEdit1"));
+    NumericEdit2 = ui::RequestNumberEdit(this, QStringLiteral("NumericEdit2"));
+    DataX = ui::DateField(this, QStringLiteral("DataX"));
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight);
-    form->addRow(QStringLiteral("incepand cu cererea nr."), NumericEdit1);
-    form->addRow(QStringLiteral("terminand cu cererea nr."), NumericEdit2);
+    QFormLayout* form = ui::RequestRangeForm(NumericEdit1, NumericEdit2);
     form->addRow(QStringLiteral("data de pus"), DataX);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                              QStringLiteral("&Pune Data"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("&Renunt"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    std::tie(BitBtn1, BitBtn2) =
+        ui::AnswerButtons(this, QStringLiteral("&Pune Data"), QStringLiteral("&Renunt"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 12);
-    layout->addWidget(heading);
-    layout->addSpacing(4);
     layout->addLayout(form);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::ButtonRow({BitBtn1, BitBtn2}));
 
     FormKeys::install(this)->setEnterPresses(DataX, BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, &TNrCereriF::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TNrCereriF::prepare(int monthCode)

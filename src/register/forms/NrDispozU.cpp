@@ -14,40 +14,22 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 TNrDispozF::TNrDispozF(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("NrDispozF"));
-    setWindowTitle(QStringLiteral("Numerotare Dispozitii"));
-    setModal(true);
-    auto* heading = new QLabel(QStringLiteral("Numeroteaza Dispozitiile la Cereri"), this);
-    QFont big = heading->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.2);
-    heading->setFont(big);
+    ui::InitDialog(this, QStringLiteral("NrDispozF"), QStringLiteral("Numerotare Dispozitii"));
+    QVBoxLayout* layout = ui::HeadedLayout(this, QStringLiteral("Numeroteaza Dispozitiile la Cereri"));
 
-    auto numeric = [this](const QString& name) {
-        auto* e = new TNumericEdit(this);
-        e->setObjectName(name);
-        e->setMaska(1111111111);
-        e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(120);
-        return e;
-    };
-    NumericEdit1 = numeric(QStringLiteral("NumericEdit1"));
-    NumericEdit2 = numeric(QStringLiteral("NumericEdit2"));
-    NumericEdit3 = numeric(QStringLiteral("NumericEdit3"));
-    DataDisp = new QDateEdit(Seams::Today(), this);
-    DataDisp->setObjectName(QStringLiteral("DataDisp"));
-    DataDisp->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DataDisp->setCalendarPopup(true);
-    DataDisp->setFixedWidth(120);
+    NumericEdit1 = ui::RequestNumberEdit(this, QStringLiteral("NumericEdit1"));
+    NumericEdit2 = ui::RequestNumberEdit(this, QStringLiteral("NumericEdit2"));
+    NumericEdit3 = ui::RequestNumberEdit(this, QStringLiteral("NumericEdit3"));
+    DataDisp = ui::DateField(this, QStringLiteral("DataDisp"));
+    DataDisp->setDate(Seams::Today());
     DoarDispozitiile = new QComboBox(this);
     DoarDispozitiile->setObjectName(QStringLiteral("DoarDispozitiile"));
     DoarDispozitiile->addItems(DecisionGroupCaptions());
@@ -57,39 +39,23 @@ TNrDispozF::TNrDispozF(QWidget* parent) : QDialog(parent)
     NrFix = new QCheckBox(QStringLiteral("Da acelasi numar de dispozitie la toate cererile"), this);
     NrFix->setObjectName(QStringLiteral("NrFix"));
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight);
-    form->addRow(QStringLiteral("incepand cu cererea nr."), NumericEdit1);
-    form->addRow(QStringLiteral("terminand cu cererea nr."), NumericEdit2);
+    QFormLayout* form = ui::RequestRangeForm(NumericEdit1, NumericEdit2);
     form->addRow(QStringLiteral("dispozitii incepand cu numarul"), NumericEdit3);
     form->addRow(QStringLiteral("din data"), DataDisp);
     form->addRow(QStringLiteral("Numeroteaza doar cererile"), DoarDispozitiile);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                              QStringLiteral("&Numeroteaza"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("&Renunt"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    std::tie(BitBtn1, BitBtn2) =
+        ui::AnswerButtons(this, QStringLiteral("&Numeroteaza"), QStringLiteral("&Renunt"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 12);
-    layout->addWidget(heading);
-    layout->addSpacing(4);
     layout->addLayout(form);
     layout->addWidget(DelDisp);
     layout->addWidget(NrFix);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::ButtonRow({BitBtn1, BitBtn2}));
 
     // Enter moves on; in the date it numbers.
     FormKeys::install(this)->setEnterPresses(DataDisp, BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, &TNrDispozF::B11Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(DoarDispozitiile, &QComboBox::activated, this, &TNrDispozF::DoarDispozitiileChange);
 }
 

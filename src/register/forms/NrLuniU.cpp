@@ -13,16 +13,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
 
 TFNrLuni::TFNrLuni(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("FNrLuni"));
-    setWindowTitle(QStringLiteral("Modificare Nr.luni"));
-    setModal(true);
+    ui::InitDialog(this, QStringLiteral("FNrLuni"), QStringLiteral("Modificare Nr.luni"));
 
     NrLuniE = new TNumericF(this);
     NrLuniE->setObjectName(QStringLiteral("NrLuniE"));
@@ -32,33 +29,19 @@ TFNrLuni::TFNrLuni(QWidget* parent) : QDialog(parent)
     NrLuniE->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")) + 16);
     NrLuniE->setToolTip(QStringLiteral("Numarul de luni de ajutor, de la 0 la 5"));
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                              QStringLiteral("&Modifica"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("&Renunt"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton* b : {BitBtn1, BitBtn2})
-        b->setMinimumWidth(96);
+    // "&Renunt" rejects the dialog, and so does Esc.
+    std::tie(BitBtn1, BitBtn2) =
+        ui::AnswerButtons(this, QStringLiteral("&Modifica"), QStringLiteral("&Renunt"), 96);
 
     auto* field = new QHBoxLayout;
     field->addWidget(new QLabel(QStringLiteral("Noul numar de luni"), this));
     field->addWidget(NrLuniE);
     field->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 12);
-    layout->setSpacing(14);
-    layout->addLayout(field);
-    layout->addLayout(buttons);
+    ui::LayOutQuestion(this, field, ui::ButtonRow({BitBtn1, BitBtn2}));
     setFixedSize(sizeHint().expandedTo(QSize(280, 0)));
 
     FormKeys::install(this)->setEnterPresses(NrLuniE, BitBtn1);
     connect(BitBtn1, &QPushButton::clicked, this, &TFNrLuni::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject); // Esc rejects as well
 }
 
 int TFNrLuni::months() const

@@ -28,25 +28,15 @@ const QString kImportLater = QStringLiteral(
 
 TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("PerioadaF"));
-    setWindowTitle(QStringLiteral("Perioada in lucru"));
-    setModal(true);
+    ui::InitDialog(this, QStringLiteral("PerioadaF"), QStringLiteral("Perioada in lucru"));
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(false);
-    ComboBox1->setMaxVisibleItems(16);
-    QFont big = ComboBox1->font();
-    big.setPointSizeF(big.pointSizeF() * 1.25);
-    big.setBold(true);
-    ComboBox1->setFont(big);
-    ComboBox1->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("00.00000")) + 60);
+    ui::UseMonthListLook(ComboBox1);
 
     auto button = [this](const QString& name, const QString& text, QStyle::StandardPixmap icon) {
-        auto* b = new QPushButton(style()->standardIcon(icon), text, this);
-        b->setObjectName(name);
-        b->setMinimumWidth(170);
-        return b;
+        return ui::IconButton(this, icon, text, name, 170);
     };
     BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("&Adauga luna"),
                      QStyle::SP_FileDialogNewFolder);
@@ -70,10 +60,7 @@ TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
         a->setToolTip(kImportLater);
     }
 
-    auto* caption = new QLabel(QStringLiteral("Luna in lucru"), this);
-    QFont bold = caption->font();
-    bold.setBold(true);
-    caption->setFont(bold);
+    QLabel* caption = ui::BoldLabel(QStringLiteral("Luna in lucru"), this);
 
     auto* monthBox = new QVBoxLayout;
     monthBox->setSpacing(4);
@@ -94,10 +81,7 @@ TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(BitBtn5);
-    bottom->addWidget(BitBtn4);
+    QHBoxLayout* bottom = ui::ButtonRow({BitBtn5, BitBtn4});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);

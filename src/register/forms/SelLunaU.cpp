@@ -10,17 +10,14 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
+
+#include <tuple>
 
 TSelLuna::TSelLuna(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("SelLuna"));
-    setWindowTitle(QStringLiteral("Alegeti luna"));
-    setModal(true);
+    ui::InitDialog(this, QStringLiteral("SelLuna"), QStringLiteral("Alegeti luna"));
 
     PlLuna = new QComboBox(this);
     PlLuna->setObjectName(QStringLiteral("PlLuna"));
@@ -36,23 +33,12 @@ TSelLuna::TSelLuna(QWidget* parent) : QDialog(parent)
                       QStringLiteral("Noiembrie"), QStringLiteral("Decembrie")});
     for (QComboBox* c : {PlLuna, Luna12})
         c->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Septembrie")) + 40);
-    AnulE = new TNumericEdit(this);
-    AnulE->setObjectName(QStringLiteral("AnulE"));
-    AnulE->setMaska(9999);
-    AnulE->setMaxLength(4);
-    AnulE->setAlignment(Qt::AlignRight);
-    AnulE->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    AnulE = ui::YearEdit(this, QStringLiteral("AnulE"));
     AnulE->setInitial(Seams::Today().year());
     AnulLabel = new QLabel(QStringLiteral("Anul"), this);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                              QStringLiteral("Am ales"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("Renunt"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton* b : {BitBtn1, BitBtn2})
-        b->setMinimumWidth(96);
+    std::tie(BitBtn1, BitBtn2) =
+        ui::AnswerButtons(this, QStringLiteral("Am ales"), QStringLiteral("Renunt"), 96);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
@@ -62,19 +48,10 @@ TSelLuna::TSelLuna(QWidget* parent) : QDialog(parent)
     grid->addWidget(AnulLabel, 0, 2, Qt::AlignRight);
     grid->addWidget(AnulE, 0, 3);
     grid->setColumnStretch(4, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 12);
-    layout->setSpacing(14);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    ui::LayOutQuestion(this, grid, ui::ButtonRow({BitBtn1, BitBtn2}));
 
     FormKeys::install(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TSelLuna::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     prepare(true, false);
 }
 

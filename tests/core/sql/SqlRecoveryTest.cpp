@@ -80,6 +80,17 @@ TEST_F(SqlRecovery, PreparedQueryRollsBackTheJournalOfAFileRenamedOverIt)
     ASSERT_TRUE(fresh.open(dir.path(), &err));
     EXPECT_EQ(one(fresh, QStringLiteral("SELECT COUNT(*) || '/' || SUM(CUANTUM) || '/' || SUM(SUBSEMN LIKE '% M') FROM Cereri")),
               QStringLiteral("59/2655.0/0"));
+
+    // The same for a prepared write: it starts from the rolled-back new file.
+    sql::Query u(db, QStringLiteral("UPDATE Cereri SET CUANTUM = CUANTUM + 1 WHERE NRCRT = 1"));
+    ASSERT_TRUE(u.exec(&err)) << err.toStdString();
+    ASSERT_TRUE(other.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT = 59"), {}, &err)) << err.toStdString();
+    ASSERT_TRUE(dbf::packTable(path("Cereri"), &err)) << err.toStdString();
+    crashMidApply();
+    ASSERT_TRUE(u.exec(&err)) << err.toStdString();
+    EXPECT_FALSE(journalsLeft(dir.path()));
+    EXPECT_EQ(one(fresh, QStringLiteral("SELECT COUNT(*) || '/' || SUM(CUANTUM) || '/' || SUM(SUBSEMN LIKE '% M') FROM Cereri")),
+              QStringLiteral("58/2568.5/0"));
 }
 
 TEST_F(SqlRecovery, RestructuringRollsBackAHotJournalFirst)
@@ -164,6 +175,88 @@ TEST_F(SqlRecovery, SameSizeCommitsOfOthersAreSeenByTheIndex)
     EXPECT_EQ(one(reader, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE SUBSEMN = 'Pas 39'")), QStringLiteral("0"));
 }
 
+TEST_F(SqlRecovery, CommitThatCannotBeWrittenLeavesEveryTableAsItWas)
+{
+    auto bytesOf = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray cereri = bytesOf(path("Cereri")), oameni = bytesOf(path("Oameni"));
+    // The limit cuts the append into Cereri short; for the transaction, Cereri is written whole
+    // and the writes to Oameni fail after it.
+    const QList<std::pair<const char*, qint64>> cases = {{"insert_select", cereri.size() + 200}, {"two_tables", 5000}};
+    for (const auto& [scenario, limit] : cases) {
+        QProcess p;
+        p.start(QStringLiteral(SQL_TEST_CHILD), {QStringLiteral("scenario"), dir.path(), QString::fromLatin1(scenario), QString::number(limit)});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 1) << scenario;
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral(".dbf"))) << scenario << ": " << err.toStdString();
+        // A table that could not be put back at once keeps its journal for the next reader.
+        sql::Database reader;
+        ASSERT_TRUE(reader.open(dir.path()));
+        EXPECT_EQ(one(reader, QStringLiteral("SELECT (SELECT COUNT(*) FROM Cereri) || '/' || (SELECT COUNT(*) FROM Oameni)")),
+                  QStringLiteral("60/120"));
+        EXPECT_EQ(bytesOf(path("Cereri")), cereri) << scenario;
+        EXPECT_EQ(bytesOf(path("Oameni")), oameni) << scenario;
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*-journal"), QStringLiteral("*.super")}, QDir::Files | QDir::Hidden).isEmpty())
+            << scenario;
+    }
+}
+
+// Files whose header count and size disagree (left so by other programs): the effective count is
+// read, an append lands after it and ends with the marker, and a crash restores every byte.
+TEST_F(SqlRecovery, AppendToAFileWhoseCountAndSizeDisagree)
+{
+    const QString totals = path("Totals");
+    QFile f(totals);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    const int headerLength = quint8(original[8]) | quint8(original[9]) << 8;
+    const int recordLength = quint8(original[10]) | quint8(original[11]) << 8;
+    ASSERT_EQ(original.size(), headerLength + recordLength + 1);
+    QByteArray claimsMore = original; // header says 5 records, the file holds 1
+    claimsMore[4] = 5;
+    QByteArray holdsMore = original.left(headerLength + recordLength) + QByteArray(2 * recordLength, 'z'); // no marker
+    for (const QByteArray& start : {claimsMore, holdsMore}) {
+        const auto write = [&] {
+            QFile out(totals);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(start);
+        };
+        write();
+        {
+            sql::Database db;
+            ASSERT_TRUE(db.open(dir.path()));
+            EXPECT_EQ(one(db, QStringLiteral("SELECT COUNT(*) FROM Totals")), QStringLiteral("1"));
+        }
+        for (bool torn : {false, true}) {
+            for (int point = 1;; ++point) {
+                ASSERT_LT(point, 50);
+                write();
+                const int rc = crashChild(dir.path(), QStringLiteral("append_totals"), point, torn);
+                sql::Database db;
+                ASSERT_TRUE(db.open(dir.path()));
+                const QString rows = one(db, QStringLiteral("SELECT GROUP_CONCAT(NAME || N, ',') FROM Totals"));
+                QFile now(totals);
+                ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+                QByteArray bytes = now.readAll();
+                if (rc == 0) {
+                    EXPECT_EQ(rows, QStringLiteral("writes0,nou7"));
+                    EXPECT_EQ(bytes.size(), headerLength + 2 * recordLength + 1);
+                    EXPECT_EQ(bytes.back(), '\x1a');
+                    EXPECT_EQ(bytes[4], 2);
+                    break;
+                }
+                ASSERT_EQ(rc, 137);
+                EXPECT_EQ(rows, QStringLiteral("writes0")) << "point " << point;
+                EXPECT_EQ(bytes, start) << "point " << point << (torn ? " torn" : "");
+            }
+        }
+    }
+}
+
 TEST_F(SqlRecovery, FailedStatementInsideATransactionLeavesNothing)
 {
     sql::Database db;
@@ -202,6 +295,22 @@ TEST(SqlBadFiles, ErrorsNameTheFileAndNothingCrashes)
     EXPECT_FALSE(db.attach(QStringLiteral("Lipsa"), dir.filePath(QStringLiteral("lipsa.dbf")), &err));
     EXPECT_TRUE(err.contains(QStringLiteral("lipsa.dbf"))) << err.toStdString();
     EXPECT_FALSE(db.exec(QStringLiteral("SELECT * FROM Gol"), {}, &err));
+
+    // An attached table cut short or removed by someone else: the statement fails naming it.
+    const QString good = dir.filePath(QStringLiteral("bune"));
+    QDir().mkpath(good);
+    ASSERT_TRUE(sqltest::makeFixture(good, &err)) << err.toStdString();
+    ASSERT_TRUE(db.open(good, &err)) << err.toStdString();
+    ASSERT_TRUE(db.exec(QStringLiteral("SELECT COUNT(*) FROM Cereri JOIN Oameni USING (NRCRT)"), {}, &err)) << err.toStdString();
+    ASSERT_TRUE(QFile::resize(good + QStringLiteral("/Cereri.dbf"), 20));
+    ASSERT_TRUE(QFile::remove(good + QStringLiteral("/Oameni.dbf")));
+    for (const char* sqlText : {"SELECT COUNT(*) FROM Cereri", "UPDATE Cereri SET SUBSEMN = 'x'", "SELECT * FROM Oameni",
+                                "DELETE FROM Oameni"}) {
+        sql::Query q(db, QString::fromLatin1(sqlText));
+        EXPECT_FALSE(q.exec(&err) && q.next() && q.lastError().isEmpty()) << sqlText;
+        const QString shown = err + q.lastError();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Cereri")) || shown.contains(QStringLiteral("Oameni"))) << sqlText << ": " << shown.toStdString();
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-// Child process of the SQL engine tests: runs a write scenario (killed at a crash point), holds a lock, or hammers a folder.
+// Child process of the SQL engine tests: runs a write scenario (killed at a crash point or short of disk space), holds a lock, or hammers a folder.
 #include "SqlTestSupport.h"
 #include "core/dbf/DbfFormat.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -22,6 +24,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
     if (a.size() >= 3 && a[0] == QLatin1String("scenario")) {
+        if (a.size() >= 4) { // a file size limit: writes beyond it fail as on a full disk
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t limit = a[3].toULongLong();
+            const struct rlimit rl{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return fail(QStringLiteral("setrlimit"));
+        }
         sql::Database db;
         QString err;
         if (!db.open(a[1], &err)) return fail(err);
@@ -77,5 +85,5 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    return fail(QStringLiteral("usage: scenario DIR NAME | lock FILE MS | writer DIR ID ROUNDS | reader DIR ROUNDS"));
+    return fail(QStringLiteral("usage: scenario DIR NAME [FILE_SIZE_LIMIT] | lock FILE MS | writer DIR ID ROUNDS | reader DIR ROUNDS"));
 }

@@ -61,6 +61,8 @@ inline QStringList scenarioStatements(const QString& name)
         return {QStringLiteral("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT = 24265)")};
     if (name == QLatin1String("update_members"))
         return {QStringLiteral("UPDATE Oameni SET VENIT = VENIT + 0.5, TITULAR = upper(TITULAR) WHERE NROM % 3 <> 0")};
+    if (name == QLatin1String("append_totals"))
+        return {QStringLiteral("INSERT INTO Totals VALUES ('nou', 7)")};
     if (name == QLatin1String("two_tables"))
         return {QStringLiteral("BEGIN"),
                 QStringLiteral("UPDATE Cereri SET CUANTUM = 0, SUBSEMN = 'Inchis' WHERE LUNACRT = 24266"),
