@@ -4,6 +4,7 @@
 #include "ApplicationsList.h"
 #include "CarryOver.h"
 #include "Counters.h"
+#include "IniFile.h"
 #include "Numbering.h"
 
 #include <QFile>
@@ -159,6 +160,39 @@ TEST_F(CarryOver, EmptySourceMonthCopiesNothing)
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.applications, 0);
     EXPECT_EQ(PeekCounter("NRCRT"), 50);
+}
+
+TEST_F(ListFixture, CounterBlockHandsOutWhatSingleCallsWouldGive)
+{
+    const QString file = ctx.settingsFile();
+    const QString section = QString::fromLatin1(kCounterSection);
+    struct Case { const char* stored; qint64 count; qint64 first; const char* after; };
+    for (const Case& c : {Case{nullptr, 3, 1, "4"}, Case{"0", 2, 1, "3"}, Case{"12.6", 3, 13, "16"},
+                          Case{"50", 1, 50, "51"}}) {
+        // The block on one key, count single calls on a twin key holding the same text (the
+        // first case finds both keys absent).
+        if (c.stored) {
+            for (const char* key : {"BLOCK", "SINGLE"})
+                ASSERT_TRUE(ini::writeString(file, section, key, c.stored));
+        }
+        EXPECT_EQ(NextCounterBlock("BLOCK", c.count), c.first) << c.stored;
+        EXPECT_EQ(NextCounter("SINGLE"), c.first) << c.stored;
+        for (qint64 i = 1; i < c.count; ++i)
+            NextCounter("SINGLE");
+        EXPECT_EQ(ini::readString(file, section, "BLOCK"), c.after) << c.stored;
+        EXPECT_EQ(ini::readString(file, section, "SINGLE"), c.after) << c.stored;
+    }
+
+    // Nothing to hand out, or no program: 0 with a message, the counter untouched.
+    QString error;
+    EXPECT_EQ(NextCounterBlock("BLOCK", 0, &error), 0);
+    EXPECT_EQ(error, "Nu pot rezerva numere de ordine.");
+    AppContext::setInstance(nullptr);
+    error.clear();
+    EXPECT_EQ(NextCounterBlock("BLOCK", 2, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+    AppContext::setInstance(&ctx);
+    EXPECT_EQ(ini::readString(file, section, "BLOCK"), "51");
 }
 
 TEST_F(ListFixture, RemovalTakesTheWorkingMonthsApplicantsOfTheOtherMonth)

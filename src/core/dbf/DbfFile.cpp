@@ -1,7 +1,7 @@
 // An open table file: header, positional record I/O, record count upkeep and OFD byte-range locks.
+#include "DbfFileUtil.h"
 #include "DbfFormat.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,18 +16,9 @@
 
 namespace dbf {
 
+using namespace fileutil;
+
 namespace {
-
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
-
-QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-bool fail(QString* error, const QString& m)
-{
-    if (error)
-        *error = m;
-    return false;
-}
 
 qint64 mtimeOf(const struct stat& st)
 {
@@ -63,21 +54,6 @@ bool preadAll(int fd, char* buf, qint64 len, qint64 offset, qint64* got)
         done += n;
     }
     *got = done;
-    return true;
-}
-
-bool pwriteAll(int fd, const char* buf, qint64 len, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < len) {
-        ssize_t n = ::pwrite(fd, buf + done, size_t(len - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Structural operations: create, pack, add/drop columns, change a width, detach the index file.
 // Each rewrite goes to a temporary file in the same folder that is renamed over the original.
+#include "DbfFileUtil.h"
 #include "DbfFormat.h"
 
 #include <QDir>
@@ -18,18 +19,9 @@
 
 namespace dbf {
 
+using namespace fileutil;
+
 namespace {
-
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
-
-QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-bool fail(QString* error, const QString& m)
-{
-    if (error)
-        *error = m;
-    return false;
-}
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
@@ -51,21 +43,6 @@ void syncFolder(const QString& path)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-bool writeAll(int fd, const char* p, qint64 len, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < len) {
-        ssize_t n = ::pwrite(fd, p + done, size_t(len - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 // A temporary sibling file, removed unless it was renamed into place.
@@ -101,7 +78,7 @@ public:
     int fd() const { return fd_; }
     bool write(const char* p, qint64 len, qint64 offset, QString* error)
     {
-        if (!writeAll(fd_, p, len, offset))
+        if (!pwriteAll(fd_, p, len, offset))
             return fail(error, QStringLiteral("Nu se poate scrie fisierul temporar pentru %1: %2").arg(shown(target_), sysError()));
         return true;
     }
@@ -443,7 +420,7 @@ void detachIndex(const QString& path)
         return;
     }
     const char zero = 0;
-    writeAll(fd, &zero, 1, 28);
+    pwriteAll(fd, &zero, 1, 28);
     ::fsync(fd);
     ::close(fd);
     const QFileInfo fi(path);

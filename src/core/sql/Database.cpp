@@ -270,7 +270,8 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
         if (inTransaction())
             return fail(error, this, QStringLiteral("Tabelele nu se creeaza in timpul unei tranzactii"));
         // A journal without its table (left by a drop that died) must not be applied to the new file.
-        if (!journal::removeFile(dbf::journalPathFor(path), &err)) return fail(error, this, err);
+        if (journal::exists(dbf::journalPathFor(path)) && !journal::removeFile(dbf::journalPathFor(path), &err))
+            return fail(error, this, err);
         if (!dbf::createTable(path, specs, &err)) return fail(error, this, err);
         return attach(logical, path, error);
     }

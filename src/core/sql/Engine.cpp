@@ -779,27 +779,29 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
     return true;
 }
 
-// Sets the file's modification time past both its time before the commit and now. Others see a
-// same-size commit only by the time, and file systems with coarse timestamps could give two
-// commits in quick succession the same one (the equality indexes of others would then go stale).
+// Leaves the file's modification time later than it was before the commit. Others see a same-size
+// commit only by the time, and a coarse clock, a file system that keeps whole seconds or a time
+// set ahead by another workstation would otherwise let two commits show the same one (and the
+// equality indexes of others would go stale).
 static void stampModified(int fd, const struct timespec& before)
 {
-    struct stat st;
-    struct timespec now;
-    if (::fstat(fd, &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) return;
     auto later = [](const struct timespec& a, const struct timespec& b) {
         return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
     };
-    auto plusMicro = [](struct timespec t) {
-        t.tv_nsec += 1000;
-        if (t.tv_nsec >= 1000000000) t.tv_nsec -= 1000000000, ++t.tv_sec;
-        return t;
-    };
-    struct timespec stamp = now;
-    for (const struct timespec& floor : {before, st.st_mtim})
-        if (!later(stamp, floor)) stamp = plusMicro(floor);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, stamp};
-    ::futimens(fd, times);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || later(st.st_mtim, before)) return;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    for (long step : {0L, 1000L, 1000000L, 1000000000L, 2000000000L}) {
+        struct timespec t = before;
+        if (step == 0) t = now;
+        else t.tv_sec += step / 1000000000L, t.tv_nsec += step % 1000000000L;
+        if (t.tv_nsec >= 1000000000L) t.tv_nsec -= 1000000000L, ++t.tv_sec;
+        if (!later(t, before)) continue;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, t};
+        if (::futimens(fd, times) != 0) return;
+        if (::fstat(fd, &st) == 0 && later(st.st_mtim, before)) return;
+    }
 }
 
 bool Table::apply(QString* error)

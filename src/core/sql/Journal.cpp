@@ -229,11 +229,18 @@ bool writeSuper(const QString& superPath, const QStringList& journals, QString* 
 }
 
 namespace {
-QStringList readSuper(const QString& superPath)
+// False for a super-journal cut short (its writer died before finishing it, so before applying anything).
+bool readSuper(const QString& superPath, QStringList* journals)
 {
     QByteArray b;
-    if (!readWholeFile(superPath, &b) || b.size() < qint64(sizeof kMagic + 8)) return {};
-    return QString::fromUtf8(b.mid(sizeof kMagic, b.size() - sizeof kMagic - 8)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!readWholeFile(superPath, &b) || b.size() < qint64(sizeof kMagic + 8) ||
+        std::memcmp(b.constData(), kMagic, sizeof kMagic) != 0)
+        return false;
+    quint64 stored;
+    std::memcpy(&stored, b.constData() + b.size() - 8, 8);
+    if (fnv1a(b.constData(), b.size() - 8) != stored) return false;
+    *journals = QString::fromUtf8(b.mid(sizeof kMagic, b.size() - sizeof kMagic - 8)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return true;
 }
 // A commit only ever writes header bytes 1..7: the lengths and the field descriptors of the file
 // a journal was written for are still the ones on disk.
@@ -262,13 +269,14 @@ bool recover(dbf::DbfFile& file, QString* error)
     if (!file.readAt(0, headerNow.data(), headerNow.size(), error)) return false;
     if (!belongsTo(file.header(), headerNow, img)) return removeFile(jpath, error); // left by another file under this name
     if (!img.superPath.isEmpty() && !exists(img.superPath))
-        return removeFile(jpath, error) && file.refresh(error); // the transaction had committed
+        return removeFile(jpath, error) && file.refresh(error); // committed, or stopped before applying anything
     if (!restore(file, img, error)) return false;
     if (!removeFile(jpath, error)) return false;
     if (!img.superPath.isEmpty()) {
         bool anyLeft = false;
-        for (const QString& j : readSuper(img.superPath))
-            anyLeft = anyLeft || exists(j);
+        QStringList journals;
+        if (readSuper(img.superPath, &journals))
+            for (const QString& j : journals) anyLeft = anyLeft || exists(j);
         if (!anyLeft) removeFile(img.superPath, nullptr);
     }
     return file.refresh(error);

@@ -37,7 +37,9 @@ bool restore(dbf::DbfFile& file, const Image& image, QString* error);
 bool writeSuper(const QString& superPath, const QStringList& journals, QString* error);
 
 // Rolls back a hot journal of file's table when there is one; the caller holds the exclusive
-// lock. A journal whose super-journal is gone belongs to a committed transaction and is removed.
+// lock. A journal whose super-journal is gone belongs to a committed transaction (or to one that
+// died before writing it, so before touching any table) and is removed; so is a journal whose
+// field layout is not the file's (left by another file under this name).
 bool recover(dbf::DbfFile& file, QString* error);
 
 bool exists(const QString& path);

@@ -34,8 +34,25 @@ bool dayNumber(const QVariant& v, double* out)
         d = v.toDate();
     else if (v.typeId() == QMetaType::QDateTime)
         d = v.toDateTime().date();
-    else if (v.typeId() == QMetaType::QString)
-        d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+    else if (v.typeId() == QMetaType::QString) {
+        // 'YYYY-MM-DD' read by hand: the general date parser costs more than the whole cell.
+        const QString& t = *static_cast<const QString*>(v.constData());
+        auto digits = [&](int from, int n, int* out) {
+            int x = 0;
+            for (int i = from; i < from + n; ++i) {
+                const char16_t ch = t[i].unicode();
+                if (ch < u'0' || ch > u'9')
+                    return false;
+                x = x * 10 + (ch - u'0');
+            }
+            *out = x;
+            return true;
+        };
+        int y = 0, m = 0, day = 0;
+        if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-') && digits(0, 4, &y)
+            && digits(5, 2, &m) && digits(8, 2, &day))
+            d = QDate(y, m, day);
+    }
     if (!d.isValid())
         return false;
     *out = double(kDayZero.daysTo(d));
@@ -283,6 +300,13 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
     std::vector<TRowSource::Kind> kinds;
     for (int i = 0; i < nc; ++i)
         kinds.push_back(records.columnKind(i));
+    if (book_) {
+        size_t textCells = 0;
+        for (int c = 0; c <= lc; ++c)
+            if (action[size_t(c)] >= 0 && kinds[size_t(action[size_t(c)])] == TRowSource::Kind::Text)
+                ++textCells;
+        book_->reserveTexts(textCells * size_t(count));
+    }
     for (int n = 0; n < count; ++n) {
         const int r = dataRow + n;
         if (!buffered && !records.next()) {

@@ -187,24 +187,28 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error)
     }
     gsf_output_close(GSF_OUTPUT(ole));
     g_object_unref(ole);
-    QByteArray bytes;
-    if (ok) {
-        const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem));
-        bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(gsf_output_size(mem)));
-    }
-    if (!gsf_output_is_closed(mem))
-        gsf_output_close(mem);
-    g_object_unref(mem);
+    // The composed file goes to disk straight from libgsf's buffer, without a copy.
+    struct Release {
+        GsfOutput* mem;
+        ~Release()
+        {
+            if (!gsf_output_is_closed(mem))
+                gsf_output_close(mem);
+            g_object_unref(mem);
+        }
+    } release{mem};
     if (!ok) {
         if (error) *error = QStringLiteral("Nu pot compune fisierul ") + path;
         return false;
     }
+    const char* bytes = reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem)));
+    const qint64 size = qint64(gsf_output_size(mem));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (error) *error = QStringLiteral("Nu pot crea fisierul ") + path + QStringLiteral(": ") + f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
+    if (f.write(bytes, size) != size || !f.flush()) {
         f.close();
         f.remove();
         if (error) *error = QStringLiteral("Nu pot scrie fisierul ") + path;

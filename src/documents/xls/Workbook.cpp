@@ -677,77 +677,97 @@ public:
     void putRecord(const Record& r) { putRecord(r.type, r.data); }
 };
 
+// The SST and its CONTINUE records are written in place into the stream: the strings are the
+// bulk of a filled workbook, and a buffer per record or per string costs more than the copy.
 void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32_t total)
 {
-    QByteArray cur;
-    put32(cur, total);
-    put32(cur, uint32_t(list.size()));
-    bool first = true;
-    auto flush = [&]() {
-        w.putRecord(first ? rt::Sst : rt::Continue, cur);
-        first = false;
-        cur.clear();
+    QByteArray& out = w.out;
+    qsizetype rec = 0; // offset of the current record's header
+    auto open = [&](uint16_t type) {
+        rec = out.size();
+        out.resize(rec + 4);
+        wr16(out.data() + rec, type);
+    };
+    auto used = [&]() { return int(out.size() - rec - 4); };
+    auto flush = [&](bool more) {
+        wr16(out.data() + rec + 2, uint16_t(used()));
+        if (more)
+            open(rt::Continue);
+    };
+    auto grow = [&](qsizetype n) {
+        const qsizetype at = out.size();
+        out.resize(at + n);
+        return out.data() + at;
     };
     const int n = int(list.size());
     const int dsst = std::max(8, n / 128 + 1);
-    QByteArray ext;
-    put16(ext, uint16_t(dsst));
+    QByteArray ext(2 + 8 * ((n + dsst - 1) / dsst), '\0');
+    wr16(ext.data(), uint16_t(dsst));
+    char* extAt = ext.data() + 2;
+    open(rt::Sst);
+    wr32(grow(4), total);
+    wr32(grow(4), uint32_t(list.size()));
+    auto appendSplit = [&](const QByteArray& b, int unit) {
+        int off = 0;
+        while (off < b.size()) {
+            int room = kMaxRecordData - used();
+            room -= room % unit;
+            if (room <= 0) {
+                flush(true);
+                continue;
+            }
+            const int take = std::min<int>(room, int(b.size()) - off);
+            std::memcpy(grow(take), b.constData() + off, size_t(take));
+            off += take;
+        }
+    };
     for (int i = 0; i < n; ++i) {
         const SstString& s = *list[i];
+        const char16_t* chars = reinterpret_cast<const char16_t*>(s.text.utf16());
+        const int cch = int(s.text.size());
         const bool high = !QtPrivate::isLatin1(QStringView(s.text));
         const int width = high ? 2 : 1;
-        QByteArray head;
-        put16(head, uint16_t(s.text.size()));
-        head.append(char((high ? 1 : 0) | (s.runs.isEmpty() ? 0 : 8) | (s.extRst.isEmpty() ? 0 : 4)));
-        if (!s.runs.isEmpty()) put16(head, uint16_t(s.runs.size() / 4));
-        if (!s.extRst.isEmpty()) put32(head, uint32_t(s.extRst.size()));
-        if (cur.size() + head.size() + width > kMaxRecordData)
-            flush();
+        const int headSize = 3 + (s.runs.isEmpty() ? 0 : 2) + (s.extRst.isEmpty() ? 0 : 4);
+        if (used() + headSize + width > kMaxRecordData)
+            flush(true);
         if (i % dsst == 0) {
-            put32(ext, w.pos() + 4 + uint32_t(cur.size()));
-            put16(ext, uint16_t(4 + cur.size()));
-            put16(ext, 0);
+            wr32(extAt, uint32_t(out.size()));
+            wr16(extAt + 4, uint16_t(4 + used()));
+            extAt += 8;
         }
-        cur.append(head);
+        char* h = grow(headSize);
+        wr16(h, uint16_t(cch));
+        h[2] = char((high ? 1 : 0) | (s.runs.isEmpty() ? 0 : 8) | (s.extRst.isEmpty() ? 0 : 4));
+        h += 3;
+        if (!s.runs.isEmpty()) {
+            wr16(h, uint16_t(s.runs.size() / 4));
+            h += 2;
+        }
+        if (!s.extRst.isEmpty())
+            wr32(h, uint32_t(s.extRst.size()));
         int done = 0;
-        const int cch = int(s.text.size());
         while (done < cch) {
-            int avail = int((kMaxRecordData - cur.size()) / width);
+            const int avail = (kMaxRecordData - used()) / width;
             if (avail <= 0) {
-                flush();
-                cur.append(char(high ? 1 : 0)); // characters continue with their option byte
+                flush(true);
+                *grow(1) = char(high ? 1 : 0); // characters continue with their option byte
                 continue;
             }
             const int take = std::min(avail, cch - done);
-            const QStringView part = QStringView(s.text).mid(done, take);
+            char* p = grow(qsizetype(take) * width);
             if (high) {
-                const qsizetype at = cur.size();
-                cur.resize(at + 2 * take);
-                for (int k = 0; k < take; ++k)
-                    wr16(cur.data() + at + 2 * k, part[k].unicode());
+                std::memcpy(p, chars + done, size_t(take) * 2); // little-endian UTF-16 as stored
             } else {
-                cur.append(part.toLatin1());
+                for (int k = 0; k < take; ++k)
+                    p[k] = char(chars[done + k]);
             }
             done += take;
         }
-        auto appendSplit = [&](const QByteArray& b, int unit) {
-            int off = 0;
-            while (off < b.size()) {
-                int room = int(kMaxRecordData - cur.size());
-                room -= room % unit;
-                if (room <= 0) {
-                    flush();
-                    continue;
-                }
-                const int take = std::min<int>(room, int(b.size()) - off);
-                cur.append(b.constData() + off, take);
-                off += take;
-            }
-        };
         appendSplit(s.runs, 4);
         appendSplit(s.extRst, 1);
     }
-    flush();
+    flush(false);
+    ext.resize(extAt - ext.constData());
     w.putRecord(rt::ExtSst, ext);
 }
 
@@ -770,18 +790,24 @@ void emitCellRun(StreamWriter& w, const Sheet& s, int row, const std::vector<int
                 ++j;
             }
             if (last > col && (c.type == Cell::Blank || isRk)) {
-                QByteArray d;
-                put16(d, uint16_t(row));
-                put16(d, uint16_t(col));
-                for (auto k = it; k != j; ++k) {
-                    put16(d, k->second.xf);
+                const int each = c.type == Cell::Number ? 6 : 2;
+                const int len = 6 + each * (last - col + 1);
+                const qsizetype at = w.out.size();
+                w.out.resize(at + 4 + len);
+                char* p = w.out.data() + at;
+                wr16(p, c.type == Cell::Blank ? rt::MulBlank : rt::MulRk);
+                wr16(p + 2, uint16_t(len));
+                wr16(p + 4, uint16_t(row));
+                wr16(p + 6, uint16_t(col));
+                p += 8;
+                for (auto k = it; k != j; ++k, p += each) {
+                    wr16(p, k->second.xf);
                     if (c.type == Cell::Number) {
                         doubleToRk(k->second.number, &rk);
-                        put32(d, rk);
+                        wr32(p + 2, rk);
                     }
                 }
-                put16(d, uint16_t(last));
-                w.putRecord(c.type == Cell::Blank ? rt::MulBlank : rt::MulRk, d);
+                wr16(p, uint16_t(last));
                 it = j;
                 continue;
             }
@@ -945,15 +971,12 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
         for (size_t i = blocks[b].first; i < blocks[b].second; ++i) {
             const RowSpan& sp = spans[i];
             auto rec = s.rows.find(sp.row);
-            QByteArray d = rec != s.rows.end() ? rec->second : defaultRow(sp.row, defHeight);
-            if (sp.lo != sp.hi) {
-                wr16(d, 2, uint16_t(sp.lo->first & 0xFF));
-                wr16(d, 4, uint16_t((std::prev(sp.hi)->first & 0xFF) + 1));
-            } else {
-                wr16(d, 2, 0);
-                wr16(d, 4, 0);
-            }
-            w.putRecord(rt::Row, d);
+            const qsizetype at = w.out.size();
+            w.putRecord(rt::Row, rec != s.rows.end() ? rec->second : defaultRow(sp.row, defHeight));
+            char* d = w.out.data() + at + 4;
+            wr16(d, uint16_t(sp.row));
+            wr16(d + 2, sp.lo != sp.hi ? uint16_t(sp.lo->first & 0xFF) : 0);
+            wr16(d + 4, sp.lo != sp.hi ? uint16_t((std::prev(sp.hi)->first & 0xFF) + 1) : 0);
         }
         uint32_t prev = firstRowPos + 20;
         QByteArray db;
@@ -1069,6 +1092,13 @@ int Workbook::internString(const SstString& s)
     return int(strings_.size() - 1);
 }
 
+void Workbook::reserveTexts(size_t n)
+{
+    n = std::min<size_t>(n, 1u << 20);
+    strings_.reserve(strings_.size() + n);
+    plainIndex_.reserve(qsizetype(size_t(plainIndex_.size()) + n));
+}
+
 int Workbook::internText(const QString& t)
 {
     auto it = plainIndex_.constFind(t);
@@ -1076,7 +1106,7 @@ int Workbook::internText(const QString& t)
         return it.value();
     SstString s;
     s.text = t;
-    strings_.push_back(s);
+    strings_.push_back(std::move(s));
     plainIndex_.insert(t, int(strings_.size() - 1));
     return int(strings_.size() - 1);
 }
@@ -1648,18 +1678,14 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
         cells.emplace_hint(cells.end(), Sheet::key(int(it->first >> 8) + count, int(it->first & 0xFF)), std::move(it->second));
     t.cells = std::move(cells);
 
+    // ROW data keeps its stale row number: saving writes the number from the key, so the
+    // copies share one buffer.
     std::map<int, QByteArray> rows;
     for (auto& [r, d] : t.rows) {
-        const int nr = r >= row ? r + count : r;
-        QByteArray nd = d;
-        wr16(nd, 0, uint16_t(nr));
-        rows[nr] = nd;
         if (r == row)
-            for (int k = 0; k < count; ++k) {
-                QByteArray cd = d;
-                wr16(cd, 0, uint16_t(row + k));
-                rows[row + k] = cd;
-            }
+            for (int k = 0; k < count; ++k)
+                rows.emplace_hint(rows.end(), row + k, d);
+        rows.emplace_hint(rows.end(), r >= row ? r + count : r, std::move(d));
     }
     t.rows = std::move(rows);
 

@@ -172,6 +172,8 @@ public:
     bool setText(int sheet, int row, int col, const QString& text, QString* error);
     bool setNumber(int sheet, int row, int col, double v, QString* error);
     bool setBlank(int sheet, int row, int col, QString* error);
+    // Room for about n more distinct texts, so a large fill does not rehash its way up.
+    void reserveTexts(size_t n);
     // Inserts count copies of row at row itself: rows from there move down, dependants follow.
     bool insertRowCopies(int sheet, int row, int count, QString* error);
 

@@ -105,6 +105,8 @@ void crashEverywhere(const QString& scenario, int* runs)
             // The reader rolled the hot journal back (or found the commit complete): no journal is left.
             QDirIterator it(work, {QStringLiteral("*-journal")}, QDir::Files);
             EXPECT_FALSE(it.hasNext()) << "journal left after reopening, point " << point;
+            EXPECT_TRUE(QDir(work).entryList({QStringLiteral("*.super")}, QDir::Files | QDir::Hidden).isEmpty())
+                << "super-journal left after reopening, point " << point << (torn ? " (torn)" : "");
         }
     }
 }

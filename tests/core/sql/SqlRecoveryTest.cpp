@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -173,6 +176,28 @@ TEST_F(SqlRecovery, SameSizeCommitsOfOthersAreSeenByTheIndex)
     }
     ASSERT_TRUE(writer.exec(QStringLiteral("DELETE FROM Cereri WHERE SUBSEMN = 'Pas 39'"), {}, &err));
     EXPECT_EQ(one(reader, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE SUBSEMN = 'Pas 39'")), QStringLiteral("0"));
+
+    // What the others rely on: every commit moves the time forward, even past a time set by a
+    // workstation whose clock runs ahead (and on coarse clocks, where "now" may not have moved).
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addDays(1);
+    {
+        QFile f(path("Cereri"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(ahead, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(one(reader, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE SUBSEMN = 'Pas 38'")), QStringLiteral("1"));
+    auto mtimeNs = [&] {
+        struct stat st;
+        return ::stat(QFile::encodeName(path("Cereri")).constData(), &st) == 0
+                   ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : qint64(0);
+    };
+    qint64 last = mtimeNs();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(writer.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = 'Ultimul' WHERE NRCRT = ?1"), {2 + i}, &err));
+        const qint64 now = mtimeNs();
+        EXPECT_GT(now, last) << "commit " << i;
+        last = now;
+        EXPECT_EQ(one(reader, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE SUBSEMN = 'Ultimul'")), QString::number(i + 1));
+    }
 }
 
 TEST_F(SqlRecovery, CommitThatCannotBeWrittenLeavesEveryTableAsItWas)
