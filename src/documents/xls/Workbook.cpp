@@ -445,10 +445,14 @@ bool Workbook::parseGlobals(const std::vector<Record>& recs, QString* error)
             }
         }
     }
+    plainIndex_.reserve(strings_.size());
     for (size_t k = 0; k < strings_.size(); ++k) {
-        if (strings_[k].runs.isEmpty() && strings_[k].extRst.isEmpty())
-            plainIndex_.insert(strings_[k].text, int(k));
-        else
+        if (strings_[k].runs.isEmpty() && strings_[k].extRst.isEmpty()) {
+            const uint32_t h = TextIndex::hashOf(strings_[k].text);
+            size_t at = 0;
+            if (plainIndex_.find(strings_[k].text, h, strings_, &at) < 0)
+                plainIndex_.insertAt(at, h, int(k));
+        } else
             stringIndex_.emplace(strings_[k], int(k));
     }
     return true;
@@ -677,96 +681,111 @@ public:
     void putRecord(const Record& r) { putRecord(r.type, r.data); }
 };
 
-// The SST and its CONTINUE records are written in place into the stream: the strings are the
-// bulk of a filled workbook, and a buffer per record or per string costs more than the copy.
+// The SST and its CONTINUE records are written in place into one pre-sized stretch of the
+// stream: the strings are the bulk of a filled workbook, and a buffer per record or per
+// string costs more than the copy itself.
 void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32_t total)
 {
     QByteArray& out = w.out;
-    qsizetype rec = 0; // offset of the current record's header
+    const qsizetype base = out.size();
+    qsizetype bound = 12;
+    for (const SstString* s : list)
+        bound += 9 + 2 * s->text.size() + s->runs.size() + s->extRst.size();
+    bound += 5 * (bound / (kMaxRecordData - 16) + 2); // CONTINUE headers and option bytes
+    out.resize(base + bound);
+    char* const start = out.data();
+    char* p = start + base;
+    char* rec = p; // the current record's header
+    auto used = [&]() { return int(p - rec - 4); };
     auto open = [&](uint16_t type) {
-        rec = out.size();
-        out.resize(rec + 4);
-        wr16(out.data() + rec, type);
+        rec = p;
+        wr16(p, type);
+        p += 4;
     };
-    auto used = [&]() { return int(out.size() - rec - 4); };
-    auto flush = [&](bool more) {
-        wr16(out.data() + rec + 2, uint16_t(used()));
-        if (more)
-            open(rt::Continue);
-    };
-    auto grow = [&](qsizetype n) {
-        const qsizetype at = out.size();
-        out.resize(at + n);
-        return out.data() + at;
-    };
+    auto close = [&]() { wr16(rec + 2, uint16_t(used())); };
     const int n = int(list.size());
     const int dsst = std::max(8, n / 128 + 1);
     QByteArray ext(2 + 8 * ((n + dsst - 1) / dsst), '\0');
     wr16(ext.data(), uint16_t(dsst));
     char* extAt = ext.data() + 2;
     open(rt::Sst);
-    wr32(grow(4), total);
-    wr32(grow(4), uint32_t(list.size()));
+    wr32(p, total);
+    wr32(p + 4, uint32_t(list.size()));
+    p += 8;
     auto appendSplit = [&](const QByteArray& b, int unit) {
         int off = 0;
         while (off < b.size()) {
             int room = kMaxRecordData - used();
             room -= room % unit;
             if (room <= 0) {
-                flush(true);
+                close();
+                open(rt::Continue);
                 continue;
             }
             const int take = std::min<int>(room, int(b.size()) - off);
-            std::memcpy(grow(take), b.constData() + off, size_t(take));
+            std::memcpy(p, b.constData() + off, size_t(take));
+            p += take;
             off += take;
         }
     };
     for (int i = 0; i < n; ++i) {
+#if defined(__GNUC__) || defined(__clang__)
+        if (i + 8 < n) // the strings lie scattered on the heap: ask for one ahead
+            __builtin_prefetch(list[i + 8]->text.constData());
+#endif
         const SstString& s = *list[i];
-        const char16_t* chars = reinterpret_cast<const char16_t*>(s.text.utf16());
+        const char16_t* chars = reinterpret_cast<const char16_t*>(s.text.constData());
         const int cch = int(s.text.size());
-        const bool high = !QtPrivate::isLatin1(QStringView(s.text));
+        char16_t any = 0;
+        for (int k = 0; k < cch; ++k)
+            any |= chars[k];
+        const bool high = any > 0xFF;
         const int width = high ? 2 : 1;
         const int headSize = 3 + (s.runs.isEmpty() ? 0 : 2) + (s.extRst.isEmpty() ? 0 : 4);
-        if (used() + headSize + width > kMaxRecordData)
-            flush(true);
+        if (used() + headSize + width > kMaxRecordData) {
+            close();
+            open(rt::Continue);
+        }
         if (i % dsst == 0) {
-            wr32(extAt, uint32_t(out.size()));
+            wr32(extAt, uint32_t(p - start));
             wr16(extAt + 4, uint16_t(4 + used()));
             extAt += 8;
         }
-        char* h = grow(headSize);
-        wr16(h, uint16_t(cch));
-        h[2] = char((high ? 1 : 0) | (s.runs.isEmpty() ? 0 : 8) | (s.extRst.isEmpty() ? 0 : 4));
-        h += 3;
+        wr16(p, uint16_t(cch));
+        p[2] = char((high ? 1 : 0) | (s.runs.isEmpty() ? 0 : 8) | (s.extRst.isEmpty() ? 0 : 4));
+        p += 3;
         if (!s.runs.isEmpty()) {
-            wr16(h, uint16_t(s.runs.size() / 4));
-            h += 2;
+            wr16(p, uint16_t(s.runs.size() / 4));
+            p += 2;
         }
-        if (!s.extRst.isEmpty())
-            wr32(h, uint32_t(s.extRst.size()));
+        if (!s.extRst.isEmpty()) {
+            wr32(p, uint32_t(s.extRst.size()));
+            p += 4;
+        }
         int done = 0;
         while (done < cch) {
             const int avail = (kMaxRecordData - used()) / width;
             if (avail <= 0) {
-                flush(true);
-                *grow(1) = char(high ? 1 : 0); // characters continue with their option byte
+                close();
+                open(rt::Continue);
+                *p++ = char(high ? 1 : 0); // characters continue with their option byte
                 continue;
             }
             const int take = std::min(avail, cch - done);
-            char* p = grow(qsizetype(take) * width);
             if (high) {
                 std::memcpy(p, chars + done, size_t(take) * 2); // little-endian UTF-16 as stored
             } else {
                 for (int k = 0; k < take; ++k)
                     p[k] = char(chars[done + k]);
             }
+            p += qsizetype(take) * width;
             done += take;
         }
         appendSplit(s.runs, 4);
         appendSplit(s.extRst, 1);
     }
-    flush(false);
+    close();
+    out.resize(p - start);
     ext.resize(extAt - ext.constData());
     w.putRecord(rt::ExtSst, ext);
 }
@@ -1092,22 +1111,81 @@ int Workbook::internString(const SstString& s)
     return int(strings_.size() - 1);
 }
 
+uint32_t Workbook::TextIndex::hashOf(QStringView t)
+{
+    uint64_t h = 1469598103934665603ull; // FNV-1a over the UTF-16 units, then mixed
+    for (QChar c : t)
+        h = (h ^ c.unicode()) * 1099511628211ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return uint32_t(h);
+}
+
+void Workbook::TextIndex::reserve(size_t n)
+{
+    size_t want = 16;
+    while (want < 2 * (used + n))
+        want *= 2;
+    if (want <= table.size())
+        return;
+    std::vector<Slot> old = std::move(table);
+    table.assign(want, Slot{0, -1});
+    const size_t mask = want - 1;
+    for (const Slot& s : old)
+        if (s.index >= 0) {
+            size_t i = s.hash & mask;
+            while (table[i].index >= 0)
+                i = (i + 1) & mask;
+            table[i] = s;
+        }
+}
+
+int Workbook::TextIndex::find(QStringView t, uint32_t h, const std::vector<SstString>& strings, size_t* at) const
+{
+    if (table.empty()) {
+        *at = 0;
+        return -1;
+    }
+    const size_t mask = table.size() - 1;
+    size_t i = h & mask;
+    while (table[i].index >= 0) {
+        if (table[i].hash == h && strings[size_t(table[i].index)].text == t)
+            return table[i].index;
+        i = (i + 1) & mask;
+    }
+    *at = i;
+    return -1;
+}
+
+void Workbook::TextIndex::insertAt(size_t at, uint32_t h, int index)
+{
+    table[at] = Slot{h, index};
+    ++used;
+}
+
 void Workbook::reserveTexts(size_t n)
 {
     n = std::min<size_t>(n, 1u << 20);
     strings_.reserve(strings_.size() + n);
-    plainIndex_.reserve(qsizetype(size_t(plainIndex_.size()) + n));
+    plainIndex_.reserve(n);
 }
 
 int Workbook::internText(const QString& t)
 {
-    auto it = plainIndex_.constFind(t);
-    if (it != plainIndex_.constEnd())
-        return it.value();
+    const uint32_t h = TextIndex::hashOf(t);
+    size_t at = 0;
+    const int found = plainIndex_.find(t, h, strings_, &at);
+    if (found >= 0)
+        return found;
+    if (2 * (plainIndex_.used + 1) > plainIndex_.table.size()) {
+        plainIndex_.reserve(std::max<size_t>(plainIndex_.used, 16));
+        plainIndex_.find(t, h, strings_, &at);
+    }
     SstString s;
     s.text = t;
     strings_.push_back(std::move(s));
-    plainIndex_.insert(t, int(strings_.size() - 1));
+    plainIndex_.insertAt(at, h, int(strings_.size() - 1));
     return int(strings_.size() - 1);
 }
 

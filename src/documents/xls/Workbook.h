@@ -202,7 +202,20 @@ private:
     int sstAt_ = -1;              // position of SST in globals_
     std::vector<SstString> strings_;
     std::map<SstString, int> stringIndex_; // rich strings
-    QHash<QString, int> plainIndex_;       // plain strings, the common case
+    // Plain strings, the common case: an open-addressing table of indexes into strings_, so a
+    // fill of many texts allocates no node and copies no key.
+    struct TextIndex {
+        struct Slot { uint32_t hash; int32_t index; };
+        std::vector<Slot> table; // size a power of two, index -1 when free
+        size_t used = 0;
+        static uint32_t hashOf(QStringView t);
+        void clear() { table.clear(); used = 0; }
+        void reserve(size_t n);
+        // The string's index, or -1; *at is where it would go.
+        int find(QStringView t, uint32_t h, const std::vector<SstString>& strings, size_t* at) const;
+        void insertAt(size_t at, uint32_t h, int index);
+    };
+    TextIndex plainIndex_;
     std::vector<Sheet> sheets_;
     int active_ = 0;
     // The last written cell: fills write neighbouring cells, so the next one is usually near.
