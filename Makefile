@@ -19,8 +19,13 @@ build: configure
 run: build
 	@$(BUILD)/bin/Termiva
 
+# Tests run with a scratch home folder, so nothing they do lands in the user's own.
+TEST_HOME = $(abspath $(BUILD))/test-home
 test: build
-	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) --timeout 600
+	@rm -rf $(TEST_HOME) && mkdir -p $(TEST_HOME)
+	@cd $(BUILD) && HOME=$(TEST_HOME) XDG_CONFIG_HOME=$(TEST_HOME)/.config \
+	  XDG_DATA_HOME=$(TEST_HOME)/.local/share XDG_CACHE_HOME=$(TEST_HOME)/.cache \
+	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) --timeout 600
 
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTERMIVA_TESTS=OFF -DTERMIVA_BENCH=ON >/dev/null

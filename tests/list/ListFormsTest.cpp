@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -378,4 +379,19 @@ TEST_F(ListForms, EnterInTheGridOpensTheEditorOnTheCurrentRow)
     QTest::keyClicks(list->SMDBGrid1, "b");
     EXPECT_EQ(list->Edit1->text(), "B");
     EXPECT_EQ(list->shownRows(), 1);
+}
+
+TEST_F(ListForms, EveryAltShortcutOfTheListIsUnique)
+{
+    // Two controls on one letter make Alt+letter only move the focus between them.
+    QMap<QKeySequence, QStringList> owners;
+    for (QPushButton* b : list->findChildren<QPushButton*>())
+        if (const QKeySequence k = QKeySequence::mnemonic(b->text()); !k.isEmpty())
+            owners[k] << b->text();
+    for (QLabel* l : list->findChildren<QLabel*>())
+        if (const QKeySequence k = QKeySequence::mnemonic(l->text()); l->buddy() && !k.isEmpty())
+            owners[k] << l->text();
+    ASSERT_FALSE(owners.isEmpty());
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.value().join(" | ").toStdString();
 }

@@ -3,6 +3,9 @@
 
 #include "Biff.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace xls::fml {
 
 namespace {
@@ -162,6 +165,135 @@ bool isValid(const QByteArray& rgce)
 {
     QByteArray copy = rgce;
     return forEach(copy, [](int, int) { return true; });
+}
+
+namespace {
+
+// Offsets in rgcb of the extra data of each token that has some, in token order: for an area
+// cache its rectangle count, -1 for array constants. False when the data runs short.
+bool extraLayout(const QByteArray& rgce, const QByteArray& rgcb, std::vector<std::pair<int, int>>* out)
+{
+    int at = 0;
+    const int n = int(rgcb.size());
+    QByteArray copy = rgce;
+    return forEach(copy, [&](int pos, int base) {
+        if (base == 0x20) { // array constant: columns - 1, rows - 1, then the values
+            if (at + 3 > n)
+                return false;
+            const int cells = (uint8_t(rgcb[at]) + 1) * (rd16(rgcb, at + 1) + 1);
+            at += 3;
+            for (int k = 0; k < cells; ++k) {
+                if (at + 1 > n)
+                    return false;
+                const uint8_t t = uint8_t(rgcb[at]);
+                if (t == 0x02) {
+                    if (at + 4 > n)
+                        return false;
+                    at += 4 + rd16(rgcb, at + 1) * ((uint8_t(rgcb[at + 3]) & 1) ? 2 : 1);
+                } else if (t == 0x00 || t == 0x01 || t == 0x04 || t == 0x10) {
+                    at += 9;
+                } else {
+                    return false;
+                }
+                if (at > n)
+                    return false;
+            }
+            if (out)
+                out->emplace_back(pos, -1);
+        } else if (base == 0x26) { // area cache: count, then rectangles of 8 bytes
+            if (at + 2 > n || at + 2 + 8 * rd16(rgcb, at) > n)
+                return false;
+            if (out)
+                out->emplace_back(pos, at);
+            at += 2 + 8 * rd16(rgcb, at);
+        }
+        return true;
+    });
+}
+
+// Whether a token refers to the edited sheet, and whether its rows would move.
+bool tokenHits(const QByteArray& rgce, int pos, int base, const RowShift& s)
+{
+    switch (base) {
+    case 0x24: case 0x25: case 0x2C: case 0x2D: return s.plainRefsHit;
+    case 0x3A: case 0x3B: return s.xtiHits && s.xtiHits(rd16(rgce, pos + 1));
+    default: return false;
+    }
+}
+
+// Start of the area caches whose subexpression refers to the edited sheet.
+std::vector<int> hitAreaCaches(const QByteArray& rgce, const RowShift& s)
+{
+    std::vector<int> hits;
+    std::vector<std::pair<int, int>> open; // token position, end of its subexpression
+    QByteArray copy = rgce;
+    forEach(copy, [&](int pos, int base) {
+        while (!open.empty() && pos >= open.back().second)
+            open.pop_back();
+        if (tokenHits(rgce, pos, base, s))
+            for (const auto& o : open)
+                if (std::find(hits.begin(), hits.end(), o.first) == hits.end())
+                    hits.push_back(o.first);
+        if (base == 0x26)
+            open.emplace_back(pos, pos + 7 + rd16(rgce, pos + 5));
+        return true;
+    });
+    return hits;
+}
+
+} // namespace
+
+bool extraIsValid(const QByteArray& rgce, const QByteArray& rgcb)
+{
+    return extraLayout(rgce, rgcb, nullptr);
+}
+
+Unsafe unsafeShift(const QByteArray& rgce, bool withExtra, const RowShift& s)
+{
+    Unsafe why = Unsafe::No;
+    QByteArray copy = rgce;
+    forEach(copy, [&](int pos, int base) {
+        if ((base == 0x3A || base == 0x3B) && s.xtiSpans && s.xtiSpans(rd16(rgce, pos + 1))) {
+            int a = rd16(rgce, pos + 3), b = a;
+            if (base == 0x3B) {
+                b = rd16(rgce, pos + 5);
+                if (std::min(a, b) == 0 && std::max(a, b) == kMaxRows - 1)
+                    return true; // whole columns stay whole columns
+            }
+            if (std::max(a, b) >= s.at)
+                why = Unsafe::SheetSpan;
+        }
+        return true;
+    });
+    if (why == Unsafe::No && !withExtra && !hitAreaCaches(rgce, s).empty())
+        why = Unsafe::AreaCache;
+    return why;
+}
+
+bool shiftRows(QByteArray& rgce, QByteArray* rgcb, const RowShift& s)
+{
+    if (rgcb && !rgcb->isEmpty()) {
+        std::vector<std::pair<int, int>> layout;
+        if (!extraLayout(rgce, *rgcb, &layout))
+            return false;
+        const std::vector<int> hits = hitAreaCaches(rgce, s);
+        for (const auto& [pos, at] : layout) {
+            if (at < 0 || std::find(hits.begin(), hits.end(), pos) == hits.end())
+                continue;
+            const int count = rd16(*rgcb, at);
+            for (int k = 0; k < count; ++k) {
+                const int r = at + 2 + 8 * k;
+                int a = rd16(*rgcb, r), b = rd16(*rgcb, r + 2);
+                if (a > b)
+                    std::swap(a, b);
+                if (shiftSpan(a, b, s)) {
+                    wr16(*rgcb, r, uint16_t(a));
+                    wr16(*rgcb, r + 2, uint16_t(b));
+                }
+            }
+        }
+    }
+    return shiftRows(rgce, s);
 }
 
 bool shiftRows(QByteArray& rgce, const RowShift& s)

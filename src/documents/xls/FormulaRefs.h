@@ -15,7 +15,18 @@ struct RowShift {
     int count = 0;     // rows inserted
     bool plainRefsHit = false;
     std::function<bool(uint16_t ixti)> xtiHits; // 3D refs whose sheet is the edited one
+    // 3D refs over several sheets, the edited one among them: one rectangle cannot follow rows
+    // that move on one of its sheets only.
+    std::function<bool(uint16_t ixti)> xtiSpans;
 };
+
+// Why an insertion cannot be applied to a formula as it stands.
+enum class Unsafe { No, SheetSpan, AreaCache };
+// SheetSpan: a reference over several sheets covers rows that move. AreaCache: the formula keeps
+// rectangles of a moving area in its extra data, and the caller has none to rewrite.
+Unsafe unsafeShift(const QByteArray& rgce, bool withExtra, const RowShift& s);
+// The extra data (array constants, area rectangles) matches the tokens that need it.
+bool extraIsValid(const QByteArray& rgce, const QByteArray& rgcb);
 
 // Size in bytes of the token at p (the ptg byte included), or -1 when unknown or truncated.
 int tokenSize(const char* p, int remaining);
@@ -23,6 +34,8 @@ bool isValid(const QByteArray& rgce);
 
 // Applies an insertion of rows to every reference; false when a token cannot be read.
 bool shiftRows(QByteArray& rgce, const RowShift& s);
+// The same, with the formula's extra data: the rectangles of moved areas follow too.
+bool shiftRows(QByteArray& rgce, QByteArray* rgcb, const RowShift& s);
 // Formula copied delta rows down (or up): relative row parts follow, absolute ones stay.
 bool offsetRelativeRows(QByteArray& rgce, int delta);
 // Shared-formula tokens (offsets from the cell) made absolute for the cell at row, col.

@@ -1551,6 +1551,53 @@ int dvFormulaOffset(const QByteArray& d)
     return off;
 }
 
+// Where the formulas of a conditional format or validation record lie (offset, length).
+// False for a record whose formulas cannot be found, so that nothing moves past them unseen.
+bool sheetRecordFormulas(const Record& r, std::vector<std::pair<int, int>>* out)
+{
+    const QByteArray& d = r.data;
+    const int n = int(d.size());
+    out->clear();
+    switch (r.type) {
+    case rt::Cf: {
+        if (n < 6) return true;
+        const int cce1 = rd16(d, 2), cce2 = rd16(d, 4);
+        const int off = n - cce1 - cce2;
+        if (off < 6) return true;
+        out->emplace_back(off, cce1);
+        out->emplace_back(off + cce1, cce2);
+        return true;
+    }
+    case rt::Cf12: { // header 12, type, operator, two lengths, differential format, formulas
+        if (n < 22) return false;
+        const int cce1 = rd16(d, 14), cce2 = rd16(d, 16);
+        const uint32_t cbDxf = rd32(d, 18);
+        if (cbDxf > uint32_t(n)) return false;
+        int off = 22 + (cbDxf == 0 ? 2 : int(cbDxf));
+        if (off + cce1 + cce2 + 2 > n) return false;
+        out->emplace_back(off, cce1);
+        out->emplace_back(off + cce1, cce2);
+        off += cce1 + cce2;
+        const int cce3 = rd16(d, off); // the formula that says when the rule applies
+        if (off + 2 + cce3 > n) return false;
+        out->emplace_back(off + 2, cce3);
+        return true;
+    }
+    case rt::Dv: {
+        int off = dvFormulaOffset(d);
+        for (int k = 0; k < 2 && off >= 0; ++k) {
+            if (off + 4 > n || off + 4 + rd16(d, off) > n)
+                return true;
+            out->emplace_back(off + 4, rd16(d, off));
+            off += 4 + rd16(d, off);
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 int Workbook::selfSupBook() const
@@ -1647,8 +1694,133 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
             if (error) *error = QStringLiteral("O formula din foaia \"%1\" (randul %2) nu poate fi mutata").arg(t.name).arg((k >> 8) + 1);
             return false;
         }
+    const auto xti = readXti();
+    const int self = selfSupBook();
+    fml::RowShift rs;
+    rs.at = row;
+    rs.count = count;
+    rs.xtiHits = [&](uint16_t ix) {
+        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == sheet && xti[ix].last == sheet;
+    };
+    rs.xtiSpans = [&](uint16_t ix) {
+        if (ix >= xti.size() || int(xti[ix].supBook) != self)
+            return false;
+        const int lo = std::min(xti[ix].first, xti[ix].last), hi = std::max(xti[ix].first, xti[ix].last);
+        return lo != hi && lo <= sheet && sheet <= hi;
+    };
+    // Every formula that may move must be readable, and movable, before anything changes.
+    auto movable = [&](const QByteArray& rgce, bool withExtra, const QString& where) {
+        switch (fml::unsafeShift(rgce, withExtra, rs)) {
+        case fml::Unsafe::No:
+            return true;
+        case fml::Unsafe::SheetSpan:
+            if (error)
+                *error = where + QStringLiteral(" se refera la un domeniu din mai multe foi, care s-ar muta doar in foaia \"%1\"; "
+                                                "randurile nu au fost inserate").arg(t.name);
+            return false;
+        case fml::Unsafe::AreaCache:
+            if (error)
+                *error = where + QStringLiteral(" pastreaza domenii calculate care nu pot fi mutate; randurile nu au fost inserate");
+            return false;
+        }
+        return false;
+    };
+    auto cellWhere = [](const Sheet& s, uint32_t k) {
+        return QStringLiteral("O formula din foaia \"%1\" (randul %2)").arg(s.name).arg((k >> 8) + 1);
+    };
+    for (int si = 0; si < sheetCount(); ++si) {
+        Sheet& s = sheets_[si];
+        if (!s.parsed)
+            continue;
+        rs.plainRefsHit = si == sheet;
+        for (const auto& [k, a] : s.shared) {
+            const QByteArray rgce = a.data.size() >= 10 ? a.data.mid(10, rd16(a.data, 8)) : QByteArray();
+            if (!fml::isValid(rgce)) {
+                if (error) *error = cellWhere(s, k) + QStringLiteral(" nu poate fi mutata");
+                return false;
+            }
+            if (!movable(rgce, false, cellWhere(s, k)))
+                return false;
+        }
+        for (const auto& [k, c] : s.cells) {
+            if (c.type != Cell::Formula)
+                continue;
+            if (!fml::isValid(c.formula->rgce) || !fml::extraIsValid(c.formula->rgce, c.formula->rgcb)) {
+                if (error) *error = cellWhere(s, k) + QStringLiteral(" nu poate fi mutata");
+                return false;
+            }
+            if (!movable(c.formula->rgce, true, cellWhere(s, k)))
+                return false;
+            if (si == sheet && int(k >> 8) == row && !c.formula->rgcb.isEmpty()) {
+                // Copies move their relative references; kept area rectangles could not follow.
+                QByteArray moved = c.formula->rgce;
+                fml::offsetRelativeRows(moved, 1);
+                if (moved != c.formula->rgce && fml::unsafeShift(c.formula->rgce, false, fml::RowShift{0, 1, true, {}, {}}) == fml::Unsafe::AreaCache) {
+                    if (error) *error = cellWhere(s, k) + QStringLiteral(" pastreaza domenii calculate care nu pot fi copiate; randurile nu au fost inserate");
+                    return false;
+                }
+            }
+        }
+        for (const auto& [k, a] : s.arrays)
+            if (a.type == rt::Array && a.data.size() >= 14 && 14 + rd16(a.data, 12) <= a.data.size()
+                && !movable(a.data.mid(14, rd16(a.data, 12)), false, cellWhere(s, k)))
+                return false;
+        for (auto* list : {&s.pre, &s.post, &s.raw})
+            for (const auto& r : *list)
+                if (r.type == 0x1051 && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
+                    rs.plainRefsHit = false;
+                    if (!movable(r.data.mid(8, rd16(r.data, 6)), false, QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
+                        return false;
+                    rs.plainRefsHit = si == sheet;
+                }
+    }
+    for (auto& s : sheets_)
+        if (!s.parsed)
+            for (const auto& r : s.raw)
+                if (r.type == 0x1051 && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
+                    rs.plainRefsHit = false;
+                    if (!movable(r.data.mid(8, rd16(r.data, 6)), false, QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
+                        return false;
+                }
+    rs.plainRefsHit = false;
+    for (const auto& g : globals_) {
+        NameView v;
+        if (g.type != rt::Name || !nameView(g.data, &v))
+            continue;
+        const QByteArray rgce = g.data.mid(v.rgceOff, v.cce);
+        if (!fml::isValid(rgce)) {
+            if (error) *error = QStringLiteral("Un nume definit in registru are o formula care nu poate fi mutata");
+            return false;
+        }
+        if (!movable(rgce, false, QStringLiteral("Un nume definit in registru")))
+            return false;
+    }
+    {
+        int depth = 0;
+        std::vector<std::pair<int, int>> at;
+        rs.plainRefsHit = true;
+        for (const auto& r : t.post) {
+            if (r.type == rt::Bof) { ++depth; continue; }
+            if (r.type == rt::Eof) { if (depth > 0) --depth; continue; }
+            if (depth > 0)
+                continue;
+            const QString where = r.type == rt::Dv ? QStringLiteral("O validare din foaia \"%1\"").arg(t.name)
+                                                   : QStringLiteral("O formatare conditionala din foaia \"%1\"").arg(t.name);
+            if (!sheetRecordFormulas(r, &at)) {
+                if (error) *error = where + QStringLiteral(" nu poate fi citita; randurile nu au fost inserate");
+                return false;
+            }
+            for (const auto& [off, len] : at)
+                if (!fml::isValid(r.data.mid(off, len)) || !movable(r.data.mid(off, len), false, where)) {
+                    if (error && fml::isValid(r.data.mid(off, len)) == false)
+                        *error = where + QStringLiteral(" are o formula care nu poate fi mutata");
+                    return false;
+                }
+        }
+    }
+    // Nothing is refused past this point. Shared formulas are unshared where they would move:
+    // on the edited sheet, and elsewhere when they reach it through 3D references.
     unshareSheet(t);
-    // Every formula that may move must be readable before anything changes.
     for (auto& s : sheets_) {
         if (!s.parsed)
             continue;
@@ -1658,28 +1830,8 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
                 shared3d = true;
         if (shared3d)
             unshareSheet(s);
-        for (const auto& [k, c] : s.cells)
-            if (c.type == Cell::Formula && !fml::isValid(c.formula->rgce)) {
-                if (error) *error = QStringLiteral("O formula din foaia \"%1\" (randul %2) nu poate fi mutata").arg(s.name).arg((k >> 8) + 1);
-                return false;
-            }
-    }
-    for (const auto& g : globals_) {
-        NameView v;
-        if (g.type == rt::Name && nameView(g.data, &v) && !fml::isValid(g.data.mid(v.rgceOff, v.cce))) {
-            if (error) *error = QStringLiteral("Un nume definit in registru are o formula care nu poate fi mutata");
-            return false;
-        }
     }
 
-    const auto xti = readXti();
-    const int self = selfSupBook();
-    fml::RowShift rs;
-    rs.at = row;
-    rs.count = count;
-    rs.xtiHits = [&](uint16_t ix) {
-        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == sheet && xti[ix].last == sheet;
-    };
     for (int si = 0; si < sheetCount(); ++si) {
         Sheet& s = sheets_[si];
         if (!s.parsed)
@@ -1688,11 +1840,12 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
         for (auto& [k, c] : s.cells) {
             if (c.type != Cell::Formula)
                 continue;
-            QByteArray rgce = c.formula->rgce;
-            fml::shiftRows(rgce, rs);
-            if (rgce != c.formula->rgce) {
+            QByteArray rgce = c.formula->rgce, rgcb = c.formula->rgcb;
+            fml::shiftRows(rgce, &rgcb, rs);
+            if (rgce != c.formula->rgce || rgcb != c.formula->rgcb) {
                 auto f = std::make_shared<FormulaData>(*c.formula);
                 f->rgce = rgce;
+                f->rgcb = rgcb;
                 c.formula = f;
             }
         }
@@ -1837,14 +1990,13 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
             break;
         }
         case rt::Cf: {
-            if (d.size() < 6) break;
-            const int cce1 = rd16(d, 2), cce2 = rd16(d, 4);
-            const int off = int(d.size()) - cce1 - cce2;
-            if (off < 6) break;
-            QByteArray f1 = d.mid(off, cce1), f2 = d.mid(off + cce1, cce2);
-            fml::shiftRows(f1, rs);
-            fml::shiftRows(f2, rs);
-            d = d.left(off) + f1 + f2;
+            std::vector<std::pair<int, int>> at;
+            sheetRecordFormulas(r, &at);
+            for (const auto& [off, len] : at) {
+                QByteArray f = d.mid(off, len);
+                fml::shiftRows(f, rs);
+                d.replace(off, len, f);
+            }
             break;
         }
         case rt::CondFmt12: {
@@ -1858,6 +2010,15 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
             break;
         }
         case rt::Cf12: case rt::CfEx:
+            if (r.type == rt::Cf12) {
+                std::vector<std::pair<int, int>> at;
+                sheetRecordFormulas(r, &at);
+                for (const auto& [off, len] : at) {
+                    QByteArray f = d.mid(off, len);
+                    fml::shiftRows(f, rs);
+                    d.replace(off, len, f);
+                }
+            }
             if (d.size() >= 12) {
                 int a = rd16(d, 4), b = rd16(d, 6);
                 growSpan(a, b, row, count);

@@ -273,7 +273,7 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setFont(bold);
     Label3->setMinimumWidth(60);
-    auto* searchCaption = new QLabel(QStringLiteral("Cauta &Solicitant"), this);
+    auto* searchCaption = new QLabel(QStringLiteral("Cauta Solicitant"), this);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(32);
