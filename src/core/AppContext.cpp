@@ -131,6 +131,7 @@ QString AppContext::localDataSettingsFile() const
 
 bool AppContext::openDatabase(QString* error)
 {
+    db_->setScratchFolder(tempFolder); // work tables of the run need no crash journal
     return db_->open(dataFolder, error);
 }
 

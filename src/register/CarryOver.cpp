@@ -277,7 +277,8 @@ RemovalResult RemoveOtherMonthApplicants(sql::Database& db, int other, int worki
     }
     r.applications = db.changes();
     at(4);
-    if (!Exec(db, QStringLiteral("DELETE FROM Oameni WHERE NRCRT NOT IN "
+    // A blank NRCRT names no application: such members are orphans too.
+    if (!Exec(db, QStringLiteral("DELETE FROM Oameni WHERE NRCRT IS NULL OR NRCRT NOT IN "
                                  "(SELECT NRCRT FROM Cereri WHERE NRCRT IS NOT NULL)"),
               {}, &r.error)) {
         work.keep();

@@ -375,10 +375,16 @@ TEST_F(ListForms, EnterInTheGridOpensTheEditorOnTheCurrentRow)
     EXPECT_EQ(opened, b);
     EXPECT_EQ(list->shownRows(), 2);
 
-    // Letters typed in the grid go to the search.
+    // Letters typed in the grid go to the search; Enter there goes back to the grid.
     QTest::keyClicks(list->SMDBGrid1, "b");
     EXPECT_EQ(list->Edit1->text(), "B");
     EXPECT_EQ(list->shownRows(), 1);
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    list->Edit1->setFocus();
+    QTest::keyClick(list->Edit1, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), list->SMDBGrid1);
+    EXPECT_EQ(list->Edit1->text(), "B");
 }
 
 TEST_F(ListForms, EveryAltShortcutOfTheListIsUnique)

@@ -207,12 +207,14 @@ TEST_F(ListFixture, RemovalTakesTheWorkingMonthsApplicantsOfTheOtherMonth)
         addMember(n, "M");
     addMember(b, "M2");
     addMember(999, "ORFAN");
+    // A member row with a blank application identifier belongs to no application either.
+    ASSERT_TRUE(db().exec("INSERT INTO Oameni (NROM, TITULAR) VALUES (900, 'FARA CERERE')", {}));
     QList<int> bar;
     const RemovalResult r = RemoveOtherMonthApplicants(db(), kDec, kJan, [&](int v) { bar << v; });
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(bar, QList<int>({1, 4, 10}));
     EXPECT_EQ(r.applications, 2);
-    EXPECT_EQ(r.members, 3);
+    EXPECT_EQ(r.members, 4);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?1", {kJan}), 1);
     EXPECT_EQ(column(b, "CNP").toString(), "2222222222222");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 4);

@@ -192,6 +192,7 @@ int Database::busyTimeout() const { return engine_->busyTimeoutMs; }
 bool Database::hasTable(const QString& name) const { return engine_->find(name) != nullptr; }
 QStringList Database::tableNames() const { return engine_->names(); }
 QString Database::folder() const { return engine_->folder; }
+void Database::setScratchFolder(const QString& path) { engine_->setScratchFolder(path); }
 bool Database::inTransaction() const { return !sqlite3_get_autocommit(engine_->db()); }
 
 QString Database::tablePath(const QString& name) const

@@ -54,6 +54,10 @@ public:
     QString tablePath(const QString& name) const;
     QStringList tableNames() const; // logical names, as attached
     QString folder() const;
+    // Work files of the run live under path (created, used and deleted within one operation, the
+    // folder removed at the end of the run): their commits skip the crash journal and the fsyncs,
+    // and stay all or nothing in memory. Empty: none. Applies to tables attached before, too.
+    void setScratchFolder(const QString& path);
 
     // Runs one statement (SELECT results discarded). Also: CREATE TABLE Name (COL CHAR(n),
     // X DECIMAL(p,s), D DATE), CREATE TABLE "/full/path.dbf" (...), ALTER TABLE Name ADD COL

@@ -106,6 +106,16 @@ bool cellFromValue(sqlite3_value* v, dbf::Cell& c)
     case SQLITE_NULL: c.kind = dbf::Cell::Null; break;
     case SQLITE_INTEGER: c.kind = dbf::Cell::Integer; c.i = sqlite3_value_int64(v); break;
     case SQLITE_FLOAT: c.kind = dbf::Cell::Real; c.r = sqlite3_value_double(v); break;
+    case SQLITE_TEXT: {
+        // The bytes as they stand (UTF-8 connection): sqlite3_value_text would copy an unterminated
+        // value (a sorter's, a window's) only to add the terminator.
+        c.kind = dbf::Cell::Text;
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+        const int n = sqlite3_value_bytes(v);
+        if (p && n > 0) c.text.assign(p, size_t(n));
+        else c.text.clear();
+        break;
+    }
     default:
         c.kind = dbf::Cell::Text;
         c.text.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
@@ -390,9 +400,14 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
         else sqlite3_result_int64(ctx, c->cell.i);
         break;
     case dbf::Cell::Real: sqlite3_result_double(ctx, c->cell.r); break;
-    case dbf::Cell::Text:
-        sqlite3_result_text(ctx, c->cell.text.data(), int(c->cell.text.size()), SQLITE_TRANSIENT);
+    case dbf::Cell::Text: {
+        // Passed as terminated when it holds no NUL byte: SQLite then keeps the terminator and
+        // need not copy the value again to add one.
+        const std::string& s = c->cell.text;
+        const bool plain = std::memchr(s.data(), 0, s.size()) == nullptr;
+        sqlite3_result_text(ctx, s.c_str(), plain ? -1 : int(s.size()), SQLITE_TRANSIENT);
         break;
+    }
     }
     return SQLITE_OK;
 }
@@ -420,7 +435,9 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
     qint64 index;
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         index = t->count;
-        bytes = dbf::blankRecord(t->file->header());
+        if (t->blank.size() != t->file->header().recordLength) t->blank = dbf::blankRecord(t->file->header());
+        bytes = t->blank;
+        bytes.detach();
     } else {
         index = sqlite3_value_int64(argv[0]) - 1;
         if (index < 0 || index >= t->count || !t->recordBytes(index, &bytes, &err) || bytes.isEmpty() ||
@@ -439,7 +456,7 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
         }
     }
     const auto& fields = t->file->header().fields;
-    dbf::Cell cell;
+    dbf::Cell& cell = t->cell;
     for (int i = 0; i < int(t->columns.size()) && 2 + i < argc; ++i) {
         sqlite3_value* v = argv[2 + i];
         if (sqlite3_value_nochange(v)) continue;
@@ -683,6 +700,7 @@ bool Table::beginWrite(QString* error)
     }
     inTx = true;
     baseCount = count = file->header().recordCount;
+    blank = dbf::blankRecord(file->header());
     return true;
 }
 
@@ -771,6 +789,7 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
         if (!file->readRecords(r, 1, b.data(), error)) return false;
         image.records.emplace_back(r, std::move(b));
     }
+    if (scratch) return true; // the image serves a failed commit in memory; no file, no fsync
     if (!journal::write(dbf::journalPathFor(path), image, error)) {
         journal::removeFile(dbf::journalPathFor(path), nullptr);
         return false;
@@ -811,28 +830,30 @@ bool Table::apply(QString* error)
     struct stat st;
     struct timespec before{};
     if (::fstat(file->fd(), &st) == 0) before = st.st_mtim;
-    std::vector<qint64> order;
+    std::vector<std::pair<qint64, const QByteArray*>> order;
     order.reserve(overlay.size());
-    for (const auto& [r, v] : overlay) order.push_back(r);
-    std::sort(order.begin(), order.end());
-    QByteArray run;
+    for (const auto& [r, v] : overlay) order.emplace_back(r, &v.bytes);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Runs of neighbouring records go out in one write of at most 4 MiB, gathered in one buffer.
+    const qint64 len = h.recordLength;
+    const qint64 perRun = std::max<qint64>(1, (4 << 20) / std::max<qint64>(1, len));
+    std::vector<char> run;
     for (size_t i = 0; i < order.size();) {
         size_t j = i;
-        run.clear();
-        while (j < order.size() && order[j] == order[i] + qint64(j - i) && run.size() < (4 << 20)) {
-            run.append(overlay[order[j]].bytes);
-            ++j;
-        }
-        const qint64 at = h.recordOffset(order[i]);
-        journal::crashPoint([&] { file->writeAt(at, run.constData(), run.size() / 2 + 1, nullptr); });
-        if (!file->writeAt(at, run.constData(), run.size(), error)) return false;
+        while (j < order.size() && order[j].first == order[i].first + qint64(j - i) && qint64(j - i) < perRun) ++j;
+        run.resize(size_t(qint64(j - i) * len));
+        for (size_t k = i; k < j; ++k) std::memcpy(run.data() + qint64(k - i) * len, order[k].second->constData(), size_t(len));
+        const qint64 at = h.recordOffset(order[i].first);
+        const qint64 n = qint64(run.size());
+        journal::crashPoint([&] { file->writeAt(at, run.data(), n / 2 + 1, nullptr); });
+        if (!file->writeAt(at, run.data(), n, error)) return false;
         i = j;
     }
     journal::crashPoint();
     if (!file->writeRecordCount(quint32(count), error)) return false;
     stampModified(file->fd(), before);
     journal::crashPoint();
-    return file->sync(error);
+    return scratch || file->sync(error);
 }
 
 void Table::undoApplied()
@@ -972,6 +993,7 @@ bool Engine::attach(const QString& name, const QString& path, QString* error)
     t->name = name;
     t->path = QFileInfo(path).absoluteFilePath();
     t->writable = true;
+    t->scratch = isScratch(t->path);
     QString err;
     t->file = dbf::DbfFile::open(t->path, true, &err);
     if (!t->file) {
@@ -1010,6 +1032,25 @@ bool Engine::attach(const QString& name, const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+void Engine::setScratchFolder(const QString& path)
+{
+    scratchFolder = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (const auto& [k, t] : tables_) t->scratch = isScratch(t->path);
+}
+
+bool Engine::isScratch(const QString& path) const
+{
+    if (scratchFolder.isEmpty()) return false;
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    return p.size() > scratchFolder.size() && p.startsWith(scratchFolder, cs) &&
+           (scratchFolder.endsWith(QLatin1Char('/')) || p[scratchFolder.size()] == QLatin1Char('/'));
 }
 
 void Engine::detach(const QString& name)
@@ -1083,9 +1124,12 @@ bool Engine::syncAll(QString* error)
     for (Table* t : txTables_)
         if (t->dirty()) dirty.push_back(t);
     if (dirty.empty()) return true;
+    // Work tables first, then the real ones: a super-journal only when several real tables commit.
+    std::stable_partition(dirty.begin(), dirty.end(), [](const Table* t) { return t->scratch; });
+    const auto firstReal = std::find_if(dirty.begin(), dirty.end(), [](const Table* t) { return !t->scratch; });
     QString superPath;
-    if (dirty.size() > 1)
-        superPath = QFileInfo(dirty.front()->path).absolutePath() +
+    if (dirty.end() - firstReal > 1)
+        superPath = QFileInfo((*firstReal)->path).absolutePath() +
                     QStringLiteral("/.termiva-%1-%2.super")
                         .arg(qint64(::getpid()))
                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
@@ -1097,7 +1141,8 @@ bool Engine::syncAll(QString* error)
     // leave it behind with no journal to remove it.
     if (ok && !superPath.isEmpty()) {
         QStringList journals;
-        for (Table* t : dirty) journals << dbf::journalPathFor(t->path);
+        for (Table* t : dirty)
+            if (!t->scratch) journals << dbf::journalPathFor(t->path);
         if (!journal::writeSuper(superPath, journals, error)) ok = false;
     }
     for (Table* t : dirty)

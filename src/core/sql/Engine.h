@@ -25,6 +25,7 @@ struct Table {
     QString path;
     std::unique_ptr<dbf::DbfFile> file;
     bool writable = false;
+    bool scratch = false; // a work file under the scratch folder: no journal, no fsync
     QList<QByteArray> columns;      // as declared to SQLite
     std::vector<Affinity> affinity; // per declared column
     std::vector<int> fieldOf;       // declared column -> field of the current header, -1 when gone
@@ -43,6 +44,8 @@ struct Table {
     bool journalWritten = false;
     bool applied = false;
     journal::Image image;
+    QByteArray blank;  // a blank record of the current layout, set when a write transaction begins
+    dbf::Cell cell;    // reused by writes, so long texts do not allocate per cell
 
     int openCursors = 0;
     // Equality indexes over the file's records (not the overlay), built on first use.
@@ -96,6 +99,11 @@ public:
     sqlite3* db() const { return db_; }
     int busyTimeoutMs = dbf::kDefaultBusyTimeoutMs;
     QString folder;
+    // Tables whose file lies under this folder are work files of the run: their commits write no
+    // journal and no fsync (a crash loses nothing the run still needs), but stay all or nothing.
+    QString scratchFolder;
+    void setScratchFolder(const QString& path);
+    bool isScratch(const QString& path) const;
 
     bool attach(const QString& name, const QString& path, QString* error);
     void detach(const QString& name);

@@ -2232,6 +2232,38 @@ bool Workbook::renumberDrawing(Sheet& c, QString* error)
     }
     if (wide)
         return fail(); // shapes over several clusters
+    // Pictures of the copy use the same images: each image's reference count goes up, or a
+    // spreadsheet program that drops unreferenced images would take them from the original too.
+    std::vector<uint32_t> blips;
+    bool badProps = false;
+    walkDrawing(all, 0, int(all.size()), 0, [&](int off, uint16_t verInst, uint16_t type, uint32_t len) {
+        if (type != 0xF00B && type != 0xF121 && type != 0xF122)
+            return;
+        const int props = verInst >> 4;
+        if (qint64(props) * 6 > qint64(len) || off + 8 + qint64(props) * 6 > all.size()) {
+            badProps = true;
+            return;
+        }
+        for (int k = 0; k < props; ++k) {
+            const uint16_t opid = rd16(all, off + 8 + 6 * k);
+            const uint32_t op = rd32(all, off + 10 + 6 * k);
+            if ((opid & 0x4000) && !(opid & 0x8000) && op > 0)
+                blips.push_back(op);
+        }
+    });
+    std::vector<int> fbse;
+    walkDrawing(group, 0, int(group.size()), 0, [&](int off, uint16_t, uint16_t type, uint32_t len) {
+        if (type == 0xF007 && len >= 28 && off + 8 + 28 <= group.size())
+            fbse.push_back(off);
+    });
+    if (badProps)
+        return fail();
+    for (uint32_t b : blips) {
+        if (b > fbse.size())
+            return fail();
+        const int at = fbse[b - 1] + 8 + 24;
+        wr32(group, at, rd32(group, at) + 1);
+    }
     csp = rd32(all, fdg + 8);
     wr16(all, fdg, uint16_t((newDg << 4) | (rd16(all, fdg) & 0x000F)));
     wr32(all, fdg + 12, last);

@@ -380,6 +380,11 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
             BitBtn1Click();
             return true;
         }
+        // Enter in the search goes back to the grid (the form's Enter-as-Tab would skip past it).
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && Edit1->hasFocus()) {
+            SMDBGrid1->setFocus();
+            return true;
+        }
         if (e->key() == Qt::Key_F && (e->modifiers() & Qt::ControlModifier)) {
             Edit1->setFocus();
             Edit1->selectAll();

@@ -11,15 +11,119 @@ struct Expect {
     const char* formula;
 };
 
+// Records a case adds to the fixture's stream ("Rezumat" is its last sheet, part 2).
+using Build = void (*)(Substreams&);
+
 struct InsertCase {
     const char* name;
     int sheet;
     int row; // 1-based
     int count;
     std::vector<Expect> formulas;
+    Build build = nullptr;
+    const char* refused = nullptr; // part of the error; the workbook must stay as it was
+    void (*check)(const xls::Workbook&) = nullptr;
 };
 
 void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
+
+QByteArray bytes(std::initializer_list<int> b)
+{
+    QByteArray out;
+    for (int x : b)
+        out.append(char(x));
+    return out;
+}
+
+// A formula cell of "Rezumat" at row, col (0-based) holding rgce and its extra data.
+xls::Record formulaCell(int row, int col, const QByteArray& rgce, const QByteArray& rgcb = {})
+{
+    QByteArray d;
+    xls::put16(d, uint16_t(row));
+    xls::put16(d, uint16_t(col));
+    xls::put16(d, 15);
+    d.append(QByteArray(8, '\0')); // cached result 0
+    xls::put16(d, 0);
+    xls::put32(d, 0);
+    xls::put16(d, uint16_t(rgce.size()));
+    return xls::Record{xls::rt::Formula, d + rgce + rgcb};
+}
+
+// =SUM((A1:A5,A8)) keeping its two rectangles as an area cache.
+void addAreaCache(Substreams& s)
+{
+    const QByteArray sub = bytes({0x25, 0, 0, 4, 0, 0, 0, 0, 0, 0x24, 7, 0, 0, 0, 0x10});
+    const QByteArray rgce = bytes({0x26, 0, 0, 0, 0, int(sub.size()), 0}) + sub + bytes({0x42, 1, 4, 0});
+    const QByteArray rgcb = bytes({2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 7, 0, 7, 0, 0, 0, 0, 0});
+    s.insertBefore(2, xls::rt::DbCell, {formulaCell(9, 3, rgce, rgcb)});
+}
+
+// A rule of the newer kind over B2:B4 of "Rezumat" whose formula is =A6 (absolute row).
+void addCf12(Substreams& s)
+{
+    QByteArray fmt;
+    xls::put16(fmt, xls::rt::CondFmt12);
+    xls::put16(fmt, 1);
+    fmt += bytes({1, 0, 3, 0, 1, 0, 1, 0}); // ref8: rows 1..3, column 1
+    fmt += bytes({1, 0, 1, 0});             // one rule, id 0
+    fmt += bytes({1, 0, 3, 0, 1, 0, 1, 0, 1, 0, 1, 0, 3, 0, 1, 0, 1, 0});
+    QByteArray cf;
+    xls::put16(cf, xls::rt::Cf12);
+    xls::put16(cf, 1);
+    cf += bytes({1, 0, 3, 0, 1, 0, 1, 0});
+    cf += bytes({2, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // formula rule, cce1 5, cce2 0, no format
+    cf += bytes({0x24, 5, 0, 0, 0});                    // =A6
+    cf += bytes({5, 0, 0x24, 5, 0, 0, 0});               // applies while =A6
+    cf += bytes({1, 0, 0, 0, 0}) + QByteArray(16, '\0');
+    s.insertBefore(2, xls::rt::Eof, {{xls::rt::CondFmt12, fmt}, {xls::rt::Cf12, cf}});
+}
+
+// One more XTI, over both sheets, and a cell of "Rezumat" summing rows r1..r2 of column D there.
+template <int R1, int R2>
+void addSheetSpan(Substreams& s)
+{
+    int supBook = -1, self = -1;
+    for (auto& g : s.parts[0]) {
+        if (g.type == xls::rt::SupBook) {
+            ++supBook;
+            if (g.data.size() == 4 && xls::rd16(g.data, 2) == 0x0401)
+                self = supBook;
+        }
+        if (g.type == xls::rt::ExternSheet) {
+            const int n = xls::rd16(g.data, 0);
+            xls::wr16(g.data, 0, uint16_t(n + 1));
+            xls::put16(g.data, uint16_t(self));
+            xls::put16(g.data, 0);
+            xls::put16(g.data, 1);
+            const QByteArray rgce = bytes({0x3B, n & 0xFF, n >> 8, R1 & 0xFF, R1 >> 8, R2 & 0xFF, R2 >> 8, 3, 0xC0, 3, 0xC0, 0x42, 1, 4, 0});
+            s.insertBefore(2, xls::rt::DbCell, {formulaCell(9, 3, rgce)});
+            return;
+        }
+    }
+}
+
+void checkCf12Moved(const xls::Workbook& wb)
+{
+    for (const auto& r : wb.sheets()[1].post)
+        if (r.type == xls::rt::Cf12) {
+            EXPECT_EQ(xls::rd16(r.data, 4), 3); // the range B2:B4 is now B4:B6
+            EXPECT_EQ(xls::rd16(r.data, 25), 7); // both formulas read =A8
+            EXPECT_EQ(xls::rd16(r.data, 32), 7);
+            return;
+        }
+    ADD_FAILURE() << "the rule is gone";
+}
+
+void checkAreaCacheMoved(const xls::Workbook& wb)
+{
+    const auto& cells = wb.sheets()[1].cells;
+    auto it = cells.find(xls::Sheet::key(11, 3));
+    ASSERT_TRUE(it != cells.end() && it->second.type == xls::Cell::Formula);
+    const QByteArray& cb = it->second.formula->rgcb;
+    ASSERT_EQ(cb.size(), 18);
+    EXPECT_EQ((std::vector<int>{xls::rd16(cb, 2), xls::rd16(cb, 4), xls::rd16(cb, 10), xls::rd16(cb, 12)}),
+              (std::vector<int>{2, 6, 9, 9})); // the same rows as the tokens: A3:A7 and A10
+}
 
 class InsertRows : public ::testing::TestWithParam<InsertCase> {};
 
@@ -30,7 +134,21 @@ TEST_P(InsertRows, ReferencesFollow)
     xls::Workbook wb;
     QString err;
     ASSERT_TRUE(wb.open(fixture(QStringLiteral("stat-template.xls")), &err));
+    if (c.build) {
+        Substreams parts(wb.serialize());
+        c.build(parts);
+        ASSERT_TRUE(wb.parseStream(parts.join(), &err)) << err.toStdString();
+    }
+    if (c.refused) {
+        const QByteArray before = wb.serialize();
+        EXPECT_FALSE(wb.insertRowCopies(c.sheet, c.row - 1, c.count, &err));
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.refused))) << err.toStdString();
+        EXPECT_EQ(wb.serialize(), before);
+        return;
+    }
     ASSERT_TRUE(wb.insertRowCopies(c.sheet, c.row - 1, c.count, &err)) << err.toStdString();
+    if (c.check)
+        c.check(wb);
     const QString out = saveChecked(wb, dir, QStringLiteral("ins.xls"));
     const QJsonDocument f = oracle(QStringLiteral("formulas"), out);
     for (const auto& e : c.formulas)
@@ -58,7 +176,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, InsertRows, ::testing::Values(
     InsertCase{"OnTheOtherSheet", 1, 1, 2, {
         {"Stat", 12, 8, "=Rezumat!B3"}, {"Stat", 12, 4, "=SUM(D10:D11)"},
         {"Rezumat", 3, 1, "=Stat!D12"}, // the moved cell keeps its reference; its copies above
-        {"Rezumat", 1, 1, "=Stat!D10"}, {"Rezumat", 2, 1, "=Stat!D11"}}}));
+        {"Rezumat", 1, 1, "=Stat!D10"}, {"Rezumat", 2, 1, "=Stat!D11"}}},
+    InsertCase{"RuleOfTheNewerKind", 1, 1, 2, {}, addCf12, nullptr, checkCf12Moved},
+    InsertCase{"AreaCacheOfAUnion", 1, 1, 2, {{"Rezumat", 12, 4, "=SUM(($A$3:$A$7;$A$10))"}}, addAreaCache, nullptr, checkAreaCacheMoved},
+    InsertCase{"SpanOverSheetsCoversTheRows", 0, 11, 2, {}, addSheetSpan<3, 11>, "mai multe foi"},
+    // The outside reader names a span over sheets by its first sheet.
+    InsertCase{"SpanOverSheetsAboveTheRows", 0, 11, 2, {{"Rezumat", 10, 4, "=SUM(Stat!D1:D3)"}}, addSheetSpan<0, 2>},
+    InsertCase{"SpanOverSheetsWholeColumn", 0, 11, 2, {{"Rezumat", 10, 4, "=SUM(Stat!D1:D65536)"}}, addSheetSpan<0, 65535>}));
 
 // Merges, validations, conditional formats, links, notes, pictures and page breaks move too.
 TEST(InsertRowsRecords, SheetRecordsFollow)

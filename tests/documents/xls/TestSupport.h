@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace xlstest {
@@ -104,6 +107,85 @@ inline QString saveChecked(xls::Workbook& wb, const QTemporaryDir& dir, const QS
     const QStringList problems = xls::checkStructureFile(path);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     return path;
+}
+
+// A workbook stream cut into its substreams (globals first, then one per sheet), so a case can
+// add the records it needs; join() puts it back with the sheet positions recomputed.
+struct Substreams {
+    std::vector<std::vector<xls::Record>> parts;
+
+    explicit Substreams(const QByteArray& s)
+    {
+        int depth = 0;
+        for (int off = 0; off + 4 <= s.size();) {
+            xls::Record r{xls::rd16(s, off), s.mid(off + 4, xls::rd16(s, off + 2))};
+            off += 4 + int(r.data.size());
+            if (r.type == xls::rt::Bof && depth++ == 0)
+                parts.emplace_back();
+            if (r.type == xls::rt::Eof)
+                --depth;
+            parts.back().push_back(std::move(r));
+        }
+    }
+    // Inserts recs before the first record of the given type in part p; EOF means the part's
+    // own end, after any chart inside it.
+    void insertBefore(size_t p, uint16_t type, const std::vector<xls::Record>& recs)
+    {
+        auto& v = parts[p];
+        auto it = type == xls::rt::Eof ? v.end() - 1
+                                       : std::find_if(v.begin(), v.end(), [&](const xls::Record& r) { return r.type == type; });
+        v.insert(it, recs.begin(), recs.end());
+    }
+    QByteArray join() const
+    {
+        std::vector<uint32_t> starts;
+        uint32_t pos = 0;
+        for (const auto& part : parts) {
+            starts.push_back(pos);
+            for (const auto& r : part)
+                pos += 4 + uint32_t(r.data.size());
+        }
+        QByteArray out;
+        size_t sheet = 1;
+        for (const auto& part : parts)
+            for (auto r : part) {
+                if (r.type == xls::rt::BoundSheet && &part == &parts.front() && sheet < starts.size())
+                    xls::wr32(r.data, 0, starts[sheet++]);
+                xls::put16(out, r.type);
+                xls::put16(out, uint16_t(r.data.size()));
+                out += r.data;
+            }
+        return out;
+    }
+};
+
+// Reference counts of the images in the drawing group, in their order.
+inline std::vector<uint32_t> imageRefCounts(const xls::Workbook& wb)
+{
+    QByteArray group;
+    bool in = false;
+    for (const auto& g : wb.globals()) {
+        if (g.type == xls::rt::MsoDrawingGroup || (in && g.type == xls::rt::Continue)) {
+            group += g.data;
+            in = true;
+        } else {
+            in = false;
+        }
+    }
+    std::vector<uint32_t> counts;
+    std::function<void(int, int)> walk = [&](int off, int end) {
+        while (off + 8 <= end) {
+            const uint16_t ver = xls::rd16(group, off), type = xls::rd16(group, off + 2);
+            const int stop = std::min<int>(end, off + 8 + int(xls::rd32(group, off + 4)));
+            if ((ver & 0xF) == 0xF)
+                walk(off + 8, stop);
+            else if (type == 0xF007 && off + 36 <= stop)
+                counts.push_back(xls::rd32(group, off + 32));
+            off = stop;
+        }
+    };
+    walk(0, int(group.size()));
+    return counts;
 }
 
 } // namespace xlstest

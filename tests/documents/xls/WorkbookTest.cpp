@@ -174,7 +174,12 @@ TEST(Workbook, CopiesCarryTheirDrawings)
     xls::Workbook wb;
     QString err;
     ASSERT_TRUE(wb.open(fixture(QStringLiteral("stat-template.xls")), &err));
-    ASSERT_TRUE(wb.insertSheetCopies(0, 1, 1, &err)) << err.toStdString();
+    const std::vector<uint32_t> refs = imageRefCounts(wb);
+    ASSERT_EQ(refs.size(), 1u);
+    ASSERT_TRUE(wb.insertSheetCopies(0, 1, 2, &err)) << err.toStdString();
+    // The copies' pictures use the same image: it is referenced once more for each.
+    EXPECT_EQ(imageRefCounts(wb), std::vector<uint32_t>{refs[0] + 2});
+    ASSERT_TRUE(wb.deleteSheet(2, &err)) << err.toStdString();
     ASSERT_TRUE(wb.insertRowCopies(1, 10, 3, &err)) << err.toStdString();
     const QString out = saveChecked(wb, dir, QStringLiteral("drawings.xls"));
     const QJsonObject f = oracle(QStringLiteral("formulas"), out).object();
