@@ -909,6 +909,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
     struct RowSpan {
         int row;
         CellMap::const_iterator lo, hi;
+        std::map<int, QByteArray>::const_iterator rec; // its ROW data, or end()
     };
     std::vector<RowSpan> spans;
     spans.reserve(s.rows.size() + 64);
@@ -931,9 +932,10 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
                 if (rMin < 0) rMin = r;
                 rMax = r;
             }
+            auto rec = s.rows.end();
             if (recRow == r)
-                ++rit;
-            spans.push_back({r, lo, it});
+                rec = rit++;
+            spans.push_back({r, lo, it, rec});
         }
     }
     std::vector<std::pair<size_t, size_t>> blocks; // [first, last) indexes into spans
@@ -989,7 +991,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
         const uint32_t firstRowPos = w.pos();
         for (size_t i = blocks[b].first; i < blocks[b].second; ++i) {
             const RowSpan& sp = spans[i];
-            auto rec = s.rows.find(sp.row);
+            const auto rec = sp.rec;
             const qsizetype at = w.out.size();
             w.putRecord(rt::Row, rec != s.rows.end() ? rec->second : defaultRow(sp.row, defHeight));
             char* d = w.out.data() + at + 4;

@@ -37,6 +37,25 @@ int main(int argc, char** argv)
             if (!db.exec(s, {}, &err)) return fail(err);
         return 0;
     }
+    if (a.size() >= 3 && a[0] == QLatin1String("scratch")) {
+        // One transaction over a work table and a real table: copy rows into the work table,
+        // adjust them there, append them to Cereri. Arguments: data folder, work folder, 1 when the
+        // work folder is the scratch folder, and a file size limit when one is wanted.
+        if (a.size() >= 5) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t limit = a[4].toULongLong();
+            const struct rlimit rl{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return fail(QStringLiteral("setrlimit"));
+        }
+        sql::Database db;
+        QString err;
+        if (a.size() >= 4 && a[3] == QLatin1String("1")) db.setScratchFolder(a[2]);
+        if (!db.open(a[1], &err) || !db.attach(QStringLiteral("Work"), a[2] + QStringLiteral("/Work.dbf"), &err))
+            return fail(err);
+        for (const QString& s : sqltest::scratchStatements())
+            if (!db.exec(s, {}, &err)) return fail(err);
+        return 0;
+    }
     if (a.size() >= 3 && a[0] == QLatin1String("lock")) {
         QString err;
         auto f = dbf::DbfFile::open(a[1], true, &err);

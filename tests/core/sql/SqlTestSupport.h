@@ -73,4 +73,14 @@ inline QStringList scenarioStatements(const QString& name)
     return {};
 }
 
+// A work table's transaction: the work table is Work (NRCRT, SUBSEMN), attached from a scratch folder.
+inline QStringList scratchStatements()
+{
+    return {QStringLiteral("BEGIN"),
+            QStringLiteral("INSERT INTO Work SELECT NRCRT + 500, SUBSEMN FROM Cereri WHERE LUNACRT = 24264"),
+            QStringLiteral("UPDATE Work SET SUBSEMN = SUBSEMN || ' R'"),
+            QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) SELECT NRCRT, 24270, SUBSEMN FROM Work"),
+            QStringLiteral("COMMIT")};
+}
+
 } // namespace sqltest
