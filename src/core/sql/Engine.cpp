@@ -269,6 +269,9 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
             ++range;
         }
     }
+    // Every plan walks records in rowid order: an ORDER BY starting with rowid ascending needs no sort
+    // (rowid is unique, so later terms never matter).
+    if (info->nOrderBy >= 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc) info->orderByConsumed = 1;
     if (rowidEq >= 0) {
         info->aConstraintUsage[rowidEq].argvIndex = 1;
         info->aConstraintUsage[rowidEq].omit = 1;
@@ -433,11 +436,13 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
     QString err;
     QByteArray bytes;
     qint64 index;
+    bool fresh = false; // an append: bytes start as the blank record
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         index = t->count;
-        if (t->blank.size() != t->file->header().recordLength) t->blank = dbf::blankRecord(t->file->header());
+        if (t->blank.size() != t->file->header().recordLength) t->noteBlank();
         bytes = t->blank;
         bytes.detach();
+        fresh = true;
     } else {
         index = sqlite3_value_int64(argv[0]) - 1;
         if (index < 0 || index >= t->count || !t->recordBytes(index, &bytes, &err) || bytes.isEmpty() ||
@@ -468,6 +473,8 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
                                  .arg(t->name, QString::fromLatin1(fields[f].name)));
             return SQLITE_CONSTRAINT;
         }
+        if (fresh && size_t(f) < t->nullIsBlank.size() && t->nullIsBlank[size_t(f)] && sqlite3_value_type(v) == SQLITE_NULL)
+            continue; // the blank is already there
         cellFromValue(v, cell);
         if (!dbf::encodeCell(fields[f], cell, t->file->codec(), bytes.data(), &err)) {
             setVtabError(vt, QStringLiteral("Tabela %1: %2").arg(t->name, err));
@@ -700,8 +707,21 @@ bool Table::beginWrite(QString* error)
     }
     inTx = true;
     baseCount = count = file->header().recordCount;
-    blank = dbf::blankRecord(file->header());
+    noteBlank();
     return true;
+}
+
+void Table::noteBlank()
+{
+    const auto& h = file->header();
+    blank = dbf::blankRecord(h);
+    nullIsBlank.assign(h.fields.size(), false);
+    dbf::Cell null;
+    QString err;
+    for (size_t f = 0; f < h.fields.size(); ++f) {
+        QByteArray b = blank;
+        nullIsBlank[f] = dbf::encodeCell(h.fields[int(f)], null, file->codec(), b.data(), &err) && b == blank;
+    }
 }
 
 bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) const
@@ -719,14 +739,14 @@ bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) const
 void Table::setRecord(qint64 index, const QByteArray& bytes)
 {
     Undo u{index, false, {}, 0, count};
-    auto it = overlay.find(index);
-    if (it != overlay.end()) {
+    auto [it, added] = overlay.try_emplace(index); // one lookup; the node stays put
+    if (!added) {
         u.had = true;
         u.prev = std::move(it->second.bytes);
         u.prevSeq = it->second.seq;
     }
     undo.push_back(std::move(u));
-    overlay[index] = Version{bytes, undo.size() - 1};
+    it->second = Version{bytes, undo.size() - 1};
     if (index >= count) count = index + 1;
     for (const auto& [column, idx] : indexes) noteOverlayKey(column, index, bytes);
 }

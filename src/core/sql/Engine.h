@@ -45,6 +45,7 @@ struct Table {
     bool applied = false;
     journal::Image image;
     QByteArray blank;  // a blank record of the current layout, set when a write transaction begins
+    std::vector<bool> nullIsBlank; // per field: writing NULL leaves a blank record's bytes as they are
     dbf::Cell cell;    // reused by writes, so long texts do not allocate per cell
 
     int openCursors = 0;
@@ -77,6 +78,7 @@ struct Table {
     bool checkChanged(QString* error);
     bool recoverHotJournal(QString* error); // the caller holds the exclusive lock
     void remapColumns();
+    void noteBlank(); // blank and nullIsBlank for the current layout
     bool recordBytes(qint64 index, QByteArray* out, QString* error) const;
     void setRecord(qint64 index, const QByteArray& bytes);
     void rollbackTo(int savepoint);
