@@ -7,11 +7,12 @@
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-utils.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace xls {
@@ -132,13 +133,20 @@ bool readOleBytes(const QByteArray& bytes, OleFile& out, QString* error)
 
 bool writeOleFile(const QString& path, const OleFile& file, QString* error)
 {
-    if (QFile::exists(path)) {
-        if (error) *error = QStringLiteral("Fisierul ") + path + QStringLiteral(" exista deja");
+    // Exclusive create: an existing file, even one appearing meanwhile, is never replaced.
+    // libgsf composes straight into the file, so the whole image never sits in memory twice.
+    FILE* fp = std::fopen(QFile::encodeName(path).constData(), "wbx");
+    if (!fp) {
+        if (error) {
+            *error = QFile::exists(path) ? QStringLiteral("Fisierul ") + path + QStringLiteral(" exista deja")
+                                         : QStringLiteral("Nu pot crea fisierul ") + path;
+        }
         return false;
     }
-    GsfOutput* mem = gsf_output_memory_new();
-    GsfOutfile* ole = gsf_outfile_msole_new(mem);
-    if (file.rootClassId.size() == 16)
+    GsfOutput* sink = gsf_output_stdio_new_FILE(QFile::encodeName(path).constData(), fp, TRUE);
+    GsfOutfile* ole = sink ? gsf_outfile_msole_new(sink) : nullptr;
+    bool ok = ole != nullptr;
+    if (ok && file.rootClassId.size() == 16)
         gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole),
                                        reinterpret_cast<const guint8*>(file.rootClassId.constData()));
     // Storages stay open until their last child is written; entries come parents first.
@@ -153,8 +161,9 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error)
         }
         return open.back().first == parent ? open.back().second : nullptr;
     };
-    bool ok = true;
     for (const auto& e : file.entries) {
+        if (!ok)
+            break;
         GsfOutfile* parent = parentFor(e.path);
         if (!parent) {
             ok = false;
@@ -174,10 +183,9 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error)
         } else {
             if (!e.data.isEmpty())
                 ok = gsf_output_write(child, e.data.size(), reinterpret_cast<const guint8*>(e.data.constData()));
-            gsf_output_close(child);
+            if (!gsf_output_close(child))
+                ok = false;
             g_object_unref(child);
-            if (!ok)
-                break;
         }
     }
     while (open.size() > 1) {
@@ -185,36 +193,23 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error)
         g_object_unref(open.back().second);
         open.pop_back();
     }
-    gsf_output_close(GSF_OUTPUT(ole));
-    g_object_unref(ole);
-    // The composed file goes to disk straight from libgsf's buffer, without a copy.
-    struct Release {
-        GsfOutput* mem;
-        ~Release()
-        {
-            if (!gsf_output_is_closed(mem))
-                gsf_output_close(mem);
-            g_object_unref(mem);
-        }
-    } release{mem};
-    if (!ok) {
-        if (error) *error = QStringLiteral("Nu pot compune fisierul ") + path;
-        return false;
+    if (ole) {
+        if (!gsf_output_close(GSF_OUTPUT(ole)))
+            ok = false;
+        g_object_unref(ole);
     }
-    const char* bytes = reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem)));
-    const qint64 size = qint64(gsf_output_size(mem));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (error) *error = QStringLiteral("Nu pot crea fisierul ") + path + QStringLiteral(": ") + f.errorString();
-        return false;
+    if (sink) {
+        if (!gsf_output_is_closed(sink) && !gsf_output_close(sink))
+            ok = false;
+        g_object_unref(sink);
     }
-    if (f.write(bytes, size) != size || !f.flush()) {
-        f.close();
-        f.remove();
+    const bool written = std::fflush(fp) == 0 && !std::ferror(fp);
+    const bool closed = std::fclose(fp) == 0;
+    if (!ok || !written || !closed) {
+        QFile::remove(path);
         if (error) *error = QStringLiteral("Nu pot scrie fisierul ") + path;
         return false;
     }
-    f.close();
     return true;
 }
 

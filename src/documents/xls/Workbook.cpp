@@ -1035,9 +1035,13 @@ QByteArray Workbook::serialize()
     std::vector<int> remap(strings_.size(), -1);
     std::vector<const SstString*> used;
     uint32_t total = 0;
+    qsizetype formulaBytes = 0;
     for (const auto& s : sheets_)
         for (const auto& [k, c] : s.cells)
-            if (c.type == Cell::Text) {
+            if (c.type == Cell::Formula) {
+                const FormulaData& f = *c.formula;
+                formulaBytes += 12 + f.head.size() + f.rgce.size() + f.rgcb.size() + f.stringResult.size();
+            } else if (c.type == Cell::Text) {
                 ++total;
                 if (remap[c.sst] < 0) {
                     remap[c.sst] = int(used.size());
@@ -1045,11 +1049,31 @@ QByteArray Workbook::serialize()
                 }
             }
     StreamWriter w;
-    qsizetype estimate = 0;
-    for (const auto& s : sheets_)
-        estimate += qsizetype(s.cells.size()) * 14 + 4096;
+    qsizetype estimate = formulaBytes;
+    // An upper bound, so the stream never grows by copying: 18 bytes fit any plain cell
+    // record, and each row adds its ROW record and a share of its block's DBCELL.
+    for (const auto& s : sheets_) {
+        estimate += qsizetype(s.cells.size()) * 18 + 4096;
+        estimate += qsizetype(s.rows.size()) * 22 + 72;
+        if (!s.cells.empty())
+            estimate += qsizetype((s.cells.rbegin()->first >> 8) + 1) * 22 + 72;
+        for (const auto* list : {&s.pre, &s.post, &s.raw})
+            for (const auto& r : *list)
+                estimate += 4 + r.data.size();
+    }
+    for (const auto& g : globals_)
+        estimate += 4 + g.data.size() + 16;
+    qsizetype sstBytes = 12;
     for (const auto& st : used)
-        estimate += st->text.size() * 2 + 8;
+        sstBytes += 9 + 2 * st->text.size() + st->runs.size() + st->extRst.size();
+    estimate += sstBytes + 5 * (sstBytes / (kMaxRecordData - 16) + 2) + 8 * qsizetype(used.size() / 8 + 2);
+    for (const auto& s : sheets_) {
+        estimate += 16 + 2 * s.name.size();
+        for (const auto& a : s.shared)
+            estimate += 4 + a.second.data.size();
+        for (const auto& a : s.arrays)
+            estimate += 4 + a.second.data.size();
+    }
     w.out.reserve(estimate);
     std::vector<uint32_t> plyPos;
     for (const auto& g : globals_) {
