@@ -862,7 +862,9 @@ bool Table::apply(QString* error)
         size_t j = i;
         while (j < order.size() && order[j].first == order[i].first + qint64(j - i) && qint64(j - i) < perRun) ++j;
         run.resize(size_t(qint64(j - i) * len));
-        for (size_t k = i; k < j; ++k) std::memcpy(run.data() + qint64(k - i) * len, order[k].second->constData(), size_t(len));
+        for (size_t k = i; k < j; ++k)
+            std::memcpy(run.data() + qint64(k - i) * len, order[k].second->constData(),
+                        size_t(std::min<qint64>(len, order[k].second->size())));
         const qint64 at = h.recordOffset(order[i].first);
         const qint64 n = qint64(run.size());
         journal::crashPoint([&] { file->writeAt(at, run.data(), n / 2 + 1, nullptr); });

@@ -135,7 +135,11 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error)
 {
     // Exclusive create: an existing file, even one appearing meanwhile, is never replaced.
     // libgsf composes straight into the file, so the whole image never sits in memory twice.
+#ifdef Q_OS_WIN
+    FILE* fp = _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"wbx");
+#else
     FILE* fp = std::fopen(QFile::encodeName(path).constData(), "wbx");
+#endif
     if (!fp) {
         if (error) {
             *error = QFile::exists(path) ? QStringLiteral("Fisierul ") + path + QStringLiteral(" exista deja")

@@ -661,22 +661,31 @@ namespace {
 
 class StreamWriter {
 public:
+    // out is sized ahead (to the caller's estimate) and n counts what is written, so a record
+    // costs a copy and no resize; finish() cuts out to n.
     QByteArray out;
-    uint32_t pos() const { return uint32_t(out.size()); }
+    qsizetype n = 0;
+    uint32_t pos() const { return uint32_t(n); }
+    char* take(qsizetype len)
+    {
+        if (n + len > out.size())
+            out.resize(std::max(n + len, out.size() * 2));
+        char* p = out.data() + n;
+        n += len;
+        return p;
+    }
     void putRecord(uint16_t type, const QByteArray& d)
     {
-        const qsizetype at = out.size();
-        out.resize(at + 4 + d.size());
-        char* p = out.data() + at;
+        char* p = take(4 + d.size());
         wr16(p, type);
         wr16(p + 2, uint16_t(d.size()));
         std::memcpy(p + 4, d.constData(), size_t(d.size()));
     }
-    void putRaw(const char* p, int n)
+    void putRaw(const char* p, int len) { std::memcpy(take(len), p, size_t(len)); }
+    QByteArray finish()
     {
-        const qsizetype at = out.size();
-        out.resize(at + n);
-        std::memcpy(out.data() + at, p, size_t(n));
+        out.resize(n);
+        return out;
     }
     void putRecord(const Record& r) { putRecord(r.type, r.data); }
 };
@@ -686,15 +695,12 @@ public:
 // string costs more than the copy itself.
 void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32_t total)
 {
-    QByteArray& out = w.out;
-    const qsizetype base = out.size();
     qsizetype bound = 12;
     for (const SstString* s : list)
         bound += 9 + 2 * s->text.size() + s->runs.size() + s->extRst.size();
     bound += 5 * (bound / (kMaxRecordData - 16) + 2); // CONTINUE headers and option bytes
-    out.resize(base + bound);
-    char* const start = out.data();
-    char* p = start + base;
+    char* p = w.take(bound);
+    char* const start = w.out.data();
     char* rec = p; // the current record's header
     auto used = [&]() { return int(p - rec - 4); };
     auto open = [&](uint16_t type) {
@@ -785,7 +791,7 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
         appendSplit(s.extRst, 1);
     }
     close();
-    out.resize(p - start);
+    w.n = p - start;
     ext.resize(extAt - ext.constData());
     w.putRecord(rt::ExtSst, ext);
 }
@@ -799,32 +805,29 @@ void emitCellRun(StreamWriter& w, const Sheet& s, int row, const std::vector<int
         const Cell& c = it->second;
         // Runs of blanks and of RK numbers in adjacent columns go into one record.
         if (c.type == Cell::Blank || c.type == Cell::Number) {
-            uint32_t rk = 0;
-            const bool isRk = c.type == Cell::Number && doubleToRk(c.number, &rk);
+            uint32_t rks[kMaxCols]; // each number's RK, found once while the run is measured
+            const bool isRk = c.type == Cell::Number && doubleToRk(c.number, &rks[0]);
             auto j = std::next(it);
             int last = col;
             while (j != end && int(j->first & 0xFF) == last + 1 && j->second.type == c.type
-                   && (c.type == Cell::Blank || (isRk && doubleToRk(j->second.number, &rk)))) {
+                   && (c.type == Cell::Blank || (isRk && doubleToRk(j->second.number, &rks[last + 1 - col])))) {
                 ++last;
                 ++j;
             }
             if (last > col && (c.type == Cell::Blank || isRk)) {
                 const int each = c.type == Cell::Number ? 6 : 2;
                 const int len = 6 + each * (last - col + 1);
-                const qsizetype at = w.out.size();
-                w.out.resize(at + 4 + len);
-                char* p = w.out.data() + at;
+                char* p = w.take(4 + len);
                 wr16(p, c.type == Cell::Blank ? rt::MulBlank : rt::MulRk);
                 wr16(p + 2, uint16_t(len));
                 wr16(p + 4, uint16_t(row));
                 wr16(p + 6, uint16_t(col));
                 p += 8;
-                for (auto k = it; k != j; ++k, p += each) {
+                int i = 0;
+                for (auto k = it; k != j; ++k, ++i, p += each) {
                     wr16(p, k->second.xf);
-                    if (c.type == Cell::Number) {
-                        doubleToRk(k->second.number, &rk);
-                        wr32(p + 2, rk);
-                    }
+                    if (c.type == Cell::Number)
+                        wr32(p + 2, rks[i]);
                 }
                 wr16(p, uint16_t(last));
                 it = j;
@@ -992,7 +995,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
         for (size_t i = blocks[b].first; i < blocks[b].second; ++i) {
             const RowSpan& sp = spans[i];
             const auto rec = sp.rec;
-            const qsizetype at = w.out.size();
+            const qsizetype at = w.n;
             w.putRecord(rt::Row, rec != s.rows.end() ? rec->second : defaultRow(sp.row, defHeight));
             char* d = w.out.data() + at + 4;
             wr16(d, uint16_t(sp.row));
@@ -1074,7 +1077,7 @@ QByteArray Workbook::serialize()
         for (const auto& a : s.arrays)
             estimate += 4 + a.second.data.size();
     }
-    w.out.reserve(estimate);
+    w.out.resize(estimate);
     std::vector<uint32_t> plyPos;
     for (const auto& g : globals_) {
         if (g.type == rt::BoundSheet && g.data.isEmpty()) {
@@ -1104,7 +1107,7 @@ QByteArray Workbook::serialize()
         wr32(w.out, int(plyPos[i]), w.pos());
         writeSheet(w, sheets_[i], int(i) == active_, remap);
     }
-    return w.out;
+    return w.finish();
 }
 
 bool Workbook::save(const QString& path, QString* error)
@@ -1139,13 +1142,10 @@ int Workbook::internString(const SstString& s)
 
 uint32_t Workbook::TextIndex::hashOf(QStringView t)
 {
-    uint64_t h = 1469598103934665603ull; // FNV-1a over the UTF-16 units, then mixed
-    for (QChar c : t)
-        h = (h ^ c.unicode()) * 1099511628211ull;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return uint32_t(h);
+    // Qt's string hash reads several units at a time; the table lives only in memory, so any
+    // well-mixed hash of this process will do.
+    const size_t h = qHash(t, 0);
+    return uint32_t(h ^ (uint64_t(h) >> 32));
 }
 
 void Workbook::TextIndex::reserve(size_t n)

@@ -89,6 +89,24 @@ TEST(Workbook, NeverOverwritesAFile)
     EXPECT_EQ(f.readAll(), QByteArray("keep me"));
 }
 
+TEST(Workbook, SaveIntoAMissingFolderFailsCleanly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lipsa/out.xls"));
+    xls::Workbook wb;
+    QString err;
+    ASSERT_TRUE(wb.open(fixture(QStringLiteral("three-sheets.xls")), &err));
+    EXPECT_FALSE(wb.save(path, &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("Nu pot crea fisierul"))) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    // The same book still saves where it can.
+    const QString good = dir.filePath(QStringLiteral("out.xls"));
+    ASSERT_TRUE(wb.save(good, &err)) << err.toStdString();
+    xls::Workbook back;
+    ASSERT_TRUE(back.open(good, &err)) << err.toStdString();
+    EXPECT_EQ(back.sheetCount(), wb.sheetCount());
+}
+
 TEST(Workbook, BadFilesGiveClearErrors)
 {
     QTemporaryDir dir;
