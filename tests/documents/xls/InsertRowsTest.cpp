@@ -11,7 +11,7 @@ struct Expect {
     const char* formula;
 };
 
-// Records a case adds to the fixture's stream ("Rezumat" is its last sheet, part 2).
+// Records a case adds to the fixture's stream ("Rezumat" is its last sheet, substream parts[2]).
 using Build = void (*)(Substreams&);
 
 struct InsertCase {
