@@ -718,7 +718,7 @@ void Table::noteBlank()
     nullIsBlank.assign(h.fields.size(), false);
     dbf::Cell null;
     QString err;
-    for (size_t f = 0; f < h.fields.size(); ++f) {
+    for (size_t f = 0; f < size_t(h.fields.size()); ++f) {
         QByteArray b = blank;
         nullIsBlank[f] = dbf::encodeCell(h.fields[int(f)], null, file->codec(), b.data(), &err) && b == blank;
     }
