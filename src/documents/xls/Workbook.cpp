@@ -912,7 +912,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
     struct RowSpan {
         int row;
         CellMap::const_iterator lo, hi;
-        std::map<int, QByteArray>::const_iterator rec; // its ROW data, or end()
+        RowMap::const_iterator rec; // its ROW data, or end()
     };
     std::vector<RowSpan> spans;
     spans.reserve(s.rows.size() + 64);
@@ -1937,7 +1937,8 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
 
     // ROW data keeps its stale row number: saving writes the number from the key, so the
     // copies share one buffer.
-    std::map<int, QByteArray> rows;
+    RowMap rows;
+    rows.reserve(t.rows.size() + size_t(count));
     for (auto& [r, d] : t.rows) {
         if (r == row)
             for (int k = 0; k < count; ++k)

@@ -45,11 +45,12 @@ struct Cell {
     std::shared_ptr<const FormulaData> formula;
 };
 
-// Cells of a sheet by key (row << 8 | column), kept sorted in one block of memory: fills and
-// saves walk them in order, which a node-based map makes slow.
-class CellMap {
+// A map kept sorted in one block of memory: fills and saves walk it in order and mostly
+// append, where a node-based map pays an allocation and a cache miss per entry.
+template <typename K, typename V>
+class SortedMap {
 public:
-    using value_type = std::pair<uint32_t, Cell>;
+    using value_type = std::pair<K, V>;
     using iterator = std::vector<value_type>::iterator;
     using const_iterator = std::vector<value_type>::const_iterator;
 
@@ -63,27 +64,27 @@ public:
     void reserve(size_t n) { v_.reserve(n); }
     value_type& at(size_t i) { return v_[i]; }
 
-    iterator lower_bound(uint32_t k)
+    iterator lower_bound(K k)
     {
-        return std::lower_bound(v_.begin(), v_.end(), k, [](const value_type& a, uint32_t b) { return a.first < b; });
+        return std::lower_bound(v_.begin(), v_.end(), k, [](const value_type& a, K b) { return a.first < b; });
     }
-    const_iterator lower_bound(uint32_t k) const
+    const_iterator lower_bound(K k) const
     {
-        return std::lower_bound(v_.begin(), v_.end(), k, [](const value_type& a, uint32_t b) { return a.first < b; });
+        return std::lower_bound(v_.begin(), v_.end(), k, [](const value_type& a, K b) { return a.first < b; });
     }
-    iterator find(uint32_t k)
-    {
-        auto it = lower_bound(k);
-        return it != v_.end() && it->first == k ? it : v_.end();
-    }
-    const_iterator find(uint32_t k) const
+    iterator find(K k)
     {
         auto it = lower_bound(k);
         return it != v_.end() && it->first == k ? it : v_.end();
     }
-    size_t count(uint32_t k) const { return find(k) != v_.end() ? 1 : 0; }
+    const_iterator find(K k) const
+    {
+        auto it = lower_bound(k);
+        return it != v_.end() && it->first == k ? it : v_.end();
+    }
+    size_t count(K k) const { return find(k) != v_.end() ? 1 : 0; }
     // Inserts before pos, which must be where k belongs (as lower_bound gives, or end()).
-    iterator emplace_hint(const_iterator pos, uint32_t k, Cell c)
+    iterator emplace_hint(const_iterator pos, K k, V c)
     {
         if (pos == v_.end() && (v_.empty() || v_.back().first < k)) {
             v_.emplace_back(k, std::move(c));
@@ -96,21 +97,26 @@ public:
         }
         return v_.emplace(it, k, std::move(c));
     }
-    Cell& operator[](uint32_t k)
+    V& operator[](K k)
     {
         if (v_.empty() || v_.back().first < k) {
-            v_.emplace_back(k, Cell{});
+            v_.emplace_back(k, V{});
             return v_.back().second;
         }
         auto it = lower_bound(k);
         if (it == v_.end() || it->first != k)
-            it = v_.emplace(it, k, Cell{});
+            it = v_.emplace(it, k, V{});
         return it->second;
     }
 
 private:
     std::vector<value_type> v_;
 };
+
+// Cells of a sheet by key (row << 8 | column).
+using CellMap = SortedMap<uint32_t, Cell>;
+// ROW record data by row.
+using RowMap = SortedMap<int, QByteArray>;
 
 // A SHRFMLA, ARRAY or TABLE record, anchored at its range's first cell.
 struct Anchored {
@@ -127,7 +133,7 @@ struct Sheet {
     std::vector<Record> pre;    // BOF .. DIMENSIONS (INDEX and DIMENSIONS rebuilt)
     int indexAt = -1, dimensionsAt = -1, defColWidthAt = -1;
     std::vector<Record> post;   // after the cell table
-    std::map<int, QByteArray> rows;   // ROW record data by row
+    RowMap rows;                      // ROW record data by row
     CellMap cells;                    // key row << 8 | col
     std::map<uint32_t, Anchored> shared, arrays; // by anchor key
     std::vector<Record> raw;    // the whole substream for sheets not parsed

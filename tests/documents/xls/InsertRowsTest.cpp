@@ -185,6 +185,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, InsertRows, ::testing::Values(
     InsertCase{"SpanOverSheetsWholeColumn", 0, 11, 2, {{"Rezumat", 10, 4, "=SUM(Stat!D1:D65536)"}}, addSheetSpan<0, 65535>}));
 
 // Merges, validations, conditional formats, links, notes, pictures and page breaks move too.
+// ROW records (heights, formats) move with their rows and the copies take the data row's.
+TEST(InsertRowsRecords, RowRecordsFollow)
+{
+    QTemporaryDir dir;
+    xls::Workbook wb;
+    QString err;
+    ASSERT_TRUE(wb.open(fixture(QStringLiteral("stat-template.xls")), &err));
+    const int row = 10, count = 3;
+    const auto before = wb.sheets()[0].rows;
+    ASSERT_TRUE(before.count(row));
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const auto& p) { return p.first > row; }));
+    ASSERT_TRUE(wb.insertRowCopies(0, row, count, &err)) << err.toStdString();
+    std::map<int, QByteArray> expected;
+    for (const auto& [r, d] : before) {
+        if (r == row)
+            for (int k = 0; k < count; ++k)
+                expected[row + k] = d.mid(6);
+        expected[r >= row ? r + count : r] = d.mid(6);
+    }
+    xls::Workbook back;
+    ASSERT_TRUE(back.open(saveChecked(wb, dir, QStringLiteral("rows.xls")), &err)) << err.toStdString();
+    std::map<int, QByteArray> saved;
+    for (const auto& [r, d] : back.sheets()[0].rows) {
+        EXPECT_EQ(xls::rd16(d, 0), r);
+        saved[r] = d.mid(6); // row number and column span are rewritten on save
+    }
+    EXPECT_EQ(saved, expected);
+}
+
 TEST(InsertRowsRecords, SheetRecordsFollow)
 {
     QTemporaryDir dir;
