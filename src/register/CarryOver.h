@@ -43,11 +43,5 @@ struct RemovalResult {
 RemovalResult RemoveOtherMonthApplicants(sql::Database& db, int other, int working,
                                          const std::function<void(int)>& progress = {});
 
-// The former name of NextCounterBlock (Counters.h), kept for the callers that still use it.
-inline qint64 ReserveCounterBlock(const QString& key, qint64 count, QString* error = nullptr)
-{
-    return NextCounterBlock(key, count, error);
-}
-
 // Creates an empty table file at target with exactly the layout of the table file at source.
 bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* error = nullptr);

@@ -261,22 +261,18 @@ bool Workbook::open(const QString& path, QString* error)
         return false;
     }
     OleFile f;
-    if (!readOleFile(path, f, error))
-        return false;
-    const OleEntry* wb = f.find(QStringLiteral("Workbook"));
-    if (!wb || wb->isStorage) {
-        if (error) *error = QStringLiteral("Fisierul nu este un registru Excel 97 (lipseste fluxul Workbook)");
-        return false;
-    }
-    ole_ = std::move(f);
-    return parseStream(ole_.find(QStringLiteral("Workbook"))->data, error);
+    return readOleFile(path, f, error) && adoptOle(std::move(f), error);
 }
 
 bool Workbook::openBytes(const QByteArray& bytes, QString* error)
 {
     OleFile f;
-    if (!readOleBytes(bytes, f, error))
-        return false;
+    return readOleBytes(bytes, f, error) && adoptOle(std::move(f), error);
+}
+
+// Keeps a read compound file and parses its Workbook stream.
+bool Workbook::adoptOle(OleFile&& f, QString* error)
+{
     const OleEntry* wb = f.find(QStringLiteral("Workbook"));
     if (!wb || wb->isStorage) {
         if (error) *error = QStringLiteral("Fisierul nu este un registru Excel 97 (lipseste fluxul Workbook)");

@@ -189,6 +189,7 @@ public:
     const std::vector<SstString>& strings() const { return strings_; }
 
 private:
+    bool adoptOle(OleFile&& f, QString* error);
     bool editable(int sheet, QString* error);
     void unshareSheet(Sheet& s);
     int internString(const SstString& s);
