@@ -73,6 +73,13 @@ QVariant TVectorRows::value(int i) const
     return rows_[size_t(pos_)][i];
 }
 
+const QVariant* TVectorRows::peek(int i) const
+{
+    if (pos_ < 0 || pos_ >= int(rows_.size()) || i < 0 || i >= rows_[size_t(pos_)].size())
+        return nullptr;
+    return &rows_[size_t(pos_)][i];
+}
+
 TExpXLSOLE::TExpXLSOLE(WorkFileNameFn workFileName, OpenDocumentFn openDocument)
     : workFileName_(std::move(workFileName)), openDocument_(std::move(openDocument))
 {
@@ -166,7 +173,7 @@ QString TExpXLSOLE::textAt(int r, int c) const
 
 bool TExpXLSOLE::isFormulaAt(int r, int c) const
 {
-    return book_ && book_->isFormula(book_->activeSheet(), r, c);
+    return book_ ? book_->isFormula(book_->activeSheet(), r, c) : xlsx_ && xlsx_->isFormula(r, c);
 }
 
 bool TExpXLSOLE::writeValue(int r, int c, const QVariant& v)
@@ -177,16 +184,26 @@ bool TExpXLSOLE::writeValue(int r, int c, const QVariant& v)
             return xlsx_->setValue(r, c, num, &error_);
         return xlsx_->setValue(r, c, v, &error_);
     }
-    const int s = book_->activeSheet();
-    if (!v.isValid() || v.isNull())
-        return book_->setBlank(s, r, c, &error_);
+    xls::Cell cell;
+    return putValue(cell, c, v) && book_->setCell(book_->activeSheet(), r, c, cell, &error_);
+}
+
+bool TExpXLSOLE::putValue(xls::Cell& cell, int c, const QVariant& v)
+{
+    double num = 0;
+    if (!v.isValid() || v.isNull()) {
+        xls::Workbook::putBlank(cell);
+        return true;
+    }
     if (isNumberType(v))
-        return book_->setNumber(s, r, c, v.toDouble(), &error_);
+        return xls::Workbook::putNumber(cell, v.toDouble(), &error_);
     if (v.typeId() == QMetaType::Bool)
-        return book_->setNumber(s, r, c, v.toBool() ? 1 : 0, &error_);
-    if (v.typeId() != QMetaType::QString && dayNumber(v, &num))
-        return book_->setNumber(s, r, c, num, &error_);
-    return book_->setText(s, r, c, v.toString(), &error_);
+        return xls::Workbook::putNumber(cell, v.toBool() ? 1 : 0, &error_);
+    if (v.typeId() == QMetaType::QString)
+        return book_->putText(cell, *static_cast<const QString*>(v.constData()), c, &error_);
+    if (dayNumber(v, &num))
+        return xls::Workbook::putNumber(cell, num, &error_);
+    return book_->putText(cell, v.toString(), c, &error_);
 }
 
 bool TExpXLSOLE::insertCopies(int row0, int count)
@@ -293,10 +310,6 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
                 }
         }
     }
-    if (!insertCopies(dataRow, count - 1))
-        return false;
-    auto* app = QCoreApplication::instance();
-    const int sheet = book_ ? book_->activeSheet() : 0;
     std::vector<TRowSource::Kind> kinds;
     for (int i = 0; i < nc; ++i)
         kinds.push_back(records.columnKind(i));
@@ -307,54 +320,111 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
                 ++textCells;
         book_->reserveTexts(textCells * size_t(count));
     }
-    for (int n = 0; n < count; ++n) {
-        const int r = dataRow + n;
-        if (!buffered && !records.next()) {
-            // Fewer records than announced: the rows left over lose their markers.
-            for (int rest = r; rest < dataRow + count; ++rest)
-                for (int c = 0; c <= lc; ++c)
-                    if (action[size_t(c)] != Keep && !writeValue(rest, c, QVariant()))
-                        return false;
+
+    // What record n puts in column c: a number, a text, or a value written as SetCell would.
+    struct Put {
+        enum { Number, Text, Value } kind = Value;
+        double number = 0;
+        const QString* text = nullptr;
+        const QVariant* value = nullptr;
+    };
+    const QVariant none;
+    QVariant held;
+    QString textHeld;
+    bool exhausted = false;
+    auto record = [&](int n) {
+        exhausted = exhausted || (!buffered && !records.next());
+        if (n > 0 && QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    };
+    auto valueOf = [&](int n, int c) -> Put {
+        const int a = action[size_t(c)];
+        Put p;
+        p.value = &none; // the rows left over, when the source had fewer records, lose their markers
+        if (exhausted)
+            return p;
+        if (a == RowNumber) {
+            p.kind = Put::Number;
+            p.number = n + 1;
+            return p;
+        }
+        const QVariant* pv = buffered ? &rows[size_t(n)][a] : records.peek(a);
+        if (!pv) {
+            held = records.value(a);
+            pv = &held;
+        }
+        const QVariant& v = *pv;
+        switch (kinds[size_t(a)]) {
+        case TRowSource::Kind::Text:
+            p.kind = Put::Text;
+            if (v.typeId() == QMetaType::QString) {
+                p.text = static_cast<const QString*>(v.constData());
+            } else {
+                textHeld = v.isNull() ? QString() : v.toString();
+                p.text = &textHeld;
+            }
+            break;
+        case TRowSource::Kind::Number: {
+            bool isNum = false;
+            const double d = v.toDouble(&isNum);
+            if (isNum && d != 0) {
+                p.kind = Put::Number;
+                p.number = d;
+            } else {
+                p.value = &emptyValue;
+            }
             break;
         }
-        for (int c = 0; c <= lc; ++c) {
-            const int a = action[size_t(c)];
-            if (a == Keep)
-                continue;
-            // Numbers and texts go straight to the workbook; other values through writeValue.
-            auto number = [&](double d) {
-                return book_ ? book_->setNumber(sheet, r, c, d, &error_) : writeValue(r, c, d);
-            };
-            bool ok = true;
-            if (a == RowNumber) {
-                ok = number(n + 1);
+        case TRowSource::Kind::Date: {
+            double d = 0;
+            if (dayNumber(v, &d) && d != 0) {
+                p.kind = Put::Number;
+                p.number = d;
             } else {
-                const QVariant v = buffered ? rows[size_t(n)][a] : records.value(a);
-                switch (kinds[size_t(a)]) {
-                case TRowSource::Kind::Text:
-                    if (book_)
-                        ok = book_->setText(sheet, r, c, v.isNull() ? QString() : v.toString(), &error_);
-                    else
-                        ok = writeValue(r, c, v.isNull() ? QString() : v.toString());
-                    break;
-                case TRowSource::Kind::Number: {
-                    bool isNum = false;
-                    const double d = v.toDouble(&isNum);
-                    ok = isNum && d != 0 ? number(d) : writeValue(r, c, emptyValue);
-                    break;
-                }
-                case TRowSource::Kind::Date: {
-                    double d = 0;
-                    ok = dayNumber(v, &d) && d != 0 ? number(d) : writeValue(r, c, emptyValue);
-                    break;
-                }
-                }
+                p.value = &emptyValue;
             }
+            break;
+        }
+        }
+        return p;
+    };
+
+    if (book_) {
+        // The copies are filled while they are made: each cell is written once, in order.
+        auto fill = [&](int n, xls::CellMap::value_type* cells, size_t len) {
+            record(n);
+            for (size_t i = 0; i < len; ++i) {
+                const int c = int(cells[i].first & 0xFF);
+                if (c > lc || action[size_t(c)] == Keep)
+                    continue;
+                const Put p = valueOf(n, c);
+                xls::Cell& cell = cells[i].second;
+                const bool ok = p.kind == Put::Number ? xls::Workbook::putNumber(cell, p.number, &error_)
+                              : p.kind == Put::Text   ? book_->putText(cell, *p.text, c, &error_)
+                                                      : putValue(cell, c, *p.value);
+                if (!ok)
+                    return false;
+            }
+            return true;
+        };
+        const bool ok = book_->insertRowCopies(book_->activeSheet(), dataRow, count - 1, &error_, fill);
+        records.rewind();
+        return ok;
+    }
+    if (!insertCopies(dataRow, count - 1))
+        return false;
+    for (int n = 0; n < count; ++n) {
+        record(n);
+        for (int c = 0; c <= lc; ++c) {
+            if (action[size_t(c)] == Keep)
+                continue;
+            const Put p = valueOf(n, c);
+            const bool ok = p.kind == Put::Number ? writeValue(dataRow + n, c, p.number)
+                          : p.kind == Put::Text   ? writeValue(dataRow + n, c, *p.text)
+                                                  : writeValue(dataRow + n, c, *p.value);
             if (!ok)
                 return false;
         }
-        if (app)
-            QCoreApplication::processEvents();
     }
     records.rewind();
     return true;

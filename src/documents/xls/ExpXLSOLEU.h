@@ -12,6 +12,7 @@
 namespace xls {
 class Workbook;
 class XlsxBook;
+struct Cell;
 }
 
 // The records FillRows writes: named columns, each text, number or date, walked forwards.
@@ -26,6 +27,13 @@ public:
     virtual bool rewind() = 0; // before the first record
     virtual bool next() = 0;   // to the next record; false after the last
     virtual QVariant value(int i) const = 0;
+    // The current record's value where the source keeps it, so a large fill copies nothing;
+    // null when the source has no stored value to lend (value() is read instead).
+    virtual const QVariant* peek(int i) const
+    {
+        Q_UNUSED(i);
+        return nullptr;
+    }
     virtual int rowCount() const { return -1; } // -1 when only a walk can tell
 };
 
@@ -44,6 +52,7 @@ public:
     bool rewind() override { pos_ = -1; return true; }
     bool next() override { return ++pos_ < int(rows_.size()); }
     QVariant value(int i) const override;
+    const QVariant* peek(int i) const override;
     int rowCount() const override { return int(rows_.size()); }
 
 private:
@@ -65,7 +74,7 @@ public:
     TExpXLSOLE& operator=(const TExpXLSOLE&) = delete;
 
     // Reads the template into memory (it is never changed). An .xlsx template is taken
-    // by its contents, whatever programMode says: its first row is kept and cells are set on it.
+    // by its contents, whatever programMode says: its first sheet is kept and cells are set on it.
     bool OpenTemplate(const QString& templatePath, bool programMode);
     void SelectSheet(int n); // 1-based; past the last sheet nothing changes
     bool ReplaceText(const QString& name, const QVariant& value);
@@ -97,6 +106,7 @@ public:
 private:
     bool requireOpen();
     bool writeValue(int row0, int col0, const QVariant& v);
+    bool putValue(xls::Cell& cell, int col0, const QVariant& v);
     QString textAt(int row0, int col0) const;
     bool isFormulaAt(int row0, int col0) const;
     bool insertCopies(int row0, int count);

@@ -131,7 +131,28 @@ bool readOleBytes(const QByteArray& bytes, OleFile& out, QString* error)
     return ok;
 }
 
-bool writeOleFile(const QString& path, const OleFile& file, QString* error)
+namespace {
+
+class GsfSink final : public StreamSink {
+public:
+    explicit GsfSink(GsfOutput* out) : out_(out) {}
+    bool write(const char* data, qint64 len) override
+    {
+        return len <= 0 || gsf_output_write(out_, size_t(len), reinterpret_cast<const guint8*>(data));
+    }
+    bool patch(qint64 at, const char* data, qint64 len) override
+    {
+        return gsf_output_seek(out_, at, G_SEEK_SET) && write(data, len) && gsf_output_seek(out_, 0, G_SEEK_END);
+    }
+
+private:
+    GsfOutput* out_;
+};
+
+} // namespace
+
+bool writeOleFile(const QString& path, const OleFile& file, QString* error, const QString& producedPath,
+                  const StreamProducer& produce)
 {
     // Exclusive create: an existing file, even one appearing meanwhile, is never replaced.
     // libgsf composes straight into the file, so the whole image never sits in memory twice.
@@ -185,8 +206,12 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error)
                                                reinterpret_cast<const guint8*>(e.classId.constData()));
             open.emplace_back(e.path, GSF_OUTFILE(child));
         } else {
-            if (!e.data.isEmpty())
+            if (produce && e.path.compare(producedPath, Qt::CaseInsensitive) == 0) {
+                GsfSink sink(child);
+                ok = produce(sink);
+            } else if (!e.data.isEmpty()) {
                 ok = gsf_output_write(child, e.data.size(), reinterpret_cast<const guint8*>(e.data.constData()));
+            }
             if (!gsf_output_close(child))
                 ok = false;
             g_object_unref(child);

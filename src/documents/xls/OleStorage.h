@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace xls {
@@ -24,9 +25,21 @@ struct OleFile {
     OleEntry* find(const QString& path);
 };
 
+// Where a stream made while the file is written goes: bytes in order, and a few rewritten
+// later (offsets known only once what follows them is written).
+class StreamSink {
+public:
+    virtual ~StreamSink() = default;
+    virtual bool write(const char* data, qint64 len) = 0;
+    virtual bool patch(qint64 at, const char* data, qint64 len) = 0;
+};
+using StreamProducer = std::function<bool(StreamSink& sink)>;
+
 bool readOleFile(const QString& path, OleFile& out, QString* error);
 bool readOleBytes(const QByteArray& bytes, OleFile& out, QString* error);
 // Writes a new file; an existing file at path is an error, never replaced.
-bool writeOleFile(const QString& path, const OleFile& file, QString* error);
+// The entry named producedPath, when given, is written by produce instead of from its data.
+bool writeOleFile(const QString& path, const OleFile& file, QString* error, const QString& producedPath = {},
+                  const StreamProducer& produce = {});
 
 } // namespace xls

@@ -59,6 +59,12 @@ public:
     {
         return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].value(i) : QVariant();
     }
+    const QVariant* peek(int i) const override
+    {
+        if (pos_ < 0 || pos_ >= int(rows_.size()) || i < 0 || i >= rows_[size_t(pos_)].size())
+            return nullptr;
+        return &rows_[size_t(pos_)][i];
+    }
 
 private:
     sql::Query& query_;

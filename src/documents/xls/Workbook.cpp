@@ -251,7 +251,10 @@ QByteArray unicodeBytes(const QString& s, bool shortCount)
 
 } // namespace
 
-Workbook::Workbook() = default;
+Workbook::Workbook()
+{
+    recentText_.fill(-1);
+}
 Workbook::~Workbook() = default;
 
 bool Workbook::open(const QString& path, QString* error)
@@ -289,6 +292,7 @@ bool Workbook::parseStream(const QByteArray& stream, QString* error)
     strings_.clear();
     stringIndex_.clear();
     plainIndex_.clear();
+    recentText_.fill(-1);
     sheets_.clear();
     active_ = 0;
     std::vector<PosRecord> recs;
@@ -532,13 +536,13 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
         }
         case rt::Number: {
             if (n < 14) return bad("numar scurt");
-            Cell c; c.type = Cell::Number; c.xf = rd16(d, 4); c.number = rdDouble(d.constData() + 6);
+            Cell c; c.type = Cell::Number; c.xf = rd16(d, 4); c.setNumber(rdDouble(d.constData() + 6));
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
         case rt::Rk: {
             if (n < 10) return bad("numar scurt");
-            Cell c; c.type = Cell::Number; c.xf = rd16(d, 4); c.number = rkToDouble(rd32(d, 6));
+            Cell c; c.type = Cell::Number; c.xf = rd16(d, 4); c.setNumber(rkToDouble(rd32(d, 6)));
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
@@ -546,7 +550,7 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
             if (n < 6 || (n - 6) % 6 != 0) return bad("sir de numere");
             const int row = rd16(d, 0), first = rd16(d, 2), count = (n - 6) / 6;
             for (int k = 0; k < count; ++k) {
-                Cell c; c.type = Cell::Number; c.xf = rd16(d, 4 + 6 * k); c.number = rkToDouble(rd32(d, 6 + 6 * k));
+                Cell c; c.type = Cell::Number; c.xf = rd16(d, 4 + 6 * k); c.setNumber(rkToDouble(rd32(d, 6 + 6 * k)));
                 if (!put(row, first + k, c)) return bad("celula in afara foii");
             }
             break;
@@ -564,7 +568,7 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
             if (n < 10) return bad("text scurt");
             Cell c; c.type = Cell::Text; c.xf = rd16(d, 4);
             const uint32_t idx = rd32(d, 6);
-            c.sst = idx < strings_.size() ? int(idx) : internText(QString());
+            c.w[0] = uint32_t(idx < strings_.size() ? int(idx) : internText(QString()));
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
@@ -572,13 +576,13 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
             int off = 6;
             QString t;
             if (n < 6 || !readUnicode(d, off, false, &t)) return bad("text");
-            Cell c; c.type = Cell::Text; c.xf = rd16(d, 4); c.sst = internText(t);
+            Cell c = Cell::text(rd16(d, 4), internText(t));
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
         case rt::BoolErr: {
             if (n < 8) return bad("valoare logica");
-            Cell c; c.type = Cell::BoolErr; c.xf = rd16(d, 4); c.boolErr[0] = uint8_t(d[6]); c.boolErr[1] = uint8_t(d[7]);
+            Cell c = Cell::boolErrCell(rd16(d, 4), uint8_t(d[6]), uint8_t(d[7]));
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
@@ -586,20 +590,17 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
             if (n < 22) return bad("formula scurta");
             const int cce = rd16(d, 20);
             if (22 + cce > n) return bad("formula trunchiata");
-            auto f = std::make_shared<FormulaData>();
-            f->head = d.mid(6, 14);
-            f->rgce = d.mid(22, cce);
-            f->rgcb = d.mid(22 + cce);
-            Cell c; c.type = Cell::Formula; c.xf = rd16(d, 4); c.formula = f;
+            FormulaData f;
+            f.head = d.mid(6, 14);
+            f.rgce = d.mid(22, cce);
+            f.rgcb = d.mid(22 + cce);
+            Cell c = Cell::formulaCell(rd16(d, 4), addFormula(std::move(f)));
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
         case rt::String:
-            if (lastFormula) {
-                auto f = std::make_shared<FormulaData>(*lastFormula->formula);
-                f->stringResult = d;
-                lastFormula->formula = f;
-            }
+            if (lastFormula) // its entry is its own until the sheet is read
+                formulas_[lastFormula->formula()].stringResult = d;
             break;
         case rt::SharedFormula: case rt::Array: case rt::Table: {
             if (n < 8) return bad("formula comuna");
@@ -628,7 +629,7 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
         }
     for (const auto& [k, c] : s.cells) {
         int r, col;
-        if (c.type == Cell::Formula && fml::expTarget(c.formula->rgce, &r, &col)) {
+        if (c.type == Cell::Formula && fml::expTarget(formula(c).rgce, &r, &col)) {
             const uint32_t target = Sheet::key(r, col & 0xFF);
             if (!s.shared.count(target) && !s.arrays.count(target))
                 return bad("formula comuna lipsa");
@@ -657,33 +658,83 @@ namespace {
 
 class StreamWriter {
 public:
-    // out is sized ahead (to the caller's estimate) and n counts what is written, so a record
-    // costs a copy and no resize; finish() cuts out to n.
+    // In memory (sink null) out is sized ahead to the caller's estimate; with a sink, out is a
+    // window that goes to the sink whenever it is full, so a large workbook is never held whole
+    // and the window stays in cache. n counts what the window holds, flushed what went before.
+    explicit StreamWriter(StreamSink* sink = nullptr, qsizetype window = 0) : sink_(sink)
+    {
+        if (window > 0)
+            out.resize(window);
+    }
     QByteArray out;
     qsizetype n = 0;
-    uint32_t pos() const { return uint32_t(n); }
+    qint64 flushed = 0;
+    bool failed = false;
+    uint32_t pos() const { return uint32_t(flushed + n); }
     char* take(qsizetype len)
     {
-        if (n + len > out.size())
-            out.resize(std::max(n + len, out.size() * 2));
+        if (n + len > out.size()) {
+            if (sink_ && n > 0)
+                flush();
+            if (n + len > out.size())
+                out.resize(std::max(n + len, out.size() * 2));
+        }
         char* p = out.data() + n;
         n += len;
         return p;
     }
-    void putRecord(uint16_t type, const QByteArray& d)
+    char* putRecord(uint16_t type, const QByteArray& d)
     {
         char* p = take(4 + d.size());
         wr16(p, type);
         wr16(p + 2, uint16_t(d.size()));
         std::memcpy(p + 4, d.constData(), size_t(d.size()));
+        return p;
     }
     void putRaw(const char* p, int len) { std::memcpy(take(len), p, size_t(len)); }
+    void putRecord(const Record& r) { putRecord(r.type, r.data); }
+    // Rewrites four bytes written earlier at stream position at.
+    void patch32(uint32_t at, uint32_t v)
+    {
+        if (qint64(at) >= flushed) {
+            wr32(out.data() + (qint64(at) - flushed), v);
+            return;
+        }
+        // Offsets land in runs (an INDEX record's table): neighbours are sent as one.
+        if (!patches_.empty() && patches_.back().first + patches_.back().second.size() == qint64(at)) {
+            put32(patches_.back().second, v);
+        } else {
+            QByteArray b;
+            put32(b, v);
+            patches_.emplace_back(qint64(at), b);
+        }
+    }
     QByteArray finish()
     {
         out.resize(n);
         return out;
     }
-    void putRecord(const Record& r) { putRecord(r.type, r.data); }
+    // Sends what is left and the late offsets to the sink.
+    bool finishToSink()
+    {
+        if (n > 0)
+            flush();
+        for (const auto& [at, b] : patches_)
+            if (!failed && !sink_->patch(at, b.constData(), b.size()))
+                failed = true;
+        return !failed;
+    }
+
+private:
+    void flush()
+    {
+        if (!failed && !sink_->write(out.constData(), n))
+            failed = true;
+        flushed += n;
+        n = 0;
+    }
+    StreamSink* sink_ = nullptr;
+    std::vector<std::pair<qint64, QByteArray>> patches_;
 };
 
 // The SST and its CONTINUE records are written in place into one pre-sized stretch of the
@@ -697,6 +748,7 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
     bound += 5 * (bound / (kMaxRecordData - 16) + 2); // CONTINUE headers and option bytes
     char* p = w.take(bound);
     char* const start = w.out.data();
+    const qint64 base = w.flushed; // stream position of start
     char* rec = p; // the current record's header
     auto used = [&]() { return int(p - rec - 4); };
     auto open = [&](uint16_t type) {
@@ -749,7 +801,7 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
             open(rt::Continue);
         }
         if (i % dsst == 0) {
-            wr32(extAt, uint32_t(p - start));
+            wr32(extAt, uint32_t(base + (p - start)));
             wr16(extAt + 4, uint16_t(4 + used()));
             extAt += 8;
         }
@@ -792,8 +844,8 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
     w.putRecord(rt::ExtSst, ext);
 }
 
-void emitCellRun(StreamWriter& w, const Sheet& s, int row, const std::vector<int>& remap,
-                 CellMap::const_iterator begin, CellMap::const_iterator end)
+void emitCellRun(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& formulas, int row,
+                 const std::vector<int>& remap, CellMap::const_iterator begin, CellMap::const_iterator end)
 {
     auto it = begin;
     while (it != end) {
@@ -802,11 +854,11 @@ void emitCellRun(StreamWriter& w, const Sheet& s, int row, const std::vector<int
         // Runs of blanks and of RK numbers in adjacent columns go into one record.
         if (c.type == Cell::Blank || c.type == Cell::Number) {
             uint32_t rks[kMaxCols]; // each number's RK, found once while the run is measured
-            const bool isRk = c.type == Cell::Number && doubleToRk(c.number, &rks[0]);
+            const bool isRk = c.type == Cell::Number && doubleToRk(c.number(), &rks[0]);
             auto j = std::next(it);
             int last = col;
             while (j != end && int(j->first & 0xFF) == last + 1 && j->second.type == c.type
-                   && (c.type == Cell::Blank || (isRk && doubleToRk(j->second.number, &rks[last + 1 - col])))) {
+                   && (c.type == Cell::Blank || (isRk && doubleToRk(j->second.number(), &rks[last + 1 - col])))) {
                 ++last;
                 ++j;
             }
@@ -847,27 +899,28 @@ void emitCellRun(StreamWriter& w, const Sheet& s, int row, const std::vector<int
             break;
         case Cell::Number: {
             uint32_t rk;
-            if (doubleToRk(c.number, &rk)) {
+            const double v = c.number();
+            if (doubleToRk(v, &rk)) {
                 wr32(buf + 10, rk);
                 small(rt::Rk, 10);
             } else {
-                std::memcpy(buf + 10, &c.number, 8);
+                std::memcpy(buf + 10, &v, 8);
                 small(rt::Number, 14);
             }
             break;
         }
         case Cell::Text:
-            wr32(buf + 10, uint32_t(remap[c.sst]));
+            wr32(buf + 10, uint32_t(remap[size_t(c.sst())]));
             small(rt::LabelSst, 10);
             break;
         case Cell::BoolErr:
-            buf[10] = char(c.boolErr[0]);
-            buf[11] = char(c.boolErr[1]);
+            buf[10] = char(c.boolErr(0));
+            buf[11] = char(c.boolErr(1));
             small(rt::BoolErr, 8);
             break;
         case Cell::Formula: {
             d.append(buf + 4, 6);
-            const FormulaData& f = *c.formula;
+            const FormulaData& f = formulas[c.formula()];
             d.append(f.head);
             put16(d, uint16_t(f.rgce.size()));
             d.append(f.rgce);
@@ -897,7 +950,8 @@ QByteArray defaultRow(int row, uint16_t height)
     return d;
 }
 
-void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<int>& remap)
+void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& formulas, bool active,
+                const std::vector<int>& remap)
 {
     if (!s.parsed) {
         for (const auto& r : s.raw)
@@ -984,16 +1038,14 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
         emitIndex();
     if (s.dimensionsAt < 0)
         w.putRecord(rt::Dimensions, dims);
-    wr32(w.out, int(indexPos) + 4 + 12, defColPos);
+    w.patch32(indexPos + 4 + 12, defColPos);
 
     for (size_t b = 0; b < blocks.size(); ++b) {
         const uint32_t firstRowPos = w.pos();
         for (size_t i = blocks[b].first; i < blocks[b].second; ++i) {
             const RowSpan& sp = spans[i];
             const auto rec = sp.rec;
-            const qsizetype at = w.n;
-            w.putRecord(rt::Row, rec != s.rows.end() ? rec->second : defaultRow(sp.row, defHeight));
-            char* d = w.out.data() + at + 4;
+            char* d = w.putRecord(rt::Row, rec != s.rows.end() ? rec->second : defaultRow(sp.row, defHeight)) + 4;
             wr16(d, uint16_t(sp.row));
             wr16(d + 2, sp.lo != sp.hi ? uint16_t(sp.lo->first & 0xFF) : 0);
             wr16(d + 4, sp.lo != sp.hi ? uint16_t((std::prev(sp.hi)->first & 0xFF) + 1) : 0);
@@ -1004,7 +1056,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
         for (size_t i = blocks[b].first; i < blocks[b].second; ++i) {
             const RowSpan& sp = spans[i];
             const uint32_t at = w.pos();
-            emitCellRun(w, s, sp.row, remap, sp.lo, sp.hi);
+            emitCellRun(w, s, formulas, sp.row, remap, sp.lo, sp.hi);
             const uint32_t cellPos = sp.lo != sp.hi ? at : prev;
             put16(db, uint16_t(cellPos - prev));
             prev = cellPos;
@@ -1012,7 +1064,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
         const uint32_t dbPos = w.pos();
         wr32(db, 0, dbPos - firstRowPos);
         w.putRecord(rt::DbCell, db);
-        wr32(w.out, int(indexPos) + 4 + 16 + int(4 * b), dbPos);
+        w.patch32(indexPos + 4 + 16 + uint32_t(4 * b), dbPos);
     }
     for (const auto& r : s.post) {
         if (r.type == rt::Window2 && r.data.size() >= 2) {
@@ -1031,6 +1083,13 @@ void writeSheet(StreamWriter& w, const Sheet& s, bool active, const std::vector<
 
 QByteArray Workbook::serialize()
 {
+    QByteArray out;
+    writeStream(nullptr, &out);
+    return out;
+}
+
+bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
+{
     std::vector<int> remap(strings_.size(), -1);
     std::vector<const SstString*> used;
     uint32_t total = 0;
@@ -1038,16 +1097,18 @@ QByteArray Workbook::serialize()
     for (const auto& s : sheets_)
         for (const auto& [k, c] : s.cells)
             if (c.type == Cell::Formula) {
-                const FormulaData& f = *c.formula;
+                const FormulaData& f = formula(c);
                 formulaBytes += 12 + f.head.size() + f.rgce.size() + f.rgcb.size() + f.stringResult.size();
             } else if (c.type == Cell::Text) {
                 ++total;
-                if (remap[c.sst] < 0) {
-                    remap[c.sst] = int(used.size());
-                    used.push_back(&strings_[c.sst]);
+                if (remap[size_t(c.sst())] < 0) {
+                    remap[size_t(c.sst())] = int(used.size());
+                    used.push_back(&strings_[size_t(c.sst())]);
                 }
             }
-    StreamWriter w;
+    // To a sink the stream goes through a window of this size; in memory it is sized once.
+    constexpr qsizetype kWindow = 256 * 1024;
+    StreamWriter w(sink, sink ? kWindow : 0);
     qsizetype estimate = formulaBytes;
     // An upper bound, so the stream never grows by copying: 18 bytes fit any plain cell
     // record, and each row adds its ROW record and a share of its block's DBCELL.
@@ -1073,7 +1134,8 @@ QByteArray Workbook::serialize()
         for (const auto& a : s.arrays)
             estimate += 4 + a.second.data.size();
     }
-    w.out.resize(estimate);
+    if (!sink)
+        w.out.resize(estimate);
     std::vector<uint32_t> plyPos;
     for (const auto& g : globals_) {
         if (g.type == rt::BoundSheet && g.data.isEmpty()) {
@@ -1100,25 +1162,28 @@ QByteArray Workbook::serialize()
         }
     }
     for (size_t i = 0; i < sheets_.size(); ++i) {
-        wr32(w.out, int(plyPos[i]), w.pos());
-        writeSheet(w, sheets_[i], int(i) == active_, remap);
+        w.patch32(plyPos[i], w.pos());
+        writeSheet(w, sheets_[i], formulas_, int(i) == active_, remap);
     }
-    return w.finish();
+    if (sink)
+        return w.finishToSink();
+    *memory = w.finish();
+    return true;
 }
 
 bool Workbook::save(const QString& path, QString* error)
 {
+    // The Workbook stream is written while the file is composed, never held whole.
     OleFile f = ole_;
-    const QByteArray stream = serialize();
-    if (OleEntry* wb = f.find(QStringLiteral("Workbook"))) {
-        wb->data = stream;
+    const QString name = QStringLiteral("Workbook");
+    if (OleEntry* wb = f.find(name)) {
+        wb->data.clear();
     } else {
         OleEntry e;
-        e.path = QStringLiteral("Workbook");
-        e.data = stream;
+        e.path = name;
         f.entries.insert(f.entries.begin(), e);
     }
-    return writeOleFile(path, f, error);
+    return writeOleFile(path, f, error, name, [this](StreamSink& sink) { return writeStream(&sink, nullptr); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1134,6 +1199,12 @@ int Workbook::internString(const SstString& s)
     strings_.push_back(s);
     stringIndex_.emplace(s, int(strings_.size() - 1));
     return int(strings_.size() - 1);
+}
+
+uint32_t Workbook::addFormula(FormulaData f)
+{
+    formulas_.push_back(std::move(f));
+    return uint32_t(formulas_.size() - 1);
 }
 
 uint32_t Workbook::TextIndex::hashOf(QStringView t)
@@ -1190,7 +1261,7 @@ void Workbook::reserveTexts(size_t n)
 {
     n = std::min<size_t>(n, 1u << 20);
     strings_.reserve(strings_.size() + n);
-    plainIndex_.reserve(n);
+    plainIndex_.reserve(n / 4);
 }
 
 int Workbook::internText(const QString& t)
@@ -1288,22 +1359,23 @@ CellValue Workbook::value(int sheet, int row, int col) const
     const Cell& c = it->second;
     switch (c.type) {
     case Cell::Blank: break;
-    case Cell::Number: v.kind = CellValue::Number; v.number = c.number; break;
-    case Cell::Text: v.kind = CellValue::Text; v.text = strings_[c.sst].text; break;
+    case Cell::Number: v.kind = CellValue::Number; v.number = c.number(); break;
+    case Cell::Text: v.kind = CellValue::Text; v.text = strings_[size_t(c.sst())].text; break;
     case Cell::BoolErr:
-        v.kind = c.boolErr[1] ? CellValue::Error : CellValue::Bool;
-        v.number = c.boolErr[0];
+        v.kind = c.boolErr(1) ? CellValue::Error : CellValue::Bool;
+        v.number = c.boolErr(0);
         break;
     case Cell::Formula: {
         v.isFormula = true;
-        const QByteArray& h = c.formula->head;
+        const FormulaData& fd = formula(c);
+        const QByteArray& h = fd.head;
         if (uint8_t(h[6]) == 0xFF && uint8_t(h[7]) == 0xFF) {
             switch (uint8_t(h[0])) {
             case 0: {
                 v.kind = CellValue::Text;
                 int off = 0;
-                if (!c.formula->stringResult.isEmpty())
-                    readUnicode(c.formula->stringResult, off, false, &v.text);
+                if (!fd.stringResult.isEmpty())
+                    readUnicode(fd.stringResult, off, false, &v.text);
                 break;
             }
             case 1: v.kind = CellValue::Bool; v.number = uint8_t(h[2]); break;
@@ -1352,7 +1424,7 @@ void Workbook::unshareSheet(Sheet& s)
         if (c.type != Cell::Formula)
             continue;
         int r, col;
-        if (!fml::expTarget(c.formula->rgce, &r, &col) || c.formula->rgce[0] != 0x01)
+        if (!fml::expTarget(formula(c).rgce, &r, &col) || formula(c).rgce[0] != 0x01)
             continue;
         auto sh = s.shared.find(Sheet::key(r, col));
         if (sh == s.shared.end())
@@ -1363,12 +1435,12 @@ void Workbook::unshareSheet(Sheet& s)
         const int cce = rd16(d, 8);
         if (10 + cce > d.size())
             continue;
-        auto f = std::make_shared<FormulaData>(*c.formula);
-        f->rgce = d.mid(10, cce);
-        f->rgcb = d.mid(10 + cce);
-        fml::unshare(f->rgce, int(k >> 8), int(k & 0xFF));
-        wr16(f->head, 8, rd16(f->head, 8) & ~0x0008); // no longer shared
-        c.formula = f;
+        FormulaData f = formula(c);
+        f.rgce = d.mid(10, cce);
+        f.rgcb = d.mid(10 + cce);
+        fml::unshare(f.rgce, int(k >> 8), int(k & 0xFF));
+        wr16(f.head, 8, rd16(f.head, 8) & ~0x0008); // no longer shared
+        c.w[0] = addFormula(std::move(f));
     }
     s.shared.clear();
 }
@@ -1436,30 +1508,45 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
     return true;
 }
 
-bool Workbook::setText(int sheet, int row, int col, const QString& t, QString* error)
-{
-    if (t.isEmpty())
-        return setBlank(sheet, row, col, error);
-    if (t.size() > 32767) {
-        if (error) *error = QStringLiteral("Textul este prea lung pentru o celula");
-        return false;
-    }
-    Cell c;
-    c.type = Cell::Text;
-    c.sst = internText(t);
-    return writeCell(sheet, row, col, std::move(c), error);
-}
-
-bool Workbook::setNumber(int sheet, int row, int col, double v, QString* error)
+bool Workbook::putNumber(Cell& c, double v, QString* error)
 {
     if (!std::isfinite(v)) {
         if (error) *error = QStringLiteral("Valoare numerica nepermisa");
         return false;
     }
+    c = Cell::number(c.xf, v);
+    return true;
+}
+
+bool Workbook::putText(Cell& c, const QString& t, int col, QString* error)
+{
+    if (t.isEmpty()) {
+        putBlank(c);
+        return true;
+    }
+    if (t.size() > 32767) {
+        if (error) *error = QStringLiteral("Textul este prea lung pentru o celula");
+        return false;
+    }
+    // A column often repeats the text above it (a locality, a month): the last text of each
+    // column is checked first, which costs one comparison against memory still in cache.
+    int& recent = recentText_[size_t(col) & 0xFF];
+    if (recent < 0 || size_t(recent) >= strings_.size() || strings_[size_t(recent)].text != t)
+        recent = internText(t);
+    c = Cell::text(c.xf, recent);
+    return true;
+}
+
+bool Workbook::setText(int sheet, int row, int col, const QString& t, QString* error)
+{
     Cell c;
-    c.type = Cell::Number;
-    c.number = v;
-    return writeCell(sheet, row, col, std::move(c), error);
+    return putText(c, t, col, error) && writeCell(sheet, row, col, c, error);
+}
+
+bool Workbook::setNumber(int sheet, int row, int col, double v, QString* error)
+{
+    Cell c;
+    return putNumber(c, v, error) && writeCell(sheet, row, col, c, error);
 }
 
 bool Workbook::setBlank(int sheet, int row, int col, QString* error)
@@ -1680,7 +1767,7 @@ void Workbook::updateSupBookCount()
 // ---------------------------------------------------------------------------------------------
 // Row insertion
 
-bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
+bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, const RowFill& fill)
 {
     hintSheet_ = -1;
     if (sheet < 0 || sheet >= sheetCount() || !sheets_[sheet].parsed) {
@@ -1691,8 +1778,16 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
         if (error) *error = QStringLiteral("Randul %1 este in afara foii").arg(row + 1);
         return false;
     }
-    if (count <= 0)
+    if (count < 0)
         return true;
+    if (count == 0) {
+        if (!fill)
+            return true;
+        Sheet& t = sheets_[sheet];
+        unshareSheet(t);
+        auto lo = t.cells.lower_bound(Sheet::key(row, 0)), hi = t.cells.lower_bound(Sheet::key(row + 1, 0));
+        return fill(0, lo == hi ? nullptr : &*lo, size_t(hi - lo));
+    }
     Sheet& t = sheets_[sheet];
     int last = std::max(lastRow(sheet), row);
     if (!t.rows.empty())
@@ -1712,7 +1807,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
         }
     }
     for (const auto& [k, c] : t.cells)
-        if (c.type == Cell::Formula && !fml::isValid(c.formula->rgce)) {
+        if (c.type == Cell::Formula && !fml::isValid(formula(c).rgce)) {
             if (error) *error = QStringLiteral("O formula din foaia \"%1\" (randul %2) nu poate fi mutata").arg(t.name).arg((k >> 8) + 1);
             return false;
         }
@@ -1767,17 +1862,17 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
         for (const auto& [k, c] : s.cells) {
             if (c.type != Cell::Formula)
                 continue;
-            if (!fml::isValid(c.formula->rgce) || !fml::extraIsValid(c.formula->rgce, c.formula->rgcb)) {
+            if (!fml::isValid(formula(c).rgce) || !fml::extraIsValid(formula(c).rgce, formula(c).rgcb)) {
                 if (error) *error = cellWhere(s, k) + QStringLiteral(" nu poate fi mutata");
                 return false;
             }
-            if (!movable(c.formula->rgce, true, cellWhere(s, k)))
+            if (!movable(formula(c).rgce, true, cellWhere(s, k)))
                 return false;
-            if (si == sheet && int(k >> 8) == row && !c.formula->rgcb.isEmpty()) {
+            if (si == sheet && int(k >> 8) == row && !formula(c).rgcb.isEmpty()) {
                 // Copies move their relative references; kept area rectangles could not follow.
-                QByteArray moved = c.formula->rgce;
+                QByteArray moved = formula(c).rgce;
                 fml::offsetRelativeRows(moved, 1);
-                if (moved != c.formula->rgce && fml::unsafeShift(c.formula->rgce, false, fml::RowShift{0, 1, true, {}, {}}) == fml::Unsafe::AreaCache) {
+                if (moved != formula(c).rgce && fml::unsafeShift(formula(c).rgce, false, fml::RowShift{0, 1, true, {}, {}}) == fml::Unsafe::AreaCache) {
                     if (error) *error = cellWhere(s, k) + QStringLiteral(" pastreaza domenii calculate care nu pot fi copiate; randurile nu au fost inserate");
                     return false;
                 }
@@ -1862,13 +1957,13 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
         for (auto& [k, c] : s.cells) {
             if (c.type != Cell::Formula)
                 continue;
-            QByteArray rgce = c.formula->rgce, rgcb = c.formula->rgcb;
+            QByteArray rgce = formula(c).rgce, rgcb = formula(c).rgcb;
             fml::shiftRows(rgce, &rgcb, rs);
-            if (rgce != c.formula->rgce || rgcb != c.formula->rgcb) {
-                auto f = std::make_shared<FormulaData>(*c.formula);
-                f->rgce = rgce;
-                f->rgcb = rgcb;
-                c.formula = f;
+            if (rgce != formula(c).rgce || rgcb != formula(c).rgcb) {
+                FormulaData f = formula(c);
+                f.rgce = rgce;
+                f.rgcb = rgcb;
+                c.w[0] = addFormula(std::move(f));
             }
         }
         for (auto& [k, a] : s.arrays) {
@@ -1902,30 +1997,43 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
             }
 
     // Cells: rows above stay, copies of the data row, then the moved rows.
-    CellMap cells;
-    cells.reserve(t.cells.size() + size_t(count) * 16);
     std::vector<std::pair<int, Cell>> rowCells;
     for (auto& [k, c] : t.cells)
         if (int(k >> 8) == row)
             rowCells.emplace_back(int(k & 0xFF), c);
+    CellMap cells;
+    cells.reserve(t.cells.size() + size_t(count) * rowCells.size());
     auto it = t.cells.begin();
     for (; it != t.cells.end() && int(it->first >> 8) < row; ++it)
         cells.emplace_hint(cells.end(), it->first, std::move(it->second));
+    bool filling = bool(fill), filled = true;
+    auto fillRow = [&](int index, size_t from) {
+        if (filling && !fill(index, from < cells.size() ? &cells.at(from) : nullptr, cells.size() - from))
+            filling = filled = false;
+    };
     for (int k = 0; k < count; ++k) {
         const int delta = k - count;
+        const size_t from = cells.size();
         for (const auto& [col, c] : rowCells) {
             Cell copy = c;
             if (c.type == Cell::Formula) {
-                QByteArray rgce = c.formula->rgce;
+                QByteArray rgce = formula(c).rgce;
                 fml::offsetRelativeRows(rgce, delta);
-                if (rgce != c.formula->rgce) {
-                    auto f = std::make_shared<FormulaData>(*c.formula);
-                    f->rgce = rgce;
-                    copy.formula = f;
+                if (rgce != formula(c).rgce) {
+                    FormulaData f = formula(c);
+                    f.rgce = rgce;
+                    copy.w[0] = addFormula(std::move(f));
                 }
             }
             cells.emplace_hint(cells.end(), Sheet::key(row + k, col), std::move(copy));
         }
+        fillRow(k, from);
+    }
+    {
+        const size_t from = cells.size();
+        for (; it != t.cells.end() && int(it->first >> 8) == row; ++it)
+            cells.emplace_hint(cells.end(), Sheet::key(row + count, int(it->first & 0xFF)), std::move(it->second));
+        fillRow(count, from);
     }
     for (; it != t.cells.end(); ++it)
         cells.emplace_hint(cells.end(), Sheet::key(int(it->first >> 8) + count, int(it->first & 0xFF)), std::move(it->second));
@@ -2154,7 +2262,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error)
             off += n;
         }
     }
-    return true;
+    return filled;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2507,12 +2615,12 @@ bool Workbook::deleteSheet(int index, QString* error)
             continue;
         for (auto& [k, c] : sheets_[si].cells)
             if (c.type == Cell::Formula) {
-                QByteArray rgce = c.formula->rgce;
+                QByteArray rgce = formula(c).rgce;
                 fix(rgce);
-                if (rgce != c.formula->rgce) {
-                    auto f = std::make_shared<FormulaData>(*c.formula);
-                    f->rgce = rgce;
-                    c.formula = f;
+                if (rgce != formula(c).rgce) {
+                    FormulaData f = formula(c);
+                    f.rgce = rgce;
+                    c.w[0] = addFormula(std::move(f));
                 }
             }
     }

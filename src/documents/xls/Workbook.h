@@ -9,6 +9,10 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -35,15 +39,61 @@ struct FormulaData {
     QByteArray stringResult; // STRING record data following the formula, if any
 };
 
+// One cell in twelve bytes: a filled sheet holds many of them, and their size decides how
+// much memory a fill and a save walk through. The value words hold a number's bits, a string
+// index (Text), a formula index (Formula) or the BOOLERR value and flag.
 struct Cell {
     enum Type : uint8_t { Blank, Number, Text, BoolErr, Formula };
     Type type = Blank;
+    uint8_t spare = 0;
     uint16_t xf = 15;
-    double number = 0;
-    int sst = -1;              // index into Workbook::strings_
-    uint8_t boolErr[2] = {0, 0};
-    std::shared_ptr<const FormulaData> formula;
+    uint32_t w[2] = {0, 0};
+
+    double number() const
+    {
+        double d;
+        std::memcpy(&d, w, sizeof d);
+        return d;
+    }
+    void setNumber(double d) { std::memcpy(w, &d, sizeof d); }
+    int sst() const { return int(w[0]); }         // index into Workbook::strings()
+    uint32_t formula() const { return w[0]; }     // index for Workbook::formula()
+    uint8_t boolErr(int i) const { return uint8_t(w[0] >> (8 * i)); }
+
+    static Cell number(uint16_t xf, double d)
+    {
+        Cell c;
+        c.type = Number;
+        c.xf = xf;
+        c.setNumber(d);
+        return c;
+    }
+    static Cell text(uint16_t xf, int sst)
+    {
+        Cell c;
+        c.type = Text;
+        c.xf = xf;
+        c.w[0] = uint32_t(sst);
+        return c;
+    }
+    static Cell formulaCell(uint16_t xf, uint32_t index)
+    {
+        Cell c;
+        c.type = Formula;
+        c.xf = xf;
+        c.w[0] = index;
+        return c;
+    }
+    static Cell boolErrCell(uint16_t xf, uint8_t value, uint8_t isError)
+    {
+        Cell c;
+        c.type = BoolErr;
+        c.xf = xf;
+        c.w[0] = uint32_t(value) | uint32_t(isError) << 8;
+        return c;
+    }
 };
+static_assert(sizeof(Cell) == 12, "cells are kept small");
 
 // A map kept sorted in one block of memory: fills and saves walk it in order and mostly
 // append, where a node-based map pays an allocation and a cache miss per entry.
@@ -178,21 +228,40 @@ public:
     bool setText(int sheet, int row, int col, const QString& text, QString* error);
     bool setNumber(int sheet, int row, int col, double v, QString* error);
     bool setBlank(int sheet, int row, int col, QString* error);
+    // Writes c's value; an existing cell keeps its format, a new one takes its row's or column's.
+    bool setCell(int sheet, int row, int col, const Cell& c, QString* error) { return writeCell(sheet, row, col, c, error); }
     // Room for about n more distinct texts, so a large fill does not rehash its way up.
     void reserveTexts(size_t n);
     // Inserts count copies of row at row itself: rows from there move down, dependants follow.
-    bool insertRowCopies(int sheet, int row, int count, QString* error);
+    // fill, when given, sets the values of the rows while they are made: it is called once for
+    // each copy from the top and last for the original row (count + 1 calls), with that row's
+    // cells in column order; false from it stops the filling (its error already set) and the
+    // insertion still completes, returning false.
+    using RowFill = std::function<bool(int index, CellMap::value_type* cells, size_t n)>;
+    bool insertRowCopies(int sheet, int row, int count, QString* error, const RowFill& fill = {});
+
+    // A cell's new value that keeps its format, as setNumber/setText check it; col names the
+    // column whose last text is compared first (texts repeat down a column).
+    static bool putNumber(Cell& c, double v, QString* error);
+    bool putText(Cell& c, const QString& t, int col, QString* error);
+    static void putBlank(Cell& c) { c = Cell{Cell::Blank, 0, c.xf, {0, 0}}; }
 
     // Raw views for the structure checker and tests.
     const std::vector<Record>& globals() const { return globals_; }
     const std::vector<Sheet>& sheets() const { return sheets_; }
     const std::vector<SstString>& strings() const { return strings_; }
+    const FormulaData& formula(const Cell& c) const { return formulas_[c.formula()]; }
 
 private:
     bool adoptOle(OleFile&& f, QString* error);
+    // The Workbook stream, to sink when given, else into *memory.
+    bool writeStream(StreamSink* sink, QByteArray* memory);
     bool editable(int sheet, QString* error);
     void unshareSheet(Sheet& s);
     int internString(const SstString& s);
+    // Formula data is never changed in place: cells that share an entry (copies) stay right,
+    // and a changed formula gets a new entry.
+    uint32_t addFormula(FormulaData f);
     int internText(const QString& t);
     bool writeCell(int sheet, int row, int col, Cell c, QString* error);
     bool parseGlobals(const std::vector<Record>& recs, QString* error);
@@ -208,6 +277,7 @@ private:
     std::vector<Record> globals_; // without SST/EXTSST/BOUNDSHEET contents, which are rebuilt
     int sstAt_ = -1;              // position of SST in globals_
     std::vector<SstString> strings_;
+    std::deque<FormulaData> formulas_;
     std::map<SstString, int> stringIndex_; // rich strings
     // Plain strings, the common case: an open-addressing table of indexes into strings_, so a
     // fill of many texts allocates no node and copies no key.
@@ -223,6 +293,7 @@ private:
         void insertAt(size_t at, uint32_t h, int index);
     };
     TextIndex plainIndex_;
+    std::array<int, 256> recentText_; // by column: the last plain text written there, or -1
     std::vector<Sheet> sheets_;
     int active_ = 0;
     // The last written cell: fills write neighbouring cells, so the next one is usually near.

@@ -1,32 +1,71 @@
-// The .xlsx output of the workbook engine: a template's first row kept, cells set, file written.
+// The .xlsx side of the workbook engine: a template's first sheet read with its formats, cells set, a new file written.
 #pragma once
 
 #include <QString>
 #include <QVariant>
 
 #include <map>
+#include <vector>
 
 namespace xls {
 
 class XlsxBook {
 public:
-    // Reads the first sheet's name and its first row from an .xlsx template.
+    // What the template's cell format says, in the terms the writer can reproduce.
+    struct Style {
+        QString font;
+        double size = 0; // 0: the writer's default
+        bool bold = false, italic = false, strike = false;
+        int underline = 0;       // 0 none, 1 single, 2 double
+        quint32 color = 0;       // font colour, RGB; 0 automatic
+        quint32 fill = 0;        // solid fill colour, RGB | 1 << 24 when set
+        int numFmtId = 0;        // built-in format, when numFmt is empty
+        QString numFmt;          // custom format code
+        int hAlign = 0, vAlign = 0; // writer's alignment constants, 0 none
+        bool wrap = false;
+        int border[4] = {0, 0, 0, 0}; // left, right, top, bottom in the writer's styles
+    };
+
+    // Reads the first sheet of an .xlsx template: its name, cells, formulas, formats,
+    // column widths, row heights and merged ranges. The file is not changed.
     bool openTemplate(const QString& path, QString* error);
-    // Writes a new .xlsx with the kept row and every cell set since; never replaces a file.
+    // Writes a new .xlsx with everything kept and set since; never replaces a file.
     bool save(const QString& path, QString* error) const;
 
     QString sheetName() const { return sheetName_; }
     int lastRow() const; // 0-based, -1 when empty
     int lastCol() const;
-    QVariant value(int row, int col) const;
-    bool setValue(int row, int col, const QVariant& v, QString* error); // QString, number or null
+    QVariant value(int row, int col) const; // a formula cell gives its last computed value
+    bool isFormula(int row, int col) const;
+    const Style* styleAt(int row, int col) const; // nullptr for a cell without a format
+    // QString, number, bool or null; the cell keeps its format, a formula there is replaced.
+    bool setValue(int row, int col, const QVariant& v, QString* error);
+    // count copies of row placed at row, the rows from row down moved below them; formulas,
+    // heights and merges follow, and a range that ends in a moved row grows with it.
     bool insertRowCopies(int row, int count, QString* error);
 
 private:
-    static quint32 key(int r, int c) { return quint32(r) << 14 | quint32(c); }
+    struct Cell {
+        QVariant value;
+        QString formula; // without '='; empty for a constant
+        int style = -1;  // index into styles_, -1 none
+    };
+    struct Merge {
+        int r1, c1, r2, c2;
+    };
+    static quint64 key(int r, int c) { return quint64(r) << 14 | quint64(c); }
+
     QString sheetName_ = QStringLiteral("Sheet1");
-    std::map<quint32, QVariant> cells_;
-    int headerRows_ = 0;
+    std::map<quint64, Cell> cells_;
+    std::vector<Style> styles_;
+    std::map<int, double> rowHeights_; // custom heights by row
+    struct ColWidth {
+        int first, last;
+        double width;
+        bool hidden;
+    };
+    std::vector<ColWidth> colWidths_;
+    std::vector<Merge> merges_;
 };
 
 } // namespace xls

@@ -106,6 +106,77 @@ TEST(ExpXLSOLE, FillRowsCopiesTheDataRowMerges)
     EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 6, 4), QStringLiteral("60.25"));
 }
 
+// A fill far larger than the writer's window: the file holds exactly the stream built in
+// memory (late offsets patched in place), and outside readers see every record and the total.
+TEST(ExpXLSOLE, LargeFillIsSavedWhole)
+{
+    Engine e;
+    ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false));
+    constexpr int n = 20000;
+    std::vector<QVariantList> list;
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        list.push_back({QStringLiteral("Titular %1").arg(i), QString::number(1800101260000LL + i), i % 7 * 10,
+                        QStringLiteral("2024-01-15")});
+        sum += i % 7 * 10;
+    }
+    auto rows = payments(std::move(list));
+    ASSERT_TRUE(e.xls.FillRows(rows)) << e.xls.lastError().toStdString();
+    const QByteArray inMemory = e.xls.workbook()->serialize();
+    ASSERT_GT(inMemory.size(), 1 << 20);
+    ASSERT_TRUE(e.xls.FinishWorkbook(false)) << e.xls.lastError().toStdString();
+    EXPECT_TRUE(workbookStream(e.xls.workFile()) == inMemory);
+    EXPECT_TRUE(xls::checkStructureFile(e.xls.workFile()).isEmpty());
+    const QJsonObject s = xlrdSheet(oracle(QStringLiteral("xlrd"), e.xls.workFile()), 0);
+    EXPECT_EQ(xlrdCell(s, 11 + n - 1, 1).toDouble(), double(n));
+    EXPECT_EQ(xlrdCell(s, 11 + n - 1, 2).toString(), QStringLiteral("Titular %1").arg(n - 1));
+    EXPECT_EQ(xlrdCell(s, 11 + n, 1).toString(), QStringLiteral("TOTAL GENERAL"));
+    EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 11 + n, 4), QString::number(sum));
+}
+
+// A source read through value() only, that may know its count, not know it, or announce more
+// records than it gives: the rows left over lose their markers.
+class ListSource final : public TRowSource {
+public:
+    ListSource(std::vector<QVariantList> rows, int announced) : rows_(std::move(rows)), announced_(announced) {}
+    int columnCount() const override { return 2; }
+    QString columnName(int i) const override { return i == 0 ? QStringLiteral("TITULAR") : QStringLiteral("CUANTUM"); }
+    Kind columnKind(int i) const override { return i == 0 ? Kind::Text : Kind::Number; }
+    bool rewind() override { pos_ = -1; return true; }
+    bool next() override { return ++pos_ < int(rows_.size()); }
+    QVariant value(int i) const override { return rows_[size_t(pos_)][i]; }
+    int rowCount() const override { return announced_; }
+
+private:
+    std::vector<QVariantList> rows_;
+    int announced_;
+    int pos_ = -1;
+};
+
+TEST(ExpXLSOLE, FillRowsFromSourcesThatCountDifferently)
+{
+    const std::vector<QVariantList> three{{QStringLiteral("Ana"), 10}, {QStringLiteral("Dan"), 0}, {QStringLiteral("Ion"), 30.5}};
+    struct Case { const char* what; int announced; int filledRows; };
+    for (const Case& c : {Case{"known", 3, 3}, Case{"unknown", -1, 3}, Case{"announces five", 5, 5}}) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false));
+        ListSource src(three, c.announced);
+        ASSERT_TRUE(e.xls.FillRows(src)) << e.xls.lastError().toStdString();
+        ASSERT_TRUE(e.xls.FinishWorkbook(false));
+        const QJsonObject s = xlrdSheet(oracle(QStringLiteral("xlrd"), e.xls.workFile()), 0);
+        EXPECT_EQ(xlrdCell(s, 11, 2).toString(), QStringLiteral("Ana"));
+        EXPECT_EQ(xlrdCell(s, 13, 2).toString(), QStringLiteral("Ion"));
+        EXPECT_EQ(xlrdCell(s, 13, 4).toDouble(), 30.5);
+        EXPECT_TRUE(isEmptyCell(s, 12, 4)); // 0 is the empty value
+        for (int r = 14; r < 11 + c.filledRows; ++r)
+            for (int col : {1, 2, 4}) // the marked columns the source has
+                EXPECT_TRUE(isEmptyCell(s, r, col)) << "row " << r << " column " << col;
+        EXPECT_EQ(xlrdCell(s, 11 + c.filledRows, 1).toString(), QStringLiteral("TOTAL GENERAL"));
+        EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 11 + c.filledRows, 4), QStringLiteral("40.5"));
+    }
+}
+
 TEST(ExpXLSOLE, EmptyValueCanBeZero)
 {
     Engine e;
@@ -211,7 +282,7 @@ TEST(ExpXLSOLE, XlsxTemplateKeepsItsHeaderRow)
     ASSERT_TRUE(QFile::exists(model));
     ASSERT_TRUE(e.xls.OpenTemplate(model, true)) << e.xls.lastError().toStdString();
     EXPECT_TRUE(e.xls.programMode());
-    EXPECT_EQ(e.xls.LastRow(), 1);
+    EXPECT_EQ(e.xls.LastRow(), 2); // the template's rows are all kept
     for (int r = 2; r <= 4; ++r) {
         ASSERT_TRUE(e.xls.SetCell(r, 1, QStringLiteral("C%1").arg(r)));
         ASSERT_TRUE(e.xls.SetCell(r, 2, QStringLiteral("Ștefan Ion")));

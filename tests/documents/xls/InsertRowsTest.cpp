@@ -119,7 +119,7 @@ void checkAreaCacheMoved(const xls::Workbook& wb)
     const auto& cells = wb.sheets()[1].cells;
     auto it = cells.find(xls::Sheet::key(11, 3));
     ASSERT_TRUE(it != cells.end() && it->second.type == xls::Cell::Formula);
-    const QByteArray& cb = it->second.formula->rgcb;
+    const QByteArray& cb = wb.formula(it->second).rgcb;
     ASSERT_EQ(cb.size(), 18);
     EXPECT_EQ((std::vector<int>{xls::rd16(cb, 2), xls::rd16(cb, 4), xls::rd16(cb, 10), xls::rd16(cb, 12)}),
               (std::vector<int>{2, 6, 9, 9})); // the same rows as the tokens: A3:A7 and A10

@@ -1,5 +1,7 @@
 # Outside readers for the workbook tests (xlrd, Gnumeric's ssconvert), answering in JSON.
 # xlrd gives values, merges, formats and names; ssconvert gives formula texts and recalculated values.
+# xlsxxml reads an .xlsx's own XML (cell types, looks, merges, widths, heights); shown gives Gnumeric's displayed
+# texts; model lets ssconvert write an .xlsx template from a file it reads.
 import csv, glob, gzip, json, os, re, subprocess, sys, tempfile
 
 def dump_xlrd(path):
@@ -103,7 +105,88 @@ def csv_to_xlsx(src, dst):
     subprocess.run(['ssconvert', src, dst], check=True, capture_output=True)
     return {'ok': True}
 
+BUILTIN_FORMATS = {0: 'General', 1: '0', 2: '0.00', 3: '#,##0', 4: '#,##0.00', 9: '0%', 10: '0.00%',
+                   11: '0.00E+00', 12: '# ?/?', 13: '# ??/??', 14: 'mm-dd-yy', 15: 'd-mmm-yy', 16: 'd-mmm',
+                   17: 'mmm-yy', 18: 'h:mm AM/PM', 19: 'h:mm:ss AM/PM', 20: 'h:mm', 21: 'h:mm:ss',
+                   22: 'm/d/yy h:mm', 45: 'mm:ss', 46: '[h]:mm:ss', 47: 'mmss.0', 48: '##0.0E+0', 49: '@'}
+
+def xlsx_xml(path):
+    """The first sheet of an .xlsx read from its XML parts: each cell's type, value, formula and look."""
+    import xml.etree.ElementTree as ET, zipfile
+    M = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+    R = '{http://schemas.openxmlformats.org/officeDocument/2006/relationships}'
+    z = zipfile.ZipFile(path)
+    names = set(z.namelist())
+    wb = ET.fromstring(z.read('xl/workbook.xml'))
+    first = wb.find(f'{M}sheets/{M}sheet')
+    rels = ET.fromstring(z.read('xl/_rels/workbook.xml.rels'))
+    target = next(r.get('Target') for r in rels if r.get('Id') == first.get(f'{R}id'))
+    target = target[1:] if target.startswith('/') else 'xl/' + target
+    shared = []
+    if 'xl/sharedStrings.xml' in names:
+        for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall(f'{M}si'):
+            shared.append(''.join(t.text or '' for t in si.findall(f'{M}t') + si.findall(f'{M}r/{M}t')))
+    st = ET.fromstring(z.read('xl/styles.xml'))
+    fmts = dict(BUILTIN_FORMATS)
+    for nf in st.iter(f'{M}numFmt'):
+        fmts[int(nf.get('numFmtId'))] = nf.get('formatCode')
+    def on(el):
+        return el is not None and el.get('val', '1') not in ('0', 'false')
+    fonts = [{'bold': on(f.find(f'{M}b')), 'italic': on(f.find(f'{M}i')),
+              'font': (f.find(f'{M}name').get('val') if f.find(f'{M}name') is not None else None),
+              'size': (float(f.find(f'{M}sz').get('val')) if f.find(f'{M}sz') is not None else None)}
+             for f in st.find(f'{M}fonts')]
+    fills = []
+    for f in st.find(f'{M}fills'):
+        p = f.find(f'{M}patternFill')
+        fg = p.find(f'{M}fgColor') if p is not None else None
+        fills.append(fg.get('rgb') if p is not None and p.get('patternType') == 'solid' and fg is not None else None)
+    def edge(b, *sides):  # left/right may be written as start/end
+        el = next((b.find(f'{M}{s}') for s in sides if b.find(f'{M}{s}') is not None), None)
+        return (el.get('style') if el is not None else None) or 'none'
+    borders = [[edge(b, 'left', 'start'), edge(b, 'right', 'end'), edge(b, 'top'), edge(b, 'bottom')]
+               for b in st.find(f'{M}borders')]
+    xfs = list(st.find(f'{M}cellXfs'))
+    sheet = ET.fromstring(z.read(target))
+    cells = {}
+    for c in sheet.iter(f'{M}c'):
+        t = c.get('t', 'n')
+        v, f = c.find(f'{M}v'), c.find(f'{M}f')
+        if t == 's':
+            value = shared[int(v.text)] if v is not None else None
+        elif t == 'inlineStr':
+            value = ''.join(x.text or '' for x in c.iter(f'{M}t'))
+        elif t == 'n':
+            value = float(v.text) if v is not None and v.text else None
+        else:
+            value = v.text if v is not None else None
+        xf = xfs[int(c.get('s', '0'))] if xfs else None
+        look = {'fmt': 'General', 'bold': False, 'italic': False, 'font': None, 'size': None, 'fill': None,
+                'border': ['none'] * 4, 'halign': None}
+        if xf is not None:
+            look.update(fonts[int(xf.get('fontId', '0'))])
+            look['fmt'] = fmts.get(int(xf.get('numFmtId', '0')), 'General')
+            look['fill'] = fills[int(xf.get('fillId', '0'))]
+            look['border'] = borders[int(xf.get('borderId', '0'))]
+            al = xf.find(f'{M}alignment')
+            look['halign'] = al.get('horizontal') if al is not None and al.get('horizontal') != 'general' else None
+        cells[c.get('r')] = dict(look, t=t, v=value, f=(f.text if f is not None else None))
+    merges = sorted(m.get('ref') for m in sheet.iter(f'{M}mergeCell'))
+    cols = [[int(c.get('min')), int(c.get('max')), float(c.get('width', '0'))] for c in sheet.iter(f'{M}col')]
+    heights = {r.get('r'): float(r.get('ht')) for r in sheet.iter(f'{M}row') if r.get('customHeight') in ('1', 'true')}
+    return {'sheet': first.get('name'), 'cells': cells, 'merges': merges, 'cols': cols, 'heights': heights}
+
+def xlsx_shown(path):
+    """The first sheet's cells as Gnumeric shows them (number and date formats applied), after recalculation."""
+    with tempfile.TemporaryDirectory() as d:
+        o = os.path.join(d, 'out.csv')
+        subprocess.run(['ssconvert', '--recalc', '-T', 'Gnumeric_stf:stf_assistant', '-O', 'format=preserve separator=,',
+                        path, o], check=True, capture_output=True)
+        with open(o, newline='', encoding='utf-8') as fh:
+            return list(csv.reader(fh))
+
 cmd, path = sys.argv[1], sys.argv[2]
-fn = {'xlrd': dump_xlrd, 'formulas': formulas, 'recalc': recalc, 'xlsx': xlsx_cells}.get(cmd)
-result = csv_to_xlsx(path, sys.argv[3]) if cmd == 'csv2xlsx' else fn(path)
+fn = {'xlrd': dump_xlrd, 'formulas': formulas, 'recalc': recalc, 'xlsx': xlsx_cells, 'xlsxxml': xlsx_xml, 'shown': xlsx_shown}.get(cmd)
+# csv2xlsx and model both let ssconvert write an .xlsx from a file it reads (CSV, SpreadsheetML 2003).
+result = csv_to_xlsx(path, sys.argv[3]) if cmd in ('csv2xlsx', 'model') else fn(path)
 json.dump(result, sys.stdout, ensure_ascii=False)
