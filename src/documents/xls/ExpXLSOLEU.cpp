@@ -329,8 +329,9 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
         const QVariant* value = nullptr;
     };
     const QVariant none;
-    QVariant held;
-    QString textHeld;
+    // Values that are not lent by the source are held by column until their row is written.
+    std::vector<QVariant> held(size_t(lc + 1));
+    std::vector<QString> textHeld(size_t(lc + 1));
     bool exhausted = false;
     auto record = [&](int n) {
         exhausted = exhausted || (!buffered && !records.next());
@@ -350,8 +351,8 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
         }
         const QVariant* pv = buffered ? &rows[size_t(n)][a] : records.peek(a);
         if (!pv) {
-            held = records.value(a);
-            pv = &held;
+            held[size_t(c)] = records.value(a);
+            pv = &held[size_t(c)];
         }
         const QVariant& v = *pv;
         switch (kinds[size_t(a)]) {
@@ -360,13 +361,17 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
             if (v.typeId() == QMetaType::QString) {
                 p.text = static_cast<const QString*>(v.constData());
             } else {
-                textHeld = v.isNull() ? QString() : v.toString();
-                p.text = &textHeld;
+                textHeld[size_t(c)] = v.isNull() ? QString() : v.toString();
+                p.text = &textHeld[size_t(c)];
             }
             break;
         case TRowSource::Kind::Number: {
-            bool isNum = false;
-            const double d = v.toDouble(&isNum);
+            bool isNum = true;
+            const int type = v.typeId();
+            const double d = type == QMetaType::Double     ? *static_cast<const double*>(v.constData())
+                           : type == QMetaType::Int        ? *static_cast<const int*>(v.constData())
+                           : type == QMetaType::LongLong   ? double(*static_cast<const qlonglong*>(v.constData()))
+                                                           : v.toDouble(&isNum);
             if (isNum && d != 0) {
                 p.kind = Put::Number;
                 p.number = d;

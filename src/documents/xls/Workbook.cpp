@@ -19,6 +19,12 @@ namespace xls {
 
 namespace {
 
+// Equal texts, compared inline: the fill asks this for most of the cells it writes.
+inline bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && (b.isEmpty() || std::memcmp(a.data(), b.data(), size_t(b.size()) * 2) == 0);
+}
+
 const QString kDamaged = QStringLiteral("Registrul Excel este deteriorat: ");
 
 struct PosRecord {
@@ -290,7 +296,8 @@ bool Workbook::parseStream(const QByteArray& stream, QString* error)
     hintSheet_ = -1;
     globals_.clear();
     strings_.clear();
-    stringIndex_.clear();
+    chars_.clear();
+    rich_.clear();
     plainIndex_.clear();
     recentText_.fill(-1);
     sheets_.clear();
@@ -428,32 +435,41 @@ bool Workbook::parseGlobals(const std::vector<Record>& recs, QString* error)
             for (uint32_t n = 0; n < unique && !rd.atEnd(); ++n) {
                 uint16_t cch;
                 uint8_t flags;
-                SstString s;
+                QString text;
+                QByteArray runs, ext;
                 uint16_t cRun = 0;
                 uint32_t cbExt = 0;
                 bool ok = rd.u16(&cch) && rd.u8(&flags);
                 if (ok && (flags & 8)) ok = rd.u16(&cRun);
                 if (ok && (flags & 4)) ok = rd.u32(&cbExt);
-                ok = ok && rd.chars(cch, flags & 1, &s.text);
-                ok = ok && rd.bytes(int(cRun) * 4, &s.runs);
-                ok = ok && cbExt < (1u << 24) && rd.bytes(int(cbExt), &s.extRst);
+                ok = ok && rd.chars(cch, flags & 1, &text);
+                ok = ok && rd.bytes(int(cRun) * 4, &runs);
+                ok = ok && cbExt < (1u << 24) && rd.bytes(int(cbExt), &ext);
                 if (!ok) {
                     if (error) *error = kDamaged + QStringLiteral("tabela de texte trunchiata");
                     return false;
                 }
-                strings_.push_back(std::move(s));
+                StringEntry e;
+                e.off = uint32_t(chars_.size());
+                e.len = uint32_t(text.size());
+                chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
+                if (!runs.isEmpty() || !ext.isEmpty()) {
+                    e.rich = int32_t(rich_.size());
+                    rich_.emplace_back(runs, ext);
+                }
+                strings_.push_back(e);
             }
         }
     }
     plainIndex_.reserve(strings_.size());
     for (size_t k = 0; k < strings_.size(); ++k) {
-        if (strings_[k].runs.isEmpty() && strings_[k].extRst.isEmpty()) {
-            const uint32_t h = TextIndex::hashOf(strings_[k].text);
+        if (strings_[k].rich < 0) { // rich texts are kept as read; new texts are plain
+            const QStringView t = stringText(k);
+            const uint32_t h = TextIndex::hashOf(t);
             size_t at = 0;
-            if (plainIndex_.find(strings_[k].text, h, strings_, &at) < 0)
+            if (plainIndex_.find(t, h, *this, &at) < 0)
                 plainIndex_.insertAt(at, h, int(k));
-        } else
-            stringIndex_.emplace(strings_[k], int(k));
+        }
     }
     return true;
 }
@@ -740,11 +756,15 @@ private:
 // The SST and its CONTINUE records are written in place into one pre-sized stretch of the
 // stream: the strings are the bulk of a filled workbook, and a buffer per record or per
 // string costs more than the copy itself.
-void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32_t total)
+void writeSst(StreamWriter& w, const std::vector<uint32_t>& list, uint32_t total, const std::vector<StringEntry>& strings,
+              const std::vector<char16_t>& allChars, const std::vector<std::pair<QByteArray, QByteArray>>& rich)
 {
+    static const QByteArray none;
     qsizetype bound = 12;
-    for (const SstString* s : list)
-        bound += 9 + 2 * s->text.size() + s->runs.size() + s->extRst.size();
+    for (uint32_t k : list) {
+        const StringEntry& e = strings[k];
+        bound += 9 + 2 * qsizetype(e.len) + (e.rich >= 0 ? rich[size_t(e.rich)].first.size() + rich[size_t(e.rich)].second.size() : 0);
+    }
     bound += 5 * (bound / (kMaxRecordData - 16) + 2); // CONTINUE headers and option bytes
     char* p = w.take(bound);
     char* const start = w.out.data();
@@ -783,19 +803,17 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
         }
     };
     for (int i = 0; i < n; ++i) {
-#if defined(__GNUC__) || defined(__clang__)
-        if (i + 8 < n) // the strings lie scattered on the heap: ask for one ahead
-            __builtin_prefetch(list[i + 8]->text.constData());
-#endif
-        const SstString& s = *list[i];
-        const char16_t* chars = reinterpret_cast<const char16_t*>(s.text.constData());
-        const int cch = int(s.text.size());
+        const StringEntry& e = strings[list[i]];
+        const QByteArray& runs = e.rich >= 0 ? rich[size_t(e.rich)].first : none;
+        const QByteArray& extRst = e.rich >= 0 ? rich[size_t(e.rich)].second : none;
+        const char16_t* chars = allChars.data() + e.off;
+        const int cch = int(e.len);
         char16_t any = 0;
         for (int k = 0; k < cch; ++k)
             any |= chars[k];
         const bool high = any > 0xFF;
         const int width = high ? 2 : 1;
-        const int headSize = 3 + (s.runs.isEmpty() ? 0 : 2) + (s.extRst.isEmpty() ? 0 : 4);
+        const int headSize = 3 + (runs.isEmpty() ? 0 : 2) + (extRst.isEmpty() ? 0 : 4);
         if (used() + headSize + width > kMaxRecordData) {
             close();
             open(rt::Continue);
@@ -806,14 +824,14 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
             extAt += 8;
         }
         wr16(p, uint16_t(cch));
-        p[2] = char((high ? 1 : 0) | (s.runs.isEmpty() ? 0 : 8) | (s.extRst.isEmpty() ? 0 : 4));
+        p[2] = char((high ? 1 : 0) | (runs.isEmpty() ? 0 : 8) | (extRst.isEmpty() ? 0 : 4));
         p += 3;
-        if (!s.runs.isEmpty()) {
-            wr16(p, uint16_t(s.runs.size() / 4));
+        if (!runs.isEmpty()) {
+            wr16(p, uint16_t(runs.size() / 4));
             p += 2;
         }
-        if (!s.extRst.isEmpty()) {
-            wr32(p, uint32_t(s.extRst.size()));
+        if (!extRst.isEmpty()) {
+            wr32(p, uint32_t(extRst.size()));
             p += 4;
         }
         int done = 0;
@@ -835,8 +853,8 @@ void writeSst(StreamWriter& w, const std::vector<const SstString*>& list, uint32
             p += qsizetype(take) * width;
             done += take;
         }
-        appendSplit(s.runs, 4);
-        appendSplit(s.extRst, 1);
+        appendSplit(runs, 4);
+        appendSplit(extRst, 1);
     }
     close();
     w.n = p - start;
@@ -1091,7 +1109,7 @@ QByteArray Workbook::serialize()
 bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
 {
     std::vector<int> remap(strings_.size(), -1);
-    std::vector<const SstString*> used;
+    std::vector<uint32_t> used;
     uint32_t total = 0;
     qsizetype formulaBytes = 0;
     for (const auto& s : sheets_)
@@ -1103,7 +1121,7 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
                 ++total;
                 if (remap[size_t(c.sst())] < 0) {
                     remap[size_t(c.sst())] = int(used.size());
-                    used.push_back(&strings_[size_t(c.sst())]);
+                    used.push_back(uint32_t(c.sst()));
                 }
             }
     // To a sink the stream goes through a window of this size; in memory it is sized once.
@@ -1124,8 +1142,10 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
     for (const auto& g : globals_)
         estimate += 4 + g.data.size() + 16;
     qsizetype sstBytes = 12;
-    for (const auto& st : used)
-        sstBytes += 9 + 2 * st->text.size() + st->runs.size() + st->extRst.size();
+    for (uint32_t k : used) {
+        const StringEntry& e = strings_[k];
+        sstBytes += 9 + 2 * qsizetype(e.len) + (e.rich >= 0 ? rich_[size_t(e.rich)].first.size() + rich_[size_t(e.rich)].second.size() : 0);
+    }
     estimate += sstBytes + 5 * (sstBytes / (kMaxRecordData - 16) + 2) + 8 * qsizetype(used.size() / 8 + 2);
     for (const auto& s : sheets_) {
         estimate += 16 + 2 * s.name.size();
@@ -1149,7 +1169,7 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
                 w.putRecord(rt::BoundSheet, d);
             }
         } else if (g.type == rt::Sst && g.data.isEmpty()) {
-            writeSst(w, used, total);
+            writeSst(w, used, total, strings_, chars_, rich_);
         } else if (g.type == rt::Window1 && g.data.size() >= 18) {
             QByteArray d = g.data;
             wr16(d, 10, uint16_t(active_));
@@ -1189,18 +1209,6 @@ bool Workbook::save(const QString& path, QString* error)
 // ---------------------------------------------------------------------------------------------
 // Reading cells and sheets
 
-int Workbook::internString(const SstString& s)
-{
-    if (s.runs.isEmpty() && s.extRst.isEmpty())
-        return internText(s.text);
-    auto it = stringIndex_.find(s);
-    if (it != stringIndex_.end())
-        return it->second;
-    strings_.push_back(s);
-    stringIndex_.emplace(s, int(strings_.size() - 1));
-    return int(strings_.size() - 1);
-}
-
 uint32_t Workbook::addFormula(FormulaData f)
 {
     formulas_.push_back(std::move(f));
@@ -1209,10 +1217,28 @@ uint32_t Workbook::addFormula(FormulaData f)
 
 uint32_t Workbook::TextIndex::hashOf(QStringView t)
 {
-    // Qt's string hash reads several units at a time; the table lives only in memory, so any
-    // well-mixed hash of this process will do.
-    const size_t h = qHash(t, 0);
-    return uint32_t(h ^ (uint64_t(h) >> 32));
+    // The table lives only in memory, so any well-mixed hash of this process will do: four
+    // UTF-16 units at a time, multiplied and folded.
+    const char* p = reinterpret_cast<const char*>(t.data());
+    size_t left = size_t(t.size()) * 2;
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ left;
+    auto mix = [&](uint64_t v) {
+        h ^= v;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    };
+    for (; left >= 8; p += 8, left -= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        mix(v);
+    }
+    if (left > 0) {
+        uint64_t v = 0;
+        std::memcpy(&v, p, left);
+        mix(v);
+    }
+    h *= 0x94D049BB133111EBull;
+    return uint32_t(h ^ (h >> 32));
 }
 
 void Workbook::TextIndex::reserve(size_t n)
@@ -1234,7 +1260,7 @@ void Workbook::TextIndex::reserve(size_t n)
         }
 }
 
-int Workbook::TextIndex::find(QStringView t, uint32_t h, const std::vector<SstString>& strings, size_t* at) const
+int Workbook::TextIndex::find(QStringView t, uint32_t h, const Workbook& book, size_t* at) const
 {
     if (table.empty()) {
         *at = 0;
@@ -1243,7 +1269,7 @@ int Workbook::TextIndex::find(QStringView t, uint32_t h, const std::vector<SstSt
     const size_t mask = table.size() - 1;
     size_t i = h & mask;
     while (table[i].index >= 0) {
-        if (table[i].hash == h && strings[size_t(table[i].index)].text == t)
+        if (table[i].hash == h && sameText(book.stringText(size_t(table[i].index)), t))
             return table[i].index;
         i = (i + 1) & mask;
     }
@@ -1264,20 +1290,22 @@ void Workbook::reserveTexts(size_t n)
     plainIndex_.reserve(n / 4);
 }
 
-int Workbook::internText(const QString& t)
+int Workbook::internText(QStringView t)
 {
     const uint32_t h = TextIndex::hashOf(t);
     size_t at = 0;
-    const int found = plainIndex_.find(t, h, strings_, &at);
+    const int found = plainIndex_.find(t, h, *this, &at);
     if (found >= 0)
         return found;
     if (2 * (plainIndex_.used + 1) > plainIndex_.table.size()) {
         plainIndex_.reserve(std::max<size_t>(plainIndex_.used, 16));
-        plainIndex_.find(t, h, strings_, &at);
+        plainIndex_.find(t, h, *this, &at);
     }
-    SstString s;
-    s.text = t;
-    strings_.push_back(std::move(s));
+    StringEntry e;
+    e.off = uint32_t(chars_.size());
+    e.len = uint32_t(t.size());
+    chars_.insert(chars_.end(), t.utf16(), t.utf16() + t.size());
+    strings_.push_back(e);
     plainIndex_.insertAt(at, h, int(strings_.size() - 1));
     return int(strings_.size() - 1);
 }
@@ -1360,7 +1388,7 @@ CellValue Workbook::value(int sheet, int row, int col) const
     switch (c.type) {
     case Cell::Blank: break;
     case Cell::Number: v.kind = CellValue::Number; v.number = c.number(); break;
-    case Cell::Text: v.kind = CellValue::Text; v.text = strings_[size_t(c.sst())].text; break;
+    case Cell::Text: v.kind = CellValue::Text; v.text = stringText(size_t(c.sst())).toString(); break;
     case Cell::BoolErr:
         v.kind = c.boolErr(1) ? CellValue::Error : CellValue::Bool;
         v.number = c.boolErr(0);
@@ -1531,7 +1559,7 @@ bool Workbook::putText(Cell& c, const QString& t, int col, QString* error)
     // A column often repeats the text above it (a locality, a month): the last text of each
     // column is checked first, which costs one comparison against memory still in cache.
     int& recent = recentText_[size_t(col) & 0xFF];
-    if (recent < 0 || size_t(recent) >= strings_.size() || strings_[size_t(recent)].text != t)
+    if (recent < 0 || size_t(recent) >= strings_.size() || !sameText(stringText(size_t(recent)), t))
         recent = internText(t);
     c = Cell::text(c.xf, recent);
     return true;

@@ -19,17 +19,12 @@
 
 namespace xls {
 
-// One shared string: its characters plus the raw rich-text runs and phonetic block.
-struct SstString {
-    QString text;
-    QByteArray runs;   // cRun * 4 bytes
-    QByteArray extRst; // cbExtRst bytes
-    bool operator<(const SstString& o) const
-    {
-        if (text != o.text) return text < o.text;
-        if (runs != o.runs) return runs < o.runs;
-        return extRst < o.extRst;
-    }
+// One text of the string table: its characters lie in the table's one block of characters
+// (a fill of many texts allocates nothing per text, and saving reads them in order); rich is
+// the index of its formatting runs and phonetic block, or -1 for a plain text.
+struct StringEntry {
+    uint32_t off = 0, len = 0;
+    int32_t rich = -1;
 };
 
 struct FormulaData {
@@ -249,7 +244,8 @@ public:
     // Raw views for the structure checker and tests.
     const std::vector<Record>& globals() const { return globals_; }
     const std::vector<Sheet>& sheets() const { return sheets_; }
-    const std::vector<SstString>& strings() const { return strings_; }
+    int stringCount() const { return int(strings_.size()); }
+    QStringView stringText(size_t i) const { return {chars_.data() + strings_[i].off, qsizetype(strings_[i].len)}; }
     const FormulaData& formula(const Cell& c) const { return formulas_[c.formula()]; }
 
 private:
@@ -258,11 +254,10 @@ private:
     bool writeStream(StreamSink* sink, QByteArray* memory);
     bool editable(int sheet, QString* error);
     void unshareSheet(Sheet& s);
-    int internString(const SstString& s);
     // Formula data is never changed in place: cells that share an entry (copies) stay right,
     // and a changed formula gets a new entry.
     uint32_t addFormula(FormulaData f);
-    int internText(const QString& t);
+    int internText(QStringView t);
     bool writeCell(int sheet, int row, int col, Cell c, QString* error);
     bool parseGlobals(const std::vector<Record>& recs, QString* error);
     bool parseSheet(Sheet& s, std::vector<Record> recs, QString* error);
@@ -276,9 +271,10 @@ private:
     OleFile ole_;
     std::vector<Record> globals_; // without SST/EXTSST/BOUNDSHEET contents, which are rebuilt
     int sstAt_ = -1;              // position of SST in globals_
-    std::vector<SstString> strings_;
+    std::vector<StringEntry> strings_;
+    std::vector<char16_t> chars_;
+    std::vector<std::pair<QByteArray, QByteArray>> rich_; // runs (cRun * 4 bytes), phonetic block
     std::deque<FormulaData> formulas_;
-    std::map<SstString, int> stringIndex_; // rich strings
     // Plain strings, the common case: an open-addressing table of indexes into strings_, so a
     // fill of many texts allocates no node and copies no key.
     struct TextIndex {
@@ -289,7 +285,7 @@ private:
         void clear() { table.clear(); used = 0; }
         void reserve(size_t n);
         // The string's index, or -1; *at is where it would go.
-        int find(QStringView t, uint32_t h, const std::vector<SstString>& strings, size_t* at) const;
+        int find(QStringView t, uint32_t h, const Workbook& book, size_t* at) const;
         void insertAt(size_t at, uint32_t h, int index);
     };
     TextIndex plainIndex_;
