@@ -10,14 +10,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cstdio>
 
 namespace {
 
 constexpr int kRecords = 10000;
 const QString kTemplate = QStringLiteral(TERMIVA_TEST_DATA "/xls/bench-stat.xls");
-double g_ours = 0, g_office = 0;
+double g_ours = 0, g_office = 0, g_first = 0;
 
 TVectorRows records()
 {
@@ -44,7 +46,7 @@ void BM_EngineFillAndSave(benchmark::State& state)
     QTemporaryDir dir;
     int n = 0;
     TVectorRows rows = records();
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         TExpXLSOLE xls([&](const QString& stem, const QString& ext) { return dir.filePath(stem + QString::number(n++) + ext); },
@@ -56,10 +58,14 @@ void BM_EngineFillAndSave(benchmark::State& state)
             state.SkipWithError(xls.lastError().toStdString().c_str());
             return;
         }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (g_first == 0)
+            g_first = times.back(); // the run's first fill: nothing kept from an earlier one
         QFile::remove(xls.workFile());
     }
-    g_ours = total / double(state.iterations());
+    // The median, as for the reference: a machine shared with other work adds stray pauses.
+    std::sort(times.begin(), times.end());
+    g_ours = times.empty() ? 0 : times[times.size() / 2];
 }
 BENCHMARK(BM_EngineFillAndSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -94,8 +100,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nengine: %.3f s per fill of %d records (target under 0.5 s)\n", g_ours, kRecords);
+    std::printf("\nengine: %.4f s per fill of %d records, median (target under 0.5 s); the run's first fill %.4f s\n",
+                g_ours, kRecords, g_first);
     if (g_office > 0 && g_ours > 0)
-        std::printf("LibreOffice headless: %.3f s; ratio %.1fx (target at least 50x)\n", g_office, g_office / g_ours);
+        std::printf("LibreOffice headless: %.3f s, median; ratio %.1fx (target at least 50x)\n", g_office, g_office / g_ours);
     return 0;
 }

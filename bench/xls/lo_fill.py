@@ -1,5 +1,5 @@
 # The benchmark's reference: LibreOffice headless, over UNO, fills the same template with the same rows.
-# It saves as Excel 97 and prints the median seconds, load to save, of three fills in one running
+# It saves as Excel 97 and prints the median seconds, load to save, of five fills in one running
 # office (the first one pays for warming up).
 # The values go in with one call (the fastest way LibreOffice offers); the data row's formats are copied.
 import os, shutil, subprocess, sys, tempfile, time
@@ -74,12 +74,12 @@ def main():
         desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
         data = rows(n)
         times = []
-        for k in range(3):
+        for k in range(5):
             target = f'{out}.{k}.xls'
             if os.path.exists(target):
                 os.remove(target)
             times.append(fill(desktop, template, target, data, n))
-        print(f'{sorted(times)[1]:.6f}')
+        print(f'{sorted(times)[len(times) // 2]:.6f}')
         try:
             desktop.terminate()
         except Exception:

@@ -73,11 +73,12 @@ QVariant TVectorRows::value(int i) const
     return rows_[size_t(pos_)][i];
 }
 
-const QVariant* TVectorRows::peek(int i) const
+const QVariant* TVectorRows::currentRow() const
 {
-    if (pos_ < 0 || pos_ >= int(rows_.size()) || i < 0 || i >= rows_[size_t(pos_)].size())
+    // Rows shorter than the column list are read through value(), which fills the gaps.
+    if (pos_ < 0 || pos_ >= int(rows_.size()) || rows_[size_t(pos_)].size() < qsizetype(columns_.size()))
         return nullptr;
-    return &rows_[size_t(pos_)][i];
+    return rows_[size_t(pos_)].constData();
 }
 
 TExpXLSOLE::TExpXLSOLE(WorkFileNameFn workFileName, OpenDocumentFn openDocument)
@@ -333,8 +334,10 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
     std::vector<QVariant> held(size_t(lc + 1));
     std::vector<QString> textHeld(size_t(lc + 1));
     bool exhausted = false;
+    const QVariant* current = nullptr; // the record's values in place, when lent
     auto record = [&](int n) {
         exhausted = exhausted || (!buffered && !records.next());
+        current = exhausted ? nullptr : buffered ? rows[size_t(n)].constData() : records.currentRow();
         if (n > 0 && QCoreApplication::instance())
             QCoreApplication::processEvents();
     };
@@ -349,7 +352,7 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
             p.number = n + 1;
             return p;
         }
-        const QVariant* pv = buffered ? &rows[size_t(n)][a] : records.peek(a);
+        const QVariant* pv = current ? current + a : nullptr;
         if (!pv) {
             held[size_t(c)] = records.value(a);
             pv = &held[size_t(c)];

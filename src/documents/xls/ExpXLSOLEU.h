@@ -27,13 +27,9 @@ public:
     virtual bool rewind() = 0; // before the first record
     virtual bool next() = 0;   // to the next record; false after the last
     virtual QVariant value(int i) const = 0;
-    // The current record's value where the source keeps it, so a large fill copies nothing;
-    // null when the source has no stored value to lend (value() is read instead).
-    virtual const QVariant* peek(int i) const
-    {
-        Q_UNUSED(i);
-        return nullptr;
-    }
+    // The current record's values (columnCount() of them) where the source keeps them, so a
+    // large fill copies nothing; null when it has none to lend (value() is read instead).
+    virtual const QVariant* currentRow() const { return nullptr; }
     virtual int rowCount() const { return -1; } // -1 when only a walk can tell
 };
 
@@ -52,7 +48,7 @@ public:
     bool rewind() override { pos_ = -1; return true; }
     bool next() override { return ++pos_ < int(rows_.size()); }
     QVariant value(int i) const override;
-    const QVariant* peek(int i) const override;
+    const QVariant* currentRow() const override;
     int rowCount() const override { return int(rows_.size()); }
 
 private:

@@ -59,11 +59,9 @@ public:
     {
         return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].value(i) : QVariant();
     }
-    const QVariant* peek(int i) const override
+    const QVariant* currentRow() const override
     {
-        if (pos_ < 0 || pos_ >= int(rows_.size()) || i < 0 || i >= rows_[size_t(pos_)].size())
-            return nullptr;
-        return &rows_[size_t(pos_)][i];
+        return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].constData() : nullptr;
     }
 
 private:

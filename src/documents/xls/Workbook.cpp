@@ -22,7 +22,11 @@ namespace {
 // Equal texts, compared inline: the fill asks this for most of the cells it writes.
 inline bool sameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && (b.isEmpty() || std::memcmp(a.data(), b.data(), size_t(b.size()) * 2) == 0);
+    // Different texts of one length mostly differ at an end (a name, a running number).
+    const qsizetype n = b.size();
+    return a.size() == n
+        && (n == 0 || (a.data()[0] == b.data()[0] && a.data()[n - 1] == b.data()[n - 1]
+                       && std::memcmp(a.data(), b.data(), size_t(n) * 2) == 0));
 }
 
 const QString kDamaged = QStringLiteral("Registrul Excel este deteriorat: ");
@@ -82,6 +86,14 @@ double rkToDouble(uint32_t rk)
 
 bool doubleToRk(double v, uint32_t* rk)
 {
+    // Whole numbers in range, the common case, are exact as they are.
+    if (v >= -536870912.0 && v <= 536870911.0) {
+        const int32_t i = int32_t(v);
+        if (double(i) == v) {
+            *rk = (uint32_t(i) << 2) | 2u;
+            return true;
+        }
+    }
     for (int div = 0; div < 2; ++div) {
         const double w = div ? v * 100.0 : v;
         if (std::isfinite(w) && std::floor(w) == w && w >= -536870912.0 && w <= 536870911.0) {
@@ -756,8 +768,8 @@ private:
 // The SST and its CONTINUE records are written in place into one pre-sized stretch of the
 // stream: the strings are the bulk of a filled workbook, and a buffer per record or per
 // string costs more than the copy itself.
-void writeSst(StreamWriter& w, const std::vector<uint32_t>& list, uint32_t total, const std::vector<StringEntry>& strings,
-              const std::vector<char16_t>& allChars, const std::vector<std::pair<QByteArray, QByteArray>>& rich)
+template <typename Strings, typename Chars>
+void writeSst(StreamWriter& w, const std::vector<uint32_t>& list, uint32_t total, const Strings& strings, const Chars& allChars, const std::vector<std::pair<QByteArray, QByteArray>>& rich)
 {
     static const QByteArray none;
     qsizetype bound = 12;
@@ -982,7 +994,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& 
         CellMap::const_iterator lo, hi;
         RowMap::const_iterator rec; // its ROW data, or end()
     };
-    std::vector<RowSpan> spans;
+    std::vector<RowSpan, Recycling<RowSpan>> spans;
     spans.reserve(s.rows.size() + 64);
     int rMin = -1, rMax = -1, cMin = -1, cMax = -1;
     {
@@ -1248,7 +1260,7 @@ void Workbook::TextIndex::reserve(size_t n)
         want *= 2;
     if (want <= table.size())
         return;
-    std::vector<Slot> old = std::move(table);
+    auto old = std::move(table);
     table.assign(want, Slot{0, -1});
     const size_t mask = want - 1;
     for (const Slot& s : old)
@@ -1287,7 +1299,7 @@ void Workbook::reserveTexts(size_t n)
 {
     n = std::min<size_t>(n, 1u << 20);
     strings_.reserve(strings_.size() + n);
-    plainIndex_.reserve(n / 4);
+    plainIndex_.reserve(n / 2);
 }
 
 int Workbook::internText(QStringView t)
@@ -2033,7 +2045,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     cells.reserve(t.cells.size() + size_t(count) * rowCells.size());
     auto it = t.cells.begin();
     for (; it != t.cells.end() && int(it->first >> 8) < row; ++it)
-        cells.emplace_hint(cells.end(), it->first, std::move(it->second));
+        cells.append(it->first, std::move(it->second));
     bool filling = bool(fill), filled = true;
     auto fillRow = [&](int index, size_t from) {
         if (filling && !fill(index, from < cells.size() ? &cells.at(from) : nullptr, cells.size() - from))
@@ -2053,18 +2065,18 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
                     copy.w[0] = addFormula(std::move(f));
                 }
             }
-            cells.emplace_hint(cells.end(), Sheet::key(row + k, col), std::move(copy));
+            cells.append(Sheet::key(row + k, col), std::move(copy));
         }
         fillRow(k, from);
     }
     {
         const size_t from = cells.size();
         for (; it != t.cells.end() && int(it->first >> 8) == row; ++it)
-            cells.emplace_hint(cells.end(), Sheet::key(row + count, int(it->first & 0xFF)), std::move(it->second));
+            cells.append(Sheet::key(row + count, int(it->first & 0xFF)), std::move(it->second));
         fillRow(count, from);
     }
     for (; it != t.cells.end(); ++it)
-        cells.emplace_hint(cells.end(), Sheet::key(int(it->first >> 8) + count, int(it->first & 0xFF)), std::move(it->second));
+        cells.append(Sheet::key(int(it->first >> 8) + count, int(it->first & 0xFF)), std::move(it->second));
     t.cells = std::move(cells);
 
     // ROW data keeps its stale row number: saving writes the number from the key, so the

@@ -3,6 +3,7 @@
 
 #include "Biff.h"
 #include "OleStorage.h"
+#include "Recycling.h"
 
 #include <QHash>
 #include <QString>
@@ -96,8 +97,9 @@ template <typename K, typename V>
 class SortedMap {
 public:
     using value_type = std::pair<K, V>;
-    using iterator = std::vector<value_type>::iterator;
-    using const_iterator = std::vector<value_type>::const_iterator;
+    using Storage = std::vector<value_type, Recycling<value_type>>;
+    using iterator = typename Storage::iterator;
+    using const_iterator = typename Storage::const_iterator;
 
     iterator begin() { return v_.begin(); }
     iterator end() { return v_.end(); }
@@ -128,6 +130,8 @@ public:
         return it != v_.end() && it->first == k ? it : v_.end();
     }
     size_t count(K k) const { return find(k) != v_.end() ? 1 : 0; }
+    // Appends k, which must sort after every key held (a map being built in order).
+    void append(K k, V c) { v_.emplace_back(k, std::move(c)); }
     // Inserts before pos, which must be where k belongs (as lower_bound gives, or end()).
     iterator emplace_hint(const_iterator pos, K k, V c)
     {
@@ -155,7 +159,7 @@ public:
     }
 
 private:
-    std::vector<value_type> v_;
+    Storage v_;
 };
 
 // Cells of a sheet by key (row << 8 | column).
@@ -271,15 +275,15 @@ private:
     OleFile ole_;
     std::vector<Record> globals_; // without SST/EXTSST/BOUNDSHEET contents, which are rebuilt
     int sstAt_ = -1;              // position of SST in globals_
-    std::vector<StringEntry> strings_;
-    std::vector<char16_t> chars_;
+    std::vector<StringEntry, Recycling<StringEntry>> strings_;
+    std::vector<char16_t, Recycling<char16_t>> chars_;
     std::vector<std::pair<QByteArray, QByteArray>> rich_; // runs (cRun * 4 bytes), phonetic block
     std::deque<FormulaData> formulas_;
     // Plain strings, the common case: an open-addressing table of indexes into strings_, so a
     // fill of many texts allocates no node and copies no key.
     struct TextIndex {
         struct Slot { uint32_t hash; int32_t index; };
-        std::vector<Slot> table; // size a power of two, index -1 when free
+        std::vector<Slot, Recycling<Slot>> table; // size a power of two, index -1 when free
         size_t used = 0;
         static uint32_t hashOf(QStringView t);
         void clear() { table.clear(); used = 0; }
