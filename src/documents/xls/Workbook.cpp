@@ -1122,6 +1122,7 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
 {
     std::vector<int> remap(strings_.size(), -1);
     std::vector<uint32_t> used;
+    used.reserve(strings_.size());
     uint32_t total = 0;
     qsizetype formulaBytes = 0;
     for (const auto& s : sheets_)
