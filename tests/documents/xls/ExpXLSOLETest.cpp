@@ -8,21 +8,6 @@ using namespace xlstest;
 
 namespace {
 
-// An engine whose work files go to a temporary folder, as the program's work-file routine does.
-struct Engine {
-    QTemporaryDir dir;
-    QStringList opened;
-    TExpXLSOLE xls{[this](const QString& stem, const QString& ext) {
-                       for (int n = 0; n < 1000; ++n) {
-                           const QString p = dir.filePath(stem + QString::number(n) + ext);
-                           if (!QFile::exists(p))
-                               return p;
-                       }
-                       return QString();
-                   },
-                   [this](const QString& path) { opened << path; }};
-};
-
 TVectorRows payments(std::vector<QVariantList> rows)
 {
     using K = TRowSource::Kind;

@@ -1,6 +1,7 @@
 // Helpers of the workbook tests: fixtures, temporary folders and the outside readers.
 #pragma once
 
+#include "ExpXLSOLEU.h"
 #include "OleStorage.h"
 #include "StructureCheck.h"
 #include "Workbook.h"
@@ -26,6 +27,22 @@ inline QString fixture(const QString& name)
 {
     return QStringLiteral(TERMIVA_TEST_DATA "/xls/") + name;
 }
+
+// An engine whose work files go to a temporary folder, as the program's work-file routine does;
+// the documents it would show are recorded.
+struct Engine {
+    QTemporaryDir dir;
+    QStringList opened;
+    TExpXLSOLE xls{[this](const QString& stem, const QString& ext) {
+                       for (int n = 0; n < 1000; ++n) {
+                           const QString p = dir.filePath(stem + QString::number(n) + ext);
+                           if (!QFile::exists(p))
+                               return p;
+                       }
+                       return QString();
+                   },
+                   [this](const QString& path) { opened << path; }};
+};
 
 // Runs the oracle script: "xlrd", "formulas", "recalc" or "xlsx" on a file; JSON back.
 inline QJsonDocument oracle(const QString& cmd, const QString& path, const QString& extra = {})

@@ -10,18 +10,8 @@ namespace {
 
 using K = TRowSource::Kind;
 
-struct Engine {
-    QTemporaryDir dir;
-    TExpXLSOLE xls{[this](const QString& stem, const QString& ext) {
-                       for (int n = 0; n < 1000; ++n) {
-                           const QString p = dir.filePath(stem + QString::number(n) + ext);
-                           if (!QFile::exists(p))
-                               return p;
-                       }
-                       return QString();
-                   },
-                   [](const QString&) {}};
-
+// The engine, and .xlsx templates made by another program.
+struct XlsxEngine : Engine {
     // A template turned into .xlsx by ssconvert from a file it reads, so the model is laid out
     // the way another program lays it out (inline strings, its own format numbers).
     QString convert(const QString& name, const QByteArray& content)
@@ -132,7 +122,7 @@ class XlsxFill : public ::testing::TestWithParam<FillCase> {};
 TEST_P(XlsxFill, DataRowBecomesOneRowPerRecord)
 {
     const FillCase& fc = GetParam();
-    Engine e;
+    XlsxEngine e;
     const QString model = e.model(kPayments);
     ASSERT_TRUE(e.xls.OpenTemplate(model, true)) << e.xls.lastError().toStdString();
     if (fc.zeroAsNumber)
@@ -228,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Without "#DBF" nothing is filled: every cell comes out as the template has it.
 TEST(XlsxFillRows, TemplateWithoutDataRowStaysAsItIs)
 {
-    Engine e;
+    XlsxEngine e;
     const QString model = e.model(kHeader + QStringLiteral("<Row>") + cell(QStringLiteral("%NRCRT"))
                                   + cell(QStringLiteral("#NUME")) + cell(QStringLiteral("#SUMA"), QStringLiteral("money"))
                                   + QStringLiteral("</Row>\n"));
@@ -248,7 +238,7 @@ TEST(XlsxFillRows, TemplateWithoutDataRowStaysAsItIs)
 // Headings and single cells written around a filled data row land where the caller means.
 TEST(XlsxFillRows, ReplaceTextAndSetCellBesideTheRecords)
 {
-    Engine e;
+    XlsxEngine e;
     ASSERT_TRUE(e.xls.OpenTemplate(e.model(kPayments), true)) << e.xls.lastError().toStdString();
     TVectorRows src = payments({{QStringLiteral("Ion"), QStringLiteral("1"), 5, QDate(2024, 1, 1)},
                                 {QStringLiteral("Ana"), QStringLiteral("2"), 7, QDate(2024, 1, 2)}});
@@ -275,7 +265,7 @@ TEST(XlsxFillRows, ReplaceTextAndSetCellBesideTheRecords)
 // A formula that shows a placeholder's cell stays a formula when the placeholder is replaced.
 TEST(XlsxFillRows, ReplaceTextLeavesFormulasAlone)
 {
-    Engine e;
+    XlsxEngine e;
     const QString model = e.model(kHeader + QStringLiteral("<Row>") + cell(QStringLiteral("Intocmit, [NUMEOP]"))
                                   + QStringLiteral("<Cell ss:Formula=\"=RC[-1]\"><Data ss:Type=\"String\">Intocmit, [NUMEOP]</Data></Cell>"
                                                    "</Row>\n"));
@@ -293,7 +283,7 @@ TEST(XlsxFillRows, ReplaceTextLeavesFormulasAlone)
 // bold header and font come through, and the rows set below it are numbers and texts.
 TEST(XlsxFillRows, ShippedModelKeepsItsLook)
 {
-    Engine e;
+    XlsxEngine e;
     const QString model = QStringLiteral(TERMIVA_SOURCE_DIR "/resources/misc/EonGaz.xlsx");
     ASSERT_TRUE(e.xls.OpenTemplate(model, true)) << e.xls.lastError().toStdString();
     const int cols = e.xls.LastCol();
@@ -327,7 +317,7 @@ TEST(XlsxFillRows, ShippedModelKeepsItsLook)
 // copies get them, the rows below move with theirs, and the title merge above stays.
 TEST(XlsxFillRows, MergesHeightsAndBordersFollowTheRows)
 {
-    Engine e;
+    XlsxEngine e;
     const QString model = e.convert(QStringLiteral("model.gnumeric"), QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
 <gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
  <gnm:SheetNameIndex><gnm:SheetName>Stat</gnm:SheetName></gnm:SheetNameIndex>
@@ -382,7 +372,7 @@ TEST(XlsxFillRows, MergesHeightsAndBordersFollowTheRows)
 // Rows far down the sheet keep their own place; they never land on the header.
 TEST(XlsxFillRows, FarRowsKeepTheirPlace)
 {
-    Engine e;
+    XlsxEngine e;
     ASSERT_TRUE(e.xls.OpenTemplate(QStringLiteral(TERMIVA_SOURCE_DIR "/resources/misc/EonGaz.xlsx"), true));
     const QVariant head = e.xls.CellValue(1, 1);
     ASSERT_TRUE(e.xls.SetCell(262145, 1, QStringLiteral("jos")));
