@@ -765,6 +765,13 @@ private:
     std::vector<std::pair<qint64, QByteArray>> patches_;
 };
 
+// What one text takes in the SST at most: count, options, run count, phonetic size, its
+// characters at two bytes each, the runs and the phonetic block.
+qsizetype sstEntryBound(const StringEntry& e, const std::vector<std::pair<QByteArray, QByteArray>>& rich)
+{
+    return 9 + 2 * qsizetype(e.len) + (e.rich >= 0 ? rich[size_t(e.rich)].first.size() + rich[size_t(e.rich)].second.size() : 0);
+}
+
 // The SST and its CONTINUE records are written in place into one pre-sized stretch of the
 // stream: the strings are the bulk of a filled workbook, and a buffer per record or per
 // string costs more than the copy itself.
@@ -773,10 +780,8 @@ void writeSst(StreamWriter& w, const std::vector<uint32_t>& list, uint32_t total
 {
     static const QByteArray none;
     qsizetype bound = 12;
-    for (uint32_t k : list) {
-        const StringEntry& e = strings[k];
-        bound += 9 + 2 * qsizetype(e.len) + (e.rich >= 0 ? rich[size_t(e.rich)].first.size() + rich[size_t(e.rich)].second.size() : 0);
-    }
+    for (uint32_t k : list)
+        bound += sstEntryBound(strings[k], rich);
     bound += 5 * (bound / (kMaxRecordData - 16) + 2); // CONTINUE headers and option bytes
     char* p = w.take(bound);
     char* const start = w.out.data();
@@ -1137,38 +1142,40 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
                     used.push_back(uint32_t(c.sst()));
                 }
             }
-    // To a sink the stream goes through a window of this size; in memory it is sized once.
+    // To a sink the stream goes through a window of this size.
     constexpr qsizetype kWindow = 256 * 1024;
     StreamWriter w(sink, sink ? kWindow : 0);
-    qsizetype estimate = formulaBytes;
-    // An upper bound, so the stream never grows by copying: 18 bytes fit any plain cell
-    // record, and each row adds its ROW record and a share of its block's DBCELL.
-    for (const auto& s : sheets_) {
-        estimate += qsizetype(s.cells.size()) * 18 + 4096;
-        estimate += qsizetype(s.rows.size()) * 22 + 72;
-        if (!s.cells.empty())
-            estimate += qsizetype((s.cells.rbegin()->first >> 8) + 1) * 22 + 72;
-        for (const auto* list : {&s.pre, &s.post, &s.raw})
-            for (const auto& r : *list)
-                estimate += 4 + r.data.size();
-    }
-    for (const auto& g : globals_)
-        estimate += 4 + g.data.size() + 16;
-    qsizetype sstBytes = 12;
-    for (uint32_t k : used) {
-        const StringEntry& e = strings_[k];
-        sstBytes += 9 + 2 * qsizetype(e.len) + (e.rich >= 0 ? rich_[size_t(e.rich)].first.size() + rich_[size_t(e.rich)].second.size() : 0);
-    }
-    estimate += sstBytes + 5 * (sstBytes / (kMaxRecordData - 16) + 2) + 8 * qsizetype(used.size() / 8 + 2);
-    for (const auto& s : sheets_) {
-        estimate += 16 + 2 * s.name.size();
-        for (const auto& a : s.shared)
-            estimate += 4 + a.second.data.size();
-        for (const auto& a : s.arrays)
-            estimate += 4 + a.second.data.size();
-    }
+    // In memory the stream is sized once to an upper bound, so it never grows by copying: 18
+    // bytes fit any plain cell record, and each row adds its ROW record and a share of its
+    // block's DBCELL. Through a sink the window is enough.
+    auto upperBound = [&]() {
+        qsizetype estimate = formulaBytes;
+        for (const auto& s : sheets_) {
+            estimate += qsizetype(s.cells.size()) * 18 + 4096;
+            estimate += qsizetype(s.rows.size()) * 22 + 72;
+            if (!s.cells.empty())
+                estimate += qsizetype((s.cells.rbegin()->first >> 8) + 1) * 22 + 72;
+            for (const auto* list : {&s.pre, &s.post, &s.raw})
+                for (const auto& r : *list)
+                    estimate += 4 + r.data.size();
+        }
+        for (const auto& g : globals_)
+            estimate += 4 + g.data.size() + 16;
+        qsizetype sstBytes = 12;
+        for (uint32_t k : used)
+            sstBytes += sstEntryBound(strings_[k], rich_);
+        estimate += sstBytes + 5 * (sstBytes / (kMaxRecordData - 16) + 2) + 8 * qsizetype(used.size() / 8 + 2);
+        for (const auto& s : sheets_) {
+            estimate += 16 + 2 * s.name.size();
+            for (const auto& a : s.shared)
+                estimate += 4 + a.second.data.size();
+            for (const auto& a : s.arrays)
+                estimate += 4 + a.second.data.size();
+        }
+        return estimate;
+    };
     if (!sink)
-        w.out.resize(estimate);
+        w.out.resize(upperBound());
     std::vector<uint32_t> plyPos;
     for (const auto& g : globals_) {
         if (g.type == rt::BoundSheet && g.data.isEmpty()) {
@@ -2113,6 +2120,13 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
         }
         b = std::min(b, kMaxRows - 1);
     };
+    // A first and a last row stored as two 16-bit numbers at first and last in d.
+    auto shiftStored = [&](QByteArray& d, int first, int last) {
+        int a = rd16(d, first), b = rd16(d, last);
+        spanShift(a, b);
+        wr16(d, first, uint16_t(a));
+        wr16(d, last, uint16_t(b));
+    };
 
     for (auto& r : t.pre) {
         if (r.type == rt::HPageBreaks && r.data.size() >= 2) {
@@ -2220,20 +2234,12 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             break;
         }
         case rt::HLink:
-            if (d.size() >= 8) {
-                int a = rd16(d, 0), b = rd16(d, 2);
-                spanShift(a, b);
-                wr16(d, 0, uint16_t(a));
-                wr16(d, 2, uint16_t(b));
-            }
+            if (d.size() >= 8)
+                shiftStored(d, 0, 2);
             break;
         case rt::HLinkTooltip:
-            if (d.size() >= 10) {
-                int a = rd16(d, 2), b = rd16(d, 4);
-                spanShift(a, b);
-                wr16(d, 2, uint16_t(a));
-                wr16(d, 4, uint16_t(b));
-            }
+            if (d.size() >= 10)
+                shiftStored(d, 2, 4);
             break;
         case rt::Note:
             if (d.size() >= 4 && rd16(d, 0) >= row)
@@ -2287,10 +2293,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
                 if ((ver & 0x000F) == 0x000F) {
                     walk(body, stop, level + 1);
                 } else if (type == 0xF010 && len >= 18 && body + 18 <= end) {
-                    int a = rd16(all, body + 6), b = rd16(all, body + 14);
-                    spanShift(a, b);
-                    wr16(all, body + 6, uint16_t(a));
-                    wr16(all, body + 14, uint16_t(b));
+                    shiftStored(all, body + 6, body + 14);
                 }
                 off = stop;
             }
