@@ -20,7 +20,7 @@ constexpr uint16_t Formula = 0x0006, Eof = 0x000A, Note = 0x001C, ExternSheet = 
                    Blank = 0x0201, Number = 0x0203, Label = 0x0204, BoolErr = 0x0205,
                    String = 0x0207, Row = 0x0208, Index = 0x020B, Array = 0x0221,
                    DefaultRowHeight = 0x0225, Window2 = 0x023E, Table = 0x0236, Rk = 0x027E,
-                   Bof = 0x0809, HLinkTooltip = 0x0800, SharedFormula = 0x04BC,
+                   Bof = 0x0809, ChartFormula = 0x1051, HLinkTooltip = 0x0800, SharedFormula = 0x04BC,
                    CondFmt12 = 0x0879, Cf12 = 0x087A, CfEx = 0x087B;
 }
 

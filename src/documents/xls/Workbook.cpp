@@ -1932,7 +1932,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
                 return false;
         for (auto* list : {&s.pre, &s.post, &s.raw})
             for (const auto& r : *list)
-                if (r.type == 0x1051 && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
+                if (r.type == rt::ChartFormula && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
                     rs.plainRefsHit = false;
                     if (!movable(r.data.mid(8, rd16(r.data, 6)), false, QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
                         return false;
@@ -1942,7 +1942,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     for (auto& s : sheets_)
         if (!s.parsed)
             for (const auto& r : s.raw)
-                if (r.type == 0x1051 && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
+                if (r.type == rt::ChartFormula && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
                     rs.plainRefsHit = false;
                     if (!movable(r.data.mid(8, rd16(r.data, 6)), false, QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
                         return false;
@@ -2034,7 +2034,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     for (auto& s : sheets_)
         for (auto* list : {&s.pre, &s.post, &s.raw})
             for (auto& r : *list) {
-                if (r.type != 0x1051 || r.data.size() < 8)
+                if (r.type != rt::ChartFormula || r.data.size() < 8)
                     continue;
                 const int cce = rd16(r.data, 6);
                 if (8 + cce > r.data.size())
@@ -2372,11 +2372,18 @@ bool Workbook::renumberDrawing(Sheet& c, QString* error)
     // The copy's drawing stream.
     std::vector<size_t> recs;
     QByteArray all;
-    for (size_t i = 0; i < c.post.size(); ++i)
-        if (c.post[i].type == rt::MsoDrawing) {
+    int depth = 0; // inside a chart's own substream
+    for (size_t i = 0; i < c.post.size(); ++i) {
+        const uint16_t type = c.post[i].type;
+        if (type == rt::Bof)
+            ++depth;
+        else if (type == rt::Eof && depth > 0)
+            --depth;
+        else if (type == rt::MsoDrawing && depth == 0) {
             recs.push_back(i);
             all += c.post[i].data;
         }
+    }
     int fdg = -1;
     uint32_t csp = 0;
     std::vector<int> shapes;
@@ -2486,14 +2493,33 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
         if (error) *error = QStringLiteral("Foaia \"") + src.name + QStringLiteral("\" nu este o foaie de calcul si nu poate fi copiata");
         return false;
     }
+    // Charts inside the sheet are substreams of its own (BOF .. EOF); their series (BRAI)
+    // name their ranges by 3D references, which must be readable to be pointed at the copy.
     bool hasDrawing = false;
-    for (const auto& r : src.post) {
-        if (r.type == rt::Bof) {
-            if (error) *error = QStringLiteral("Foaia \"") + src.name
-                         + QStringLiteral("\" contine un grafic si nu poate fi copiata");
-            return false;
+    std::vector<size_t> chartSeries; // indexes into post of the charts' BRAI records
+    {
+        int depth = 0;
+        for (size_t i = 0; i < src.post.size(); ++i) {
+            const Record& r = src.post[i];
+            if (r.type == rt::Bof)
+                ++depth;
+            else if (r.type == rt::Eof && depth > 0)
+                --depth;
+            else if (depth == 0)
+                hasDrawing = hasDrawing || r.type == rt::MsoDrawing;
+            else if (r.type == rt::MsoDrawing) { // a chart with drawings of its own
+                if (error) *error = QStringLiteral("Foaia \"") + src.name
+                             + QStringLiteral("\" contine un grafic cu desene proprii si nu poate fi copiata");
+                return false;
+            } else if (r.type == rt::ChartFormula) {
+                if (r.data.size() < 8 || 8 + rd16(r.data, 6) > r.data.size() || !fml::isValid(r.data.mid(8, rd16(r.data, 6)))) {
+                    if (error) *error = QStringLiteral("Un grafic din foaia \"") + src.name
+                                 + QStringLiteral("\" nu poate fi citit; foaia nu poate fi copiata");
+                    return false;
+                }
+                chartSeries.push_back(i);
+            }
         }
-        hasDrawing = hasDrawing || r.type == rt::MsoDrawing;
     }
     if (hasDrawing) {
         Workbook probe;
@@ -2536,6 +2562,17 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
             continue;
         needXti = true;
     }
+    // A 3D reference to the source sheet alone: in a copy of a chart it names the copy.
+    auto toSource = [&](uint16_t ix) {
+        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == srcAfter && xti[ix].last == srcAfter;
+    };
+    for (size_t i : chartSeries) {
+        QByteArray rgce = src.post[i].data.mid(8, rd16(src.post[i].data, 6));
+        fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t {
+            needXti = needXti || toSource(ix);
+            return ix;
+        });
+    }
     if (needXti && self < 0) {
         if (error) *error = QStringLiteral("Registrul nu are tabela de legaturi intre foi; foaia nu poate fi copiata");
         return false;
@@ -2554,11 +2591,7 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
             QByteArray d = g.data;
             wr16(d, 8, uint16_t(position + k + 1));
             QByteArray rgce = d.mid(v.rgceOff, v.cce);
-            fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t {
-                if (ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == srcAfter && xti[ix].last == srcAfter)
-                    return uint16_t(ownXti[k]);
-                return ix;
-            });
+            fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
             d.replace(v.rgceOff, v.cce, rgce);
             newNames.push_back(Record{rt::Name, d});
         }
@@ -2582,6 +2615,12 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
         Sheet c = src;
         if (hasDrawing && !renumberDrawing(c, error))
             return false;
+        for (size_t i : chartSeries) {
+            QByteArray& d = c.post[i].data;
+            QByteArray rgce = d.mid(8, rd16(d, 6));
+            fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
+            d.replace(8, rgce.size(), rgce);
+        }
         c.visibility = 0;
         QString base = src.name.left(25);
         for (int n = 2;; ++n) {
@@ -2672,7 +2711,7 @@ bool Workbook::deleteSheet(int index, QString* error)
     for (int si = 0; si < sheetCount(); ++si)
         for (auto* list : {&sheets_[si].pre, &sheets_[si].post, &sheets_[si].raw})
             for (auto& r : *list)
-                if (si != index && r.type == 0x1051 && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
+                if (si != index && r.type == rt::ChartFormula && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
                     QByteArray rgce = r.data.mid(8, rd16(r.data, 6));
                     fix(rgce);
                     r.data.replace(8, rgce.size(), rgce);

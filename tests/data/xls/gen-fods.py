@@ -163,7 +163,16 @@ def bench_doc():
             '<table:table-column table:number-columns-repeated="13"/>' + ''.join(rows) + '</table:table>'
             + '</office:spreadsheet></office:body></office:document>\n')
 
+def chart_doc():
+    # A sheet whose chart draws the sheet's own amounts: a copy of the sheet draws the copy's.
+    chart = CHART.replace('Rezumat.F20', 'Grafic.F20').replace('Stat.D10:Stat.D11', 'Grafic.A1:Grafic.A3')
+    rows = [row([n(10)]), row([n(20)]), row([n(30)]), row([f('SUM([.A1:.A3])')]),
+            row([f'<table:table-cell>{chart}</table:table-cell>'])]
+    return (HEAD + '<table:table table:name="Grafic"><table:table-column table:number-columns-repeated="2"/>'
+            + ''.join(rows) + '</table:table>' + '</office:spreadsheet></office:body></office:document>\n')
+
 out = sys.argv[1] if len(sys.argv) > 1 else '.'
+open(os.path.join(out, 'chart-sheet.fods'), 'w', encoding='utf-8').write(chart_doc())
 open(os.path.join(out, 'bench-stat.fods'), 'w', encoding='utf-8').write(bench_doc())
 open(os.path.join(out, 'stat-template.fods'), 'w', encoding='utf-8').write(stat_doc())
 open(os.path.join(out, 'three-sheets.fods'), 'w', encoding='utf-8').write(three_sheets_doc())

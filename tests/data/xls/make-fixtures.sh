@@ -3,7 +3,7 @@ set -e
 cd "$(dirname "$0")"
 /usr/bin/python3 gen-fods.py .
 profile=$(mktemp -d)
-for f in stat-template three-sheets bench-stat; do
+for f in stat-template three-sheets bench-stat chart-sheet; do
   rm -f "$f.xls"
   soffice -env:UserInstallation=file://"$profile" --headless --convert-to 'xls:MS Excel 97' --outdir . "$f.fods" >/dev/null
 done

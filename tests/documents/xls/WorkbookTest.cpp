@@ -209,6 +209,31 @@ TEST(Workbook, CopiesCarryTheirDrawings)
     EXPECT_EQ(formulaAt(oracle(QStringLiteral("formulas"), out), QStringLiteral("Stat (2)"), 15, 4), QStringLiteral("=SUM(D10:D14)"));
 }
 
+// A copied sheet brings its charts: a series over the sheet's own cells draws the copy's cells,
+// one over another sheet keeps drawing that sheet; outside readers see both charts.
+TEST(Workbook, CopiesCarryTheirCharts)
+{
+    QTemporaryDir dir;
+    QString err;
+    struct Case { const char* fixture; int sheet; const char* copyName; QJsonArray originalSeries, copySeries; };
+    const Case cases[] = {
+        {"chart-sheet.xls", 0, "Grafic (2)", {QStringLiteral("Grafic!$A$1:$A$3")}, {QStringLiteral("'Grafic (2)'!$A$1:$A$3")}},
+        {"stat-template.xls", 1, "Rezumat (2)", {QStringLiteral("Stat!$D$10:$D$11")}, {QStringLiteral("Stat!$D$10:$D$11")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        xls::Workbook wb;
+        ASSERT_TRUE(wb.open(fixture(QString::fromLatin1(c.fixture)), &err));
+        const QString name = wb.sheetName(c.sheet);
+        ASSERT_TRUE(wb.insertSheetCopies(c.sheet, c.sheet + 1, 1, &err)) << err.toStdString();
+        ASSERT_EQ(wb.sheetName(c.sheet + 1), QString::fromLatin1(c.copyName));
+        const QString out = saveChecked(wb, dir, QString::fromLatin1(c.fixture));
+        const QJsonObject f = oracle(QStringLiteral("formulas"), out).object();
+        EXPECT_EQ(f[name].toObject()[QStringLiteral("series")].toArray(), c.originalSeries);
+        EXPECT_EQ(f[QString::fromLatin1(c.copyName)].toObject()[QStringLiteral("series")].toArray(), c.copySeries);
+    }
+}
+
 // A sheet deleted under a 3D reference turns the reference into #REF!, never into another sheet.
 TEST(Workbook, DeletingAReferencedSheet)
 {
