@@ -1493,6 +1493,20 @@ void Workbook::unshareSheet(Sheet& s)
     s.shared.clear();
 }
 
+void Workbook::unshareSheetsWith3dRefs()
+{
+    for (auto& s : sheets_) {
+        if (!s.parsed)
+            continue;
+        bool shared3d = false;
+        for (const auto& [k, a] : s.shared)
+            if (a.data.size() >= 10 && fml::has3dRefs(a.data.mid(10, rd16(a.data, 8))))
+                shared3d = true;
+        if (shared3d)
+            unshareSheet(s);
+    }
+}
+
 bool Workbook::editable(int sheet, QString* error)
 {
     if (sheet < 0 || sheet >= sheetCount()) {
@@ -1986,16 +2000,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     // Nothing is refused past this point. Shared formulas are unshared where they would move:
     // on the edited sheet, and elsewhere when they reach it through 3D references.
     unshareSheet(t);
-    for (auto& s : sheets_) {
-        if (!s.parsed)
-            continue;
-        bool shared3d = false;
-        for (const auto& [k, a] : s.shared)
-            if (a.data.size() >= 10 && fml::has3dRefs(a.data.mid(10, rd16(a.data, 8))))
-                shared3d = true;
-        if (shared3d)
-            unshareSheet(s);
-    }
+    unshareSheetsWith3dRefs();
 
     for (int si = 0; si < sheetCount(); ++si) {
         Sheet& s = sheets_[si];
@@ -2660,16 +2665,7 @@ bool Workbook::deleteSheet(int index, QString* error)
     auto gone = [&](uint16_t ix) {
         return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == index && xti[ix].last == index;
     };
-    for (auto& s : sheets_) {
-        if (!s.parsed)
-            continue;
-        bool shared3d = false;
-        for (const auto& [k, a] : s.shared)
-            if (a.data.size() >= 10 && fml::has3dRefs(a.data.mid(10, rd16(a.data, 8))))
-                shared3d = true;
-        if (shared3d)
-            unshareSheet(s);
-    }
+    unshareSheetsWith3dRefs();
     // Names local to the deleted sheet go; the indexes of the names after them close up.
     std::vector<int> nameMap;
     int kept = 0;

@@ -248,7 +248,6 @@ public:
     // Raw views for the structure checker and tests.
     const std::vector<Record>& globals() const { return globals_; }
     const std::vector<Sheet>& sheets() const { return sheets_; }
-    int stringCount() const { return int(strings_.size()); }
     QStringView stringText(size_t i) const { return {chars_.data() + strings_[i].off, qsizetype(strings_[i].len)}; }
     const FormulaData& formula(const Cell& c) const { return formulas_[c.formula()]; }
 
@@ -258,6 +257,8 @@ private:
     bool writeStream(StreamSink* sink, QByteArray* memory);
     bool editable(int sheet, QString* error);
     void unshareSheet(Sheet& s);
+    // Sheets whose shared formulas reach other sheets: their cells get formulas of their own.
+    void unshareSheetsWith3dRefs();
     // Formula data is never changed in place: cells that share an entry (copies) stay right,
     // and a changed formula gets a new entry.
     uint32_t addFormula(FormulaData f);
