@@ -1,4 +1,5 @@
 // Settings files: reading files written by the old program, rewriting them, number values.
+#include "RawSettings.h"
 #include "IniFile.h"
 #include "Settings.h"
 #include "TestContext.h"
