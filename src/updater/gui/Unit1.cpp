@@ -117,7 +117,11 @@ void TUpForm1::CheckTimer() {
         TErori::Mesaj(QStringLiteral("Actualizare program"),
                       QStringLiteral("Eroare la actualizare!\r") + error, kMsgError, kBtnOk);
         notify_->hide();
-        return; // stays in the notification area until "Inchide."
+        // It stays in the notification area until "Inchide."; a desktop without one offers no
+        // such menu, so the updater ends there as "Inchide." would.
+        if (!tray_)
+            InchideClick();
+        return;
     }
     TErori::Mesaj(QStringLiteral("Actualizare program"),
                   QStringLiteral("Redeschideti programul pentru a fi actualizat!"), kMsgWarning, kBtnOk);
