@@ -33,8 +33,7 @@ QUrl Download::urlFor(const QByteArray& pathAndQuery) const {
     QByteArray base = config_.baseUrl.trimmed().toUtf8();
     while (base.endsWith('/'))
         base.chop(1);
-    if (base.isEmpty())
-        return {};
+    if (base.isEmpty()) return {};
     const QUrl url = QUrl::fromEncoded(base + pathAndQuery, QUrl::StrictMode);
     return url.scheme() == QLatin1String("https") ? url : QUrl();
 }
@@ -90,8 +89,7 @@ FetchResult Download::fetch(const QUrl& url, const QString& path, QString* error
             const qint64 whole = received / 1024;
             if (whole != blocks) {
                 blocks = whole;
-                if (onBlock)
-                    onBlock(blocks);
+                if (onBlock) onBlock(blocks);
             }
         }
     };
@@ -102,10 +100,8 @@ FetchResult Download::fetch(const QUrl& url, const QString& path, QString* error
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     silence.start();
-    if (!reply->isFinished())
-        loop.exec();
-    if (result == FetchResult::Ok)
-        drain();
+    if (!reply->isFinished()) loop.exec();
+    if (result == FetchResult::Ok) drain();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -138,8 +134,7 @@ FetchResult Download::fetch(const QUrl& url, const QString& path, QString* error
         *error = QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path);
     }
     out.close();
-    if (result != FetchResult::Ok)
-        QFile::remove(path);
+    if (result != FetchResult::Ok) QFile::remove(path);
     return result;
 }
 

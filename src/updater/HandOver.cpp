@@ -30,8 +30,7 @@ bool PackageIsRunning(const QString& file) {
     return !f.open(QIODevice::ReadWrite); // a running program's file cannot be opened for writing
 #else
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ETXTBSY; // a running binary; a missing or unreadable file is not running
+    if (fd < 0) return errno == ETXTBSY; // a running binary; a missing or unreadable file is not running
     // A package that is a script holds this lock on its own file for as long as it runs.
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd); // releases our lock, if we took it
@@ -58,8 +57,7 @@ HandOver RunUpdateHandOver(const HandOverContext& c, QString* message) {
             *message = QStringLiteral("Starea actualizarii nu poate fi scrisa in fisierul de setari.");
         return HandOver::Continue;
     }
-    if (PackageIsRunning(package))
-        return HandOver::Continue; // the package is installing: leave it alone
+    if (PackageIsRunning(package)) return HandOver::Continue; // the package is installing: leave it alone
     if (launched) {
         removePackage(package, signature); // it ran at an earlier start
         return HandOver::Continue;
@@ -81,8 +79,7 @@ HandOver RunUpdateHandOver(const HandOverContext& c, QString* message) {
     }
     QFile::setPermissions(package, QFile::permissions(package) | QFile::ExeOwner);
     if (!c.start(package, {QDir::toNativeSeparators(c.mainProgram)}, c.programFolder)) {
-        if (!c.writeLaunched(QStringLiteral("NU")))
-            why = QStringLiteral(" (starea nu a putut fi refacuta)");
+        if (!c.writeLaunched(QStringLiteral("NU"))) why = QStringLiteral(" (starea nu a putut fi refacuta)");
         removePackage(package, signature);
         *message = QStringLiteral("Pachetul de actualizare nu a putut fi pornit si a fost sters.") + why;
         return HandOver::Continue;
@@ -106,29 +103,26 @@ bool UpdaterIsRunning() {
 
 QStringList UpdaterArguments(const QString& version, int countyPosition, const QString& townHall) {
     const QString name = townHall.trimmed();
-    return {QStringLiteral("93"), version, QString::number(countyPosition),
-            name.isEmpty() ? QStringLiteral("nespecificata") : name, QStringLiteral("0"),
-            QStringLiteral("0"), QStringLiteral("0")};
+    return {QStringLiteral("93"),
+            version,
+            QString::number(countyPosition),
+            name.isEmpty() ? QStringLiteral("nespecificata") : name,
+            QStringLiteral("0"),
+            QStringLiteral("0"),
+            QStringLiteral("0")};
 }
 
 UpdaterStart StartUpdater(const UpdaterStartContext& c) {
     const QString path = QDir(c.programFolder).filePath(UpdaterFileName());
     // A running updater holds its instance socket; its file may be deletable all the same.
-    if (c.updaterRunning && c.updaterRunning())
-        return UpdaterStart::StillRunning;
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
-    if (QFileInfo::exists(path))
-        return UpdaterStart::StillRunning;
-    if (c.baseUrl.trimmed().isEmpty())
-        return UpdaterStart::NoServer;
-    if (!c.writeUpdater(path))
-        return UpdaterStart::NotWritten;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::ExeOther);
-    return c.start(path, c.arguments, c.programFolder) ? UpdaterStart::Started
-                                                       : UpdaterStart::NotStarted;
+    if (c.updaterRunning && c.updaterRunning()) return UpdaterStart::StillRunning;
+    if (QFileInfo::exists(path)) QFile::remove(path);
+    if (QFileInfo::exists(path)) return UpdaterStart::StillRunning;
+    if (c.baseUrl.trimmed().isEmpty()) return UpdaterStart::NoServer;
+    if (!c.writeUpdater(path)) return UpdaterStart::NotWritten;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return c.start(path, c.arguments, c.programFolder) ? UpdaterStart::Started : UpdaterStart::NotStarted;
 }
 
 } // namespace updater

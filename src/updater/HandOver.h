@@ -23,7 +23,7 @@ struct HandOverContext {
     QString programFolder;
     QString mainProgram;  // full path of the running main program, the package's one argument
     QByteArray publicKey; // BuiltInPublicKey() in the program
-    std::function<QString()> readLaunched;               // CONST/Lansat
+    std::function<QString()> readLaunched; // CONST/Lansat
     std::function<bool(const QString& value)> writeLaunched;
     StartProgram start = StartDetached;
 };
@@ -44,7 +44,7 @@ QStringList UpdaterArguments(const QString& version, int countyPosition, const Q
 
 struct UpdaterStartContext {
     QString programFolder;
-    QString baseUrl;     // empty: no update check in this installation, nothing started
+    QString baseUrl; // empty: no update check in this installation, nothing started
     QStringList arguments;
     std::function<bool(const QString& path)> writeUpdater; // writes the embedded updater there
     std::function<bool()> updaterRunning = UpdaterIsRunning;

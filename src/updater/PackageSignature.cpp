@@ -40,8 +40,7 @@ Key readPrivate(const QByteArray& pem, QString* error) {
 QByteArray rawPublic(EVP_PKEY* key) {
     unsigned char raw[32];
     size_t len = sizeof raw;
-    if (EVP_PKEY_get_raw_public_key(key, raw, &len) != 1 || len != sizeof raw)
-        return {};
+    if (EVP_PKEY_get_raw_public_key(key, raw, &len) != 1 || len != sizeof raw) return {};
     return QByteArray(reinterpret_cast<const char*>(raw), int(len)).toBase64();
 }
 
@@ -57,7 +56,9 @@ bool readWhole(const QString& path, QByteArray* bytes, QString* error) {
 
 } // namespace
 
-QByteArray BuiltInPublicKey() { return QByteArrayLiteral(TERMIVA_UPDATE_PUBLIC_KEY); }
+QByteArray BuiltInPublicKey() {
+    return QByteArrayLiteral(TERMIVA_UPDATE_PUBLIC_KEY);
+}
 
 bool GenerateKeyPair(QByteArray* privatePem, QByteArray* publicBase64, QString* error) {
     EVP_PKEY* made = nullptr;
@@ -82,8 +83,7 @@ bool GenerateKeyPair(QByteArray* privatePem, QByteArray* publicBase64, QString* 
 
 bool PublicKeyOf(const QByteArray& privatePem, QByteArray* publicBase64, QString* error) {
     Key key = readPrivate(privatePem, error);
-    if (!key)
-        return false;
+    if (!key) return false;
     *publicBase64 = rawPublic(key.get());
     return !publicBase64->isEmpty();
 }
@@ -92,8 +92,7 @@ bool SignFile(const QString& file, const QByteArray& privatePem, QByteArray* sig
               QString* error) {
     Key key = readPrivate(privatePem, error);
     QByteArray bytes;
-    if (!key || !readWhole(file, &bytes, error))
-        return false;
+    if (!key || !readWhole(file, &bytes, error)) return false;
     std::unique_ptr<EVP_MD_CTX, MdFree> md(EVP_MD_CTX_new());
     unsigned char sig[64];
     size_t len = sizeof sig;
@@ -107,10 +106,12 @@ bool SignFile(const QString& file, const QByteArray& privatePem, QByteArray* sig
     return true;
 }
 
-bool VerifyFile(const QString& file, const QByteArray& signatureBase64,
-                const QByteArray& publicBase64, QString* error) {
-    const QByteArray raw = QByteArray::fromBase64(publicBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray sig = QByteArray::fromBase64(signatureBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+bool VerifyFile(const QString& file, const QByteArray& signatureBase64, const QByteArray& publicBase64,
+                QString* error) {
+    const QByteArray raw =
+        QByteArray::fromBase64(publicBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray sig =
+        QByteArray::fromBase64(signatureBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (raw.size() != 32) {
         *error = QStringLiteral("Cheia publica a actualizarilor lipseste sau este incorecta.");
         return false;
@@ -120,19 +121,15 @@ bool VerifyFile(const QString& file, const QByteArray& signatureBase64,
         return false;
     }
     QByteArray bytes;
-    if (!readWhole(file, &bytes, error))
-        return false;
+    if (!readWhole(file, &bytes, error)) return false;
     Key key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                         reinterpret_cast<const unsigned char*>(raw.constData()), 32));
     std::unique_ptr<EVP_MD_CTX, MdFree> md(EVP_MD_CTX_new());
-    const bool ok = key && md &&
-                    EVP_DigestVerifyInit(md.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-                    EVP_DigestVerify(md.get(), reinterpret_cast<const unsigned char*>(sig.constData()),
-                                     size_t(sig.size()),
-                                     reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                     size_t(bytes.size())) == 1;
-    if (!ok)
-        *error = QStringLiteral("Semnatura pachetului de actualizare nu este valida.");
+    const bool ok = key && md && EVP_DigestVerifyInit(md.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+                    EVP_DigestVerify(
+                        md.get(), reinterpret_cast<const unsigned char*>(sig.constData()), size_t(sig.size()),
+                        reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size())) == 1;
+    if (!ok) *error = QStringLiteral("Semnatura pachetului de actualizare nu este valida.");
     return ok;
 }
 

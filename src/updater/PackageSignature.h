@@ -14,10 +14,9 @@ bool GenerateKeyPair(QByteArray* privatePem, QByteArray* publicBase64, QString* 
 // The public key (Base64 raw) of a PEM private key.
 bool PublicKeyOf(const QByteArray& privatePem, QByteArray* publicBase64, QString* error);
 // Signs the whole file; the signature is Base64 of the 64 raw bytes.
-bool SignFile(const QString& file, const QByteArray& privatePem, QByteArray* signatureBase64,
-              QString* error);
+bool SignFile(const QString& file, const QByteArray& privatePem, QByteArray* signatureBase64, QString* error);
 // True only when signatureBase64 is a valid signature of the file's bytes under the public key.
-bool VerifyFile(const QString& file, const QByteArray& signatureBase64,
-                const QByteArray& publicBase64, QString* error);
+bool VerifyFile(const QString& file, const QByteArray& signatureBase64, const QByteArray& publicBase64,
+                QString* error);
 
 } // namespace updater

@@ -8,22 +8,18 @@
 namespace updater {
 
 bool ParseUpdaterArgs(const QStringList& arguments, UpdaterArgs* out) {
-    if (arguments.size() < 7)
-        return false;
-    *out = {arguments[0], arguments[1], arguments[2], arguments[3],
-            arguments[4], arguments[5], arguments[6]};
+    if (arguments.size() < 7) return false;
+    *out = {arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5], arguments[6]};
     return true;
 }
 
 qint64 VersionValue(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^([0-9]+)(?:\\.([0-9]*))?$"));
     const QRegularExpressionMatch m = number.match(text.trimmed());
-    if (!m.hasMatch())
-        return 0;
+    if (!m.hasMatch()) return 0;
     bool ok = false;
     const qint64 whole = m.captured(1).toLongLong(&ok);
-    if (!ok || whole > 100000000)
-        return 0;
+    if (!ok || whole > 100000000) return 0;
     QString decimals = m.captured(2);
     // Four decimals kept; a fifth rounds half up, as the stored versions never carry more.
     const bool roundUp = decimals.size() > 4 && decimals[4] >= QLatin1Char('5');
@@ -39,8 +35,7 @@ QString ShortVersion(qint64 value) {
     QString text = VersionText(value);
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     return text;
 }
 
@@ -77,8 +72,7 @@ QByteArray UpdateRequestPath(const UpdaterArgs& args) {
 namespace {
 // The value after "KEY=" when the line begins with it, letter case ignored.
 bool keyValue(const QString& line, const QLatin1String key, QString* value) {
-    if (!line.startsWith(key, Qt::CaseInsensitive))
-        return false;
+    if (!line.startsWith(key, Qt::CaseInsensitive)) return false;
     *value = line.mid(key.size()).trimmed();
     return true;
 }
@@ -101,21 +95,17 @@ VersionList ParseVersionList(const QByteArray& reply, const QString& program, qi
             break;
         }
     }
-    if (!list.hasSection)
-        return list;
+    if (!list.hasSection) return list;
     bool firstVersion = true;
     for (; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            break;
+        if (line.startsWith(QLatin1Char('['))) break;
         QString value;
         if (keyValue(line, QLatin1String("VER="), &value)) {
             const qint64 version = VersionValue(value);
-            if (firstVersion)
-                list.newest = version;
+            if (firstVersion) list.newest = version;
             firstVersion = false;
-            if (version <= installed)
-                break; // this version and every older one are installed already
+            if (version <= installed) break; // this version and every older one are installed already
             list.newerListed = true;
         } else if (keyValue(line, QLatin1String("FILE="), &value)) {
             list.fileUrl = value;
@@ -156,7 +146,9 @@ QString PackageFileName() {
 #endif
 }
 
-QString PackageSignatureFileName() { return PackageFileName() + QStringLiteral(".sig"); }
+QString PackageSignatureFileName() {
+    return PackageFileName() + QStringLiteral(".sig");
+}
 
 QString UpdaterFileName() {
 #ifdef Q_OS_WIN

@@ -9,10 +9,10 @@ namespace updater {
 
 // The seven arguments the main program passes, in their order.
 struct UpdaterArgs {
-    QString program;  // 93: query key pr and the version list's section
-    QString version;  // installed version, "1.0065"
-    QString county;   // position of the county on the administration form
-    QString townHall; // "nespecificata" when the name is empty
+    QString program;    // 93: query key pr and the version list's section
+    QString version;    // installed version, "1.0065"
+    QString county;     // position of the county on the administration form
+    QString townHall;   // "nespecificata" when the name is empty
     QString x1, x2, x3; // forwarded unchanged as zile, idx, codc
 };
 // False (nothing to do) with fewer than seven arguments; extra ones are ignored.

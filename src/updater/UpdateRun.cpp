@@ -34,8 +34,7 @@ CheckResult CheckForUpdate(Download& download, const UpdaterArgs& args, const QS
     }
     QFile file(info);
     QByteArray reply;
-    if (file.open(QIODevice::ReadOnly))
-        reply = file.readAll();
+    if (file.open(QIODevice::ReadOnly)) reply = file.readAll();
     file.close();
     QFile::remove(info);
     result.list = ParseVersionList(reply, args.program, VersionValue(args.version));
@@ -58,8 +57,7 @@ bool replaceFile(const QString& from, const QString& to) {
 
 bool DownloadPackage(Download& download, const VersionList& list, const QString& folder,
                      const QByteArray& publicKey, QString* error, bool* stopped) {
-    if (stopped)
-        *stopped = false;
+    if (stopped) *stopped = false;
     const QDir dir(folder);
     const QString package = dir.filePath(PackageFileName());
     const QString part = package + QStringLiteral(".part");
@@ -70,8 +68,7 @@ bool DownloadPackage(Download& download, const VersionList& list, const QString&
     }
     const FetchResult fetched = download.fetch(QUrl(list.fileUrl, QUrl::StrictMode), part, error);
     if (fetched != FetchResult::Ok) {
-        if (stopped)
-            *stopped = fetched == FetchResult::Stopped;
+        if (stopped) *stopped = fetched == FetchResult::Stopped;
         return false;
     }
     if (!VerifyFile(part, list.signature, publicKey, error)) {
@@ -84,9 +81,8 @@ bool DownloadPackage(Download& download, const VersionList& list, const QString&
         *error = QStringLiteral("Fisierul %1 nu poate fi scris.").arg(signature);
         return false;
     }
-    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::ExeOther);
+    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     if (!replaceFile(part, package)) {
         QFile::remove(part);
         QFile::remove(signature);

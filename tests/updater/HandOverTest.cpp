@@ -21,8 +21,7 @@ bool waitFor(const std::function<bool()>& condition, int ms = 10000) {
     QElapsedTimer t;
     t.start();
     while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
+        if (t.elapsed() > ms) return false;
         QThread::msleep(20);
     }
     return true;
@@ -69,7 +68,8 @@ protected:
     }
     QString package() const { return folder.filePath(PackageFileName()); }
     bool packageGone() const {
-        return !QFileInfo::exists(package()) && !QFileInfo::exists(folder.filePath(PackageSignatureFileName()));
+        return !QFileInfo::exists(package()) &&
+               !QFileInfo::exists(folder.filePath(PackageSignatureFileName()));
     }
 
     QTemporaryDir folder;

@@ -46,8 +46,8 @@ const UpdaterArgs kArgs{"93", "1.0065", "3", "SAT NOU", "0", "0", "0"};
 } // namespace
 
 TEST_F(HttpsDownload, CheckSendsTheExactQueryAndReadsTheList) {
-    server.put("uplist.txt", "[93]\r\nVER=1.0070\r\n// Noutati\r\nFILE=" +
-                                 server.baseUrl().toUtf8() + "/files/UpTermiva\r\nSIG=" + sig + "\r\n");
+    server.put("uplist.txt", "[93]\r\nVER=1.0070\r\n// Noutati\r\nFILE=" + server.baseUrl().toUtf8() +
+                                 "/files/UpTermiva\r\nSIG=" + sig + "\r\n");
     Download d = download();
     const CheckResult r = CheckForUpdate(d, kArgs, folder.path());
     EXPECT_EQ(r.status, CheckStatus::UpdateAvailable) << r.error.toStdString();
@@ -130,13 +130,12 @@ TEST_F(HttpsDownload, TheTargetIsTheFixedPackageNameWhateverTheUrlSays) {
 TEST_F(HttpsDownload, AStopRequestEndsTheDownloadAndRemovesThePart) {
     Download d = download();
     d.onBlock = [&d](qint64 blocks) {
-        if (blocks == 3)
-            d.stop();
+        if (blocks == 3) d.stop();
     };
     QString error;
     bool stopped = false;
-    EXPECT_FALSE(DownloadPackage(d, listFor(server.baseUrl() + "/files/UpTermiva", sig), folder.path(),
-                                 pub, &error, &stopped));
+    EXPECT_FALSE(DownloadPackage(d, listFor(server.baseUrl() + "/files/UpTermiva", sig), folder.path(), pub,
+                                 &error, &stopped));
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(leftInFolder().isEmpty());
 }

@@ -15,19 +15,16 @@ public:
     TestServer() {
         const QString d = dir.path();
         QFile ext(d + "/ext.cnf");
-        if (ext.open(QIODevice::WriteOnly))
-            ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+        if (ext.open(QIODevice::WriteOnly)) ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n");
         ext.close();
-        ok = openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/ca.key",
-                      "-out", d + "/ca.pem", "-days", "2", "-subj", "/CN=Termiva Test CA"}) &&
+        ok = openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/ca.key", "-out",
+                      d + "/ca.pem", "-days", "2", "-subj", "/CN=Termiva Test CA"}) &&
              openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/srv.key", "-out",
                       d + "/srv.csr", "-subj", "/CN=localhost"}) &&
-             openssl({"x509", "-req", "-in", d + "/srv.csr", "-CA", d + "/ca.pem", "-CAkey",
-                      d + "/ca.key", "-CAcreateserial", "-out", d + "/srv.pem", "-days", "2",
-                      "-extfile", d + "/ext.cnf"});
+             openssl({"x509", "-req", "-in", d + "/srv.csr", "-CA", d + "/ca.pem", "-CAkey", d + "/ca.key",
+                      "-CAcreateserial", "-out", d + "/srv.pem", "-days", "2", "-extfile", d + "/ext.cnf"});
         QDir().mkpath(root());
-        if (!ok)
-            return;
+        if (!ok) return;
         server.setProgram(QStringLiteral(TERMIVA_PYTHON));
         server.setArguments({QStringLiteral(TERMIVA_UPDATER_TESTS) + "/https_server.py", root(),
                              d + "/srv.pem", d + "/srv.key"});
@@ -50,8 +47,7 @@ public:
     }
     QStringList requests() const {
         QFile f(root() + "/requests.log");
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
+        if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 

@@ -17,8 +17,8 @@ struct UpGradeRun {
         QDir().mkpath(home.filePath(".config/Termiva"));
         QFile ini(home.filePath(".config/Termiva/GMT.dII"));
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[93]\r\nWEBURL=" + server.baseUrl().toUtf8() + "\r\nWEBCA=" +
-                  server.caFile().toUtf8() + "\r\n");
+        ini.write("[93]\r\nWEBURL=" + server.baseUrl().toUtf8() + "\r\nWEBCA=" + server.caFile().toUtf8() +
+                  "\r\n");
     }
     int run(const QStringList& arguments) {
         QProcess p;

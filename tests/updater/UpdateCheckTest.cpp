@@ -1,6 +1,6 @@
 // The updater's rules without a network: arguments, versions, the query, the version list, signatures.
-#include "PackageSignature.h"
 #include "UpdateCheck.h"
+#include "PackageSignature.h"
 
 #include <QFile>
 #include <QProcess>
@@ -27,8 +27,10 @@ TEST(UpdateQuery, ExactTextOfTheRequest) {
         {{"93", "1.0065", "3", "SAT NOU", "0", "0", "0"},
          "/demo/UpList.php?pr=93&nj=3&lc=SAT%20NOU&ver=1.0065&zile=0&idx=0&codc=0"},
         // The version goes in its shortest form.
-        {{"93", "1.0070", "0", "x", "0", "0", "0"}, "/demo/UpList.php?pr=93&nj=0&lc=x&ver=1.007&zile=0&idx=0&codc=0"},
-        {{"93", "2.0000", "0", "x", "0", "0", "0"}, "/demo/UpList.php?pr=93&nj=0&lc=x&ver=2&zile=0&idx=0&codc=0"},
+        {{"93", "1.0070", "0", "x", "0", "0", "0"},
+         "/demo/UpList.php?pr=93&nj=0&lc=x&ver=1.007&zile=0&idx=0&codc=0"},
+        {{"93", "2.0000", "0", "x", "0", "0", "0"},
+         "/demo/UpList.php?pr=93&nj=0&lc=x&ver=2&zile=0&idx=0&codc=0"},
         // Delimiters of a query are encoded so the server reads the name back exactly; the
         // town-hall name goes in CP1250 (a-breve is 0xE3).
         {{"93", "1.0065", "1", "A&B=C+D#E%F", "1", "2", "3"},
@@ -57,12 +59,13 @@ TEST(Versions, FixedPointWithFourDecimals) {
 }
 
 TEST(VersionList, ReadsTheSectionUntilAnInstalledVersion) {
-    const QByteArray list = "[12]\r\nVER=9.0000\r\nFILE=https://x/other\r\n"
-                            "[93]\r\n"
-                            "VER=1.0070\r\n// Raport nou\r\nFILE=https://h/files/UpTermiva\r\nSIG=abc\r\nSIZE=250\r\n"
-                            "VER=1.0068\r\n//  Corectura la anexa 2  \r\n"
-                            "VER=1.0065\r\n// deja instalata\r\nFILE=https://h/old\r\n"
-                            "[94]\r\nVER=5\r\n";
+    const QByteArray list =
+        "[12]\r\nVER=9.0000\r\nFILE=https://x/other\r\n"
+        "[93]\r\n"
+        "VER=1.0070\r\n// Raport nou\r\nFILE=https://h/files/UpTermiva\r\nSIG=abc\r\nSIZE=250\r\n"
+        "VER=1.0068\r\n//  Corectura la anexa 2  \r\n"
+        "VER=1.0065\r\n// deja instalata\r\nFILE=https://h/old\r\n"
+        "[94]\r\nVER=5\r\n";
     const VersionList v = ParseVersionList(list, "93", 10065);
     EXPECT_TRUE(v.hasSection);
     EXPECT_TRUE(v.updateAvailable());
@@ -81,10 +84,10 @@ TEST(VersionList, Statuses) {
         bool html;
     };
     const Case cases[] = {
-        {"[93]\nVER=1.0070\nFILE=https://h/p\n", 10070, false, false},   // equal is up to date
-        {"[93]\nver=1.0071\nfile=https://h/p\n", 10070, true, false},    // keys in any case
-        {"[93]\nVER=1.0071\n// no file line\n", 10070, false, false},    // no FILE= read
-        {"[92]\nVER=1.0071\nFILE=https://h/p\n", 10070, false, false},   // no section
+        {"[93]\nVER=1.0070\nFILE=https://h/p\n", 10070, false, false}, // equal is up to date
+        {"[93]\nver=1.0071\nfile=https://h/p\n", 10070, true, false},  // keys in any case
+        {"[93]\nVER=1.0071\n// no file line\n", 10070, false, false},  // no FILE= read
+        {"[92]\nVER=1.0071\nFILE=https://h/p\n", 10070, false, false}, // no section
         {"  <!DOCTYPE html>\n<html>[93]\nVER=2\nFILE=https://h/p\n", 0, false, true},
         {"[93]\nSIZE=mult\nVER=1.1\nFILE=https://h/p\n", 10070, true, false},
     };
@@ -129,8 +132,7 @@ TEST(SignTool, KeyPairSignatureAndCheck) {
         QProcess p;
         p.start(tool, a);
         p.waitForFinished(30000);
-        if (out)
-            *out = p.readAllStandardOutput().trimmed();
+        if (out) *out = p.readAllStandardOutput().trimmed();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
     const QString key = dir.filePath("release.pem");

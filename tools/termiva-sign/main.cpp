@@ -12,7 +12,8 @@ int usage(QTextStream& err) {
            "termiva-sign public CHEIE_PRIVATA.pem          afiseaza cheia publica a cheii private\n"
            "termiva-sign sign CHEIE_PRIVATA.pem PACHET     afiseaza linia SIG= pentru lista de versiuni\n"
            "termiva-sign verify PACHET SEMNATURA [CHEIE_PUBLICA]\n"
-           "                                               verifica semnatura (implicit cu cheia programului)\n";
+           "                                               verifica semnatura (implicit cu cheia "
+           "programului)\n";
     return 2;
 }
 
@@ -33,8 +34,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
-        return usage(err);
+    if (args.isEmpty()) return usage(err);
     const QString command = args.first();
     QString error;
     if (command == QLatin1String("keygen") && args.size() == 2) {
@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
     }
     if (command == QLatin1String("public") && args.size() == 2) {
         QByteArray pem, pub;
-        if (!readKey(args[1], &pem, err))
-            return 1;
+        if (!readKey(args[1], &pem, err)) return 1;
         if (!updater::PublicKeyOf(pem, &pub, &error)) {
             err << error << "\n";
             return 1;
@@ -70,8 +69,7 @@ int main(int argc, char** argv) {
     }
     if (command == QLatin1String("sign") && args.size() == 3) {
         QByteArray pem, sig;
-        if (!readKey(args[1], &pem, err))
-            return 1;
+        if (!readKey(args[1], &pem, err)) return 1;
         if (!updater::SignFile(args[2], pem, &sig, &error)) {
             err << error << "\n";
             return 1;
@@ -81,8 +79,7 @@ int main(int argc, char** argv) {
     }
     if (command == QLatin1String("verify") && (args.size() == 3 || args.size() == 4)) {
         QByteArray sig = args[2].toLatin1();
-        if (sig.startsWith("SIG="))
-            sig = sig.mid(4);
+        if (sig.startsWith("SIG=")) sig = sig.mid(4);
         const QByteArray key = args.size() == 4 ? args[3].toLatin1() : updater::BuiltInPublicKey();
         if (!updater::VerifyFile(args[1], sig, key, &error)) {
             err << error << "\n";

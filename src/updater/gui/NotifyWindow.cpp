@@ -8,8 +8,7 @@
 #include <QVBoxLayout>
 
 TNotifyWindow::TNotifyWindow(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint) {
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Actualizare"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
@@ -23,7 +22,9 @@ TNotifyWindow::TNotifyWindow(QWidget* parent)
     resize(300, kHeight);
 }
 
-void TNotifyWindow::setText(const QString& text) { Text->setText(text); }
+void TNotifyWindow::setText(const QString& text) {
+    Text->setText(text);
+}
 
 void TNotifyWindow::showGrowing() {
     if (placed_) {

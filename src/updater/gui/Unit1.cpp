@@ -69,8 +69,7 @@ void TUpForm1::start(int startMs, int checkMs, int closeMs) {
 }
 
 void TUpForm1::setHint(const QString& text) {
-    if (tray_)
-        tray_->setToolTip(text);
+    if (tray_) tray_->setToolTip(text);
 }
 
 void TUpForm1::Timer1Timer() {
@@ -81,7 +80,9 @@ void TUpForm1::Timer1Timer() {
     checkTimer_->start(checkMs_);
 }
 
-void TUpForm1::armClosing() { closeTimer_->start(); }
+void TUpForm1::armClosing() {
+    closeTimer_->start();
+}
 
 void TUpForm1::CheckTimer() {
     notify_->setText(StatusText(CheckStatus::UpdateAvailable));
@@ -91,8 +92,7 @@ void TUpForm1::CheckTimer() {
     status_ = check.status;
     const qint64 installed = VersionValue(args_.version);
     dialog_->setVersions(check.list.newest, installed, check.list.notes);
-    if (check.list.sizeKb > 0)
-        notify_->Bar->setMaximum(check.list.sizeKb);
+    if (check.list.sizeKb > 0) notify_->Bar->setMaximum(check.list.sizeKb);
     notify_->Bar->setValue(3);
     notify_->setText(StatusText(status_));
     notify_->showGrowing();
@@ -111,16 +111,14 @@ void TUpForm1::CheckTimer() {
     const bool ok = DownloadPackage(*download_, check.list, folder_, publicKey_, &error, &stopped);
     downloading_ = false;
     setHint(QStringLiteral("Finalizare actualizare..."));
-    if (stopped)
-        return; // "Inchide." ends the program
+    if (stopped) return; // "Inchide." ends the program
     if (!ok) {
         TErori::Mesaj(QStringLiteral("Actualizare program"),
                       QStringLiteral("Eroare la actualizare!\r") + error, kMsgError, kBtnOk);
         notify_->hide();
         // It stays in the notification area until "Inchide."; a desktop without one offers no
         // such menu, so the updater ends there as "Inchide." would.
-        if (!tray_)
-            InchideClick();
+        if (!tray_) InchideClick();
         return;
     }
     TErori::Mesaj(QStringLiteral("Actualizare program"),
@@ -151,9 +149,10 @@ void RemoveOwnFile(const QString& executable) {
 #ifdef Q_OS_WIN
     // The batch loops until the file can be deleted (this process has ended), then deletes itself.
     const QString exe = QDir::toNativeSeparators(executable);
-    const QString bat = QDir::toNativeSeparators(QFileInfo(executable).dir().filePath(QStringLiteral("s.bat")));
-    const QString text = QStringLiteral(":redo\r\n@del \"%1\"\r\nif EXIST \"%1\" GOTO redo\r\n@del \"%2\"\r\n")
-                             .arg(exe, bat);
+    const QString bat =
+        QDir::toNativeSeparators(QFileInfo(executable).dir().filePath(QStringLiteral("s.bat")));
+    const QString text =
+        QStringLiteral(":redo\r\n@del \"%1\"\r\nif EXIST \"%1\" GOTO redo\r\n@del \"%2\"\r\n").arg(exe, bat);
     QFile file(bat);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(dbf::TextCodec::forName("windows-1250").encode(text));

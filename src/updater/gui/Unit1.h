@@ -27,10 +27,10 @@ public:
     void start(int startMs = 4000, int checkMs = 5000, int closeMs = 4000);
 
     // ---- the steps, named after their timers and menu entry ----
-    void Timer1Timer();   // arguments read, check timer armed (or the program ends)
-    void CheckTimer();    // the check, the dialog and the download
-    void CloseTimer();    // hide, remove the updater's own file, end
-    void InchideClick();  // "Inchide.": cancel the check or stop the download, then end
+    void Timer1Timer();  // arguments read, check timer armed (or the program ends)
+    void CheckTimer();   // the check, the dialog and the download
+    void CloseTimer();   // hide, remove the updater's own file, end
+    void InchideClick(); // "Inchide.": cancel the check or stop the download, then end
 
     TNotifyWindow* notifyWindow() const { return notify_; }
     TViewUp* updateDialog() const { return dialog_; }

@@ -13,8 +13,7 @@
 
 TViewUp::TViewUp(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Termiva"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* versions = new QGridLayout;
     QFont bold = font();

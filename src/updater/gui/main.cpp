@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance single(updater::UpdaterInstanceKey());
-    if (!single.start())
-        return 0; // the running updater comes forward instead
+    if (!single.start()) return 0; // the running updater comes forward instead
     QObject::connect(&single, &SingleInstance::raiseRequested, &app, &RaiseRunningWindow);
 
     QLocale c = QLocale::c();
@@ -35,8 +34,7 @@ int main(int argc, char** argv) {
     AppContext::setInstance(&context);
     TErori::instance();
 
-    TUpForm1 form(folder, app.arguments().mid(1), updater::StationWebConfig(),
-                  updater::BuiltInPublicKey());
+    TUpForm1 form(folder, app.arguments().mid(1), updater::StationWebConfig(), updater::BuiltInPublicKey());
     QObject::connect(&form, &TUpForm1::finished, &app, [](int code) { QApplication::exit(code); });
     form.start();
     const int code = app.exec();
