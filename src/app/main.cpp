@@ -67,9 +67,10 @@ bool UpdateHandOver() {
     hand.programFolder = ctx->programFolder;
     hand.mainProgram = QCoreApplication::applicationFilePath();
     hand.publicKey = updater::BuiltInPublicKey();
-    hand.readLaunched = [] { return ReadSetting(QStringLiteral("CONST"), QStringLiteral("Lansat")); };
-    hand.writeLaunched = [](const QString& value) {
-        return WriteSetting(QStringLiteral("CONST"), QStringLiteral("Lansat"), value);
+    const settings::Files files = ctx->settingsFiles();
+    hand.readLaunched = [files] { return settings::UpdateLaunched.read(files); };
+    hand.writeLaunched = [files](const QString& value) {
+        return settings::UpdateLaunched.write(files, value);
     };
     QString message;
     const updater::HandOver result = updater::RunUpdateHandOver(hand, &message);

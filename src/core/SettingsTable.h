@@ -26,6 +26,8 @@
     TERMIVA_NUMBER(LastPackWeek, Shared, "CONST", "LASTPACK", 0)                              \
     /* The administrator password, scrambled; empty for none. */                               \
     TERMIVA_TEXT(AdminPassword, Shared, "INIT", "WIN", "")                                    \
+    /* "DA" while a downloaded update package is being installed. */                          \
+    TERMIVA_TEXT(UpdateLaunched, Shared, "CONST", "Lansat", "")                               \
     /* The program version as the data folder's file records it. */                          \
     TERMIVA_TEXT(SharedVersion, Shared, "93", "VER", "")                                      \
     /* The town hall's identity (administration form), in the order the file has it. */       \
@@ -58,4 +60,7 @@
     TERMIVA_TEXT(ServerFolder, Station, "93", "SERVER", "")                                   \
     TERMIVA_TEXT(BackupFolder, Station, "93", "CALESALVARI", "")                              \
     TERMIVA_TEXT(ProgramFolder, Station, "93", "CALE", "")                                    \
-    TERMIVA_TEXT(StationVersion, Station, "93", "VER", "")
+    TERMIVA_TEXT(StationVersion, Station, "93", "VER", "")                                    \
+    /* The update server of this workstation and the certificate it is checked against. */    \
+    TERMIVA_TEXT(UpdateServer, Station, "93", "WEBURL", "")                                   \
+    TERMIVA_TEXT(UpdateServerCertificate, Station, "93", "WEBCA", "")
