@@ -3,7 +3,7 @@
 
 #include "AppContext.h"
 #include "Counters.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "IniFile.h"
 
 #include "Money.h"
-#include "dbf/Cp1250.h"
-#include "dbf/DbfFormat.h"
+#include "Cp1250.h"
+#include "DbfFormat.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

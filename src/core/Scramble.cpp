@@ -1,7 +1,7 @@
 // The stored form of the administrator password and the comparison of a typed password with it.
 #include "Scramble.h"
 
-#include "dbf/Cp1250.h"
+#include "Cp1250.h"
 
 #include <cstdint>
 

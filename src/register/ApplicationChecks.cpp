@@ -5,8 +5,8 @@
 #include "Members.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "dbf/Cp1250.h"
-#include "sql/Database.h"
+#include "Cp1250.h"
+#include "Database.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // The grid export formats: HTML, Excel 97, Word and RTF tables, text, CSV, tab-separated, DIF, SYLK.
 #include "GridExport.h"
 
-#include "dbf/Cp1250.h"
-#include "documents/xls/Workbook.h"
+#include "Cp1250.h"
+#include "Workbook.h"
 
 #include <QDate>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include "AppContext.h"
 #include "Settings.h"
-#include "dbf/Cp1250.h"
-#include "sql/Database.h"
+#include "Cp1250.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 
 #include "ShotSupport.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QLineEdit>

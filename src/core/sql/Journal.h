@@ -1,7 +1,7 @@
 // Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
 #pragma once
 
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QByteArray>
 #include <QString>

@@ -17,7 +17,7 @@
 
 #include "AppContext.h"
 #include "Months.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QGridLayout>
