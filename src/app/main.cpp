@@ -89,7 +89,7 @@ void StartUpdater(const TForm4* admin) {
     start.programFolder = ctx->programFolder;
     start.baseUrl = updater::StationWebConfig().baseUrl;
     const int county = admin->JudetC->currentIndex();
-    start.arguments = updater::UpdaterArguments(QString::number(kProgramVersion, 'f', 4),
+    start.arguments = updater::UpdaterArguments(QString::fromLatin1(kProgramVersionText),
                                                 county >= 0 ? county : CountyPosition(id.judet),
                                                 id.primaria);
     start.writeUpdater = [](const QString& path) {
