@@ -1,5 +1,6 @@
 // Seams for modal windows and outside effects: the real calls, or scripts and records for tests.
 #include "Seams.h"
+#include "Clock.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -18,7 +19,6 @@ struct State {
     QStringList paths;
     QList<Dialog> dialogs;
     QStringList documents;
-    QDateTime fixedNow;
 };
 
 State& state() {
@@ -65,6 +65,7 @@ void reset() {
     const bool mode = state().scripted;
     const bool recording = state().recording;
     state() = State{};
+    Clock::setFixed({});
     state().scripted = mode;
     state().recording = recording;
 }
@@ -115,11 +116,8 @@ bool OpenDocument(const QString& pathOrUrl) {
 }
 const QStringList& openedDocuments() { return state().documents; }
 
-QDateTime Now() {
-    const State& s = state();
-    return s.fixedNow.isValid() ? s.fixedNow : QDateTime::currentDateTime();
-}
-QDate Today() { return Now().date(); }
-void setNow(const QDateTime& now) { state().fixedNow = now; }
+QDateTime Now() { return Clock::now(); }
+QDate Today() { return Clock::today(); }
+void setNow(const QDateTime& now) { Clock::setFixed(now); }
 
 } // namespace Seams

@@ -81,7 +81,7 @@ QString GetExistingDirectory(QWidget* parent, const QString& caption, const QStr
 bool OpenDocument(const QString& pathOrUrl);
 const QStringList& openedDocuments();
 
-// ---- today's date and time ----
+// ---- today's date and time: the run's Clock (Clock.h), which the logic libraries read ----
 QDateTime Now();
 QDate Today();
 // Fixes the clock (in any mode) until reset(); an invalid value restores the real clock.
