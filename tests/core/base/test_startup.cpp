@@ -52,13 +52,21 @@ struct Recorder {
 class StartupSequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
+        // The workstation settings file of each test stays in its own folder, so tests that run
+        // at the same time never read each other's network folder.
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/share"));
         Clock::setFixed(QDateTime(QDate(2022, 3, 7), QTime(9, 0)));
     }
     void TearDown() override {
         Clock::setFixed({});
         AppContext::setInstance(nullptr);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        qputenv("XDG_DATA_HOME", oldData);
     }
+    QByteArray oldConfig, oldData;
     QTemporaryDir dir;
     AppContext ctx;
     Recorder rec;
@@ -122,7 +130,6 @@ TEST_F(StartupSequenceTest, ABackupArgumentGoesToItsStepAndAnUnreachableServerIs
     EXPECT_FALSE(rec.calls.join(',').contains("registerType"));
     EXPECT_EQ(rec.problems, QStringList{"Conectare server"});
     EXPECT_EQ(s.workingMode(), "Lucru local.");
-    ASSERT_TRUE(settings::ServerFolder.write(ctx.settingsFiles(), QString()));
 }
 
 TEST_F(StartupSequenceTest, AProgramFolderThatCannotBeMadeStopsWithItsMessage) {
