@@ -264,12 +264,12 @@ def lista_pers():
     sh.put(1, 1, "LISTA PERSOANELOR BENEFICIARE DE AJUTOARE DE CALDURA", "ce_title", span=7)
     sh.put(2, 3, "la data de", "ce_bold")
     sh.put(2, 4, "=TODAY()", "ce_datebare")
-    cnp = "[.C6]"
-    birth = ("DATE(IF(VALUE(LEFT(%s;1))<3;1900;2000)+VALUE(MID(%s;2;2));VALUE(MID(%s;4;2));VALUE(MID(%s;6;2)))"
-             % (cnp, cnp, cnp, cnp))
+    # The date of birth comes from the report (centuries by the code's first digit); the age
+    # follows it, blank when the code holds no date.
     data_block(sh, 6, ["Nr. crt.", "Nume şi prenume", "CNP", "Venit (lei)", "Calitatea", "Vârsta (ani)",
                        "Data naşterii"],
-               ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE", "=INT((TODAY()-[.G6])/365.25)", "=" + birth],
+               ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE",
+                '=IF([.G6]="";"";INT((TODAY()-[.G6])/365.25))', "#DATAN"],
                [I, T, T, N, T, I, D])
     return [sh]
 
