@@ -310,7 +310,11 @@ bool BuildTreasuryReport(sql::Database& db, const ReportIdentity& id, const Trea
         !WriteFileAtomically(o.filePath(statementName),
                              TreasuryStatementText(id, request.transferDate, count, total), &why))
         return fail(why);
-    if (!folder.commit(&why)) return fail(why);
+    if (!folder.commit(&why))
+        return fail(
+            QStringLiteral("\rDirectorul ") + QDir::toNativeSeparators(folder.target()) +
+            QStringLiteral(" este in utilizare!\rInchideti fisierele deschise sau stergeti-l manual si "
+                           "reinncercati!"));
     if (result) {
         result->folder = folder.target();
         result->tableFile = tableName;
