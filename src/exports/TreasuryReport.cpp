@@ -161,7 +161,7 @@ bool TreasuryTableBytes(const ReportIdentity& id, const std::vector<TreasuryPaym
     bytes += char(0x1A);
     // Last update and record count; every other header byte stays as shipped.
     const QDate d = today.isValid() ? today : QDate::currentDate();
-    bytes[1] = char(d.year() % 100);
+    bytes[1] = char(d.year() - 1900); // dBASE counts the years from 1900
     bytes[2] = char(d.month());
     bytes[3] = char(d.day());
     const quint32 n = quint32(payments.size());
