@@ -72,12 +72,10 @@ QString TreasuryPaymentProblem(const std::vector<TreasuryPayment>& payments) {
     for (const TreasuryPayment& p : payments) {
         const QString who = QStringLiteral("\rCererea nr. %1 (%2)").arg(p.applicationNumber).arg(p.name);
         if (p.members < 0 || p.members > 99)
-            return who + QStringLiteral(" are %1 membri de familie, iar fisierul trezoreriei primeste cel "
-                                        "mult 99 (coloana NRPERS).\rCorectati cererea si refaceti raportul!")
+            return who + QStringLiteral(" are %1 membri;\rtrezoreria primeste cel mult 99 (NRPERS).")
                              .arg(p.members);
         if (p.amount >= 10000000.0)
-            return who + QStringLiteral(" are suplimentul %1, prea mare pentru fisierul trezoreriei "
-                                        "(coloana SUMA).\rCorectati cererea si refaceti raportul!")
+            return who + QStringLiteral(" are suplimentul %1,\rprea mare pentru trezorerie (SUMA).")
                              .arg(p.amount, 0, 'f', 2);
     }
     return {};

@@ -49,9 +49,7 @@ int main(int argc, char** argv) {
          "\rDirectorul /home/primaria/Rapoarte/Gaz_Trezorerie exista!\rIl inlocuim?", kMsgWarning,
          kBtnDa | kBtnNu},
         {"msg_nrpers.png", "Raport Trezorerie",
-         "\rCererea nr. 44 (FAMILIE MARE) are 100 membri de familie, iar fisierul trezoreriei primeste cel "
-         "mult 99 "
-         "(coloana NRPERS).\rCorectati cererea si refaceti raportul!",
+         "\rCererea nr. 44 (FAMILIE MARE) are 100 membri;\rtrezoreria primeste cel mult 99 (NRPERS).",
          kMsgError, kBtnOk},
         {"msg_in_use.png", "Raport Trezorerie",
          "\rDirectorul /home/primaria/Rapoarte/Gaz_Trezorerie este in utilizare!\rInchideti fisierele "
