@@ -233,7 +233,7 @@ def stat():
         sh.put(5, 1, "Luna / perioada: #Luna", "ce_sub", span=n)
         sh.put(8, 1, "", "ce_head")
         data_block(sh, 11, heads, markers, styles, head_rows=2,
-                   totals={c: ("int" if c == 8 else "num") for c in sums}, total_label="TOTAL GENERAL")
+                   totals={c: ("int" if c == 8 and name != "Suplimente" else "num") for c in sums}, total_label="TOTAL GENERAL")
         # Column heads take rows 8 and 9 (the head cell spans them visually by height).
         for c in range(1, n + 1):
             sh.put(9, c, "", "ce_head")

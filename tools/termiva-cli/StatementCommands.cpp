@@ -19,6 +19,9 @@
 
 namespace {
 
+// A message of the library (its lines begin with a line break) on one line.
+QString OneLine(const QString& message) { return QString(message).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified(); }
+
 // The data folder's editable template, or the program's own when the folder has none yet.
 QString DataTemplate(CliRun& run, const QString& file, const QString& key) {
     const QString own = FileInFolder(run.context.dataFolder, file);
@@ -41,7 +44,7 @@ int Deliver(CliRun& run, const reports::WorkbookOutcome& outcome, const QString&
             const QString& name) {
     const QString target = QDir(folder).filePath(name);
     QString error;
-    if (!reports::CopyFileAtomically(outcome.file, target, &error)) return run.fail(error);
+    if (!reports::CopyFileAtomically(outcome.file, target, &error)) return run.fail(OneLine(error));
     QFile::remove(outcome.file);
     run.out << QDir::toNativeSeparators(target) << "\n";
     run.out << "foi: " << outcome.sheets << ", randuri: " << outcome.rows;
@@ -98,7 +101,7 @@ int RunStatement(CliRun& run, const QStringList& args) {
                            "ORDER BY LOCALIT"));
         q.bind(1, run.monthCode);
         QString error;
-        if (!q.exec(&error)) return run.fail(error);
+        if (!q.exec(&error)) return run.fail(OneLine(error));
         QStringList places;
         while (q.next())
             places << q.text(QStringLiteral("LOCALIT"));
@@ -112,7 +115,7 @@ int RunStatement(CliRun& run, const QStringList& args) {
     if (!reports::BuildPaymentStatement(run.context.db(), xls,
                                         DataTemplate(run, QStringLiteral("Stat.xls"), QStringLiteral("STAT")),
                                         reports::IdentityFromSettings(), request, false, &outcome, &error))
-        return run.fail(error);
+        return run.fail(OneLine(error));
     return Deliver(run, outcome, a.positional.first(), QStringLiteral("SituatiePlati.xls"));
 }
 
@@ -124,7 +127,7 @@ int RunPersonsList(CliRun& run, const QStringList& args) {
     reports::WorkbookOutcome outcome;
     QString error;
     if (!reports::BuildPersonsList(run.context.db(), xls, run.monthCode, false, &outcome, &error))
-        return run.fail(error);
+        return run.fail(OneLine(error));
     return Deliver(run, outcome, a.positional.first(), QStringLiteral("ListaPersoane.xls"));
 }
 
@@ -136,7 +139,7 @@ int RunMembersList(CliRun& run, const QStringList& args) {
     reports::WorkbookOutcome outcome;
     QString error;
     if (!reports::BuildMembersList(run.context.db(), xls, run.monthCode, false, &outcome, &error))
-        return run.fail(error);
+        return run.fail(OneLine(error));
     return Deliver(run, outcome, a.positional.first(), QStringLiteral("SituatiaMembrilor.xls"));
 }
 
@@ -162,14 +165,14 @@ int RunRiskControl(CliRun& run, const QStringList& args) {
     QString error;
     if (!reports::BuildRiskControl(run.context.db(), xls, reports::IdentityFromSettings(), request, false,
                                    &outcome, &error))
-        return run.fail(error);
+        return run.fail(OneLine(error));
     return Deliver(run, outcome, a.positional.first(), QStringLiteral("ControlRisc.xls"));
 }
 
 int RunPersonsDbf(CliRun& run, const QStringList& args) {
     CliArgs a;
     QString error;
-    if (!a.parse(args, {}, &error)) return run.fail(error);
+    if (!a.parse(args, {}, &error)) return run.fail(OneLine(error));
     if (a.positional.size() != 1)
         return run.fail(QStringLiteral("Se asteapta un singur argument: fisierul DBF de scris."));
     int code = 0;
@@ -179,7 +182,7 @@ int RunPersonsDbf(CliRun& run, const QStringList& args) {
     int rows = 0;
     if (!reports::BuildPersonsTable(run.context.db(), run.monthCode, QFileInfo(file).absoluteFilePath(),
                                     {run.context.dataFolder, run.context.localDataFolder}, &rows, &error))
-        return run.fail(error);
+        return run.fail(OneLine(error));
     run.out << QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) << "\n"
             << "randuri: " << rows << "\n";
     return 0;
@@ -196,7 +199,7 @@ int RunBankReport(CliRun& run, const QStringList& args) {
             run.context.db(), xls,
             DataTemplate(run, QStringLiteral("RapBanci.xls"), QStringLiteral("RAPBANCI")),
             reports::IdentityFromSettings(), run.monthLabel, false, &outcome, &error))
-        return run.fail(error);
+        return run.fail(OneLine(error));
     return Deliver(run, outcome, a.positional.first(), QStringLiteral("RaportBanci.xls"));
 }
 
@@ -220,7 +223,7 @@ int RunTreasury(CliRun& run, const QStringList& args) {
     if (!reports::BuildTreasuryReport(run.context.db(), reports::IdentityFromSettings(), request,
                                       QFileInfo(a.positional.first()).absoluteFilePath(),
                                       QDate::currentDate(), &result, &error))
-        return run.fail(error);
+        return run.fail(OneLine(error));
     const QDir o(result.folder);
     for (const QString& f : {result.tableFile, QStringLiteral("Anexa2_Supliment_Lemne.xls"),
                              QStringLiteral("Anexa3_Supliment_Lemne.rtf"), result.statementFile})
