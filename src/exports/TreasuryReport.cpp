@@ -62,9 +62,16 @@ bool ReadTreasuryPayments(sql::Database& db, const TreasuryRequest& request,
         if (error) *error = q.lastError();
         return false;
     }
-    std::stable_sort(out->begin(), out->end(), [](const TreasuryPayment& a, const TreasuryPayment& b) {
-        return NameSortKey(a.name) < NameSortKey(b.name);
-    });
+    std::vector<std::pair<QString, size_t>> keys;
+    keys.reserve(out->size());
+    for (size_t i = 0; i < out->size(); ++i)
+        keys.emplace_back(NameSortKey((*out)[i].name), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TreasuryPayment> sorted;
+    sorted.reserve(out->size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move((*out)[k.second]));
+    *out = std::move(sorted);
     return true;
 }
 
