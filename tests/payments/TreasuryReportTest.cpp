@@ -2,6 +2,7 @@
 #include "TreasuryReport.h"
 #include "ReportTestSupport.h"
 
+#include "Settings.h"
 #include "TemplateStore.h"
 
 #include <QFileInfo>
@@ -222,4 +223,27 @@ TEST_F(Treasury, AnExistingReportIsReplacedWhole) {
         BuildTreasuryReport(db(), TestIdentity(), request, parent(), QDate(2021, 12, 6), nullptr, &error));
     EXPECT_FALSE(QFileInfo::exists(o() + QStringLiteral("/vechi.txt")));
     EXPECT_EQ(QDir(o()).entryList(QDir::Files).size(), 4);
+}
+
+// termiva-cli runs the same builders: the treasury folder printed, a table inside the data folder refused.
+TEST_F(Treasury, CommandLineTool) {
+    threePayments();
+    ASSERT_TRUE(WriteSetting("VARIABILE", "LUNA_LUCRU", "12.2021"));
+    ASSERT_TRUE(WriteSetting("SETARI", "PRIMARIA", "Sancraiu") &&
+                WriteSetting("SETARI", "SIRUES", "RO4321") && WriteSetting("SETARI", "JUDET", "MURES") &&
+                WriteSetting("SETARI", "CODJUD", "1"));
+    const QString cli = QStringLiteral(TERMIVA_BINARY_DIR "/bin/termiva-cli");
+    QProcess p;
+    p.start(cli, {"--data", ctx.dataFolder, "treasury", parent(), "--transfer-date", "05.12.2021"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(o() + "/014321_05-12-2021.dbf") && out.contains("plati: 3, total: 60.00"))
+        << out.toStdString();
+
+    p.start(cli, {"--data", ctx.dataFolder, "persons-dbf", ctx.dataFolder + "/Oameni.dbf"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(err, "Fisierul ales este in dosarul de date al programului! Alegeti un fisier in alt dosar.\n");
 }

@@ -20,7 +20,9 @@
 namespace {
 
 // A message of the library (its lines begin with a line break) on one line.
-QString OneLine(const QString& message) { return QString(message).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified(); }
+QString OneLine(const QString& message) {
+    return QString(message).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+}
 
 // The data folder's editable template, or the program's own when the folder has none yet.
 QString DataTemplate(CliRun& run, const QString& file, const QString& key) {
@@ -76,7 +78,7 @@ bool NeedMonth(CliRun& run, int* code) {
 int RunStatement(CliRun& run, const QStringList& args) {
     CliArgs a;
     int code = 0;
-    if (!OneFolder(run, args, {"period", "from-letter", "to-letter", "kind"}, &a, &code) ||
+    if (!OneFolder(run, args, {"period", "from-letter", "to-letter", "kind", "locality"}, &a, &code) ||
         !NeedMonth(run, &code))
         return code;
     reports::StatementRequest request;
@@ -88,7 +90,8 @@ int RunStatement(CliRun& run, const QStringList& args) {
         if (!reports::SelectionLetters().contains(l))
             return run.fail(
                 QStringLiteral("Litera %1 nu este in lista selectiei (A ... Z, fara Q, W, X, Y).").arg(l));
-    // --kind N: the locality at position N of the selection (0: every locality).
+    // --locality NAME, or --kind N: entry N of the dialog's locality list (0: "* toate localitatile *").
+    request.selection.locality = a.option(QStringLiteral("locality"));
     const QString kind = a.option(QStringLiteral("kind"), QStringLiteral("0"));
     bool isNumber = false;
     const int position = kind.toInt(&isNumber);
@@ -234,7 +237,8 @@ int RunTreasury(CliRun& run, const QStringList& args) {
 
 const CliRegistrar statementCommands{
     {QStringLiteral("payment-statement"),
-     QStringLiteral("payment-statement FOLDER [--period TEXT] [--from-letter A --to-letter Z] [--kind N]"),
+     QStringLiteral("payment-statement FOLDER [--period TEXT] [--from-letter A --to-letter Z] [--kind N] "
+                    "[--locality NAME]"),
      QStringLiteral("situatia platilor (Cumulat, Ajutoare, Suplimente); --kind N: a N-a localitate"), true,
      RunStatement},
     {QStringLiteral("persons-list"), QStringLiteral("persons-list FOLDER"),
