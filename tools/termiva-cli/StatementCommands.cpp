@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
 // A message of the library (its lines begin with a line break) on one line.
@@ -53,6 +55,16 @@ int Deliver(CliRun& run, const reports::WorkbookOutcome& outcome, const QString&
     if (outcome.total != 0) run.out << ", total: " << QString::number(outcome.total, 'f', 2);
     run.out << "\n";
     return 0;
+}
+
+// Runs one workbook builder with its own engine and delivers its work file into FOLDER as name.
+using WorkbookBuilder = std::function<bool(TExpXLSOLE&, reports::WorkbookOutcome*, QString*)>;
+int BuildInto(CliRun& run, const QString& folder, const QString& name, const WorkbookBuilder& build) {
+    TExpXLSOLE xls(&WorkFileName);
+    reports::WorkbookOutcome outcome;
+    QString error;
+    if (!build(xls, &outcome, &error)) return run.fail(OneLine(error));
+    return Deliver(run, outcome, folder, name);
 }
 
 bool OneFolder(CliRun& run, const QStringList& args, const QStringList& options, CliArgs* parsed, int* code) {
@@ -112,38 +124,35 @@ int RunStatement(CliRun& run, const QStringList& args) {
             return run.fail(QStringLiteral("Luna are doar %1 localitati.").arg(places.size()));
         request.selection.locality = places[position - 1];
     }
-    TExpXLSOLE xls(&WorkFileName);
-    reports::WorkbookOutcome outcome;
-    QString error;
-    if (!reports::BuildPaymentStatement(run.context.db(), xls,
-                                        DataTemplate(run, QStringLiteral("Stat.xls"), QStringLiteral("STAT")),
-                                        reports::IdentityFromSettings(), request, false, &outcome, &error))
-        return run.fail(OneLine(error));
-    return Deliver(run, outcome, a.positional.first(), QStringLiteral("SituatiePlati.xls"));
+    const QString model = DataTemplate(run, QStringLiteral("Stat.xls"), QStringLiteral("STAT"));
+    return BuildInto(run, a.positional.first(), QStringLiteral("SituatiePlati.xls"),
+                     [&](TExpXLSOLE& xls, reports::WorkbookOutcome* out, QString* error) {
+                         return reports::BuildPaymentStatement(run.context.db(), xls, model,
+                                                               reports::IdentityFromSettings(), request,
+                                                               false, out, error);
+                     });
 }
 
 int RunPersonsList(CliRun& run, const QStringList& args) {
     CliArgs a;
     int code = 0;
     if (!OneFolder(run, args, {}, &a, &code) || !NeedMonth(run, &code)) return code;
-    TExpXLSOLE xls(&WorkFileName);
-    reports::WorkbookOutcome outcome;
-    QString error;
-    if (!reports::BuildPersonsList(run.context.db(), xls, run.monthCode, false, &outcome, &error))
-        return run.fail(OneLine(error));
-    return Deliver(run, outcome, a.positional.first(), QStringLiteral("ListaPersoane.xls"));
+    return BuildInto(run, a.positional.first(), QStringLiteral("ListaPersoane.xls"),
+                     [&](TExpXLSOLE& xls, reports::WorkbookOutcome* out, QString* error) {
+                         return reports::BuildPersonsList(run.context.db(), xls, run.monthCode, false, out,
+                                                          error);
+                     });
 }
 
 int RunMembersList(CliRun& run, const QStringList& args) {
     CliArgs a;
     int code = 0;
     if (!OneFolder(run, args, {}, &a, &code) || !NeedMonth(run, &code)) return code;
-    TExpXLSOLE xls(&WorkFileName);
-    reports::WorkbookOutcome outcome;
-    QString error;
-    if (!reports::BuildMembersList(run.context.db(), xls, run.monthCode, false, &outcome, &error))
-        return run.fail(OneLine(error));
-    return Deliver(run, outcome, a.positional.first(), QStringLiteral("SituatiaMembrilor.xls"));
+    return BuildInto(run, a.positional.first(), QStringLiteral("SituatiaMembrilor.xls"),
+                     [&](TExpXLSOLE& xls, reports::WorkbookOutcome* out, QString* error) {
+                         return reports::BuildMembersList(run.context.db(), xls, run.monthCode, false, out,
+                                                          error);
+                     });
 }
 
 int RunRiskControl(CliRun& run, const QStringList& args) {
@@ -163,13 +172,12 @@ int RunRiskControl(CliRun& run, const QStringList& args) {
     request.monthCode = run.monthCode;
     request.month = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
     request.year = paidCode / 12;
-    TExpXLSOLE xls(&WorkFileName);
-    reports::WorkbookOutcome outcome;
-    QString error;
-    if (!reports::BuildRiskControl(run.context.db(), xls, reports::IdentityFromSettings(), request, false,
-                                   &outcome, &error))
-        return run.fail(OneLine(error));
-    return Deliver(run, outcome, a.positional.first(), QStringLiteral("ControlRisc.xls"));
+    return BuildInto(run, a.positional.first(), QStringLiteral("ControlRisc.xls"),
+                     [&](TExpXLSOLE& xls, reports::WorkbookOutcome* out, QString* error) {
+                         return reports::BuildRiskControl(run.context.db(), xls,
+                                                          reports::IdentityFromSettings(), request, false,
+                                                          out, error);
+                     });
 }
 
 int RunPersonsDbf(CliRun& run, const QStringList& args) {
@@ -195,15 +203,13 @@ int RunBankReport(CliRun& run, const QStringList& args) {
     CliArgs a;
     int code = 0;
     if (!OneFolder(run, args, {}, &a, &code) || !NeedMonth(run, &code)) return code;
-    TExpXLSOLE xls(&WorkFileName);
-    reports::WorkbookOutcome outcome;
-    QString error;
-    if (!reports::BuildBankReport(
-            run.context.db(), xls,
-            DataTemplate(run, QStringLiteral("RapBanci.xls"), QStringLiteral("RAPBANCI")),
-            reports::IdentityFromSettings(), run.monthLabel, false, &outcome, &error))
-        return run.fail(OneLine(error));
-    return Deliver(run, outcome, a.positional.first(), QStringLiteral("RaportBanci.xls"));
+    const QString model = DataTemplate(run, QStringLiteral("RapBanci.xls"), QStringLiteral("RAPBANCI"));
+    return BuildInto(run, a.positional.first(), QStringLiteral("RaportBanci.xls"),
+                     [&](TExpXLSOLE& xls, reports::WorkbookOutcome* out, QString* error) {
+                         return reports::BuildBankReport(run.context.db(), xls, model,
+                                                         reports::IdentityFromSettings(), run.monthLabel,
+                                                         false, out, error);
+                     });
 }
 
 int RunTreasury(CliRun& run, const QStringList& args) {

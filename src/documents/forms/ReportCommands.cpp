@@ -49,6 +49,19 @@ public:
     Busy& operator=(const Busy&) = delete;
 };
 
+// Builds one workbook report under the progress window and shows it; the error box otherwise.
+void ShowWorkbookReport(const QString& title, const QString& caption,
+                        const std::function<bool(TExpXLSOLE&, QString*)>& build) {
+    TExpXLSOLE xls = ShownWorkbook();
+    QString error;
+    bool ok;
+    {
+        Busy busy(caption);
+        ok = build(xls, &error);
+    }
+    if (!ok) ShowError(title, error);
+}
+
 sql::Database& Db() {
     return AppContext::instance()->db();
 }
@@ -82,15 +95,12 @@ void RunPaymentStatement(const QString& monthLabel) {
     request.monthCode = MonthCode(monthLabel);
     request.period = choice->period();
     request.selection = choice->selection();
-    TExpXLSOLE xls = ShownWorkbook();
-    QString error;
-    bool ok;
-    {
-        Busy busy(QStringLiteral("Creez situatia platilor..."));
-        ok = reports::BuildPaymentStatement(Db(), xls, DataFile(QStringLiteral("Stat.xls")),
-                                            AdministrationIdentity(), request, true, nullptr, &error);
-    }
-    if (!ok) ShowError(QStringLiteral("Situatie Plati"), error);
+    ShowWorkbookReport(QStringLiteral("Situatie Plati"), QStringLiteral("Creez situatia platilor..."),
+                       [&](TExpXLSOLE& xls, QString* error) {
+                           return reports::BuildPaymentStatement(
+                               Db(), xls, DataFile(QStringLiteral("Stat.xls")), AdministrationIdentity(),
+                               request, true, nullptr, error);
+                       });
 }
 
 void RunPersonsTable(const QString& monthLabel) {
@@ -113,25 +123,19 @@ void RunPersonsTable(const QString& monthLabel) {
 }
 
 void RunPersonsList(const QString& monthLabel) {
-    TExpXLSOLE xls = ShownWorkbook();
-    QString error;
-    bool ok;
-    {
-        Busy busy(QStringLiteral("Creez lista persoanelor..."));
-        ok = reports::BuildPersonsList(Db(), xls, MonthCode(monthLabel), true, nullptr, &error);
-    }
-    if (!ok) ShowError(QStringLiteral("Lista persoanelor"), error);
+    ShowWorkbookReport(QStringLiteral("Lista persoanelor"), QStringLiteral("Creez lista persoanelor..."),
+                       [&](TExpXLSOLE& xls, QString* error) {
+                           return reports::BuildPersonsList(Db(), xls, MonthCode(monthLabel), true, nullptr,
+                                                            error);
+                       });
 }
 
 void RunMembersList(const QString& monthLabel) {
-    TExpXLSOLE xls = ShownWorkbook();
-    QString error;
-    bool ok;
-    {
-        Busy busy(QStringLiteral("Creez situatia membrilor..."));
-        ok = reports::BuildMembersList(Db(), xls, MonthCode(monthLabel), true, nullptr, &error);
-    }
-    if (!ok) ShowError(QStringLiteral("Situatia membrilor"), error);
+    ShowWorkbookReport(QStringLiteral("Situatia membrilor"), QStringLiteral("Creez situatia membrilor..."),
+                       [&](TExpXLSOLE& xls, QString* error) {
+                           return reports::BuildMembersList(Db(), xls, MonthCode(monthLabel), true, nullptr,
+                                                            error);
+                       });
 }
 
 void RunRiskControl(const QString& monthLabel, const PaymentMonthQuestion& askMonth) {
@@ -144,26 +148,19 @@ void RunRiskControl(const QString& monthLabel, const PaymentMonthQuestion& askMo
     reports::RiskControlRequest request;
     request.monthCode = MonthCode(monthLabel);
     if (!askMonth || !askMonth(&request.month, &request.year)) return;
-    TExpXLSOLE xls = ShownWorkbook();
-    QString error;
-    bool ok;
-    {
-        Busy busy(QStringLiteral("Creez lista de control..."));
-        ok = reports::BuildRiskControl(Db(), xls, id, request, true, nullptr, &error);
-    }
-    if (!ok) ShowError(QStringLiteral("Verificare date"), error);
+    ShowWorkbookReport(QStringLiteral("Verificare date"), QStringLiteral("Creez lista de control..."),
+                       [&](TExpXLSOLE& xls, QString* error) {
+                           return reports::BuildRiskControl(Db(), xls, id, request, true, nullptr, error);
+                       });
 }
 
 void RunBankReport(const QString& monthLabel) {
-    TExpXLSOLE xls = ShownWorkbook();
-    QString error;
-    bool ok;
-    {
-        Busy busy(QStringLiteral("Creez raportul pentru banci..."));
-        ok = reports::BuildBankReport(Db(), xls, DataFile(QStringLiteral("RapBanci.xls")),
-                                      AdministrationIdentity(), monthLabel, true, nullptr, &error);
-    }
-    if (!ok) ShowError(QStringLiteral("Raport Banci"), error);
+    ShowWorkbookReport(QStringLiteral("Raport Banci"), QStringLiteral("Creez raportul pentru banci..."),
+                       [&](TExpXLSOLE& xls, QString* error) {
+                           return reports::BuildBankReport(
+                               Db(), xls, DataFile(QStringLiteral("RapBanci.xls")), AdministrationIdentity(),
+                               monthLabel, true, nullptr, error);
+                       });
 }
 
 void RunTreasuryReport(const QString& monthLabel) {
