@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 using namespace reports;
 
 namespace {
@@ -303,6 +305,22 @@ TEST_F(PaymentReports, PersonsTableNeverInsideTheDataFolders) {
     EXPECT_EQ(f.readAll(), cereri);
     EXPECT_FALSE(QFileInfo::exists(ctx.dataFolder + QStringLiteral("/nou.dbf")));
     EXPECT_TRUE(QFileInfo(outside + QStringLiteral("/cereri-link.dbf")).isSymLink());
+
+    // A hard link elsewhere is another name of the same file: the new table takes the name's
+    // place and the register's file keeps its bytes.
+    const QString hard = outside + QStringLiteral("/cereri-hard.dbf");
+    ASSERT_EQ(
+        ::link(
+            QFile::encodeName(ExistingTableFile(ctx.dataFolder + QStringLiteral("/Cereri.dbf"))).constData(),
+            QFile::encodeName(hard).constData()),
+        0);
+    EXPECT_TRUE(
+        BuildPersonsTable(db(), kDec2021, hard, {ctx.dataFolder, ctx.localDataFolder}, nullptr, &error))
+        << error.toStdString();
+    QFile again(ExistingTableFile(ctx.dataFolder + QStringLiteral("/Cereri.dbf")));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), cereri);
+    EXPECT_EQ(DbfreadTable(hard)["fields"].toArray().size(), 4);
 }
 
 TEST_F(PaymentReports, BankReportOneSheetPerBank) {
