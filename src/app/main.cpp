@@ -3,6 +3,7 @@
 #include "CereriU.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
+#include "ExportHandlers.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
 #include "PerioadaU.h"
@@ -49,6 +50,16 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+
+    // Reports and exports: the report prerequisites check, then the command with the working month.
+    const auto report = [window, admin](void (*command)(const QString&)) {
+        return [window, admin, command] {
+            if (window && admin->ReportPrerequisites())
+                command(window->LunaLucru->text());
+        };
+    };
+    main->setCommand(MainCommand::ExportAnpisXml, report(&ExportDateANPISXML1Click));
+    main->setCommand(MainCommand::FormularF2201, report(&FormularulF2201ANAFXML1Click));
 }
 
 // Hints wait five seconds before they appear.

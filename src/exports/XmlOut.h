@@ -1,0 +1,53 @@
+// A small indented XML writer with attributes in the order given, and the value formats of the exports.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace xmlout {
+
+// Writes one element per line, `indent` blanks per level, attributes in the order they are
+// added, elements without children closed as <name .../>. Attribute values are escaped and
+// characters XML 1.0 does not allow are dropped. Names are the caller's fixed literals.
+class Writer {
+public:
+    explicit Writer(QByteArray& out, int indent = 2) : out_(out), indent_(indent) {}
+    // The declaration line exactly as given, e.g. <?xml version="1.0" encoding="UTF-8"?>.
+    void declaration(const char* line);
+    void start(const char* name);
+    void attr(const char* name, const QString& value);
+    void attr(const char* name, qint64 value);
+    void end();
+    // Closes every element still open.
+    void finish();
+
+private:
+    void closeOpenTag();
+    void newLineIndent(int level);
+
+    QByteArray& out_;
+    int indent_;
+    std::vector<const char*> open_;
+    bool tagOpen_ = false; // the last start tag still takes attributes
+};
+
+// The text with the characters XML 1.0 forbids removed (controls other than tab, line feed and
+// carriage return, lone surrogates, U+FFFE and U+FFFF).
+QString XmlSafe(const QString& text);
+
+// The shortest form with at most 15 significant digits, a point, no trailing zeros (1234.5, 300,
+// 0, 33.3333333333333); an invalid or null value gives "".
+QString GeneralNumber(const QVariant& value);
+QString GeneralNumber(double value);
+// "dd.MM.yyyy"; a null, empty or unreadable date gives "".
+QString DayMonthYear(const QVariant& value);
+// Nearest whole number, halves to the even neighbour (0.5 -> 0, 1.5 -> 2, 2.5 -> 2).
+qint64 RoundHalfEven(double x);
+// A column read as a date: QDate, or "YYYY-MM-DD" text as the engine gives it.
+QDate DateOf(const QVariant& value);
+
+} // namespace xmlout
