@@ -49,21 +49,26 @@ QString SchemaLocation(const QString& folder) {
     return QString::fromLatin1(kNamespace) + QStringLiteral(" ") + where + QStringLiteral("/F2201_1.xsd");
 }
 
-bool ReadPeople(sql::Database& db, int monthCode, std::vector<Person>* people, QString* error) {
-    // The applicants, then the members of the same applications, read in one statement.
-    sql::Query q(db, QStringLiteral("SELECT TITULAR, CNP, NR_CERE, DATACERE FROM ("
-                                    "SELECT SUBSEMN AS TITULAR, CNP, NR_CERE, DATACERE FROM Cereri "
+bool ReadPeople(sql::Database& db, const QString& tempFolder, int monthCode, std::vector<Person>* out,
+                QString* error) {
+    // The people work table: the applicants, then the members of the same applications, copied
+    // in one statement, so an application saved meanwhile is in it wholly or not at all.
+    reports::ReportSnapshot people(db, tempFolder);
+    if (!people.copy(QStringLiteral("SELECT SUBSEMN AS TITULAR, CNP, NR_CERE, DATACERE FROM Cereri "
                                     "WHERE LUNACRT=?1 AND STATUT<>'RESPINS' AND STATUT<>'INCETAT' "
                                     "UNION ALL SELECT B.TITULAR, B.CNP, A.NR_CERE, A.DATACERE "
                                     "FROM Cereri A JOIN Oameni B ON B.NRCRT=A.NRCRT "
-                                    "WHERE A.LUNACRT=?1 AND A.STATUT<>'RESPINS' AND A.STATUT<>'INCETAT') "
-                                    "GROUP BY TITULAR, CNP, NR_CERE, DATACERE ORDER BY NR_CERE, TITULAR"));
-    q.bind(1, monthCode);
+                                    "WHERE A.LUNACRT=?1 AND A.STATUT<>'RESPINS' AND A.STATUT<>'INCETAT'"),
+                     {monthCode}, error))
+        return false;
+    sql::Query q(db, QStringLiteral("SELECT TITULAR, CNP, NR_CERE, DATACERE FROM %1 "
+                                    "GROUP BY TITULAR, CNP, NR_CERE, DATACERE ORDER BY NR_CERE, TITULAR")
+                         .arg(people.table()));
     if (!q.exec(error)) return false;
-    people->clear();
+    out->clear();
     while (q.next())
-        people->push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
-                           xmlout::DateOf(q.value(3))});
+        out->push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
+                        xmlout::DateOf(q.value(3))});
     if (!q.lastError().isEmpty()) {
         if (error) *error = q.lastError();
         return false;

@@ -24,9 +24,11 @@ struct Person {
 };
 
 // Every applicant and every member of the month's applications that are not "RESPINS" nor
-// "INCETAT", read in one statement, distinct over name, code, number and date, ordered by the
-// application number and the name. False with a message on a database error.
-bool ReadPeople(sql::Database& db, int monthCode, std::vector<Person>* people, QString* error);
+// "INCETAT", copied in one statement into a work table under tempFolder, then read distinct over
+// name, code, number and date, ordered by the application number and the name. False with a
+// message on a database error.
+bool ReadPeople(sql::Database& db, const QString& tempFolder, int monthCode, std::vector<Person>* people,
+                QString* error);
 
 // Adult: born strictly before today minus 216 months; a code with no readable birth date counts
 // as adult (someone whose 18th birthday is today is not).

@@ -6,6 +6,7 @@
 #include "AnpisXml.h"
 #include "AppContext.h"
 #include "Entitlement.h"
+#include "ExportWork.h"
 #include "F2201Xml.h"
 #include "sql/Database.h"
 
@@ -74,7 +75,7 @@ int runF2201(CliRun& run, const QStringList& args) {
     if (!prepare(run, args, QStringLiteral("f2201-xml FOLDER"), &id, &folder, &code)) return code;
     std::vector<f2201::Person> people;
     QString error;
-    if (!f2201::ReadPeople(run.context.db(), run.monthCode, &people, &error))
+    if (!f2201::ReadPeople(run.context.db(), ExportWorkFolder(), run.monthCode, &people, &error))
         return run.fail(QStringLiteral("Persoanele nu pot fi citite: ") + oneLine(error));
     if (people.empty()) return run.fail(oneLine(f2201::NoPeopleText()));
     const std::vector<QByteArray> documents =

@@ -6,6 +6,7 @@
 #include "AppContext.h"
 #include "Entitlement.h"
 #include "ErrorUnit.h"
+#include "ExportWork.h"
 #include "F2201Xml.h"
 #include "FolderPicker.h"
 #include "Months.h"
@@ -93,7 +94,8 @@ void FormularulF2201ANAFXML1Click(const QString& monthLabel) {
     const AdminIdentity id = TForm4::instance()->identity();
     std::vector<f2201::Person> people;
     QString error;
-    if (!f2201::ReadPeople(AppContext::instance()->db(), MonthCode(monthLabel), &people, &error)) {
+    if (!f2201::ReadPeople(AppContext::instance()->db(), ExportWorkFolder(), MonthCode(monthLabel), &people,
+                           &error)) {
         ShowFailure(f2201::kDoneTitle, QStringLiteral("Persoanele nu pot fi citite: ") + error);
         return;
     }
