@@ -8,11 +8,15 @@
 #include "Entitlement.h"
 #include "ExportWork.h"
 #include "F2201Xml.h"
+#include "ReportKit.h"
+#include "SupplierReports.h"
 #include "sql/Database.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -99,11 +103,102 @@ int runF2201(CliRun& run, const QStringList& args) {
     return 0;
 }
 
+suppliers::Identity supplierIdentity(const AdminIdentity& id, const QString& monthLabel) {
+    return {id.judet, id.codjud, id.primaria, id.sirues, id.primar, id.intocmit, monthLabel};
+}
+
+// The output folder built beside its target and swapped in when whole (an old one is replaced).
+int writeFolder(CliRun& run, const QString& target,
+                const std::function<bool(const QString&, QString*)>& build) {
+    reports::OutputFolder out(target);
+    QString error;
+    if (!out.begin(&error) || !build(out.path(), &error))
+        return run.fail(QStringLiteral("Raportul nu a fost creat: ") + oneLine(error));
+    if (!out.commit(&error))
+        return run.fail(oneLine(suppliers::NotReplacedText(target)) + QStringLiteral(" ") + oneLine(error));
+    return 0;
+}
+
+int runSuppliers(CliRun& run, const QStringList& args) {
+    AdminIdentity id;
+    QString folder;
+    int code = 0;
+    if (!prepare(run, args, QStringLiteral("suppliers FOLDER"), &id, &folder, &code)) return code;
+    const QString target = QDir(folder).filePath(QLatin1String(suppliers::kAjpisFolder));
+    QStringList files;
+    code = writeFolder(run, target, [&](const QString& path, QString* error) {
+        return suppliers::MakeAjpisFormat(run.context.db(), supplierIdentity(id, run.monthLabel),
+                                          ExportWorkFolder(), path, {}, &files, error);
+    });
+    if (code == 0) {
+        for (const QString& f : files)
+            run.out << QDir::toNativeSeparators(QDir(target).filePath(f)) << "\n";
+        if (files.isEmpty())
+            run.out << QDir::toNativeSeparators(target) << " (niciun furnizor in luna " << run.monthLabel
+                    << ")\n";
+    }
+    return code;
+}
+
+int runSupplierXlsx(CliRun& run, const QStringList& args) {
+    CliArgs parsed;
+    QString error;
+    if (!parsed.parse(args, {QStringLiteral("supplier")}, &error)) return run.fail(error);
+    if (!parsed.options.contains(QStringLiteral("supplier")))
+        return run.fail(QStringLiteral("Folosire: termiva-cli supplier-xlsx FOLDER --supplier NUME"));
+    AdminIdentity id;
+    QString folder;
+    int code = 0;
+    if (!prepare(run, parsed.positional, QStringLiteral("supplier-xlsx FOLDER --supplier NUME"), &id, &folder,
+                 &code))
+        return code;
+    const QString supplier = parsed.option(QStringLiteral("supplier"));
+    QStringList names;
+    std::vector<suppliers::Locality> localities;
+    if (!suppliers::ReadEonChoices(run.context.db(), run.monthCode, &names, &localities, &error))
+        return run.fail(QStringLiteral("Cererile nu pot fi citite: ") + oneLine(error));
+    if (!names.contains(supplier))
+        return run.fail(
+            QStringLiteral(
+                "Furnizorul \"%1\" nu are cereri aprobate cu ajutor sau supliment de gaz in luna %2.")
+                .arg(supplier, run.monthLabel));
+    // The program asks for every locality's postal code; here they must already be stored.
+    QStringList missing;
+    suppliers::PostalCodes codes;
+    for (const auto& l : localities) {
+        const QString problem = suppliers::PostalKeyProblem(l.name);
+        if (!problem.isEmpty()) return run.fail(problem);
+        if (l.code.trimmed().isEmpty()) missing << l.name;
+        codes.insert(suppliers::PostalKey(l.name), l.code.trimmed());
+    }
+    if (!missing.isEmpty())
+        return run.fail(
+            QStringLiteral("Localitati fara cod postal (sectiunea CODURIP): %1. Completati-le din "
+                           "program, la Raport Furnizori, Format E-On.")
+                .arg(missing.join(QStringLiteral(", "))));
+    const QString target = QDir(folder).filePath(QLatin1String(suppliers::kEonFolder));
+    QStringList files;
+    code = writeFolder(run, target, [&](const QString& path, QString* err) {
+        return suppliers::MakeEonFormat(run.context.db(), supplierIdentity(id, run.monthLabel), supplier,
+                                        codes, ExportWorkFolder(), path, {}, &files, err);
+    });
+    if (code == 0)
+        for (const QString& f : files)
+            run.out << QDir::toNativeSeparators(QDir(target).filePath(f)) << "\n";
+    return code;
+}
+
 const CliRegistrar exportCommands{
     {QStringLiteral("anpis-xml"), QStringLiteral("anpis-xml FOLDER"),
      QStringLiteral("FOLDER/Date_<cod fiscal>v2.xml pentru ANPIS"), true, runAnpis},
     {QStringLiteral("f2201-xml"), QStringLiteral("f2201-xml FOLDER"),
      QStringLiteral("FOLDER/F2201_1.xml, ... pentru ANAF"), true, runF2201},
+    {QStringLiteral("suppliers"), QStringLiteral("suppliers FOLDER"),
+     QStringLiteral("FOLDER/GAZ_FURNIZORI/<furnizor>/Anexa2.xls, Anexa15.xls, Anexa16.xls"), true,
+     runSuppliers},
+    {QStringLiteral("supplier-xlsx"), QStringLiteral("supplier-xlsx FOLDER --supplier NAME"),
+     QStringLiteral("FOLDER/EON_GAZ_RAPORT/ cu cele trei fisiere .xlsx ale furnizorului"), true,
+     runSupplierXlsx},
 };
 
 } // namespace

@@ -364,7 +364,7 @@ QByteArray XlsxTemplateCopy::sheetXml() const {
          c = findElement(src, colTag, c + 1, dataStart)) {
         const QByteArray tag = src.mid(c, tagEnd(src, c) + 1 - c);
         const QString s = attribute(tag, "style");
-        if (!s.isEmpty())
+        if (!s.isEmpty() && s != QLatin1String("0")) // 0 is the default format
             colStyles.push_back({{attribute(tag, "min").toInt(), attribute(tag, "max").toInt()}, s});
     }
     const auto styleOf = [&](int col) -> QString {
