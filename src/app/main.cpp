@@ -60,6 +60,8 @@ void ConnectCommands(TForm3* main) {
     };
     main->setCommand(MainCommand::ExportAnpisXml, report(&ExportDateANPISXML1Click));
     main->setCommand(MainCommand::FormularF2201, report(&FormularulF2201ANAFXML1Click));
+    main->setCommand(MainCommand::FurnizoriAjpis, report(&RapFurnAJPISBClick));
+    main->setCommand(MainCommand::FurnizoriEon, report(&FormatEOnGazTgMures1Click));
 }
 
 // Hints wait five seconds before they appear.

@@ -10,7 +10,10 @@
 #include "F2201Xml.h"
 #include "FolderPicker.h"
 #include "Months.h"
+#include "ReportKit.h"
 #include "Seams.h"
+#include "SelEONU.h"
+#include "SupplierReports.h"
 #include "Unit4.h"
 #include "Unit7.h"
 #include "sql/Database.h"
@@ -19,6 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
+
+#include <functional>
 
 namespace {
 
@@ -128,4 +134,118 @@ void FormularulF2201ANAFXML1Click(const QString& monthLabel) {
         return;
     }
     TErori::Mesaj(QString::fromLatin1(f2201::kDoneTitle), f2201::DoneText(), kMsgInfo, kBtnOk);
+}
+
+namespace {
+
+suppliers::Identity SupplierIdentity(const QString& monthLabel) {
+    const AdminIdentity id = TForm4::instance()->identity();
+    return {id.judet, id.codjud, id.primaria, id.sirues, id.primar, id.intocmit, monthLabel};
+}
+
+// Steps 2 to 4 of both reports: the folder, the question about an existing output folder.
+// The output folder itself is built beside the target and swapped in when whole.
+bool ChooseOutputFolder(const char* prompt, const char* name, const char* title, QString* target) {
+    QString folder;
+    if (!ChooseFolder(prompt, &folder)) return false;
+    *target = QDir(folder).filePath(QLatin1String(name));
+    return !QFileInfo::exists(*target) ||
+           TErori::Mesaj(QString::fromLatin1(title), suppliers::ExistsQuestion(*target), kMsgWarning,
+                         kBtnDa | kBtnNu) == kResDa;
+}
+
+// Builds the folder with `build`, then swaps it in; the messages of a failure. True when done.
+bool BuildOutputFolder(const QString& target, const char* title,
+                       const std::function<bool(const QString& path, QString* error)>& build) {
+    reports::OutputFolder out(target);
+    QString error;
+    if (!out.begin(&error) || !build(out.path(), &error)) {
+        TContor::instance()->HideProgress();
+        ShowFailure(title, QStringLiteral("Raportul nu a fost creat: ") + error);
+        return false;
+    }
+    if (!out.commit(&error)) {
+        TContor::instance()->HideProgress();
+        TErori::Mesaj(QString::fromLatin1(title), suppliers::NotReplacedText(target), kMsgError, kBtnOk);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RapFurnAJPISBClick(const QString& monthLabel) {
+    QString target;
+    if (!ChooseOutputFolder(suppliers::kAjpisFolderPrompt, suppliers::kAjpisFolder, suppliers::kAjpisTitle,
+                            &target))
+        return;
+    TContor* progress = TContor::instance();
+    progress->Descr->setText(QString::fromLatin1(suppliers::kAjpisProgress));
+    progress->ShowProgress();
+    progress->Bar->setMaximum(3);
+    if (!BuildOutputFolder(target, suppliers::kAjpisTitle, [&](const QString& path, QString* error) {
+            return suppliers::MakeAjpisFormat(
+                AppContext::instance()->db(), SupplierIdentity(monthLabel), ExportWorkFolder(), path,
+                [progress] { progress->StepProgress(); }, nullptr, error);
+        }))
+        return;
+    progress->HideProgress();
+    TErori::Mesaj(QString::fromLatin1(suppliers::kAjpisTitle), suppliers::DoneText(), kMsgInfo, kBtnOk);
+    Seams::OpenDocument(target);
+}
+
+void FormatEOnGazTgMures1Click(const QString& monthLabel) {
+    QStringList names;
+    std::vector<suppliers::Locality> localities;
+    QString error;
+    if (!suppliers::ReadEonChoices(AppContext::instance()->db(), MonthCode(monthLabel), &names, &localities,
+                                   &error)) {
+        ShowFailure(suppliers::kEonTitle, QStringLiteral("Cererile nu pot fi citite: ") + error);
+        return;
+    }
+    for (const auto& l : localities) {
+        const QString problem = suppliers::PostalKeyProblem(l.name);
+        if (!problem.isEmpty()) {
+            TErori::Mesaj(QString::fromLatin1(suppliers::kEonTitle),
+                          QStringLiteral("\r") + problem +
+                              QStringLiteral("\rCorectati localitatea in Cereri!"),
+                          kMsgError, kBtnOk);
+            return;
+        }
+    }
+    TSelEON::Codes codes;
+    for (const auto& l : localities)
+        codes.emplace_back(l.name, l.code);
+    QString supplier;
+    if (!TSelEON::instance()->Execute(names, codes, &supplier)) return;
+    suppliers::PostalCodes typed;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        localities[i].code = codes[i].second;
+        typed.insert(suppliers::PostalKey(codes[i].first), codes[i].second);
+    }
+    if (!suppliers::SavePostalCodes(localities, &error)) {
+        ShowFailure(suppliers::kEonTitle, QStringLiteral("Codurile postale nu au fost memorate: ") + error);
+        return;
+    }
+    QString target;
+    if (!ChooseOutputFolder(suppliers::kEonFolderPrompt, suppliers::kEonFolder, suppliers::kEonTitle,
+                            &target))
+        return;
+    TContor* progress = TContor::instance();
+    progress->Descr->setText(QString::fromLatin1(suppliers::EonFiles()[0].progress));
+    progress->ShowProgress();
+    if (!BuildOutputFolder(target, suppliers::kEonTitle, [&](const QString& path, QString* err) {
+            return suppliers::MakeEonFormat(
+                AppContext::instance()->db(), SupplierIdentity(monthLabel), supplier, typed,
+                ExportWorkFolder(), path,
+                [progress](int f) {
+                    progress->Descr->setText(QString::fromLatin1(suppliers::EonFiles()[size_t(f)].progress));
+                    progress->Descr->repaint();
+                },
+                nullptr, err);
+        }))
+        return;
+    progress->HideProgress();
+    TErori::Mesaj(QString::fromLatin1(suppliers::kEonDoneTitle), suppliers::DoneText(), kMsgInfo, kBtnOk);
+    Seams::OpenDocument(target);
 }
