@@ -218,8 +218,7 @@ QString NoApplicationsText() {
 }
 
 QString ZeroFirstAmountText() {
-    return QStringLiteral("\rSuma ajutorului pentru prima treapta de venit (Cu1) este 0!"
-                          "\rCompletati-o la Administrare, in tabelul ajutoarelor, si reincercati.");
+    return QStringLiteral("\rSuma primei trepte (Cu1) este 0!\rCompletati-o la Administrare!");
 }
 
 QString DoneText(const QString& fiscalCode) {

@@ -168,10 +168,10 @@ QString DoneText() {
 }
 
 QString StaleQuestion(const QStringList& files) {
-    QString list = files.mid(0, 5).join(QStringLiteral(", "));
-    if (files.size() > 5) list += QStringLiteral(" ... (%1 fisiere)").arg(files.size());
-    return QStringLiteral("\rIn director au ramas de la un export anterior fisierele ") + list +
-           QStringLiteral(",\rcare ar fi incarcate impreuna cu cele noi.\rLe stergem?");
+    const QString list = files.size() == 1   ? files.first()
+                         : files.size() == 2 ? files.join(QStringLiteral(", "))
+                                             : files.first() + QStringLiteral(" ... ") + files.last();
+    return QStringLiteral("\rAu ramas ") + list + QStringLiteral("\rde la un export anterior. Le stergem?");
 }
 
 } // namespace f2201

@@ -368,14 +368,10 @@ QString PostalKey(const QString& locality) {
 
 QString PostalKeyProblem(const QString& locality) {
     const QString t = locality.trimmed();
-    if (t.isEmpty())
-        return QStringLiteral(
-            "O cerere a lunii nu are localitatea completata; codul ei postal nu poate fi memorat.");
+    if (t.isEmpty()) return QStringLiteral("O cerere a lunii nu are localitatea!");
     if (t.contains(u'=') || t.contains(u'\n') || t.contains(u'\r') || t.startsWith(u'[') ||
         t.startsWith(u';'))
-        return QStringLiteral(
-                   "Localitatea \"%1\" nu poate fi memorata in setari (contine \"=\", un rand nou, "
-                   "sau incepe cu \"[\" ori \";\").")
+        return QStringLiteral("Localitatea \"%1\" nu poate fi cheie in setari!")
             .arg(QString(t).replace(u'\r', u' ').replace(u'\n', u' '));
     return QString();
 }
