@@ -17,8 +17,6 @@ namespace anpis {
 
 namespace {
 
-using xmlout::DayMonthYear;
-using xmlout::GeneralNumber;
 using xmlout::RoundHalfEven;
 
 // The application columns, in the order of the query below.
@@ -83,9 +81,6 @@ using AppRow = std::array<QVariant, kAppColumns>;
 QString text(const AppRow& r, AppColumn c) {
     return r[c].toString();
 }
-QString number(const AppRow& r, AppColumn c) {
-    return GeneralNumber(r[c]);
-}
 qint64 rounded(const QVariant& v) {
     return v.isNull() ? 0 : RoundHalfEven(v.toDouble());
 }
@@ -96,13 +91,13 @@ void writeSupplement(xmlout::Writer& w, const AppRow& r, AppColumn amount, const
     if (rounded(r[amount]) <= 0) return;
     w.start("drepturiSup");
     w.attr("cnpctr", holder);
-    w.attr("tipaj", QString::fromLatin1(kind));
+    w.attr("tipaj", kind);
     w.attr("furnizor", supplier);
     w.attr("codabonat", place);
     w.attr("codloc", customer);
-    w.attr("suma", number(r, amount));
+    w.number("suma", r[amount]);
     w.attr("nrdisp", text(r, NR_DISP));
-    w.attr("datadisp", DayMonthYear(r[DATADISP]));
+    w.date("datadisp", r[DATADISP]);
     w.end();
 }
 
@@ -111,13 +106,13 @@ void writeApplication(xmlout::Writer& w, const AppRow& r, int id, const std::vec
     const qint64 children = rounded(r[COPII14]) + rounded(r[COPII18]);
     w.start("cereri");
     w.attr("idCerere", qint64(id));
-    w.attr("nrinreg", number(r, NR_CERE));
-    w.attr("datareg", DayMonthYear(r[DATACERE]));
+    w.number("nrinreg", r[NR_CERE]);
+    w.date("datareg", r[DATACERE]);
     w.attr("cnpt", text(r, CNP));
     w.attr("titcont", text(r, SUBSEMN));
-    w.attr("iban", QString());
-    w.attr("banca", QString());
-    w.attr("datacer", DayMonthYear(r[DATACERE]));
+    w.attr("iban", "");
+    w.attr("banca", "");
+    w.date("datacer", r[DATACERE]);
     w.attr("nrcop", children);
     w.attr("nrmaj", rounded(r[NR_MEMBRI]) - children);
 
@@ -125,32 +120,32 @@ void writeApplication(xmlout::Writer& w, const AppRow& r, int id, const std::vec
     w.attr("localitate", text(r, LOCALIT));
     w.attr("strada", text(r, ADRESA));
     for (const char* empty : {"numar", "bl", "sc", "et", "ap", "sector", "email", "telefon"})
-        w.attr(empty, QString());
-    w.attr("modloc", QStringLiteral("casa cu curte"));
-    w.attr("nrcam", number(r, NRCAM));
-    w.attr("rjloc", QStringLiteral("proprietate personala"));
-    w.attr("provloc", QStringLiteral("mostenire"));
-    w.attr("tiploc", QStringLiteral("TIP B"));
+        w.attr(empty, "");
+    w.attr("modloc", "casa cu curte");
+    w.number("nrcam", r[NRCAM]);
+    w.attr("rjloc", "proprietate personala");
+    w.attr("provloc", "mostenire");
+    w.attr("tiploc", "TIP B");
     w.end();
 
     w.start("cereriAprb");
-    w.attr("nrmembri", number(r, NR_MEMBRI));
-    w.attr("vt", number(r, TVENIT));
-    w.attr("vm", number(r, VENITM));
+    w.number("nrmembri", r[NR_MEMBRI]);
+    w.number("vt", r[TVENIT]);
+    w.number("vm", r[VENITM]);
     w.end();
 
     w.start("drepturi");
     w.start("drepturiAI");
     w.attr("cnpctr", text(r, CNP));
-    w.attr("tipaj", QStringLiteral("gaz"));
+    w.attr("tipaj", "gaz");
     w.attr("furnizor", text(r, FURNG));
     w.attr("codabonat", text(r, PODG));
     w.attr("codloc", text(r, CODCLG));
     // The monthly aid against the first bracket's amount (TOTAL holds the months times it).
-    w.attr("procent", GeneralNumber(r[CUANTUM].toDouble() / firstAmount * 100.0));
-    w.attr("valref", number(r, CUANTUM));
+    w.number("procent", r[CUANTUM].toDouble() / firstAmount * 100.0);
+    w.number("valref", r[CUANTUM]);
     w.attr("nrdisp", text(r, NR_DISP));
-    w.attr("datadisp", DayMonthYear(r[DATADISP]));
+    w.date("datadisp", r[DATADISP]);
     w.end();
     writeSupplement(w, r, SUMAL, text(r, CNP), "lemne", {}, {}, {});
     writeSupplement(w, r, SUMAE, text(r, CNPE), "electric", text(r, FURNE), text(r, PODE), text(r, CODCLE));
@@ -172,19 +167,22 @@ void writeApplication(xmlout::Writer& w, const AppRow& r, int id, const std::vec
             const bool applicant = m.role == QLatin1String("beneficiar");
             w.start("persoaneM");
             w.attr("cnp", m.cnp);
-            w.attr("nume", blank < 0 ? QString() : m.name.left(blank));
-            w.attr("prenume", blank < 0 ? m.name : m.name.mid(blank + 1));
-            w.attr("tipci", QStringLiteral("CI"));
-            w.attr("serie", QStringLiteral("."));
-            w.attr("nrci", QStringLiteral("."));
-            w.attr("elibci", QStringLiteral("SPCLEP"));
+            w.attr("nume", blank < 0 ? QStringView() : QStringView(m.name).left(blank));
+            w.attr("prenume", blank < 0 ? QStringView(m.name) : QStringView(m.name).mid(blank + 1));
+            w.attr("tipci", "CI");
+            w.attr("serie", ".");
+            w.attr("nrci", ".");
+            w.attr("elibci", "SPCLEP");
             if (applicant) {
                 w.attr("stareciv", text(r, STCIV));
                 w.attr("sprof", text(r, SITPROF));
             }
-            w.attr("hand", QStringLiteral("NU"));
-            w.attr("reltit", applicant ? QStringLiteral("Titular") : m.role);
-            w.attr("venit", GeneralNumber(m.income));
+            w.attr("hand", "NU");
+            if (applicant)
+                w.attr("reltit", "Titular");
+            else
+                w.attr("reltit", m.role);
+            w.number("venit", m.income);
             w.end();
         }
     }
@@ -192,10 +190,10 @@ void writeApplication(xmlout::Writer& w, const AppRow& r, int id, const std::vec
 
     w.start("venituri");
     w.attr("lunav", incomeMonth);
-    w.attr("vt", number(r, TVENIT));
+    w.number("vt", r[TVENIT]);
     w.start("venituriC");
-    w.attr("codv", QStringLiteral("31"));
-    w.attr("sumav", number(r, TVENIT));
+    w.attr("codv", "31");
+    w.number("sumav", r[TVENIT]);
     w.end();
     w.end();
 
@@ -231,29 +229,13 @@ Status BuildDocument(sql::Database& db, const Request& request, QByteArray* xml,
     if (request.firstAmount == 0) return Status::ZeroFirstAmount;
     const int month = MonthCode(request.monthLabel);
 
-    // The applications' statement stays open (its read lock on Cereri with it) while the members
-    // are read, so an application saved with its members in between is seen wholly or not at all.
+    // The applications first, to their end, then the members of those applications. An
+    // application saved in between is not in the file, and its members are left out with it.
     sql::Query apps(db, kApplications);
     apps.bind(1, month);
     if (!apps.exec(error)) return Status::Failed;
     std::vector<AppRow> rows;
-    QHash<qint64, std::vector<Member>> members;
-    bool first = true;
     while (apps.next()) {
-        if (first) {
-            first = false;
-            sql::Query mem(db, kMembers);
-            mem.bind(1, month);
-            if (!mem.exec(error)) return Status::Failed;
-            while (mem.next())
-                members[mem.value(0).toLongLong()].push_back({mem.value(1).toString(),
-                                                              mem.value(2).toString(),
-                                                              mem.value(4).toString(), mem.value(3)});
-            if (!mem.lastError().isEmpty()) {
-                if (error) *error = mem.lastError();
-                return Status::Failed;
-            }
-        }
         AppRow r;
         for (int i = 0; i < kAppColumns; ++i)
             r[size_t(i)] = apps.value(i);
@@ -263,12 +245,25 @@ Status BuildDocument(sql::Database& db, const Request& request, QByteArray* xml,
         if (error) *error = apps.lastError();
         return Status::Failed;
     }
+    QHash<qint64, std::vector<Member>> members;
+    if (!rows.empty()) {
+        sql::Query mem(db, kMembers);
+        mem.bind(1, month);
+        if (!mem.exec(error)) return Status::Failed;
+        while (mem.next())
+            members[mem.value(0).toLongLong()].push_back(
+                {mem.value(1).toString(), mem.value(2).toString(), mem.value(4).toString(), mem.value(3)});
+        if (!mem.lastError().isEmpty()) {
+            if (error) *error = mem.lastError();
+            return Status::Failed;
+        }
+    }
     if (rows.empty()) return Status::NoApplications;
 
     const QString incomeMonth = MonthLabel(month - 1).left(2);
     QByteArray out;
-    out.reserve(qsizetype(rows.size()) * 2200);
     xmlout::Writer w(out);
+    w.reserve(qsizetype(rows.size()) * 2400 + 512);
     w.declaration(R"(<?xml version="1.0" encoding="UTF-8"?>)");
     w.start("date");
     w.attr("judet", request.county);

@@ -88,7 +88,6 @@ std::vector<QByteArray> BuildDocuments(const std::vector<Person>& people, const 
     std::unique_ptr<xmlout::Writer> holder;
     const auto begin = [&] {
         out.clear();
-        out.reserve(160 * 512);
         holder = std::make_unique<xmlout::Writer>(out);
         w = holder.get();
         w->declaration(R"(<?xml version="1.0" encoding="utf-8"?>)");
@@ -115,15 +114,13 @@ std::vector<QByteArray> BuildDocuments(const std::vector<Person>& people, const 
         if (!IsAdult(p.cnp, today)) continue;
         w->start("persoane");
         w->attr("cif", p.cnp);
-        w->attr("motiv", QStringLiteral("2"));
+        w->attr("motiv", "2");
         w->attr("nr_dosar", p.applicationNumber);
-        w->attr("data_dosar", p.applicationDate.isValid()
-                                  ? p.applicationDate.toString(QStringLiteral("dd.MM.yyyy"))
-                                  : QString());
-        w->attr("banci", QStringLiteral("0"));
-        w->attr("venituri_cu_sume", QStringLiteral("1"));
-        w->attr("venituri_fara_sume", QStringLiteral("0"));
-        w->attr("bunuri", QStringLiteral("1"));
+        w->date("data_dosar", p.applicationDate.isValid() ? QVariant(p.applicationDate) : QVariant());
+        w->attr("banci", "0");
+        w->attr("venituri_cu_sume", "1");
+        w->attr("venituri_fara_sume", "0");
+        w->attr("bunuri", "1");
         w->end();
     }
     save();

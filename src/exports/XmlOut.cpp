@@ -1,7 +1,10 @@
 // The indented XML writer and the number, date and rounding formats of the export files.
 #include "XmlOut.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace xmlout {
 
@@ -12,60 +15,158 @@ bool allowed(char32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void appendEscaped(QByteArray& out, const QString& value) {
-    const QString v = XmlSafe(value);
-    qsizetype plain = 0; // start of the run not yet written
-    const auto flush = [&](qsizetype upTo) {
-        if (upTo > plain) out += QStringView(v).mid(plain, upTo - plain).toUtf8();
+// UTF-16 to escaped UTF-8 in one pass, dropping what XML 1.0 forbids; written straight into the
+// buffer (at most 6 bytes per UTF-16 unit: "&quot;").
+void appendEscaped(std::string& out, QStringView v) {
+    const qsizetype n = v.size();
+    const auto* p = v.utf16();
+    const size_t start = out.size();
+    out.resize(start + size_t(n) * 6);
+    char* o = out.data() + start;
+    const auto put = [&o](const char* s, int len) {
+        std::memcpy(o, s, size_t(len));
+        o += len;
     };
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const char* rep = nullptr;
-        switch (v[i].unicode()) {
-        case '&':
-            rep = "&amp;";
-            break;
-        case '<':
-            rep = "&lt;";
-            break;
-        case '>':
-            rep = "&gt;";
-            break;
-        case '"':
-            rep = "&quot;";
-            break;
-        case '\t':
-            rep = "&#9;";
-            break;
-        case '\n':
-            rep = "&#10;";
-            break;
-        case '\r':
-            rep = "&#13;";
-            break;
-        default:
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"') {
+                *o++ = char(c);
+                continue;
+            }
+            switch (c) {
+            case '&':
+                put("&amp;", 5);
+                break;
+            case '<':
+                put("&lt;", 4);
+                break;
+            case '>':
+                put("&gt;", 4);
+                break;
+            case '"':
+                put("&quot;", 6);
+                break;
+            case '\t':
+                put("&#9;", 4);
+                break;
+            case '\n':
+                put("&#10;", 5);
+                break;
+            case '\r':
+                put("&#13;", 5);
+                break;
+            default:
+                break; // other controls are not allowed
+            }
             continue;
         }
-        flush(i);
-        out += rep;
-        plain = i + 1;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(p[i + 1])) continue; // a lone half
+            c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+        } else if (QChar::isLowSurrogate(c) || !allowed(c)) {
+            continue;
+        }
+        if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
     }
-    flush(v.size());
+    out.resize(size_t(o - out.data()));
+}
+
+// The general format into buf; returns the length (0 for a value that has no written form).
+int formatGeneral(double value, char* buf, int size) {
+    if (!std::isfinite(value)) return 0;
+    if (value == 0) {
+        buf[0] = '0';
+        return 1;
+    }
+    const auto r = std::to_chars(buf, buf + size, value, std::chars_format::general, 15);
+    return r.ec == std::errc() ? int(r.ptr - buf) : 0;
+}
+
+// A number column: integers as they are, reals in the general format.
+int formatNumber(const QVariant& value, char* buf, int size) {
+    if (value.isNull() || !value.isValid()) return 0;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt: {
+        const auto r = std::to_chars(buf, buf + size, value.toLongLong());
+        return int(r.ptr - buf);
+    }
+    case QMetaType::Double:
+        return formatGeneral(value.toDouble(), buf, size);
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    return ok ? formatGeneral(d, buf, size) : 0;
+}
+
+// "YYYY-MM-DD" (as the engine gives a date) or a QDate as "dd.MM.yyyy"; 0 when empty or unreadable.
+int formatDate(const QVariant& value, char* buf) {
+    if (value.isNull() || !value.isValid()) return 0;
+    int day = 0, month = 0, year = 0;
+    if (value.typeId() == QMetaType::QString) {
+        const QString t = value.toString();
+        const auto* p = t.utf16();
+        const auto digit = [&](int i) { return p[i] >= '0' && p[i] <= '9'; };
+        if (t.size() < 10 || p[4] != '-' || p[7] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) ||
+            !digit(5) || !digit(6) || !digit(8) || !digit(9))
+            return 0;
+        year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+        month = (p[5] - '0') * 10 + (p[6] - '0');
+        day = (p[8] - '0') * 10 + (p[9] - '0');
+    } else {
+        const QDate d = DateOf(value);
+        if (!d.isValid()) return 0;
+        d.getDate(&year, &month, &day);
+    }
+    if (year < 1 || year > 9999 || !QDate::isValid(year, month, day)) return 0;
+    buf[0] = char('0' + day / 10);
+    buf[1] = char('0' + day % 10);
+    buf[2] = '.';
+    buf[3] = char('0' + month / 10);
+    buf[4] = char('0' + month % 10);
+    buf[5] = '.';
+    buf[6] = char('0' + year / 1000);
+    buf[7] = char('0' + year / 100 % 10);
+    buf[8] = char('0' + year / 10 % 10);
+    buf[9] = char('0' + year % 10);
+    return 10;
 }
 
 } // namespace
 
 void Writer::declaration(const char* line) {
-    out_ += line;
+    buf_ += line;
 }
 
 void Writer::newLineIndent(int level) {
-    if (!out_.isEmpty()) out_ += '\n';
-    out_.append(qsizetype(level) * indent_, ' ');
+    static const char blanks[] = "                                                                ";
+    if (!buf_.empty()) buf_ += '\n';
+    for (qsizetype n = qsizetype(level) * indent_; n > 0;) {
+        const qsizetype part = std::min<qsizetype>(n, sizeof blanks - 1);
+        buf_.append(blanks, size_t(part));
+        n -= part;
+    }
 }
 
 void Writer::closeOpenTag() {
     if (tagOpen_) {
-        out_ += '>';
+        buf_ += '>';
         tagOpen_ = false;
     }
 }
@@ -73,28 +174,66 @@ void Writer::closeOpenTag() {
 void Writer::start(const char* name) {
     closeOpenTag();
     newLineIndent(int(open_.size()));
-    out_ += '<';
-    out_ += name;
+    buf_ += '<';
+    buf_ += name;
     open_.push_back(name);
     tagOpen_ = true;
 }
 
-void Writer::attr(const char* name, const QString& value) {
+void Writer::beginAttr(const char* name) {
+    buf_ += ' ';
+    buf_ += name;
+    buf_ += "=\"";
+}
+
+void Writer::attr(const char* name, QStringView value) {
     if (!tagOpen_) return; // attributes belong right after their start tag
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    appendEscaped(out_, value);
-    out_ += '"';
+    beginAttr(name);
+    appendEscaped(buf_, value);
+    buf_ += '"';
+}
+
+void Writer::attr(const char* name, const char* ascii) {
+    if (!tagOpen_) return;
+    beginAttr(name);
+    buf_ += ascii;
+    buf_ += '"';
 }
 
 void Writer::attr(const char* name, qint64 value) {
     if (!tagOpen_) return;
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    out_ += QByteArray::number(value);
-    out_ += '"';
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    beginAttr(name);
+    buf_.append(buf, size_t(r.ptr - buf));
+    buf_ += '"';
+}
+
+void Writer::number(const char* name, const QVariant& value) {
+    if (!tagOpen_) return;
+    char buf[40];
+    const int n = formatNumber(value, buf, sizeof buf);
+    beginAttr(name);
+    buf_.append(buf, size_t(n));
+    buf_ += '"';
+}
+
+void Writer::number(const char* name, double value) {
+    if (!tagOpen_) return;
+    char buf[40];
+    const int n = formatGeneral(value, buf, sizeof buf);
+    beginAttr(name);
+    buf_.append(buf, size_t(n));
+    buf_ += '"';
+}
+
+void Writer::date(const char* name, const QVariant& value) {
+    if (!tagOpen_) return;
+    char buf[12];
+    const int n = formatDate(value, buf);
+    beginAttr(name);
+    buf_.append(buf, size_t(n));
+    buf_ += '"';
 }
 
 void Writer::end() {
@@ -102,20 +241,22 @@ void Writer::end() {
     const char* name = open_.back();
     open_.pop_back();
     if (tagOpen_) {
-        out_ += "/>";
+        buf_ += "/>";
         tagOpen_ = false;
         return;
     }
     newLineIndent(int(open_.size()));
-    out_ += "</";
-    out_ += name;
-    out_ += '>';
+    buf_ += "</";
+    buf_ += name;
+    buf_ += '>';
 }
 
 void Writer::finish() {
     while (!open_.empty())
         end();
-    if (!out_.isEmpty() && !out_.endsWith('\n')) out_ += '\n';
+    if (!buf_.empty() && buf_.back() != '\n') buf_ += '\n';
+    out_ = QByteArray(buf_.data(), qsizetype(buf_.size()));
+    buf_.clear();
 }
 
 QString XmlSafe(const QString& text) {
@@ -143,25 +284,13 @@ QString XmlSafe(const QString& text) {
 }
 
 QString GeneralNumber(double value) {
-    if (!std::isfinite(value)) return QString();
-    if (value == 0) return QStringLiteral("0"); // also for -0
-    return QString::number(value, 'g', 15);
+    char buf[40];
+    return QString::fromLatin1(buf, formatGeneral(value, buf, sizeof buf));
 }
 
 QString GeneralNumber(const QVariant& value) {
-    if (value.isNull() || !value.isValid()) return QString();
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-        return QString::number(value.toLongLong());
-    default:
-        break;
-    }
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    return ok ? GeneralNumber(d) : QString();
+    char buf[40];
+    return QString::fromLatin1(buf, formatNumber(value, buf, sizeof buf));
 }
 
 QDate DateOf(const QVariant& value) {
@@ -171,8 +300,8 @@ QDate DateOf(const QVariant& value) {
 }
 
 QString DayMonthYear(const QVariant& value) {
-    const QDate d = DateOf(value);
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    char buf[12];
+    return QString::fromLatin1(buf, formatDate(value, buf));
 }
 
 qint64 RoundHalfEven(double x) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
 #include <vector>
 
 namespace xmlout {
@@ -15,21 +16,32 @@ namespace xmlout {
 // characters XML 1.0 does not allow are dropped. Names are the caller's fixed literals.
 class Writer {
 public:
+    // The text goes into out when finish() is called.
     explicit Writer(QByteArray& out, int indent = 2) : out_(out), indent_(indent) {}
+    void reserve(qsizetype bytes) { buf_.reserve(size_t(bytes)); }
     // The declaration line exactly as given, e.g. <?xml version="1.0" encoding="UTF-8"?>.
     void declaration(const char* line);
     void start(const char* name);
-    void attr(const char* name, const QString& value);
+    void attr(const char* name, QStringView value);
+    void attr(const char* name, const QString& value) { attr(name, QStringView(value)); }
     void attr(const char* name, qint64 value);
+    // A value that needs no escaping: a constant of the format, already in its final form.
+    void attr(const char* name, const char* ascii);
+    // A number column in the general format, a date column as dd.MM.yyyy ("" when empty).
+    void number(const char* name, const QVariant& value);
+    void number(const char* name, double value);
+    void date(const char* name, const QVariant& value);
     void end();
-    // Closes every element still open.
+    // Closes every element still open and hands the text to out.
     void finish();
 
 private:
     void closeOpenTag();
     void newLineIndent(int level);
+    void beginAttr(const char* name);
 
     QByteArray& out_;
+    std::string buf_;
     int indent_;
     std::vector<const char*> open_;
     bool tagOpen_ = false; // the last start tag still takes attributes
