@@ -38,7 +38,7 @@ bool Generate(sql::Database& db) {
         db,
         "INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES (?1, ?2, ?3, ?4, 500, ?5)");
     const char* statut[] = {"APROBAT", "APROBAT", "MODIFICAT", "APROBAT",
-                            "APROBAT", "APROBAT", "APROBAT",   "RESPINS"};
+                            "APROBAT", "APROBAT", "APROBAT",   "APROBAT"};
     const char* furn[] = {"E-ON GAZ", "ENGIE ROMANIA", "DISTRIGAZ"};
     qint64 nrom = 0;
     for (int i = 1; i <= kApplications; ++i) {
@@ -141,8 +141,9 @@ int main(int argc, char** argv) {
             QByteArray xml;
             int n = 0;
             QString e;
-            anpis::BuildDocument(db, {QStringLiteral("CLUJ"), QStringLiteral("1"), QStringLiteral("X"),
-                                      QStringLiteral("01.2022"), 250},
+            anpis::BuildDocument(db,
+                                 {QStringLiteral("CLUJ"), QStringLiteral("1"), QStringLiteral("X"),
+                                  QStringLiteral("01.2022"), 250},
                                  &xml, &n, &e);
         }
         return 0;
