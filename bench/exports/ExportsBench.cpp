@@ -172,6 +172,12 @@ int main(int argc, char** argv) {
 
     size_t people = 0, files = 0;
     const QDateTime now = QDateTime::currentDateTime();
+    const double readOnly = Fastest(runs, [&] {
+        std::vector<f2201::Person> rows;
+        QString e;
+        return f2201::ReadPeople(db, ExportWorkFolder(), kMonth, &rows, &e);
+    });
+    std::printf("F2201 people work table filled and read: %.3f s\n", readOnly);
     const double f2201Time = Fastest(runs, [&] {
         std::vector<f2201::Person> rows;
         QString e;
