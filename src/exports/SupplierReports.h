@@ -69,7 +69,8 @@ struct Locality {
     QString code; // the postal code (CODURIP), as stored or typed
 };
 // The dialog's choices: the gas suppliers of the month's approved or modified applications with
-// aid or a gas supplement, and the month's localities (any status) with their stored codes.
+// aid or a gas supplement, and the month's localities (any status; a blank one has no key to
+// hold a code, and its rows get none) with their stored codes.
 bool ReadEonChoices(sql::Database& db, int monthCode, QStringList* suppliers,
                     std::vector<Locality>* localities, QString* error);
 // Why a locality name cannot be a key of the settings file ("=" in it, a "[" or ";" at its
