@@ -149,22 +149,28 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const double engine = Fastest(runs, [&] { return ReadTwoQueries(db); });
     const anpis::Request request{QStringLiteral("CLUJ"), QStringLiteral("4305857"),
                                  QStringLiteral("Sancraiu"), QStringLiteral("01.2022"), 250};
     int written = 0;
-    const double buildOnly = Fastest(runs, [&] {
-        QByteArray xml;
-        int n = 0;
-        QString e;
-        return anpis::BuildDocument(db, request, &xml, &n, &e) == anpis::Status::Written;
-    });
-    std::printf("ANPIS XML built in memory, without the file: %.3f s\n", buildOnly);
-    const double anpisTime = Fastest(runs, [&] {
-        const anpis::Result r = anpis::Export(db, request, out);
-        written = r.applications;
-        return r.status == anpis::Status::Written;
-    });
+    // The reference and the export take turns, so a busy moment of the machine hits both alike.
+    double engine = 1e9, buildOnly = 1e9, anpisTime = 1e9;
+    for (int i = 0; i < 2 * runs; ++i) {
+        engine = std::min(engine, Fastest(1, [&] { return ReadTwoQueries(db); }));
+        buildOnly =
+            std::min(buildOnly, Fastest(1, [&] {
+                         QByteArray xml;
+                         int n = 0;
+                         QString e;
+                         return anpis::BuildDocument(db, request, &xml, &n, &e) == anpis::Status::Written;
+                     }));
+        anpisTime = std::min(anpisTime, Fastest(1, [&] {
+                                 const anpis::Result r = anpis::Export(db, request, out);
+                                 written = r.applications;
+                                 return r.status == anpis::Status::Written;
+                             }));
+    }
+    std::printf("ANPIS XML built in memory, without the file: %.3f s (ratio %.2f)\n", buildOnly,
+                buildOnly / engine);
     std::printf(
         "ANPIS XML, %d applications, %d members: %.3f s; the engine reading the same two queries: %.3f s; "
         "ratio %.2f (target <= 1.5, under 0.3 s)\n",

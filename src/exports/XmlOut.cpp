@@ -17,12 +17,10 @@ bool allowed(char32_t c) {
 
 // UTF-16 to escaped UTF-8 in one pass, dropping what XML 1.0 forbids; written straight into the
 // buffer (at most 6 bytes per UTF-16 unit: "&quot;").
-void appendEscaped(std::string& out, QStringView v) {
+void appendEscaped(Bytes& out, QStringView v) {
     const qsizetype n = v.size();
     const auto* p = v.utf16();
-    const size_t start = out.size();
-    out.resize(start + size_t(n) * 6);
-    char* o = out.data() + start;
+    char* o = out.room(size_t(n) * 6);
     const auto put = [&o](const char* s, int len) {
         std::memcpy(o, s, size_t(len));
         o += len;
@@ -81,7 +79,7 @@ void appendEscaped(std::string& out, QStringView v) {
             *o++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.resize(size_t(o - out.data()));
+    out.setEnd(o);
 }
 
 // The general format into buf; returns the length (0 for a value that has no written form).

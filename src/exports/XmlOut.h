@@ -6,10 +6,56 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace xmlout {
+
+// A growing byte buffer with no bounds checks or zero-filling on its hot paths.
+class Bytes {
+public:
+    void reserve(size_t n) {
+        if (n > cap_) grow(n);
+    }
+    char* room(size_t n) // at least n writable bytes at the end
+    {
+        if (len_ + n > cap_) grow(len_ + n);
+        return data_.get() + len_;
+    }
+    void setEnd(const char* end) { len_ = size_t(end - data_.get()); }
+    void append(const char* s, size_t n) {
+        std::memcpy(room(n), s, n);
+        len_ += n;
+    }
+    Bytes& operator+=(const char* s) {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    Bytes& operator+=(char c) {
+        *room(1) = c;
+        ++len_;
+        return *this;
+    }
+    bool empty() const { return len_ == 0; }
+    char back() const { return data_[len_ - 1]; }
+    const char* data() const { return data_.get(); }
+    size_t size() const { return len_; }
+    void clear() { len_ = 0; }
+
+private:
+    void grow(size_t need) {
+        const size_t cap = std::max(need, cap_ * 2 + 4096);
+        std::unique_ptr<char[]> bigger(new char[cap]);
+        if (len_) std::memcpy(bigger.get(), data_.get(), len_);
+        data_ = std::move(bigger);
+        cap_ = cap;
+    }
+    std::unique_ptr<char[]> data_;
+    size_t len_ = 0, cap_ = 0;
+};
 
 // Writes one element per line, `indent` blanks per level, attributes in the order they are
 // added, elements without children closed as <name .../>. Attribute values are escaped and
@@ -41,7 +87,7 @@ private:
     void beginAttr(const char* name);
 
     QByteArray& out_;
-    std::string buf_;
+    Bytes buf_;
     int indent_;
     std::vector<const char*> open_;
     bool tagOpen_ = false; // the last start tag still takes attributes
