@@ -6,6 +6,7 @@
 #include "MainIcons.h"
 #include "ModeleMenu.h"
 #include "PerioadaU.h"
+#include "PlusAnexeU.h"
 #include "SingleInstance.h"
 #include "TemplateStore.h"
 #include "Unit1.h"
@@ -49,6 +50,8 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+    main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
+    main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
 }
 
 // Hints wait five seconds before they appear.
