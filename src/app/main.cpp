@@ -94,7 +94,10 @@ int main(int argc, char** argv) {
     ConnectCommands(main);
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }});
+                     [] {
+                         RenewShippedTemplates();
+                         ExtractMissingFiles();
+                     }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();
