@@ -113,6 +113,8 @@ int RunCollective(CliRun& run, const QStringList& args)
     req.court = a.option("court", ReadSetting(QStringLiteral("DISPCUM"), QStringLiteral("TRIBUNAL")));
     req.locality = a.option("locality", QLatin1String(kAllLocalities));
     const QFileInfo out(a.positional[0]);
+    if (out.exists())
+        return run.fail(QStringLiteral("Fisierul %1 exista deja.").arg(a.positional[0]));
     if (!QDir().mkpath(out.absolutePath()))
         return run.fail(QStringLiteral("Nu pot crea dosarul %1.").arg(out.absolutePath()));
     return Report(run, ListCollectiveDecision(run.context.db(), run.context.dataFolder, LoadDocumentSettings(), req,
@@ -142,6 +144,8 @@ int RunReferrals(CliRun& run, const QStringList& args)
         return run.fail(QStringLiteral("Interval incorect!"));
     req.today = QDate::currentDate();
     const QFileInfo out(a.positional[0]);
+    if (out.exists())
+        return run.fail(QStringLiteral("Fisierul %1 exista deja.").arg(a.positional[0]));
     if (!QDir().mkpath(out.absolutePath()))
         return run.fail(QStringLiteral("Nu pot crea dosarul %1.").arg(out.absolutePath()));
     return Report(run, ListReferrals(run.context.db(), run.context.dataFolder, LoadDocumentSettings(), req,
@@ -190,6 +194,8 @@ int RunAnnexSum(CliRun& run, const QStringList& args)
     if (a.positional.size() < 3)
         return run.fail(QStringLiteral("Scrieti fisierul rezultat, apoi cel putin doua anexe."));
     const QString dest = QFileInfo(a.positional[0]).absoluteFilePath();
+    if (QFileInfo::exists(dest))
+        return run.fail(QStringLiteral("Fisierul %1 exista deja.").arg(a.positional[0]));
     QStringList files;
     for (const QString& f : a.positional.mid(1)) {
         const QString problem = AnnexAddProblem(files, f, annex);

@@ -100,7 +100,6 @@ bool SumAnnexes(const QStringList& files, const QString& dest, QString* error)
     // The first file is read as the template of the result, so it is never written.
     if (SameFile(files[0], dest))
         return fail(QStringLiteral("Rezultatul nu poate inlocui prima anexa."));
-    QFile::remove(dest);
     TExpXLSOLE base([dest](const QString&, const QString&) { return dest; });
     if (!open(base, files[0], &why))
         return fail(why);
