@@ -184,7 +184,9 @@ DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const
         rtf.AddField(QStringLiteral("[LITERA]"), CuantumLetter(table, int(std::llround(cuantum))));
         rtf.AddField(QStringLiteral("[PERIOADA]"), Whole(q.real(QStringLiteral("NR_LUNI"))));
         rtf.AddField(QStringLiteral("[TOTAL]"), Whole(q.real(QStringLiteral("TOTAL"))));
-        rtf.AddField(QStringLiteral("[CUAJUT]"), q.text(QStringLiteral("CUAJUT")).trimmed());
+        // A box like the supplements': a blank rather than the dots an empty value would print.
+        const QString aid = q.text(QStringLiteral("CUAJUT")).trimmed();
+        rtf.AddField(QStringLiteral("[CUAJUT]"), aid.isEmpty() ? QStringLiteral(" ") : aid);
         const std::pair<const char*, const char*> supplements[] = {
             {"L", "SUMAL"}, {"G", "SUMAG"}, {"E", "SUMAE"}, {"T", "SUMAT"}};
         for (const auto& [letter, column] : supplements) {

@@ -94,8 +94,8 @@ TEST_F(Decisions, EveryKindFillsItsTemplateWithNothingLeftOver)
         const char* mustShow;
     };
     const Case cases[] = {
-        {DecisionKind::Award, "APROBAT", "130"},
-        {DecisionKind::Change, "MODIFICAT", "130"},
+        {DecisionKind::Award, "APROBAT", "lit. f)"},
+        {DecisionKind::Change, "MODIFICAT", "625"},
         {DecisionKind::Ending, "INCETAT", "a plecat din localitate"},
         {DecisionKind::Rejection, "RESPINS", "a plecat din localitate"},
     };
@@ -103,8 +103,10 @@ TEST_F(Decisions, EveryKindFillsItsTemplateWithNothingLeftOver)
         for (int i = 0; i < 2; ++i)
             addApp({{"SUBSEMN", QString::fromUtf8("ŢĂRANU MIHAI %1").arg(i)}, {"CNP", "1700101123456"},
                     {"STATUT", c.status}, {"NR_DISP", QString::number(1 + i)}, {"NR_CERE", 7 + i},
-                    {"CUANTUM", 130}, {"NR_LUNI", 5}, {"TOTAL", 650}, {"SUMAG", 25},
-                    {"MOTIVR", "a plecat din localitate"}});
+                    {"DATACERE", QDate(2022, 1, 5)}, {"DATADISP", QDate(2022, 1, 20)},
+                    {"ADRESA", QString::fromUtf8("Str. Şcolii nr. 4")}, {"LOCALIT", "TESTENI"},
+                    {"CUAJUT", i == 0 ? "X" : ""}, {"CUANTUM", i == 0 ? 125 : 0}, {"NR_LUNI", 5},
+                    {"TOTAL", i == 0 ? 625 : 0}, {"SUMAG", 25}, {"MOTIVR", "a plecat din localitate"}});
     for (const Case& c : cases) {
         DecisionRequest req;
         req.kind = c.kind;
@@ -119,6 +121,8 @@ TEST_F(Decisions, EveryKindFillsItsTemplateWithNothingLeftOver)
         const QString text = pdfText(pdf);
         EXPECT_FALSE(text.contains(u'[')) << c.status << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8("ŢĂRANU MIHAI 1"))) << c.status;
+        EXPECT_TRUE(text.contains("7/05.01.2022")) << c.status;
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Str. Şcolii nr. 4, TESTENI"))) << c.status;
         EXPECT_TRUE(text.contains(QLatin1String(c.mustShow))) << c.status << text.toStdString();
         savePage(pdf, QStringLiteral("decizie-%1").arg(QString::fromLatin1(c.status).toLower()));
     }
