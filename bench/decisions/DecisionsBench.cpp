@@ -1,4 +1,5 @@
-// Times 1,000 decisions of each kind and the collective decision of 10,000 applications, against plain template copies.
+// Times 1,000 decisions of each kind and the collective decision of 10,000 applications, against plain
+// template copies.
 #include "AppContext.h"
 #include "Decisions.h"
 #include "Entitlement.h"
@@ -27,42 +28,53 @@ AppContext* g = nullptr;
 AdminIdentity gId;
 QString gOut;
 
-bool Fill()
-{
+bool Fill() {
     sql::Database& db = g->db();
-    if (!db.begin())
-        return false;
-    sql::Query q(db, QStringLiteral(
-                         "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, CUAJUT, "
-                         "CUANTUM, NR_LUNI, TOTAL, NR_CERE, DATACERE, DATADISP, STATUT, NR_DISP, SUMAG, SUMAE, MOTIVR) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)"));
+    if (!db.begin()) return false;
+    sql::Query q(
+        db,
+        QStringLiteral(
+            "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, CUAJUT, "
+            "CUANTUM, NR_LUNI, TOTAL, NR_CERE, DATACERE, DATADISP, STATUT, NR_DISP, SUMAG, SUMAE, MOTIVR) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)"));
     const char* statuses[] = {"APROBAT", "MODIFICAT", "INCETAT", "RESPINS"};
     int nrcrt = 0;
     const auto add = [&](const char* status, const QString& nrDisp, int i) {
         ++nrcrt;
-        const QVariant values[] = {nrcrt, kMonth, QString::fromUtf8("ŞTEFĂNESCU ÎOANA %1").arg(i),
-                                   i % 2 ? "1700101123456" : "2700101123456", i % 3 ? "TESTENI" : "DEALU MARE",
-                                   QStringLiteral("Str. Mare nr. %1").arg(i % 200), 3, "X", 125, 5, 625, i,
-                                   QDate(2021, 11, 3), QDate(2021, 11, 20), QString::fromLatin1(status), nrDisp,
-                                   i % 2 ? 20 : 0, i % 5 ? 0 : 10, "a plecat din localitate"};
+        const QVariant values[] = {nrcrt,
+                                   kMonth,
+                                   QString::fromUtf8("ŞTEFĂNESCU ÎOANA %1").arg(i),
+                                   i % 2 ? "1700101123456" : "2700101123456",
+                                   i % 3 ? "TESTENI" : "DEALU MARE",
+                                   QStringLiteral("Str. Mare nr. %1").arg(i % 200),
+                                   3,
+                                   "X",
+                                   125,
+                                   5,
+                                   625,
+                                   i,
+                                   QDate(2021, 11, 3),
+                                   QDate(2021, 11, 20),
+                                   QString::fromLatin1(status),
+                                   nrDisp,
+                                   i % 2 ? 20 : 0,
+                                   i % 5 ? 0 : 10,
+                                   "a plecat din localitate"};
         for (int k = 0; k < int(std::size(values)); ++k)
             q.bind(k + 1, values[k]);
         return q.exec();
     };
     for (const char* status : statuses)
         for (int i = 1; i <= kPerKind; ++i)
-            if (!add(status, QString::number(i), i))
-                return false;
+            if (!add(status, QString::number(i), i)) return false;
     // The collective decision: approved applications that all carry number 5000.
     for (int i = 1; i <= kCollective; ++i)
-        if (!add("APROBAT", QStringLiteral("5000"), kPerKind + i))
-            return false;
+        if (!add("APROBAT", QStringLiteral("5000"), kPerKind + i)) return false;
     return db.commit();
 }
 
 // The reference: the template copied once per record into one file, as plainly as possible.
-void CopyTemplate(benchmark::State& state, const QString& file, int copies)
-{
+void CopyTemplate(benchmark::State& state, const QString& file, int copies) {
     const QString tpl = g->dataFolder + u'/' + file;
     for (auto _ : state) {
         QFile out(gOut + QStringLiteral("/copy.bin"));
@@ -75,11 +87,14 @@ void CopyTemplate(benchmark::State& state, const QString& file, int copies)
     }
 }
 
-void BM_CopyDecisionTemplateReference(benchmark::State& state) { CopyTemplate(state, "Stabilire.rtf", kPerKind); }
-void BM_CopyWorkbookTemplateReference(benchmark::State& state) { CopyTemplate(state, "StabilireU.xls", 1); }
+void BM_CopyDecisionTemplateReference(benchmark::State& state) {
+    CopyTemplate(state, "Stabilire.rtf", kPerKind);
+}
+void BM_CopyWorkbookTemplateReference(benchmark::State& state) {
+    CopyTemplate(state, "StabilireU.xls", 1);
+}
 
-void BM_Decisions(benchmark::State& state)
-{
+void BM_Decisions(benchmark::State& state) {
     DecisionRequest req;
     req.kind = DecisionKind(state.range(0));
     req.monthCode = kMonth;
@@ -87,7 +102,8 @@ void BM_Decisions(benchmark::State& state)
     req.last = kPerKind;
     req.aidFrom = QDate(2021, 12, 1);
     for (auto _ : state) {
-        const DocumentResult r = ListDecisions(g->db(), g->dataFolder, gId, req, gOut + QStringLiteral("/Dispozitie"));
+        const DocumentResult r =
+            ListDecisions(g->db(), g->dataFolder, gId, req, gOut + QStringLiteral("/Dispozitie"));
         if (!r.ok || r.records != kPerKind) {
             state.SkipWithError(qPrintable(r.message));
             return;
@@ -96,8 +112,7 @@ void BM_Decisions(benchmark::State& state)
     state.SetLabel(DecisionInfo(req.kind).cliName);
 }
 
-void BM_CollectiveDecision(benchmark::State& state)
-{
+void BM_CollectiveDecision(benchmark::State& state) {
     CollectiveRequest req;
     req.monthCode = kMonth;
     req.number = QStringLiteral("5000");
@@ -124,8 +139,7 @@ BENCHMARK(BM_Decisions)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyWorkbookTemplateReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectiveDecision)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
@@ -137,7 +151,8 @@ int main(int argc, char** argv)
     g = &ctx;
     gOut = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(gOut);
-    if (!ctx.openDatabase() || !EnsureTables() || !ExtractMissingFiles(ctx.programFolder, ctx.dataFolder) || !Fill()) {
+    if (!ctx.openDatabase() || !EnsureTables() || !ExtractMissingFiles(ctx.programFolder, ctx.dataFolder) ||
+        !Fill()) {
         std::fprintf(stderr, "cannot prepare the register\n");
         return 1;
     }
@@ -149,8 +164,7 @@ int main(int argc, char** argv)
     class Reporter : public benchmark::ConsoleReporter {
     public:
         std::map<std::string, double> ms;
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
+        void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& run : runs)
                 ms[run.benchmark_name()] = run.GetAdjustedRealTime();
             ConsoleReporter::ReportRuns(runs);
@@ -167,8 +181,9 @@ int main(int argc, char** argv)
     }
     const double c = reporter.ms["BM_CollectiveDecision"];
     if (c > 0 && xlsRef > 0)
-        std::printf("collective decision of 10000: %.1f ms (target < 300 ms), %.1fx the plain template copy\n", c,
-                    c / xlsRef);
+        std::printf(
+            "collective decision of 10000: %.1f ms (target < 300 ms), %.1fx the plain template copy\n", c,
+            c / xlsRef);
     benchmark::Shutdown();
     AppContext::setInstance(nullptr);
     return 0;

@@ -16,8 +16,7 @@ constexpr int kRows = kLastRow - kFirstRow + 1, kCols = kLastCol - kFirstCol + 1
 using Block = std::array<std::array<qint64, kCols>, kRows>;
 
 // A cell's whole number: a number without a fraction, or a text that is one; 0 otherwise.
-qint64 WholeValue(const QVariant& v)
-{
+qint64 WholeValue(const QVariant& v) {
     if (v.typeId() == QMetaType::Double) {
         const double d = v.toDouble();
         return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15 ? qint64(d) : 0;
@@ -30,21 +29,18 @@ qint64 WholeValue(const QVariant& v)
     return 0;
 }
 
-bool IsBlank(const QVariant& v)
-{
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+bool IsBlank(const QVariant& v) {
+    return !v.isValid() || v.isNull() ||
+           (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
 
 } // namespace
 
-int ReadAnnexNumber(const QString& path)
-{
-    if (!QFileInfo(path).isFile())
-        return 0;
+int ReadAnnexNumber(const QString& path) {
+    if (!QFileInfo(path).isFile()) return 0;
     // Only read: the work-file name is never written, as the workbook is not finished.
     TExpXLSOLE reader([](const QString&, const QString& ext) { return QStringLiteral("unused") + ext; });
-    if (!reader.OpenTemplate(path, false))
-        return 0;
+    if (!reader.OpenTemplate(path, false)) return 0;
     reader.SelectSheet(1);
     const QString text = reader.CellText(1, 15);
     bool ok = false;
@@ -52,33 +48,26 @@ int ReadAnnexNumber(const QString& path)
     return ok ? n : 0;
 }
 
-bool SameFile(const QString& a, const QString& b)
-{
+bool SameFile(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
+    if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-QString AnnexAddProblem(const QStringList& list, const QString& path, int annex)
-{
+QString AnnexAddProblem(const QStringList& list, const QString& path, int annex) {
     if (ReadAnnexNumber(path) != annex)
         return QStringLiteral("\rAnexa aleasa NU este o Anexa %1!").arg(annex);
     for (const QString& p : list)
-        if (SameFile(p, path))
-            return QStringLiteral("\rAti mai adaugat odata aceasta Anexa!");
+        if (SameFile(p, path)) return QStringLiteral("\rAti mai adaugat odata aceasta Anexa!");
     return {};
 }
 
-bool SumAnnexes(const QStringList& files, const QString& dest, QString* error)
-{
+bool SumAnnexes(const QStringList& files, const QString& dest, QString* error) {
     const auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
+        if (error) *error = why;
         return false;
     };
-    if (files.size() < 2)
-        return fail(QStringLiteral("Alegeti cel putin doua anexe."));
+    if (files.size() < 2) return fail(QStringLiteral("Alegeti cel putin doua anexe."));
     Block sum{};
     const auto open = [](TExpXLSOLE& x, const QString& path, QString* why) {
         if (!x.OpenTemplate(path, false)) {
@@ -91,23 +80,19 @@ bool SumAnnexes(const QStringList& files, const QString& dest, QString* error)
     QString why;
     for (qsizetype i = 1; i < files.size(); ++i) {
         TExpXLSOLE x([](const QString&, const QString& ext) { return QStringLiteral("unused") + ext; });
-        if (!open(x, files[i], &why))
-            return fail(why);
+        if (!open(x, files[i], &why)) return fail(why);
         for (int r = 0; r < kRows; ++r)
             for (int c = 0; c < kCols; ++c)
                 sum[r][c] += WholeValue(x.CellValue(kFirstRow + r, kFirstCol + c));
     }
     // The first file is read as the template of the result, so it is never written.
-    if (SameFile(files[0], dest))
-        return fail(QStringLiteral("Rezultatul nu poate inlocui prima anexa."));
+    if (SameFile(files[0], dest)) return fail(QStringLiteral("Rezultatul nu poate inlocui prima anexa."));
     TExpXLSOLE base([dest](const QString&, const QString&) { return dest; });
-    if (!open(base, files[0], &why))
-        return fail(why);
+    if (!open(base, files[0], &why)) return fail(why);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c) {
             const QVariant own = base.CellValue(kFirstRow + r, kFirstCol + c);
-            if (IsBlank(own))
-                continue;
+            if (IsBlank(own)) continue;
             base.SetCell(kFirstRow + r, kFirstCol + c, double(sum[r][c] + WholeValue(own)));
         }
     if (!base.FinishWorkbook(false))

@@ -16,6 +16,13 @@
 
 #include <cmath>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString kDate = QStringLiteral("dd.MM.yyyy");
@@ -27,30 +34,33 @@ const DecisionKindInfo kKinds[] = {
     {DecisionKind::Rejection, "RESPINS", "Respingere.rtf", "respingere", "Dispozitie de Respingere"},
 };
 
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(kDate) : QString(); }
+QString DateText(const QDate& d) {
+    return d.isValid() ? d.toString(kDate) : QString();
+}
 
 // A column's value rounded to a whole number, in decimal.
-QString Whole(double v) { return QString::number(qint64(std::llround(v))); }
+QString Whole(double v) {
+    return QString::number(qint64(std::llround(v)));
+}
 
 // A number as its column shows it: no trailing zeros ("50", "12.5").
-QString NumberText(double v)
-{
+QString NumberText(double v) {
     QString s = QString::number(v, 'f', 2);
     while (s.contains(u'.') && (s.endsWith(u'0') || s.endsWith(u'.')))
         s.chop(1);
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
-QString Money2(double v) { return QString::number(v, 'f', 2); }
+QString Money2(double v) {
+    return QString::number(v, 'f', 2);
+}
 
-QString LocalityTypeText(int type)
-{
+QString LocalityTypeText(int type) {
     const QStringList& types = LocalityTypes();
     return type >= 0 && type < types.size() ? types[type] : QString();
 }
 
-DocumentResult Failure(const QString& title, const QString& message)
-{
+DocumentResult Failure(const QString& title, const QString& message) {
     DocumentResult r;
     r.title = title;
     r.message = message;
@@ -58,24 +68,25 @@ DocumentResult Failure(const QString& title, const QString& message)
 }
 
 // The template of the data folder, whatever the letter case of the file on disk.
-QString TemplatePath(const QString& dataFolder, const QString& file) { return FileInFolder(dataFolder, file); }
+QString TemplatePath(const QString& dataFolder, const QString& file) {
+    return FileInFolder(dataFolder, file);
+}
 
 // Runs a bound query; on an engine failure the message names it.
-bool Run(sql::Query& q, QString* error)
-{
+bool Run(sql::Query& q, QString* error) {
     QString why;
-    if (q.exec(&why))
-        return true;
+    if (q.exec(&why)) return true;
     *error = QStringLiteral("\rEroare la citirea cererilor:\r") + why;
     return false;
 }
 
 } // namespace
 
-const DecisionKindInfo& DecisionInfo(DecisionKind kind) { return kKinds[int(kind)]; }
+const DecisionKindInfo& DecisionInfo(DecisionKind kind) {
+    return kKinds[int(kind)];
+}
 
-bool DecisionKindFromName(const QString& name, DecisionKind* kind)
-{
+bool DecisionKindFromName(const QString& name, DecisionKind* kind) {
     for (const DecisionKindInfo& k : kKinds)
         if (name.compare(QLatin1String(k.cliName), Qt::CaseInsensitive) == 0) {
             *kind = k.kind;
@@ -84,32 +95,33 @@ bool DecisionKindFromName(const QString& name, DecisionKind* kind)
     return false;
 }
 
-bool IsManCnp(const QString& cnp) { return cnp.startsWith(u'1') || cnp.startsWith(u'5'); }
+bool IsManCnp(const QString& cnp) {
+    return cnp.startsWith(u'1') || cnp.startsWith(u'5');
+}
 
-QString LocalityArticle(int localityType)
-{
+QString LocalityArticle(int localityType) {
     switch (localityType) {
-    case 0: return QStringLiteral("comunei ");
-    case 1: return QStringLiteral("orasului ");
-    case 2: return QStringLiteral("municipiului ");
-    default: return {};
+    case 0:
+        return QStringLiteral("comunei ");
+    case 1:
+        return QStringLiteral("orasului ");
+    case 2:
+        return QStringLiteral("municipiului ");
+    default:
+        return {};
     }
 }
 
-QString DomicileText(const QString& address, const QString& locality)
-{
+QString DomicileText(const QString& address, const QString& locality) {
     QString s = address.trimmed();
-    if (!locality.trimmed().isEmpty())
-        s += QStringLiteral(", ") + locality.trimmed();
+    if (!locality.trimmed().isEmpty()) s += QStringLiteral(", ") + locality.trimmed();
     return s;
 }
 
-std::pair<QString, QString> SplitName(const QString& name)
-{
+std::pair<QString, QString> SplitName(const QString& name) {
     const QString n = name.trimmed();
     const qsizetype blank = n.indexOf(u' ');
-    if (blank < 0)
-        return {n, QString()};
+    if (blank < 0) return {n, QString()};
     return {n.left(blank), n.mid(blank + 1).trimmed()};
 }
 
@@ -117,8 +129,7 @@ std::pair<QString, QString> SplitName(const QString& name)
 // Separate decisions
 
 DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const AdminIdentity& id,
-                             const DecisionRequest& req, const QString& destBase)
-{
+                             const DecisionRequest& req, const QString& destBase) {
     const DecisionKindInfo& info = DecisionInfo(req.kind);
     const QString title = QStringLiteral("Listare Dispozitii");
     const bool unnumbered = req.first == 0 && req.last == 0;
@@ -135,14 +146,14 @@ DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const
         q.bind(4, req.last);
     }
     QString error;
-    if (!Run(q, &error))
-        return Failure(title, error);
+    if (!Run(q, &error)) return Failure(title, error);
     const QString templ = TemplatePath(dataFolder, QString::fromLatin1(info.templ));
 
     TRTFReplace rtf;
     rtf.RTFSursa = templ;
     const EntitlementTable& table = CurrentEntitlementTable();
-    const QString judet = id.judet, tiploc = LocalityTypeText(id.tiploc), article = LocalityArticle(id.tiploc);
+    const QString judet = id.judet, tiploc = LocalityTypeText(id.tiploc),
+                  article = LocalityArticle(id.tiploc);
     const QString aidFrom = DateText(req.aidFrom);
     bool any = false;
     int count = 0;
@@ -167,7 +178,8 @@ DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const
         rtf.AddField(QStringLiteral("[NR]"), nrDisp == QLatin1String("0") ? QString() : nrDisp);
         rtf.AddField(QStringLiteral("[DATA]"), DateText(q.date(QStringLiteral("DATADISP"))));
         rtf.AddField(QStringLiteral("[DATA01]"), aidFrom);
-        rtf.AddField(QStringLiteral("[DLUI]"), IsManCnp(cnp) ? QStringLiteral("domnului") : QStringLiteral("doamnei"));
+        rtf.AddField(QStringLiteral("[DLUI]"),
+                     IsManCnp(cnp) ? QStringLiteral("domnului") : QStringLiteral("doamnei"));
         rtf.AddField(QStringLiteral("[NUME]"), q.text(QStringLiteral("SUBSEMN")).trimmed());
         rtf.AddField(QStringLiteral("[NRCERERE]"), nrCere);
         rtf.AddField(QStringLiteral("[DATACERERE]"), dataCere);
@@ -191,11 +203,12 @@ DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const
             {"L", "SUMAL"}, {"G", "SUMAG"}, {"E", "SUMAE"}, {"T", "SUMAT"}};
         for (const auto& [letter, column] : supplements) {
             const double v = q.real(QLatin1String(column));
-            rtf.AddField(QStringLiteral("[S%1]").arg(QLatin1String(letter)), v > 0 ? QStringLiteral("X") : QStringLiteral(" "));
-            rtf.AddField(QStringLiteral("[%1]").arg(QLatin1String(column)), v > 0 ? NumberText(v) : QStringLiteral("0"));
+            rtf.AddField(QStringLiteral("[S%1]").arg(QLatin1String(letter)),
+                         v > 0 ? QStringLiteral("X") : QStringLiteral(" "));
+            rtf.AddField(QStringLiteral("[%1]").arg(QLatin1String(column)),
+                         v > 0 ? NumberText(v) : QStringLiteral("0"));
         }
-        if (!rtf.AppendBody(1))
-            return Failure(title, QStringLiteral("\rNu pot scrie pe harddisk!"));
+        if (!rtf.AppendBody(1)) return Failure(title, QStringLiteral("\rNu pot scrie pe harddisk!"));
         ++count;
     }
     if (!any)
@@ -203,8 +216,7 @@ DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const
                        QStringLiteral("\rNu exista nici un numar de dipozitie in intervalul %1 - %2 !")
                            .arg(req.first)
                            .arg(req.last));
-    if (!rtf.EndDoc())
-        return Failure(title, QStringLiteral("\rNu pot scrie pe harddisk!"));
+    if (!rtf.EndDoc()) return Failure(title, QStringLiteral("\rNu pot scrie pe harddisk!"));
     DocumentResult r;
     r.ok = true;
     r.path = rtf.RTFDest;
@@ -215,8 +227,7 @@ DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const
 // ---------------------------------------------------------------------------------------------
 // The single collective decision
 
-QStringList MonthLocalities(sql::Database& db, int monthCode)
-{
+QStringList MonthLocalities(sql::Database& db, int monthCode) {
     QStringList out;
     sql::Query q(db, QStringLiteral("SELECT DISTINCT TRIM(LOCALIT) AS L FROM Cereri WHERE LUNACRT=?1 "
                                     "AND TRIM(IFNULL(LOCALIT,''))<>'' ORDER BY 1"));
@@ -228,13 +239,13 @@ QStringList MonthLocalities(sql::Database& db, int monthCode)
 }
 
 DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFolder, const AdminIdentity& id,
-                                      const CollectiveRequest& req, const QString& destPath)
-{
+                                      const CollectiveRequest& req, const QString& destPath) {
     const QString title = QStringLiteral("Listare Dispozitie Unica");
     bool numberOk = false;
     const qint64 number = req.number.trimmed().toLongLong(&numberOk);
     // C: the approved applications of the month that carry this decision number.
-    const QString common = QStringLiteral("CAST(TRIM(NR_DISP) AS INTEGER)=?2 AND LUNACRT=?1 AND STATUT='APROBAT'");
+    const QString common =
+        QStringLiteral("CAST(TRIM(NR_DISP) AS INTEGER)=?2 AND LUNACRT=?1 AND STATUT='APROBAT'");
     const QString unchanged = QStringLiteral(" AND (CUMODIF<>'X' OR CUMODIF IS NULL)");
     const QString supplement =
         QStringLiteral(" AND (IFNULL(SUMAL,0)+IFNULL(SUMAG,0)+IFNULL(SUMAE,0)+IFNULL(SUMAT,0))>0");
@@ -243,30 +254,28 @@ DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFold
     auto bindCommon = [&](sql::Query& q, bool withPlace) {
         q.bind(1, req.monthCode);
         q.bind(2, numberOk ? number : -1);
-        if (withPlace)
-            q.bind(3, req.locality.trimmed());
+        if (withPlace) q.bind(3, req.locality.trimmed());
     };
     QString error;
 
     // The decision's own first row gives its date, month and year, whatever the annexes hold.
-    sql::Query first(db, QStringLiteral("SELECT DATADISP, DATACERE FROM Cereri WHERE ") + common + unchanged
-                             + QStringLiteral(" ORDER BY SUBSEMN, NRCRT LIMIT 1"));
+    sql::Query first(db, QStringLiteral("SELECT DATADISP, DATACERE FROM Cereri WHERE ") + common + unchanged +
+                             QStringLiteral(" ORDER BY SUBSEMN, NRCRT LIMIT 1"));
     bindCommon(first, false);
-    if (!Run(first, &error))
-        return Failure(title, error);
+    if (!Run(first, &error)) return Failure(title, error);
     if (!first.next())
-        return Failure(title, QStringLiteral("\rNu exista Dipozitia Aprobata cu nr.") + req.number.trimmed()
-                                  + QStringLiteral(" !"));
+        return Failure(title, QStringLiteral("\rNu exista Dipozitia Aprobata cu nr.") + req.number.trimmed() +
+                                  QStringLiteral(" !"));
     const QDate dispDate = first.date(QStringLiteral("DATADISP"));
     const QDate cereDate = first.date(QStringLiteral("DATACERE"));
     first.reset();
 
-    sql::Query totals(db, QStringLiteral("SELECT COUNT(*), MAX(NR_CERE), MIN(NR_CERE), MAX(NR_LUNI) FROM Cereri "
-                                         "WHERE ")
-                              + common + unchanged + QStringLiteral(" AND CUAJUT='X'"));
+    sql::Query totals(db,
+                      QStringLiteral("SELECT COUNT(*), MAX(NR_CERE), MIN(NR_CERE), MAX(NR_LUNI) FROM Cereri "
+                                     "WHERE ") +
+                          common + unchanged + QStringLiteral(" AND CUAJUT='X'"));
     bindCommon(totals, false);
-    if (!Run(totals, &error) || !totals.next())
-        return Failure(title, error);
+    if (!Run(totals, &error) || !totals.next()) return Failure(title, error);
     const qint64 withAid = totals.value(0).toLongLong();
     const QString maxCere = Whole(totals.value(1).toDouble());
     const QString minCere = Whole(totals.value(2).toDouble());
@@ -274,26 +283,24 @@ DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFold
     totals.reset();
     sql::Query supp(db, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE ") + common + supplement);
     bindCommon(supp, false);
-    if (!Run(supp, &error) || !supp.next())
-        return Failure(title, error);
+    if (!Run(supp, &error) || !supp.next()) return Failure(title, error);
     const qint64 withSupplement = supp.value(0).toLongLong();
     supp.reset();
 
-    const QString columns = QStringLiteral(
-        "SELECT TRIM(SUBSEMN) AS TITULAR, CNP, 'loc.' || TRIM(IFNULL(LOCALIT,'')) || ', ' || "
-        "TRIM(IFNULL(ADRESA,'')) AS ADRESA, NR_MEMBRI, CUANTUM, NR_LUNI, SUMAL, SUMAG, SUMAE, SUMAT, DATADISP, "
-        "DATACERE FROM Cereri WHERE ");
+    const QString columns =
+        QStringLiteral("SELECT TRIM(SUBSEMN) AS TITULAR, CNP, 'loc.' || TRIM(IFNULL(LOCALIT,'')) || ', ' || "
+                       "TRIM(IFNULL(ADRESA,'')) AS ADRESA, NR_MEMBRI, CUANTUM, NR_LUNI, SUMAL, SUMAG, SUMAE, "
+                       "SUMAT, DATADISP, "
+                       "DATACERE FROM Cereri WHERE ");
     const QString order = QStringLiteral(" ORDER BY TITULAR, NRCRT");
     sql::Query annex1(db, columns + common + unchanged + QStringLiteral(" AND CUAJUT='X'") + place + order);
     bindCommon(annex1, oneLocality);
-    if (!Run(annex1, &error))
-        return Failure(title, error);
+    if (!Run(annex1, &error)) return Failure(title, error);
     TSqlRowSource rows1(annex1, {QStringLiteral("DATADISP"), QStringLiteral("DATACERE")});
     rows1.rewind();
     sql::Query annex2(db, columns + common + supplement + place + order);
     bindCommon(annex2, oneLocality);
-    if (!Run(annex2, &error))
-        return Failure(title, error);
+    if (!Run(annex2, &error)) return Failure(title, error);
     TSqlRowSource rows2(annex2, {QStringLiteral("DATADISP"), QStringLiteral("DATACERE")});
     rows2.rewind();
 
@@ -301,8 +308,7 @@ DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFold
     if (!QFileInfo::exists(templ))
         return Failure(title, QStringLiteral("\rNu exista modelul ") + templ + QStringLiteral("!"));
     TExpXLSOLE xls([destPath](const QString&, const QString&) { return destPath; });
-    if (!xls.OpenTemplate(templ, false))
-        return Failure(title, QStringLiteral("\r") + xls.lastError());
+    if (!xls.OpenTemplate(templ, false)) return Failure(title, QStringLiteral("\r") + xls.lastError());
     const QString dispNr = req.number.trimmed();
     const QString dispData = DateText(dispDate);
     const std::pair<const char*, QString> sheet1[] = {
@@ -351,8 +357,7 @@ DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFold
 // Referrals
 
 DocumentResult ListReferrals(sql::Database& db, const QString& dataFolder, const AdminIdentity& id,
-                             const ReferralRequest& req, const QString& destPath)
-{
+                             const ReferralRequest& req, const QString& destPath) {
     const QString title = QStringLiteral("Listare Referate");
     sql::Query q(db, QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT=?1 AND NR_CERE BETWEEN ?2 AND ?3 "
                                     "AND STATUT='APROBAT' ORDER BY NR_CERE, NRCRT"));
@@ -360,8 +365,7 @@ DocumentResult ListReferrals(sql::Database& db, const QString& dataFolder, const
     q.bind(2, req.first);
     q.bind(3, req.last);
     QString error;
-    if (!Run(q, &error))
-        return Failure(title, error);
+    if (!Run(q, &error)) return Failure(title, error);
     TRTFReplace rtf;
     rtf.RTFSursa = TemplatePath(dataFolder, QStringLiteral("Referat.rtf"));
     rtf.RTFDest = destPath;
@@ -371,9 +375,9 @@ DocumentResult ListReferrals(sql::Database& db, const QString& dataFolder, const
     while (q.next()) {
         if (count == 0) {
             if (!QFileInfo::exists(rtf.RTFSursa))
-                return Failure(title, QStringLiteral("\rNu exista modelul ") + rtf.RTFSursa + QStringLiteral("!"));
-            if (!rtf.BeginDoc())
-                return Failure(title, QStringLiteral("Nu pot scrie pe harddisk!"));
+                return Failure(title,
+                               QStringLiteral("\rNu exista modelul ") + rtf.RTFSursa + QStringLiteral("!"));
+            if (!rtf.BeginDoc()) return Failure(title, QStringLiteral("Nu pot scrie pe harddisk!"));
         } else if (!rtf.AppendPageBreak()) {
             return Failure(title, QStringLiteral("Nu pot scrie pe harddisk!"));
         }
@@ -381,7 +385,8 @@ DocumentResult ListReferrals(sql::Database& db, const QString& dataFolder, const
         const QString nrCere = Whole(q.real(QStringLiteral("NR_CERE")));
         const QString dataCere = DateText(q.date(QStringLiteral("DATACERE")));
         rtf.AddField(QStringLiteral("[JUDET]"), id.judet);
-        rtf.AddField(QStringLiteral("[Dlui]"), IsManCnp(cnp) ? QStringLiteral("domnului ") : QStringLiteral("doamnei "));
+        rtf.AddField(QStringLiteral("[Dlui]"),
+                     IsManCnp(cnp) ? QStringLiteral("domnului ") : QStringLiteral("doamnei "));
         rtf.AddField(QStringLiteral("[NUME]"), q.text(QStringLiteral("SUBSEMN")).trimmed());
         if (req.newNumbers) {
             rtf.AddField(QStringLiteral("[NRREF]"), QString::number(k++));
@@ -404,15 +409,16 @@ DocumentResult ListReferrals(sql::Database& db, const QString& dataFolder, const
         const std::pair<const char*, const char*> supplements[] = {
             {"[SUPL]", "SUMAL"}, {"[SUPG]", "SUMAG"}, {"[SUPT]", "SUMAT"}, {"[SUPE]", "SUMAE"}};
         for (const auto& [name, column] : supplements)
-            rtf.AddField(QLatin1String(name), QString::number(qint64(std::trunc(q.real(QLatin1String(column))))));
-        if (!rtf.AppendBody(1))
-            return Failure(title, QStringLiteral("Nu pot scrie pe harddisk!"));
+            rtf.AddField(QLatin1String(name),
+                         QString::number(qint64(std::trunc(q.real(QLatin1String(column))))));
+        if (!rtf.AppendBody(1)) return Failure(title, QStringLiteral("Nu pot scrie pe harddisk!"));
         ++count;
     }
     if (count == 0)
-        return Failure(title, QStringLiteral("Nu exista nici o cerere in intervalul %1 - %2 !").arg(req.first).arg(req.last));
-    if (!rtf.EndDoc())
-        return Failure(title, QStringLiteral("Nu pot scrie pe harddisk!"));
+        return Failure(
+            title,
+            QStringLiteral("Nu exista nici o cerere in intervalul %1 - %2 !").arg(req.first).arg(req.last));
+    if (!rtf.EndDoc()) return Failure(title, QStringLiteral("Nu pot scrie pe harddisk!"));
     DocumentResult r;
     r.ok = true;
     r.path = destPath;
@@ -423,19 +429,22 @@ DocumentResult ListReferrals(sql::Database& db, const QString& dataFolder, const
 // ---------------------------------------------------------------------------------------------
 // Application forms and the inquiry
 
-QString ApplicationDocumentTemplate(ApplicationDocument which)
-{
+QString ApplicationDocumentTemplate(ApplicationDocument which) {
     switch (which) {
-    case ApplicationDocument::Complete: return QStringLiteral("ModCerere.rtf");
-    case ApplicationDocument::Short: return QStringLiteral("ModCerereS.rtf");
-    case ApplicationDocument::Inquiry: return QStringLiteral("ModelAncheta2.rtf");
+    case ApplicationDocument::Complete:
+        return QStringLiteral("ModCerere.rtf");
+    case ApplicationDocument::Short:
+        return QStringLiteral("ModCerereS.rtf");
+    case ApplicationDocument::Inquiry:
+        return QStringLiteral("ModelAncheta2.rtf");
     }
     return {};
 }
 
-QString ApplicationDocumentPath(const QString& dataFolder, ApplicationDocument which, qint64 nrcrt)
-{
-    const char* prefix = which == ApplicationDocument::Complete ? "C" : which == ApplicationDocument::Short ? "CS" : "A";
+QString ApplicationDocumentPath(const QString& dataFolder, ApplicationDocument which, qint64 nrcrt) {
+    const char* prefix = which == ApplicationDocument::Complete ? "C"
+                         : which == ApplicationDocument::Short  ? "CS"
+                                                                : "A";
     return dataFolder + u'/' + QLatin1String(prefix) + QString::number(nrcrt) + QStringLiteral(".rtf");
 }
 
@@ -443,8 +452,8 @@ namespace {
 
 // "X" in the box whose number is the code's position in the list (from 1), " " in the others;
 // codes past the boxes mark none.
-void AddBoxes(TRTFReplace& rtf, const char* prefix, int boxes, const QStringList& codes, const QString& value)
-{
+void AddBoxes(TRTFReplace& rtf, const char* prefix, int boxes, const QStringList& codes,
+              const QString& value) {
     const int at = codes.indexOf(value.trimmed()) + 1;
     for (int i = 1; i <= boxes; ++i)
         rtf.AddField(QStringLiteral("[%1%2]").arg(QLatin1String(prefix)).arg(i),
@@ -456,10 +465,10 @@ struct Member {
     double income = 0;
 };
 
-void AddFormFields(TRTFReplace& rtf, sql::Query& app, const QList<Member>& children, const Member* beneficiary,
-                   const Member* partner, const QList<Member>& adults, const AdminIdentity& id, const QDate& today,
-                   const std::function<void(const QString&)>& warn)
-{
+void AddFormFields(TRTFReplace& rtf, sql::Query& app, const QList<Member>& children,
+                   const Member* beneficiary, const Member* partner, const QList<Member>& adults,
+                   const AdminIdentity& id, const QDate& today,
+                   const std::function<void(const QString&)>& warn) {
     const auto text = [&](const char* c) { return app.text(QLatin1String(c)).trimmed(); };
     const auto real = [&](const char* c) { return app.real(QLatin1String(c)); };
     const QString dataCere = DateText(app.date(QStringLiteral("DATACERE")));
@@ -492,8 +501,8 @@ void AddFormFields(TRTFReplace& rtf, sql::Query& app, const QList<Member>& child
     AddBoxes(rtf, "S", 4, {"FS", "G", "M", "S", "C"}, text("SITSCOL"));
     AddBoxes(rtf, "C", 6, {"C", "N", "UC", "DF", "V", "D"}, text("STCIV"));
     AddBoxes(rtf, "P", 8,
-             {"salariat", "pensionar", "somer", "student", "independent", "lucrator agricol", "lucrator ocazional",
-              "elev", "indemnizatie handicap", "fara venituri"},
+             {"salariat", "pensionar", "somer", "student", "independent", "lucrator agricol",
+              "lucrator ocazional", "elev", "indemnizatie handicap", "fara venituri"},
              text("SITPROF"));
     const QString dash = QStringLiteral("-");
     int n = 0;
@@ -533,20 +542,46 @@ void AddFormFields(TRTFReplace& rtf, sql::Query& app, const QList<Member>& child
         rtf.AddField(QStringLiteral("[VENITA%1]").arg(n), Money2(m.income));
     }
     if (adults.size() > 4 && warn)
-        warn(QStringLiteral("ATENTIE!!\rSunt mai mult de patru Alte pers.indreptatite!\rVerificati Alte persoane "
-                            "indreptatite!"));
+        warn(QStringLiteral(
+            "ATENTIE!!\rSunt mai mult de patru Alte pers.indreptatite!\rVerificati Alte persoane "
+            "indreptatite!"));
     for (++n; n <= 16; ++n)
         for (const char* p : {"NUMEA", "PRENUMEA", "CNPA", "VENITA"})
             rtf.AddField(QStringLiteral("[%1%2]").arg(QLatin1String(p)).arg(n), dash);
     rtf.AddField(QStringLiteral("[DATACERE]"), dataCere);
 }
 
+enum class Placed { Moved, Exists, Failed };
+
+// Moves the finished work file to its name only when no file of that name exists, in one step
+// another workstation cannot come between: a hard link where the file system has them, else a
+// rename that refuses to replace; on Windows a move without the replace flag does the same.
+Placed MoveIntoPlaceIfAbsent(const QString& work, const QString& target) {
+#ifdef Q_OS_UNIX
+    const QByteArray from = QFile::encodeName(work), to = QFile::encodeName(target);
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return Placed::Moved;
+    }
+    if (errno == EEXIST) return Placed::Exists;
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return Placed::Moved;
+    if (errno == EEXIST) return Placed::Exists;
+#endif
+    return QFileInfo::exists(target) ? Placed::Exists : Placed::Failed;
+#else
+    if (QFile::rename(work, target)) return Placed::Moved;
+    return QFileInfo::exists(target) ? Placed::Exists : Placed::Failed;
+#endif
+}
+
 } // namespace
 
 ApplicationDocumentResult MakeApplicationDocument(sql::Database& db, const QString& dataFolder,
-                                                  const AdminIdentity& id, ApplicationDocument which, qint64 nrcrt,
-                                                  const QDate& today, const std::function<void(const QString&)>& warn)
-{
+                                                  const AdminIdentity& id, ApplicationDocument which,
+                                                  qint64 nrcrt, const QDate& today,
+                                                  const std::function<void(const QString&)>& warn) {
     ApplicationDocumentResult r;
     r.path = ApplicationDocumentPath(dataFolder, which, nrcrt);
     if (QFileInfo::exists(r.path)) {
@@ -575,8 +610,8 @@ ApplicationDocumentResult MakeApplicationDocument(sql::Database& db, const QStri
             return r;
         }
         while (m.next()) {
-            const Member one{m.text(QStringLiteral("TITULAR")).trimmed(), m.text(QStringLiteral("CNP")).trimmed(),
-                             m.real(QStringLiteral("VENIT"))};
+            const Member one{m.text(QStringLiteral("TITULAR")).trimmed(),
+                             m.text(QStringLiteral("CNP")).trimmed(), m.real(QStringLiteral("VENIT"))};
             const QString role = m.text(QStringLiteral("CALITATE")).trimmed().toLower();
             if (role == QLatin1String("copil"))
                 children << one;
@@ -596,11 +631,11 @@ ApplicationDocumentResult MakeApplicationDocument(sql::Database& db, const QStri
     }
     // A work file beside the result, so that the finished document is renamed into place.
     const QString name = QFileInfo(r.path).fileName();
-    rtf.RTFDest = dataFolder + QStringLiteral("/~") + name + u'.'
-                  + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+    rtf.RTFDest = dataFolder + QStringLiteral("/~") + name + u'.' +
+                  QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
     rtf.BeginDoc();
-    AddFormFields(rtf, app, children, beneficiary ? &*beneficiary : nullptr, partner ? &*partner : nullptr, adults, id,
-                  today, warn);
+    AddFormFields(rtf, app, children, beneficiary ? &*beneficiary : nullptr, partner ? &*partner : nullptr,
+                  adults, id, today, warn);
     app.reset();
     const bool filled = rtf.FillFromMarker(QStringLiteral("Anexa")) && rtf.EndDoc();
     if (!filled) {
@@ -609,24 +644,19 @@ ApplicationDocumentResult MakeApplicationDocument(sql::Database& db, const QStri
         return r;
     }
     // Only when no other workstation made it meanwhile; theirs is then the one opened.
-    if (!QFile::rename(rtf.RTFDest, r.path)) {
-        QFile::remove(rtf.RTFDest);
-        if (!QFileInfo::exists(r.path)) {
-            r.message = QStringLiteral("\rNu pot scrie documentul in dosarul de date!");
-            return r;
-        }
-        r.ok = true;
+    const Placed placed = MoveIntoPlaceIfAbsent(rtf.RTFDest, r.path);
+    if (placed != Placed::Moved) QFile::remove(rtf.RTFDest);
+    if (placed == Placed::Failed) {
+        r.message = QStringLiteral("\rNu pot scrie documentul in dosarul de date!");
         return r;
     }
     r.ok = true;
-    r.created = true;
+    r.created = placed == Placed::Moved;
     return r;
 }
 
-InquiryDeletion DeleteInquiry(const QString& dataFolder, qint64 nrcrt)
-{
+InquiryDeletion DeleteInquiry(const QString& dataFolder, qint64 nrcrt) {
     const QString path = ApplicationDocumentPath(dataFolder, ApplicationDocument::Inquiry, nrcrt);
-    if (!QFileInfo::exists(path))
-        return InquiryDeletion::Missing;
+    if (!QFileInfo::exists(path)) return InquiryDeletion::Missing;
     return DeleteUnlessInUse(path) ? InquiryDeletion::Deleted : InquiryDeletion::InUse;
 }

@@ -17,7 +17,7 @@ class Database;
 // text; nothing was left behind.
 struct DocumentResult {
     bool ok = false;
-    QString path;   // the document written
+    QString path; // the document written
     int records = 0;
     QString title;
     QString message;
@@ -27,10 +27,10 @@ struct DocumentResult {
 enum class DecisionKind { Award, Change, Ending, Rejection };
 struct DecisionKindInfo {
     DecisionKind kind;
-    const char* status;    // STATUT of the listed applications
-    const char* templ;     // template file in the data folder
-    const char* cliName;   // name on the command line
-    const char* menuText;  // the list's pop-up item
+    const char* status;   // STATUT of the listed applications
+    const char* templ;    // template file in the data folder
+    const char* cliName;  // name on the command line
+    const char* menuText; // the list's pop-up item
 };
 const DecisionKindInfo& DecisionInfo(DecisionKind kind);
 // The kind of a command-line name ("stabilire", "modificare", "incetare", "respingere"); false
@@ -42,7 +42,7 @@ struct DecisionRequest {
     int monthCode = 0;
     qint64 first = 1; // both 0: the decisions without a number
     qint64 last = 1;
-    QDate aidFrom;    // "Ajutorul se acorda incepand cu"
+    QDate aidFrom; // "Ajutorul se acorda incepand cu"
 };
 // One filled template per application, one per page, written to the first free
 // destBase + n + ".rtf". Identity values of the town hall come from `identity`.
@@ -53,18 +53,19 @@ DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const
 inline constexpr const char* kAllLocalities = "* TOATE *";
 struct CollectiveRequest {
     int monthCode = 0;
-    QString number;     // decision number as typed
-    QDate start;        // "se stabileste incepand cu"
-    QString period;     // "pentru perioada"
+    QString number; // decision number as typed
+    QDate start;    // "se stabileste incepand cu"
+    QString period; // "pentru perioada"
     QString paymentDate;
     QString court;
-    QString locality;   // kAllLocalities or one LOCALIT
+    QString locality; // kAllLocalities or one LOCALIT
 };
 // The distinct localities of the month's applications, sorted.
 QStringList MonthLocalities(sql::Database& db, int monthCode);
 // Fills StabilireU.xls of the data folder into destPath (an .xls).
-DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFolder, const AdminIdentity& identity,
-                                      const CollectiveRequest& request, const QString& destPath);
+DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFolder,
+                                      const AdminIdentity& identity, const CollectiveRequest& request,
+                                      const QString& destPath);
 
 // ---- referrals ----
 struct ReferralRequest {
@@ -89,7 +90,7 @@ struct ApplicationDocumentResult {
     bool ok = false;
     bool created = false; // false: the existing file was kept
     QString path;
-    QString message;      // why it failed
+    QString message; // why it failed
 };
 // The document of one application: the existing file when there is one; otherwise the template
 // filled into a work file beside it, moved into place only when complete and only when no other
@@ -103,8 +104,8 @@ enum class InquiryDeletion { Deleted, Missing, InUse };
 InquiryDeletion DeleteInquiry(const QString& dataFolder, qint64 nrcrt);
 
 // ---- small rules shared by the documents ----
-bool IsManCnp(const QString& cnp);          // first character "1" or "5"
-QString LocalityArticle(int localityType);  // "comunei ", "orasului ", "municipiului ", ""
+bool IsManCnp(const QString& cnp);         // first character "1" or "5"
+QString LocalityArticle(int localityType); // "comunei ", "orasului ", "municipiului ", ""
 // ADRESA trimmed, then ", " and LOCALIT trimmed when LOCALIT is not blank.
 QString DomicileText(const QString& address, const QString& locality);
 // Surname (before the first blank) and given names (after it).

@@ -16,8 +16,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TPlusAnexe::TPlusAnexe(QWidget* parent) : QDialog(parent)
-{
+TPlusAnexe::TPlusAnexe(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PlusAnexe"));
     setWindowTitle(QStringLiteral("Adunare Anexe"));
     setModal(true);
@@ -42,7 +41,8 @@ TPlusAnexe::TPlusAnexe(QWidget* parent) : QDialog(parent)
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setMinimumSize(560, 180);
-    const auto button = [this](QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon) {
+    const auto button = [this](QWidget* parent, const char* name, const QString& text,
+                               QStyle::StandardPixmap icon) {
         auto* b = new QPushButton(style()->standardIcon(icon), text, parent);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
@@ -77,27 +77,23 @@ TPlusAnexe::TPlusAnexe(QWidget* parent) : QDialog(parent)
     connect(AdunaB, &QPushButton::clicked, this, &TPlusAnexe::AdunaBClick);
 }
 
-TPlusAnexe* TPlusAnexe::instance()
-{
+TPlusAnexe* TPlusAnexe::instance() {
     static TPlusAnexe* dialog = new TPlusAnexe;
     return dialog;
 }
 
-void TPlusAnexe::prepare(int annex)
-{
+void TPlusAnexe::prepare(int annex) {
     annex_ = annex;
     AnexaL->setText(QStringLiteral("ANEXA %1").arg(annex));
     EmptyBClick();
 }
 
-void TPlusAnexe::ShowFor(int annex)
-{
+void TPlusAnexe::ShowFor(int annex) {
     prepare(annex);
     exec();
 }
 
-void TPlusAnexe::showList()
-{
+void TPlusAnexe::showList() {
     QStringList shown;
     for (const QString& f : files_)
         shown << QDir::toNativeSeparators(f);
@@ -105,20 +101,17 @@ void TPlusAnexe::showList()
     AdunaB->setEnabled(files_.size() > 1);
 }
 
-void TPlusAnexe::EmptyBClick()
-{
+void TPlusAnexe::EmptyBClick() {
     files_.clear();
     Panel->setEnabled(true);
     showList();
 }
 
-void TPlusAnexe::AddAnxBClick()
-{
-    const QString path = Seams::GetOpenFileName(this, QStringLiteral("Alege o Anexa"),
-                                                files_.isEmpty() ? QString() : QFileInfo(files_.last()).path(),
-                                                QStringLiteral("Anexa Excel (*.xls)"));
-    if (path.isEmpty())
-        return;
+void TPlusAnexe::AddAnxBClick() {
+    const QString path = Seams::GetOpenFileName(
+        this, QStringLiteral("Alege o Anexa"), files_.isEmpty() ? QString() : QFileInfo(files_.last()).path(),
+        QStringLiteral("Anexa Excel (*.xls)"));
+    if (path.isEmpty()) return;
     const QString problem = AnnexAddProblem(files_, path, annex_);
     if (!problem.isEmpty()) {
         TErori::Mesaj(QStringLiteral("Adaugare ") + AnexaL->text(), problem, kMsgError, kBtnOk);
@@ -128,10 +121,8 @@ void TPlusAnexe::AddAnxBClick()
     showList();
 }
 
-void TPlusAnexe::AdunaBClick()
-{
-    if (files_.size() < 2)
-        return;
+void TPlusAnexe::AdunaBClick() {
+    if (files_.size() < 2) return;
     Panel->setEnabled(false);
     AdunaB->setEnabled(false);
     const QString dest = WorkFileName(QStringLiteral("Anexa%1").arg(annex_), QStringLiteral(".xls"));
@@ -140,8 +131,7 @@ void TPlusAnexe::AdunaBClick()
         error = QStringLiteral("Nu gasesc un nume liber pentru fisierul de lucru.");
     else if (SumAnnexes(files_, dest, &error))
         Seams::OpenDocument(dest);
-    if (!error.isEmpty())
-        TErori::Mesaj(QStringLiteral("Adunare Anexe"), u'\r' + error, kMsgError, kBtnOk);
+    if (!error.isEmpty()) TErori::Mesaj(QStringLiteral("Adunare Anexe"), u'\r' + error, kMsgError, kBtnOk);
     Panel->setEnabled(true);
     AdunaB->setEnabled(files_.size() > 1);
 }

@@ -23,16 +23,14 @@
 
 namespace {
 
-TNumericEdit* WholeNumberEdit(QWidget* parent, const QString& name)
-{
+TNumericEdit* WholeNumberEdit(QWidget* parent, const QString& name) {
     TNumericEdit* e = ui::RequestNumberEdit(parent, name);
     e->setMaxLength(10);
     return e;
 }
 
 // The number typed, truncated to whole units and written back.
-qint64 Truncated(TNumericEdit* e)
-{
+qint64 Truncated(TNumericEdit* e) {
     const qint64 n = e->Value().wholeLei();
     e->setText(QString::number(n));
     return n;
@@ -44,8 +42,7 @@ const char* const kSection = "DISPCUM";
 
 // ---------------------------------------------------------------------------------------------
 
-TListDispF::TListDispF(QWidget* parent) : QDialog(parent)
-{
+TListDispF::TListDispF(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("ListDispF"), QStringLiteral("Listare Dispozitii"));
     QVBoxLayout* layout = ui::HeadedLayout(this, QStringLiteral("Listeaza Dispozitiile"));
     Disp0 = WholeNumberEdit(this, QStringLiteral("Disp0"));
@@ -58,7 +55,8 @@ TListDispF::TListDispF(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("incepand cu Dispozitia nr."), Disp0);
     form->addRow(QStringLiteral("terminand cu Dispozitia nr."), Disp1);
     form->addRow(QStringLiteral("Ajutorul se acorda incepand cu"), DataA);
-    std::tie(BitBtn1, BitBtn2) = ui::AnswerButtons(this, QStringLiteral("&Listeaza"), QStringLiteral("&Renunt"));
+    std::tie(BitBtn1, BitBtn2) =
+        ui::AnswerButtons(this, QStringLiteral("&Listeaza"), QStringLiteral("&Renunt"));
     BitBtn1->setAutoDefault(false);
     BitBtn2->setAutoDefault(false);
     layout->addLayout(form);
@@ -68,22 +66,19 @@ TListDispF::TListDispF(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TListDispF::BitBtn1Click);
 }
 
-void TListDispF::prepare()
-{
+void TListDispF::prepare() {
     Disp0->setInitial(1);
     Disp1->setInitial(1);
     Disp0->setFocus();
     Disp0->selectAll();
 }
 
-bool TListDispF::Ask()
-{
+bool TListDispF::Ask() {
     prepare();
     return exec() == QDialog::Accepted;
 }
 
-void TListDispF::BitBtn1Click()
-{
+void TListDispF::BitBtn1Click() {
     const qint64 first = Truncated(Disp0), last = Truncated(Disp1);
     if (last >= first)
         accept();
@@ -93,8 +88,7 @@ void TListDispF::BitBtn1Click()
 
 // ---------------------------------------------------------------------------------------------
 
-TAlegeNrDisp::TAlegeNrDisp(QWidget* parent) : QDialog(parent)
-{
+TAlegeNrDisp::TAlegeNrDisp(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("AlegeNrDisp"), QStringLiteral("Dispozitie Unica"));
     QVBoxLayout* layout = ui::HeadedLayout(this, QStringLiteral("Listeaza Dispozitie Unica"));
     NrDisp = WholeNumberEdit(this, QStringLiteral("NrDisp"));
@@ -120,7 +114,8 @@ TAlegeNrDisp::TAlegeNrDisp(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Data platii"), DataPlatii);
     form->addRow(QStringLiteral("Solutionari la Tribunalul"), Tribunal);
     form->addRow(QStringLiteral("Localitatea"), Localit);
-    std::tie(ListB, BitBtn2) = ui::AnswerButtons(this, QStringLiteral("&Listeaza"), QStringLiteral("&Renunt"));
+    std::tie(ListB, BitBtn2) =
+        ui::AnswerButtons(this, QStringLiteral("&Listeaza"), QStringLiteral("&Renunt"));
     ListB->setObjectName(QStringLiteral("ListB"));
     ListB->setAutoDefault(false);
     BitBtn2->setAutoDefault(false);
@@ -131,30 +126,28 @@ TAlegeNrDisp::TAlegeNrDisp(QWidget* parent) : QDialog(parent)
     connect(ListB, &QPushButton::clicked, this, &TAlegeNrDisp::ListBClick);
 }
 
-void TAlegeNrDisp::prepare(int monthCode)
-{
+void TAlegeNrDisp::prepare(int monthCode) {
     Perioada->setText(ReadSetting(QLatin1String(kSection), QStringLiteral("PERIOADA")));
     DataPlatii->setText(ReadSetting(QLatin1String(kSection), QStringLiteral("DATAP")));
     Tribunal->setText(ReadSetting(QLatin1String(kSection), QStringLiteral("TRIBUNAL")));
     Localit->clear();
     Localit->addItem(QLatin1String(kAllLocalities));
-    FillComboDistinct(Localit, QStringLiteral("Cereri"), QStringLiteral("LUNACRT=?1"), QStringLiteral("LOCALIT"),
-                      {monthCode});
+    FillComboDistinct(Localit, QStringLiteral("Cereri"), QStringLiteral("LUNACRT=?1"),
+                      QStringLiteral("LOCALIT"), {monthCode});
     Localit->setCurrentIndex(0);
     NrDisp->setFocus();
     NrDisp->selectAll();
 }
 
-bool TAlegeNrDisp::Ask(int monthCode)
-{
+bool TAlegeNrDisp::Ask(int monthCode) {
     prepare(monthCode);
     return exec() == QDialog::Accepted;
 }
 
-void TAlegeNrDisp::ListBClick()
-{
+void TAlegeNrDisp::ListBClick() {
     if (NrDisp->Value().wholeLei() < 1) {
-        ui::FieldProblem(QStringLiteral("De emotie, ati uitat sa scrieti numarul de Dispozitie de listat!"), NrDisp);
+        ui::FieldProblem(QStringLiteral("De emotie, ati uitat sa scrieti numarul de Dispozitie de listat!"),
+                         NrDisp);
         return;
     }
     WriteSetting(QLatin1String(kSection), QStringLiteral("PERIOADA"), Perioada->text());
@@ -165,8 +158,7 @@ void TAlegeNrDisp::ListBClick()
 
 // ---------------------------------------------------------------------------------------------
 
-TAlegeCere::TAlegeCere(QWidget* parent) : QDialog(parent)
-{
+TAlegeCere::TAlegeCere(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("AlegeCere"), QStringLiteral("Referate"));
     QVBoxLayout* layout = ui::HeadedLayout(this, QStringLiteral("Listeaza Referatele"));
     Cere0 = WholeNumberEdit(this, QStringLiteral("Cere0"));
@@ -189,7 +181,8 @@ TAlegeCere::TAlegeCere(QWidget* parent) : QDialog(parent)
     Nr0->setEnabled(false);
     connect(NumNoua, &QRadioButton::toggled, Nr0, &QWidget::setEnabled);
     QFormLayout* form = ui::RequestRangeForm(Cere0, Cere1);
-    std::tie(BitBtn1, BitBtn2) = ui::AnswerButtons(this, QStringLiteral("&Listeaza"), QStringLiteral("&Renunt"));
+    std::tie(BitBtn1, BitBtn2) =
+        ui::AnswerButtons(this, QStringLiteral("&Listeaza"), QStringLiteral("&Renunt"));
     BitBtn1->setAutoDefault(false);
     BitBtn2->setAutoDefault(false);
     layout->addLayout(form);
@@ -200,15 +193,13 @@ TAlegeCere::TAlegeCere(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TAlegeCere::BitBtn1Click);
 }
 
-bool TAlegeCere::Ask()
-{
+bool TAlegeCere::Ask() {
     Cere0->setFocus();
     Cere0->selectAll();
     return exec() == QDialog::Accepted;
 }
 
-void TAlegeCere::BitBtn1Click()
-{
+void TAlegeCere::BitBtn1Click() {
     if (NumNoua->isChecked() && Nr0->Value().wholeLei() < 1) {
         ui::FieldProblem(QStringLiteral("Numar incorect!"), Nr0);
         return;

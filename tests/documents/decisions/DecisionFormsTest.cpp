@@ -28,9 +28,7 @@
 namespace {
 
 // Runs act on the next modal dialog of type T once its event loop runs.
-template <typename T>
-void WhenModal(std::function<void(T*)> act)
-{
+template <typename T> void WhenModal(std::function<void(T*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
@@ -47,8 +45,7 @@ void WhenModal(std::function<void(T*)> act)
 
 class DecisionForms : public DecisionsFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DecisionsFixture::SetUp();
         Seams::setScripted(true);
         Seams::reset();
@@ -57,24 +54,25 @@ protected:
         ASSERT_TRUE(SaveAdminIdentity(identity));
         list = std::make_unique<TCereriF>();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         list.reset();
         Seams::reset();
         DecisionsFixture::TearDown();
     }
-    QString lastBalloon() const { return Seams::balloons().isEmpty() ? QString() : Seams::balloons().last().text; }
-    QString lastBalloonAt() const
-    {
+    QString lastBalloon() const {
+        return Seams::balloons().isEmpty() ? QString() : Seams::balloons().last().text;
+    }
+    QString lastBalloonAt() const {
         return Seams::balloons().isEmpty() ? QString() : Seams::balloons().last().controlName;
     }
-    QString lastMessage() const { return Seams::messages().isEmpty() ? QString() : Seams::messages().last().text; }
+    QString lastMessage() const {
+        return Seams::messages().isEmpty() ? QString() : Seams::messages().last().text;
+    }
 
     std::unique_ptr<TCereriF> list;
 };
 
-TEST_F(DecisionForms, TheDocumentButtonsFollowTheRowsOfTheList)
-{
+TEST_F(DecisionForms, TheDocumentButtonsFollowTheRowsOfTheList) {
     for (QPushButton* b : {list->DispAp, list->BitBtn10})
         EXPECT_TRUE(b->isEnabled());
     ASSERT_TRUE(list->openList());
@@ -87,8 +85,7 @@ TEST_F(DecisionForms, TheDocumentButtonsFollowTheRowsOfTheList)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     QStringList items;
     for (QAction* a : list->PopupMenu1->actions())
-        if (!a->isSeparator())
-            items << a->text();
+        if (!a->isSeparator()) items << a->text();
     EXPECT_EQ(items, QStringList({"Dispozitie de Stabilire Separata", "Dispozitie de Modificare",
                                   "Dispozitie de Incetare", "Dispozitie de Respingere",
                                   "Dispozitie Unica de Stabilire"}));
@@ -98,8 +95,7 @@ TEST_F(DecisionForms, TheDocumentButtonsFollowTheRowsOfTheList)
     EXPECT_EQ(items, QStringList({"Anexa 1", "Anexa 2 - Forma prescurtata"}));
 }
 
-TEST_F(DecisionForms, TheDecisionRangeIsCheckedAndTheDecisionsOpen)
-{
+TEST_F(DecisionForms, TheDecisionRangeIsCheckedAndTheDecisionsOpen) {
     addApp({{"SUBSEMN", "POPA ION"}, {"CNP", "1700101123456"}, {"NR_DISP", "4"}, {"NR_CERE", 1}});
     ASSERT_TRUE(list->openList());
     EXPECT_EQ(list->listDisp()->DataA->date(), QDate(2022, 2, 1)) << "the first day of next month";
@@ -136,11 +132,15 @@ TEST_F(DecisionForms, TheDecisionRangeIsCheckedAndTheDecisionsOpen)
     EXPECT_EQ(Seams::openedDocuments().size(), 1);
 }
 
-TEST_F(DecisionForms, TheCollectiveDecisionRemembersItsTextsAndOffersTheVillages)
-{
+TEST_F(DecisionForms, TheCollectiveDecisionRemembersItsTextsAndOffersTheVillages) {
     for (const char* village : {"VALE", "DEAL", "VALE"})
-        addApp({{"SUBSEMN", QString("A %1").arg(village)}, {"CNP", "1700101123456"}, {"NR_DISP", "3"}, {"LOCALIT", village}, {"CUAJUT", "X"},
-                {"CUANTUM", 100}, {"DATADISP", QDate(2022, 1, 20)}});
+        addApp({{"SUBSEMN", QString("A %1").arg(village)},
+                {"CNP", "1700101123456"},
+                {"NR_DISP", "3"},
+                {"LOCALIT", village},
+                {"CUAJUT", "X"},
+                {"CUANTUM", 100},
+                {"DATADISP", QDate(2022, 1, 20)}});
     ASSERT_TRUE(WriteSetting("DISPCUM", "TRIBUNAL", "Tribunalul Vaslui"));
     ASSERT_TRUE(list->openList());
     WhenModal<TAlegeNrDisp>([this](TAlegeNrDisp* d) {
@@ -165,8 +165,7 @@ TEST_F(DecisionForms, TheCollectiveDecisionRemembersItsTextsAndOffersTheVillages
     EXPECT_EQ(namesIn(book["rows"].toArray()[1].toArray()), QStringList({"A DEAL", "A VALE", "A VALE"}));
 }
 
-TEST_F(DecisionForms, ReferralsCheckTheirNumbersFirst)
-{
+TEST_F(DecisionForms, ReferralsCheckTheirNumbersFirst) {
     addApp({{"SUBSEMN", "REF UNU"}, {"NR_CERE", 3}, {"CNP", "5000101123456"}});
     ASSERT_TRUE(list->openList());
     WhenModal<TAlegeCere>([this](TAlegeCere* d) {
@@ -192,8 +191,7 @@ TEST_F(DecisionForms, ReferralsCheckTheirNumbersFirst)
     EXPECT_TRUE(doc.contains("domnului REF UNU"));
 }
 
-TEST_F(DecisionForms, FormsAndInquiriesOfTheCurrentApplication)
-{
+TEST_F(DecisionForms, FormsAndInquiriesOfTheCurrentApplication) {
     const qint64 app = addApp({{"SUBSEMN", "ANCA POP"}, {"NR_CERE", 1}});
     ASSERT_TRUE(list->openList());
     ASSERT_TRUE(list->selectNrcrt(app));
@@ -227,13 +225,14 @@ TEST_F(DecisionForms, FormsAndInquiriesOfTheCurrentApplication)
     EXPECT_FALSE(QFileInfo::exists(inquiry));
 
     list->PopupMenu2->actions()[0]->trigger();
-    EXPECT_EQ(Seams::openedDocuments().last(), ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Complete, app));
+    EXPECT_EQ(Seams::openedDocuments().last(),
+              ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Complete, app));
     list->PopupMenu2->actions()[1]->trigger();
-    EXPECT_EQ(Seams::openedDocuments().last(), ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Short, app));
+    EXPECT_EQ(Seams::openedDocuments().last(),
+              ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Short, app));
 }
 
-TEST_F(DecisionForms, TheSummationDialogTakesOnlyAnnexesOfItsNumberOnce)
-{
+TEST_F(DecisionForms, TheSummationDialogTakesOnlyAnnexesOfItsNumberOnce) {
     const auto annex = [this](int number, const QString& name, double jan) {
         const QString path = out(name);
         TExpXLSOLE x([path](const QString&, const QString&) { return path; });

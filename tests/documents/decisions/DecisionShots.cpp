@@ -22,16 +22,14 @@
 
 namespace {
 
-void Shot(QWidget* w, const QString& folder, const QString& name)
-{
+void Shot(QWidget* w, const QString& folder, const QString& name) {
     ShowSettled(w);
     SaveShot(w, folder, name);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ShotRun run(argc, argv);
     const QString& folder = run.folder;
     AppContext& ctx = run.ctx;
@@ -46,9 +44,10 @@ int main(int argc, char** argv)
     WriteSetting("DISPCUM", "TRIBUNAL", "Tribunalul Vaslui");
     const char* villages[] = {"TESTENI", "DEALU MARE", "VALEA LUNGA"};
     for (int i = 1; i <= 40; ++i)
-        ctx.db().exec("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, CNP, LOCALIT, NR_CERE, STATUT, CUAJUT, NR_DISP) "
-                      "VALUES (?1, 24264, ?2, '1700101123456', ?3, ?1, 'APROBAT', 'X', '12')",
-                      {i, QString("SOLICITANT %1").arg(i), villages[i % 3]});
+        ctx.db().exec(
+            "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, CNP, LOCALIT, NR_CERE, STATUT, CUAJUT, NR_DISP) "
+            "VALUES (?1, 24264, ?2, '1700101123456', ?3, ?1, 'APROBAT', 'X', '12')",
+            {i, QString("SOLICITANT %1").arg(i), villages[i % 3]});
 
     TCereriF list;
     list.resize(1366, 740);

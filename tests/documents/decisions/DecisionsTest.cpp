@@ -1,6 +1,7 @@
-// Decisions, referrals, application forms and the annex summation, read back by LibreOffice, pdftotext and xlrd.
-#include "AnnexSum.h"
+// Decisions, referrals, application forms and the annex summation, read back by LibreOffice, pdftotext and
+// xlrd.
 #include "Decisions.h"
+#include "AnnexSum.h"
 #include "DecisionsFixture.h"
 #include "FileInUse.h"
 #include "ShippedTemplates.h"
@@ -18,16 +19,14 @@
 
 namespace {
 
-QString pdfText(const QString& pdf)
-{
+QString pdfText(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QByteArray sha(const QString& path)
-{
+QByteArray sha(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
@@ -37,10 +36,15 @@ QByteArray sha(const QString& path)
 
 class Decisions : public DecisionsFixture {};
 
-TEST_F(Decisions, SeparateDecisionsFollowTheRangeTextOrderAndTheSexOfTheApplicant)
-{
-    addApp({{"SUBSEMN", QString::fromUtf8("ŞTEFĂNESCU ÎOANA ŢÂŞ")}, {"CNP", "6010101123456"}, {"NR_DISP", "9"},
-            {"NR_CERE", 3}, {"SUMAG", 25}, {"CUANTUM", 130}, {"NR_LUNI", 5}, {"TOTAL", 650}});
+TEST_F(Decisions, SeparateDecisionsFollowTheRangeTextOrderAndTheSexOfTheApplicant) {
+    addApp({{"SUBSEMN", QString::fromUtf8("ŞTEFĂNESCU ÎOANA ŢÂŞ")},
+            {"CNP", "6010101123456"},
+            {"NR_DISP", "9"},
+            {"NR_CERE", 3},
+            {"SUMAG", 25},
+            {"CUANTUM", 130},
+            {"NR_LUNI", 5},
+            {"TOTAL", 650}});
     addApp({{"SUBSEMN", "POPA ION"}, {"CNP", "5020202123456"}, {"NR_DISP", "10"}, {"NR_CERE", 4}});
     addApp({{"SUBSEMN", "FARA NUMAR"}, {"CNP", "1500101123456"}, {"NR_DISP", ""}, {"NR_CERE", 5}});
     addApp({{"SUBSEMN", "ALT STATUT"}, {"CNP", "1500101123456"}, {"NR_DISP", "9"}, {"STATUT", "RESPINS"}});
@@ -57,7 +61,8 @@ TEST_F(Decisions, SeparateDecisionsFollowTheRangeTextOrderAndTheSexOfTheApplican
     EXPECT_EQ(pageCount(pdf), 2);
     const QString text = pdfText(pdf);
     // Decision 10 comes before decision 9; the man is "domnului", the woman "doamnei".
-    const qsizetype popa = text.indexOf("POPA ION"), stef = text.indexOf(QString::fromUtf8("ŞTEFĂNESCU ÎOANA ŢÂŞ"));
+    const qsizetype popa = text.indexOf("POPA ION"),
+                    stef = text.indexOf(QString::fromUtf8("ŞTEFĂNESCU ÎOANA ŢÂŞ"));
     ASSERT_GE(popa, 0) << text.toStdString();
     ASSERT_GE(stef, 0) << text.toStdString();
     EXPECT_LT(popa, stef);
@@ -65,7 +70,8 @@ TEST_F(Decisions, SeparateDecisionsFollowTheRangeTextOrderAndTheSexOfTheApplican
         << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("doamnei ŞTEFĂNESCU"))) << text.toStdString();
     EXPECT_TRUE(text.contains("01.02.2022"));
-    EXPECT_TRUE(text.contains(QString::fromUtf8("comunei TESTENI")) || text.contains("TESTENI")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("comunei TESTENI")) || text.contains("TESTENI"))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
 
     // 0 to 0: the decisions without a number, each with dots for its number.
@@ -86,8 +92,7 @@ TEST_F(Decisions, SeparateDecisionsFollowTheRangeTextOrderAndTheSexOfTheApplican
     EXPECT_EQ(r.message, "\rNu exista nici un numar de dipozitie in intervalul 20 - 30 !");
 }
 
-TEST_F(Decisions, EveryKindFillsItsTemplateWithNothingLeftOver)
-{
+TEST_F(Decisions, EveryKindFillsItsTemplateWithNothingLeftOver) {
     struct Case {
         DecisionKind kind;
         const char* status;
@@ -101,12 +106,21 @@ TEST_F(Decisions, EveryKindFillsItsTemplateWithNothingLeftOver)
     };
     for (const Case& c : cases)
         for (int i = 0; i < 2; ++i)
-            addApp({{"SUBSEMN", QString::fromUtf8("ŢĂRANU MIHAI %1").arg(i)}, {"CNP", "1700101123456"},
-                    {"STATUT", c.status}, {"NR_DISP", QString::number(1 + i)}, {"NR_CERE", 7 + i},
-                    {"DATACERE", QDate(2022, 1, 5)}, {"DATADISP", QDate(2022, 1, 20)},
-                    {"ADRESA", QString::fromUtf8("Str. Şcolii nr. 4")}, {"LOCALIT", "TESTENI"},
-                    {"CUAJUT", i == 0 ? "X" : ""}, {"CUANTUM", i == 0 ? 125 : 0}, {"NR_LUNI", 5},
-                    {"TOTAL", i == 0 ? 625 : 0}, {"SUMAG", 25}, {"MOTIVR", "a plecat din localitate"}});
+            addApp({{"SUBSEMN", QString::fromUtf8("ŢĂRANU MIHAI %1").arg(i)},
+                    {"CNP", "1700101123456"},
+                    {"STATUT", c.status},
+                    {"NR_DISP", QString::number(1 + i)},
+                    {"NR_CERE", 7 + i},
+                    {"DATACERE", QDate(2022, 1, 5)},
+                    {"DATADISP", QDate(2022, 1, 20)},
+                    {"ADRESA", QString::fromUtf8("Str. Şcolii nr. 4")},
+                    {"LOCALIT", "TESTENI"},
+                    {"CUAJUT", i == 0 ? "X" : ""},
+                    {"CUANTUM", i == 0 ? 125 : 0},
+                    {"NR_LUNI", 5},
+                    {"TOTAL", i == 0 ? 625 : 0},
+                    {"SUMAG", 25},
+                    {"MOTIVR", "a plecat din localitate"}});
     for (const Case& c : cases) {
         DecisionRequest req;
         req.kind = c.kind;
@@ -128,26 +142,31 @@ TEST_F(Decisions, EveryKindFillsItsTemplateWithNothingLeftOver)
     }
 }
 
-TEST_F(Decisions, OnlyTheGasSupplementIsMarked)
-{
+TEST_F(Decisions, OnlyTheGasSupplementIsMarked) {
     addApp({{"SUBSEMN", "GAZ ANA"}, {"CNP", "2700101123456"}, {"NR_DISP", "1"}, {"SUMAG", 25.5}});
     TRTFReplace probe;
     DecisionRequest req;
     req.monthCode = kMonth;
     const QString tpl = ctx.dataFolder + "/Stabilire.rtf";
     // A template of the supplement placeholders alone shows exactly what each receives.
-    writeBytes(tpl, "{\\rtf1\r\n\\pard [SL]/[SUMAL] [SG]/[SUMAG] [SE]/[SUMAE] [ST]/[SUMAT] [dlui] [Litera]\\par\r\n}\r\n");
+    writeBytes(tpl, "{\\rtf1\r\n\\pard [SL]/[SUMAL] [SG]/[SUMAG] [SE]/[SUMAE] [ST]/[SUMAT] [dlui] "
+                    "[Litera]\\par\r\n}\r\n");
     const DocumentResult r = ListDecisions(db(), ctx.dataFolder, identity, req, out("Dispozitie"));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(readBytes(r.path).contains(" /0 X/25.5  /0  /0 doamnei ")) << readBytes(r.path).constData();
 }
 
-TEST_F(Decisions, TheCollectiveDecisionCountsTheWholeDecisionAndListsTheChosenVillage)
-{
+TEST_F(Decisions, TheCollectiveDecisionCountsTheWholeDecisionAndListsTheChosenVillage) {
     const QDate disp(2022, 1, 20), cere(2021, 11, 3);
     const auto one = [&](const QString& name, const QString& village, QVariantMap more) {
-        more.insert({{"SUBSEMN", name}, {"CNP", "1700101123456"}, {"NR_DISP", "7"}, {"DATADISP", disp},
-                     {"DATACERE", cere}, {"LOCALIT", village}, {"ADRESA", "Str. Mare 1"}, {"NR_MEMBRI", 3},
+        more.insert({{"SUBSEMN", name},
+                     {"CNP", "1700101123456"},
+                     {"NR_DISP", "7"},
+                     {"DATADISP", disp},
+                     {"DATACERE", cere},
+                     {"LOCALIT", village},
+                     {"ADRESA", "Str. Mare 1"},
+                     {"NR_MEMBRI", 3},
                      {"NR_LUNI", 5}});
         return addApp(more);
     };
@@ -209,11 +228,14 @@ TEST_F(Decisions, TheCollectiveDecisionCountsTheWholeDecisionAndListsTheChosenVi
     EXPECT_EQ(r.message, "\rNu exista Dipozitia Aprobata cu nr.99 !");
 }
 
-TEST_F(Decisions, ReferralsNumberedFromAHundredTakeTodaysDate)
-{
+TEST_F(Decisions, ReferralsNumberedFromAHundredTakeTodaysDate) {
     for (int nr = 1; nr <= 6; ++nr)
-        addApp({{"SUBSEMN", QString::fromUtf8("ÎNCERCARE %1").arg(nr)}, {"CNP", nr == 3 ? "5000101123456" : "2000101123456"},
-                {"NR_CERE", nr}, {"DATACERE", QDate(2022, 1, nr)}, {"CUANTUM", 100}, {"SUMAL", 40.7}});
+        addApp({{"SUBSEMN", QString::fromUtf8("ÎNCERCARE %1").arg(nr)},
+                {"CNP", nr == 3 ? "5000101123456" : "2000101123456"},
+                {"NR_CERE", nr},
+                {"DATACERE", QDate(2022, 1, nr)},
+                {"CUANTUM", 100},
+                {"SUMAL", 40.7}});
     ReferralRequest req;
     req.monthCode = kMonth;
     req.first = 3;
@@ -241,13 +263,23 @@ TEST_F(Decisions, ReferralsNumberedFromAHundredTakeTodaysDate)
     EXPECT_EQ(none.message, "Nu exista nici o cerere in intervalul 50 - 60 !");
 }
 
-TEST_F(Decisions, ApplicationFormsAreMadeOnceAndKeptAsEdited)
-{
-    const qint64 app = addApp({{"SUBSEMN", QString::fromUtf8("MUNTEANU ŞTEFANIA ÎRINA")}, {"CNP", "2800101123456"},
-                               {"NR_CERE", 15}, {"DATACERE", QDate(2022, 1, 10)}, {"TVENIT", 1234.5},
-                               {"VENITM", 411.5}, {"CUAJUT", "X"}, {"SUMAG", 20}, {"NR_MEMBRI", 5},
-                               {"COPII14", 2}, {"SITSCOL", "M"}, {"STCIV", "C"}, {"SITPROF", "somer"},
-                               {"FURNG", "GAZ SA"}, {"CODCLG", "G123"}, {"ADRESA", "Str. Lunga 3"},
+TEST_F(Decisions, ApplicationFormsAreMadeOnceAndKeptAsEdited) {
+    const qint64 app = addApp({{"SUBSEMN", QString::fromUtf8("MUNTEANU ŞTEFANIA ÎRINA")},
+                               {"CNP", "2800101123456"},
+                               {"NR_CERE", 15},
+                               {"DATACERE", QDate(2022, 1, 10)},
+                               {"TVENIT", 1234.5},
+                               {"VENITM", 411.5},
+                               {"CUAJUT", "X"},
+                               {"SUMAG", 20},
+                               {"NR_MEMBRI", 5},
+                               {"COPII14", 2},
+                               {"SITSCOL", "M"},
+                               {"STCIV", "C"},
+                               {"SITPROF", "somer"},
+                               {"FURNG", "GAZ SA"},
+                               {"CODCLG", "G123"},
+                               {"ADRESA", "Str. Lunga 3"},
                                {"LOCALIT", "TESTENI"}});
     member(app, QString::fromUtf8("MUNTEANU ŞTEFANIA ÎRINA"), "beneficiar", "2800101123456", 800);
     member(app, "MUNTEANU ION", "partener", "1790101123456", 434.5);
@@ -270,49 +302,50 @@ TEST_F(Decisions, ApplicationFormsAreMadeOnceAndKeptAsEdited)
         EXPECT_TRUE(text.contains(QString::fromUtf8("ŞTEFANIA ÎRINA"))) << text.toStdString();
         if (which != ApplicationDocument::Short) // the short form has no income lines
             EXPECT_TRUE(text.contains("1234.50")) << text.toStdString();
-        savePage(pdf, QFileInfo(r.path).baseName().left(2) == "CS" ? "cerere-scurta"
-                      : QFileInfo(r.path).baseName().startsWith('A')  ? "ancheta"
-                                                                       : "cerere");
+        savePage(pdf, QFileInfo(r.path).baseName().left(2) == "CS"   ? "cerere-scurta"
+                      : QFileInfo(r.path).baseName().startsWith('A') ? "ancheta"
+                                                                     : "cerere");
     }
     EXPECT_TRUE(warnings.isEmpty());
     // No work file is left in the data folder.
     EXPECT_TRUE(QDir(ctx.dataFolder).entryList({"~*"}, QDir::Files | QDir::Hidden).isEmpty());
     // Two children: "-" from the third box on.
-    const QByteArray form = readBytes(ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Complete, app));
+    const QByteArray form =
+        readBytes(ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Complete, app));
     EXPECT_TRUE(form.contains("MUNTEANU\\cell")) << "surname in its own cell";
     EXPECT_TRUE(form.contains("3\\cell\\pard\\plain\\intbl\\ql\\f0\\fs19 -\\cell"));
 
     // A second "Anexa 1" opens the same file, with the operator's edits, not refilled.
     const QString path = ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Complete, app);
     writeBytes(path, "{\\rtf1 editat de operator}");
-    const ApplicationDocumentResult again =
-        MakeApplicationDocument(db(), ctx.dataFolder, identity, ApplicationDocument::Complete, app, QDate(2022, 2, 1));
+    const ApplicationDocumentResult again = MakeApplicationDocument(
+        db(), ctx.dataFolder, identity, ApplicationDocument::Complete, app, QDate(2022, 2, 1));
     EXPECT_TRUE(again.ok);
     EXPECT_FALSE(again.created);
     EXPECT_EQ(readBytes(path), "{\\rtf1 editat de operator}");
 }
 
-TEST_F(Decisions, SevenChildrenWarnAndAFailedFillLeavesNoFile)
-{
+TEST_F(Decisions, SevenChildrenWarnAndAFailedFillLeavesNoFile) {
     const qint64 app = addApp({{"SUBSEMN", "MULTI COPII"}, {"NR_MEMBRI", 9}, {"COPII14", 7}});
     for (int i = 1; i <= 7; ++i)
         member(app, QStringLiteral("MULTI C%1").arg(i), "copil", "5100101123456");
     for (int i = 1; i <= 5; ++i)
         member(app, QStringLiteral("MULTI A%1").arg(i), "adult", "1500101123456", 10);
     QStringList warnings;
-    const ApplicationDocumentResult r = MakeApplicationDocument(db(), ctx.dataFolder, identity,
-                                                                ApplicationDocument::Complete, app, QDate(2022, 1, 25),
-                                                                [&](const QString& w) { warnings << w; });
+    const ApplicationDocumentResult r =
+        MakeApplicationDocument(db(), ctx.dataFolder, identity, ApplicationDocument::Complete, app,
+                                QDate(2022, 1, 25), [&](const QString& w) { warnings << w; });
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(warnings, QStringList({"ATENTIE!!\rSunt mai mult de sase copii!\rVerificati copiii!",
-                                     "ATENTIE!!\rSunt mai mult de patru Alte pers.indreptatite!\rVerificati Alte "
-                                     "persoane indreptatite!"}));
+    EXPECT_EQ(warnings,
+              QStringList({"ATENTIE!!\rSunt mai mult de sase copii!\rVerificati copiii!",
+                           "ATENTIE!!\rSunt mai mult de patru Alte pers.indreptatite!\rVerificati Alte "
+                           "persoane indreptatite!"}));
     EXPECT_FALSE(pdfText(toPdf(r.path)).contains(u'['));
 
     // Without its template nothing is made, and the next attempt (template back) succeeds.
     QFile::remove(ctx.dataFolder + "/ModCerereS.rtf");
-    const ApplicationDocumentResult failed =
-        MakeApplicationDocument(db(), ctx.dataFolder, identity, ApplicationDocument::Short, app, QDate(2022, 1, 25));
+    const ApplicationDocumentResult failed = MakeApplicationDocument(
+        db(), ctx.dataFolder, identity, ApplicationDocument::Short, app, QDate(2022, 1, 25));
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(failed.message.contains("ModCerereS.rtf"));
     EXPECT_FALSE(QFileInfo::exists(ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Short, app)));
@@ -323,12 +356,11 @@ TEST_F(Decisions, SevenChildrenWarnAndAFailedFillLeavesNoFile)
                     .created);
 }
 
-TEST_F(Decisions, AnInquiryOpenInAnEditorIsNotDeleted)
-{
+TEST_F(Decisions, AnInquiryOpenInAnEditorIsNotDeleted) {
     const qint64 app = addApp({{"SUBSEMN", "ANCHETA ION"}});
     EXPECT_EQ(DeleteInquiry(ctx.dataFolder, app), InquiryDeletion::Missing);
-    const QString path = MakeApplicationDocument(db(), ctx.dataFolder, identity, ApplicationDocument::Inquiry, app,
-                                                 QDate(2022, 1, 25))
+    const QString path = MakeApplicationDocument(db(), ctx.dataFolder, identity, ApplicationDocument::Inquiry,
+                                                 app, QDate(2022, 1, 25))
                              .path;
     // The word processor's lock file beside it marks it open.
     const QString lock = ctx.dataFolder + "/.~lock." + QFileInfo(path).fileName() + "#";
@@ -348,8 +380,7 @@ class AnnexSum : public DecisionsFixture {
 protected:
     // An annex made by the program's workbook engine from the shipped template, with the counts
     // given as (row, column, value); every other count cell keeps the template's 0.
-    QString annex(int number, const QString& name, const QList<std::tuple<int, int, QVariant>>& cells)
-    {
+    QString annex(int number, const QString& name, const QList<std::tuple<int, int, QVariant>>& cells) {
         const QString path = out(name);
         TExpXLSOLE x([path](const QString&, const QString&) { return path; });
         EXPECT_TRUE(x.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("ANEXA%1").arg(number)), false));
@@ -361,8 +392,7 @@ protected:
     }
 };
 
-TEST_F(AnnexSum, ThreeAnnexesAddUpIntoACopyOfTheFirst)
-{
+TEST_F(AnnexSum, ThreeAnnexesAddUpIntoACopyOfTheFirst) {
     const QString a = annex(23, "a.xls", {{9, 4, 3.0}, {10, 5, QString()}, {12, 14, 2.5}, {32, 14, 1.0}});
     const QString b = annex(23, "b.xls", {{9, 4, 4.0}, {10, 5, 6.0}, {12, 14, 2.0}, {32, 14, 10.0}});
     const QString c = annex(23, "c.xls", {{9, 4, 1.0}, {10, 5, 1.0}, {20, 7, QString("12")}});
@@ -400,15 +430,14 @@ TEST_F(AnnexSum, ThreeAnnexesAddUpIntoACopyOfTheFirst)
     EXPECT_EQ(sha(a), before);
 }
 
-TEST(ShippedTemplates, EveryCurrentDataFolderTemplateIsListedAndOldFaultyCopiesAreRenewed)
-{
+TEST(ShippedTemplates, EveryCurrentDataFolderTemplateIsListedAndOldFaultyCopiesAreRenewed) {
     InitTemplateResources();
     QTemporaryDir dir;
     for (const EmbeddedFile& e : EmbeddedFiles()) {
-        if (e.place != TemplatePlace::DataFolder)
-            continue;
+        if (e.place != TemplatePlace::DataFolder) continue;
         const QString path = dir.filePath(QString::fromLatin1(e.file));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(":/res/%1/%2").arg(QLatin1String(e.key), QLatin1String(e.kind)), path));
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(":/res/%1/%2").arg(QLatin1String(e.key), QLatin1String(e.kind)), path));
         EXPECT_TRUE(IsShippedTemplateCopy(path)) << e.file << ": run resources/misc/shipped_templates.py";
     }
     // The copy of Anexa15.xls shipped before its supplier sheet's totals were mended.
