@@ -575,7 +575,12 @@ def anexa23_24(number, what):
             sh.put(r, 2, m if k == 0 else "", "ce_int" if k == 0 else "ce_data")
             sh.put(r, 3, cat, "ce_data")
             for c in range(4, 15):
-                sh.put(r, c, 0, "ce_int")
+                # Bracket 11 is for single persons only and bracket 10 for families only: the
+                # report never writes those cells, so they stay blank (and blank in a summation).
+                if (k == 0 and c == 14) or (k == 1 and c == 13):
+                    sh.put(r, c, "", "ce_data")
+                else:
+                    sh.put(r, c, 0, "ce_int")
             sh.put(r, 15, "=SUM(%s:%s)" % (ref(r, 4), ref(r, 14)), "ce_totint")
     sh.put(33, 1, "TOTAL", "ce_total", span=3)
     for c in range(4, 16):

@@ -394,7 +394,7 @@ protected:
 
 TEST_F(AnnexSum, ThreeAnnexesAddUpIntoACopyOfTheFirst) {
     const QString a = annex(23, "a.xls", {{9, 4, 3.0}, {10, 5, QString()}, {12, 14, 2.5}, {32, 14, 1.0}});
-    const QString b = annex(23, "b.xls", {{9, 4, 4.0}, {10, 5, 6.0}, {12, 14, 2.0}, {32, 14, 10.0}});
+    const QString b = annex(23, "b.xls", {{9, 4, 4.0}, {10, 5, 6.0}, {12, 14, 2.0}, {32, 14, 10.0}, {9, 14, 5.0}});
     const QString c = annex(23, "c.xls", {{9, 4, 1.0}, {10, 5, 1.0}, {20, 7, QString("12")}});
     const QString d24 = annex(24, "d.xls", {});
     EXPECT_EQ(ReadAnnexNumber(a), 23);
@@ -419,6 +419,7 @@ TEST_F(AnnexSum, ThreeAnnexesAddUpIntoACopyOfTheFirst) {
     EXPECT_EQ(at(9, 4).toDouble(), 8.0);
     EXPECT_EQ(at(10, 5).toString(), "") << "blank in the first annex stays blank";
     EXPECT_EQ(at(12, 14).toDouble(), 2.0) << "a fraction counts 0";
+    EXPECT_EQ(at(9, 14).toString(), "") << "families have no bracket 11: the template leaves it blank";
     EXPECT_EQ(at(32, 14).toDouble(), 11.0);
     EXPECT_EQ(at(20, 7).toDouble(), 12.0) << "a whole number written as text counts";
     EXPECT_EQ(at(9, 15).toDouble(), 8.0) << "the row total recomputes";

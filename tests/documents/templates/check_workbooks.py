@@ -73,9 +73,9 @@ EXPECTED = {
                                             "V62": 0.0})],
     "Anexa23.xls": [("Anexa 23", None, None, {"O1": "ANEXA Nr.23", "A4": "[TIPS]", "C9": "familii", "C10": "persoane singure",
                                               "C31": "familii", "C32": "persoane singure", "D9": 0.0,
-                                              "N32": 0.0})],
+                                              "N32": 0.0, "N31": "", "M32": "", "M31": 0.0})],
     "Anexa24.xls": [("Anexa 24", None, None, {"O1": "ANEXA Nr.24", "A4": "[TIPS]", "C9": "familii", "C32": "persoane singure",
-                                              "D9": 0.0, "N32": 0.0})],
+                                              "D9": 0.0, "N32": 0.0, "N9": "", "M10": "", "M9": 0.0})],
     "Anexa25.xls": [("Anexa 25", 12, ["%NRCRT", "#SUBSEMN", "#CNP", "#SUMAT", "#DBF"], {})],
 }
 
