@@ -551,7 +551,7 @@ def anexa22():
 
 
 def anexa23_24(number, what):
-    sh = Sheet("Anexa %d" % number, [24, 8, 26] + [16] * 11 + [18])
+    sh = Sheet("Anexa %d" % number, [20, 8, 32] + [16] * 11 + [18])
     sh.put(1, 1, "Primăria [UAT]", "ce_bold", span=8)
     # The summation reads the annex number from the last two characters of O1.
     sh.put(1, 15, "ANEXA Nr.%d" % number, "ce_bold")

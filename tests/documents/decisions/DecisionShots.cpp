@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     WriteMonthList(ctx.dataFolder, {"01.2022"});
     WriteSetting("DISPCUM", "PERIOADA", "noiembrie 2021 - martie 2022");
     WriteSetting("DISPCUM", "DATAP", "pana la data de 25 a lunii urmatoare");
-    WriteSetting("DISPCUM", "TRIBUNAL", "Tribunalul Vaslui");
+    WriteSetting("DISPCUM", "TRIBUNAL", "Vaslui");
     const char* villages[] = {"TESTENI", "DEALU MARE", "VALEA LUNGA"};
     for (int i = 1; i <= 40; ++i)
         ctx.db().exec(

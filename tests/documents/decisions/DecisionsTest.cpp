@@ -182,7 +182,7 @@ TEST_F(Decisions, TheCollectiveDecisionCountsTheWholeDecisionAndListsTheChosenVi
     req.start = QDate(2021, 11, 1);
     req.period = "noiembrie 2021 - martie 2022";
     req.paymentDate = "25 ale lunii";
-    req.court = "Tribunalul Testeni";
+    req.court = "Vaslui";
     req.locality = kAllLocalities;
     const QString dest = out("unica.xls");
     DocumentResult r = ListCollectiveDecision(db(), ctx.dataFolder, identity, req, dest);
@@ -190,7 +190,7 @@ TEST_F(Decisions, TheCollectiveDecisionCountsTheWholeDecisionAndListsTheChosenVi
     QJsonObject book = xlrd(dest);
     EXPECT_EQ(book["sheets"].toArray().size(), 3);
     const QString sheet1 = book["text"].toArray()[0].toString();
-    for (const char* want : {"20.01.2022", "noiembrie", "2021", "Tribunalul Testeni", "25 ale lunii",
+    for (const char* want : {"20.01.2022", "noiembrie", "2021", "Tribunalul Vaslui", "25 ale lunii",
                              "noiembrie 2021 - martie 2022", "01.11.2021", "PRIMARUL TEST"})
         EXPECT_TRUE(sheet1.contains(QLatin1String(want))) << want << " in " << sheet1.toStdString();
     EXPECT_FALSE(sheet1.contains(u'[')) << sheet1.toStdString();
@@ -200,11 +200,17 @@ TEST_F(Decisions, TheCollectiveDecisionCountsTheWholeDecisionAndListsTheChosenVi
     EXPECT_EQ(namesIn(annex1), QStringList({"ALBU ANA", QString::fromUtf8("ŞERBAN ŢICU")}));
     EXPECT_EQ(namesIn(annex2), QStringList({"ALBU ANA", "CORB EMIL"}));
     EXPECT_TRUE(book["text"].toArray()[1].toString().contains("loc.VALE, Str. Mare 1"));
+    savePage(toPdf(dest), "dispozitie-unica");
 
     // Recalculated by LibreOffice, the annex totals add what was listed.
     const QJsonObject recalculated = xlrd(recalc(dest));
-    EXPECT_TRUE(recalculated["text"].toArray()[1].toString().contains("220")) // 130 + 90 lei a month
-        << recalculated["text"].toArray()[1].toString().toStdString();
+    QJsonArray totals;
+    for (const QJsonValue& row : recalculated["rows"].toArray()[1].toArray())
+        if (row.toArray().size() > 8 && row.toArray()[1].toString() == "TOTAL")
+            totals = row.toArray();
+    ASSERT_FALSE(totals.isEmpty()) << recalculated["text"].toArray()[1].toString().toStdString();
+    EXPECT_EQ(totals[6].toDouble(), 220.0);       // 130 + 90 lei a month
+    EXPECT_EQ(totals[8].toDouble(), 1100.0);      // for 5 months each
 
     // One village: only it in the annexes, while the counts still cover the whole decision and
     // the decision's date stays even when the village has no application with aid.
@@ -425,6 +431,7 @@ TEST_F(AnnexSum, ThreeAnnexesAddUpIntoACopyOfTheFirst) {
     EXPECT_EQ(at(9, 15).toDouble(), 8.0) << "the row total recomputes";
     EXPECT_EQ(at(33, 4).toDouble(), 8.0) << "the column total recomputes";
     EXPECT_EQ(at(1, 15).toString(), "ANEXA Nr.23");
+    savePage(toPdf(sum), "anexa23-suma");
 
     EXPECT_FALSE(SumAnnexes({a}, sum, &error));
     EXPECT_FALSE(SumAnnexes({a, b}, a, &error)) << "the result never replaces the base";
