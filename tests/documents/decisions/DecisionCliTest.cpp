@@ -4,7 +4,6 @@
 #include "Decisions.h"
 #include "Settings.h"
 #include "WorkingMonths.h"
-#include "xls/ExpXLSOLEU.h"
 
 #include <QProcess>
 
@@ -99,16 +98,9 @@ TEST_F(DecisionCli, TwoWorkstationsAskingForTheSameFormMakeItOnce) {
 }
 
 TEST_F(DecisionCli, AnnexSumRefusesTheWrongAnnexAndTheSameFileTwice) {
-    const auto annex = [this](int number, const QString& name, double jan) {
-        const QString path = out(name);
-        TExpXLSOLE x([path](const QString&, const QString&) { return path; });
-        EXPECT_TRUE(x.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("ANEXA%1").arg(number)), false));
-        x.SetCell(9, 4, jan);
-        EXPECT_TRUE(x.FinishWorkbook(false));
-        return path;
-    };
-    const QString a = annex(23, "a.xls", 3), b = annex(23, "b.xls", 4), c = annex(23, "c.xls", 5);
-    const QString d = annex(24, "d.xls", 1);
+    const QString a = makeAnnex(23, "a.xls", {{9, 4, 3.0}}), b = makeAnnex(23, "b.xls", {{9, 4, 4.0}}),
+                  c = makeAnnex(23, "c.xls", {{9, 4, 5.0}});
+    const QString d = makeAnnex(24, "d.xls", {{9, 4, 1.0}});
     ASSERT_TRUE(QFile::link(a, out("link.xls")));
     CliResult r = cli({"annex-sum", "--annex", "23", out("s1.xls"), a, d});
     EXPECT_EQ(r.code, 1);

@@ -9,7 +9,6 @@
 #include "Seams.h"
 #include "Settings.h"
 #include "WorkingMonths.h"
-#include "xls/ExpXLSOLEU.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -233,15 +232,8 @@ TEST_F(DecisionForms, FormsAndInquiriesOfTheCurrentApplication) {
 }
 
 TEST_F(DecisionForms, TheSummationDialogTakesOnlyAnnexesOfItsNumberOnce) {
-    const auto annex = [this](int number, const QString& name, double jan) {
-        const QString path = out(name);
-        TExpXLSOLE x([path](const QString&, const QString&) { return path; });
-        EXPECT_TRUE(x.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("ANEXA%1").arg(number)), false));
-        x.SetCell(9, 4, jan);
-        EXPECT_TRUE(x.FinishWorkbook(false));
-        return path;
-    };
-    const QString a = annex(23, "a.xls", 3), b = annex(23, "b.xls", 4), c24 = annex(24, "c.xls", 1);
+    const QString a = makeAnnex(23, "a.xls", {{9, 4, 3.0}}), b = makeAnnex(23, "b.xls", {{9, 4, 4.0}}),
+                  c24 = makeAnnex(24, "c.xls", {{9, 4, 1.0}});
     ASSERT_TRUE(QFile::link(a, out("legatura.xls")));
     TPlusAnexe dialog;
     dialog.prepare(23);

@@ -6,6 +6,7 @@
 #include "RTFReplace.h"
 #include "RegisterTestFixture.h"
 #include "TemplateStore.h"
+#include "xls/ExpXLSOLEU.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,19 @@ protected:
                 names << row[1].toString();
         }
         return names;
+    }
+
+    // An annex made by the program's workbook engine from the shipped template, with the counts
+    // given as (row, column, value); every other count cell keeps the template's value.
+    QString makeAnnex(int number, const QString& name, const QList<std::tuple<int, int, QVariant>>& cells) {
+        const QString path = out(name);
+        TExpXLSOLE x([path](const QString&, const QString&) { return path; });
+        EXPECT_TRUE(x.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("ANEXA%1").arg(number)), false));
+        x.ReplaceText(QStringLiteral("[UAT]"), QStringLiteral("TESTENI"));
+        for (const auto& [r, c, v] : cells)
+            x.SetCell(r, c, v);
+        EXPECT_TRUE(x.FinishWorkbook(false));
+        return path;
     }
 
     AdminIdentity identity;

@@ -206,11 +206,10 @@ TEST_F(Decisions, TheCollectiveDecisionCountsTheWholeDecisionAndListsTheChosenVi
     const QJsonObject recalculated = xlrd(recalc(dest));
     QJsonArray totals;
     for (const QJsonValue& row : recalculated["rows"].toArray()[1].toArray())
-        if (row.toArray().size() > 8 && row.toArray()[1].toString() == "TOTAL")
-            totals = row.toArray();
+        if (row.toArray().size() > 8 && row.toArray()[1].toString() == "TOTAL") totals = row.toArray();
     ASSERT_FALSE(totals.isEmpty()) << recalculated["text"].toArray()[1].toString().toStdString();
-    EXPECT_EQ(totals[6].toDouble(), 220.0);       // 130 + 90 lei a month
-    EXPECT_EQ(totals[8].toDouble(), 1100.0);      // for 5 months each
+    EXPECT_EQ(totals[6].toDouble(), 220.0);  // 130 + 90 lei a month
+    EXPECT_EQ(totals[8].toDouble(), 1100.0); // for 5 months each
 
     // One village: only it in the annexes, while the counts still cover the whole decision and
     // the decision's date stays even when the village has no application with aid.
@@ -382,27 +381,14 @@ TEST_F(Decisions, AnInquiryOpenInAnEditorIsNotDeleted) {
 // ---------------------------------------------------------------------------------------------
 // Annex summation
 
-class AnnexSum : public DecisionsFixture {
-protected:
-    // An annex made by the program's workbook engine from the shipped template, with the counts
-    // given as (row, column, value); every other count cell keeps the template's 0.
-    QString annex(int number, const QString& name, const QList<std::tuple<int, int, QVariant>>& cells) {
-        const QString path = out(name);
-        TExpXLSOLE x([path](const QString&, const QString&) { return path; });
-        EXPECT_TRUE(x.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("ANEXA%1").arg(number)), false));
-        x.ReplaceText("[UAT]", "TESTENI");
-        for (const auto& [r, c, v] : cells)
-            x.SetCell(r, c, v);
-        EXPECT_TRUE(x.FinishWorkbook(false));
-        return path;
-    }
-};
+class AnnexSum : public DecisionsFixture {};
 
 TEST_F(AnnexSum, ThreeAnnexesAddUpIntoACopyOfTheFirst) {
-    const QString a = annex(23, "a.xls", {{9, 4, 3.0}, {10, 5, QString()}, {12, 14, 2.5}, {32, 14, 1.0}});
-    const QString b = annex(23, "b.xls", {{9, 4, 4.0}, {10, 5, 6.0}, {12, 14, 2.0}, {32, 14, 10.0}, {9, 14, 5.0}});
-    const QString c = annex(23, "c.xls", {{9, 4, 1.0}, {10, 5, 1.0}, {20, 7, QString("12")}});
-    const QString d24 = annex(24, "d.xls", {});
+    const QString a = makeAnnex(23, "a.xls", {{9, 4, 3.0}, {10, 5, QString()}, {12, 14, 2.5}, {32, 14, 1.0}});
+    const QString b =
+        makeAnnex(23, "b.xls", {{9, 4, 4.0}, {10, 5, 6.0}, {12, 14, 2.0}, {32, 14, 10.0}, {9, 14, 5.0}});
+    const QString c = makeAnnex(23, "c.xls", {{9, 4, 1.0}, {10, 5, 1.0}, {20, 7, QString("12")}});
+    const QString d24 = makeAnnex(24, "d.xls", {});
     EXPECT_EQ(ReadAnnexNumber(a), 23);
     EXPECT_EQ(ReadAnnexNumber(d24), 24);
     EXPECT_EQ(ReadAnnexNumber(out("nothing.xls")), 0);
