@@ -13,6 +13,7 @@
 #include "Resources.h"
 #include "Settings.h"
 #include "PerioadaU.h"
+#include "PlusAnexeU.h"
 #include "ReportCommands.h"
 #include "SelLunaU.h"
 #include "SingleInstance.h"
@@ -83,6 +84,8 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+    main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
+    main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
 }
 
 // Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
@@ -162,8 +165,11 @@ int main(int argc, char** argv) {
     ConnectCommands(main);
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }, &UpdateHandOver,
-                     [admin] { StartUpdater(admin); }});
+                     [] {
+                         RenewShippedTemplates();
+                         ExtractMissingFiles();
+                     },
+                     &UpdateHandOver, [admin] { StartUpdater(admin); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();
