@@ -14,6 +14,7 @@
 #include "Resources.h"
 #include "Settings.h"
 #include "PerioadaU.h"
+#include "PlusAnexeU.h"
 #include "ReportCommands.h"
 #include "SelLunaU.h"
 #include "SingleInstance.h"
@@ -96,6 +97,8 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::FormularF2201, report(&FormularulF2201ANAFXML1Click));
     main->setCommand(MainCommand::FurnizoriAjpis, report(&RapFurnAJPISBClick));
     main->setCommand(MainCommand::FurnizoriEon, report(&FormatEOnGazTgMures1Click));
+    main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
+    main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
 }
 
 // Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
@@ -175,8 +178,11 @@ int main(int argc, char** argv) {
     ConnectCommands(main);
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }, &UpdateHandOver,
-                     [admin] { StartUpdater(admin); }});
+                     [] {
+                         RenewShippedTemplates();
+                         ExtractMissingFiles();
+                     },
+                     &UpdateHandOver, [admin] { StartUpdater(admin); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();
