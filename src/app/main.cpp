@@ -7,10 +7,12 @@
 #include "ModeleMenu.h"
 #include "PerioadaU.h"
 #include "SingleInstance.h"
+#include "StartupBackup.h"
 #include "TemplateStore.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "Unit6.h"
 #include "Unit7.h"
 
 #include <QLabel>
@@ -49,6 +51,7 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+    main->setBackupDialog([] { return TForm21::instance()->ShowBackupDialog(); });
 }
 
 // Hints wait five seconds before they appear.
@@ -89,9 +92,11 @@ int main(int argc, char** argv) {
     TContor::instance();
     TErori::instance();
     ConnectCommands(main);
+    TForm21::instance();
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }});
+                     [] { ExtractMissingFiles(); }, &OpenStartupBackup, &EnterRunDataFolder,
+                     &AskEndOfRunBackup, [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

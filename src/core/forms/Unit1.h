@@ -18,6 +18,15 @@ struct StartupHooks {
     std::function<void()> loadAdministration;  // step 11: settings into the administration form
     std::function<void(const QString&)> showServerFolder; // step 15: its CaleServer label
     std::function<void()> extractMissingFiles; // step 16 (also handed to the upgrade)
+    // Step 9: unpacks the .G21 argument in place of the data folder; false ends the run.
+    std::function<bool(AppContext&, const QString& archive)> openBackup;
+    // After step 10: the chosen data folder is entered (an interrupted restore put back, the
+    // folder lock held shared); false ends the run.
+    std::function<bool(AppContext&)> enterDataFolder;
+    // The end of the run: the backup question (unlocked: "Perioada" shown) gives the target, and
+    // after the closing log line the save into it.
+    std::function<QString(AppContext&, bool unlocked)> askEndOfRunBackup;
+    std::function<void(AppContext&, const QString& target)> saveEndOfRunBackup;
 };
 
 class TForm1 final : public QDialog {
@@ -76,7 +85,7 @@ private:
     bool StepOpenBackup();
     // Step 18: writing out and starting the updater (does nothing yet: the updater's work).
     void StepStartUpdater();
-    // The end-of-run backup question and save (does nothing yet: backups).
+    // The end-of-run backup question and, after the closing log line, the save.
     void StepEndOfRunBackup();
     void StepNetworkFolder();
     void logStart();
