@@ -27,6 +27,9 @@ struct StartupHooks {
     // after the closing log line the save into it.
     std::function<QString(AppContext&, bool unlocked)> askEndOfRunBackup;
     std::function<void(AppContext&, const QString& target)> saveEndOfRunBackup;
+    // Step 7: the hand-over to a downloaded update package; false ends the run at once.
+    std::function<bool()> updateHandOver;
+    std::function<void()> startUpdater; // step 18: writing out and starting the updater
 };
 
 class TForm1 final : public QDialog {
@@ -79,11 +82,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Step 7: the hand-over to a downloaded update package (does nothing yet: the updater's work).
-    void StepUpdateHandOver();
+    // Step 7: the hand-over to a downloaded update package; false when the package was started
+    // and the run ends before any table is opened.
+    bool StepUpdateHandOver();
     // Step 9: unpacking an opened backup in place of the data folder (does nothing yet: backups).
     bool StepOpenBackup();
-    // Step 18: writing out and starting the updater (does nothing yet: the updater's work).
+    // Step 18: writing out and starting the updater.
     void StepStartUpdater();
     // The end-of-run backup question and, after the closing log line, the save.
     void StepEndOfRunBackup();
