@@ -35,6 +35,13 @@ QString JoinedSuggestion(const QStringList& lines) {
     return cleaned.join(QStringLiteral("\r\n"));
 }
 
+int SuggestionLength(const QStringList& lines) {
+    int total = 0;
+    for (const QString& line : lines)
+        total += int(CleanText(line).size());
+    return total;
+}
+
 QByteArray SuggestionRequest(const Suggestion& s) {
     return "/sugestii.php?nume=" + FormEncode(CleanText(QStringLiteral("Termiva : ") + s.name)) +
            "&comuna=" + FormEncode(CleanText(s.locality)) +

@@ -20,8 +20,10 @@ QByteArray FormEncode(const QString& value);
 // "/sugestii.php?nume=Termiva : ...&comuna=...&telefon_fax=...&mail=...&produs=..." with every
 // value passed through CleanText (the suggestion line by line, joined with CR LF).
 QByteArray SuggestionRequest(const Suggestion& s);
-// The cleaned suggestion text, as its length is checked (at least 10 characters).
+// The suggestion's lines, each through CleanText, joined with CR LF.
 QString JoinedSuggestion(const QStringList& lines);
+// How many characters the cleaned lines hold in all (at least 10 are asked for).
+int SuggestionLength(const QStringList& lines);
 // The reply's lines, each through CleanText, joined: accepted when they contain "SUCCES".
 bool SuggestionAccepted(const QByteArray& reply);
 

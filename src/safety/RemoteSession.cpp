@@ -1,0 +1,88 @@
+// The remote backup client's exchanges: address, request, exchange, reply.
+#include "RemoteSession.h"
+
+#include "FileRoutines.h"
+#include "Suggestions.h"
+
+#include <QFile>
+
+namespace remote {
+
+RemoteSession::RemoteSession(net::WebConfig web, RemoteAccount account, QObject* parent)
+    : QObject(parent), web_(std::move(web)), account_(std::move(account)) {}
+
+void RemoteSession::stop() {
+    stopped_ = true;
+    if (running_)
+        running_->stop();
+}
+
+QString RemoteSession::serverAddress() {
+    const QString file = WorkFileName(QStringLiteral("Down"), QStringLiteral(".txt"));
+    net::Download probe(web_);
+    const QUrl url = probe.urlFor("/demo/BackUpS/adr.txt");
+    if (file.isEmpty() || !url.isValid() || DownloadToFile(web_, url, file) != 0)
+        return {};
+    QFile f(file);
+    const QByteArray text = f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
+    f.close();
+    QFile::remove(file);
+    return ParseServerAddress(text);
+}
+
+ExchangeResult RemoteSession::exchange(const QStringList& commands, const QList<Attachment>& attachments) {
+    ExchangeResult r;
+    stopped_ = false;
+    if (progress)
+        progress(QStringLiteral("Verific conexiunea..."), 0, 0);
+    const QString host = serverAddress();
+    if (host.isEmpty()) {
+        r.error = ExchangeErrorText(ExchangeError::NoAddress);
+        return r;
+    }
+    const QString request = WorkFileName(QStringLiteral("Comanda"), QStringLiteral("cmd"));
+    const QString reply = WorkFileName(QStringLiteral("Primit"), QStringLiteral(".cmd"));
+    QString error;
+    if (request.isEmpty() || reply.isEmpty() || !WriteRemoteFile(request, commands, attachments, &error)) {
+        r.error = ExchangeErrorText(ExchangeError::Transfer);
+        r.detail = error;
+        return r;
+    }
+    RemoteExchange exchange({host, port, web_.caFile}, LoginUserName(account_.email),
+                            LoginRoomText(account_.password, account_.uat, account_.county));
+    exchange.silenceMs = silenceMs;
+    exchange.progress = progress;
+    running_ = &exchange;
+    const bool ok = !stopped_ && exchange.run(request, reply);
+    running_ = nullptr;
+    QFile::remove(request);
+    if (!ok) {
+        r.error = stopped_ ? ExchangeErrorText(ExchangeError::Stopped) : exchange.errorText();
+        r.detail = exchange.detail();
+        QFile::remove(reply);
+        return r;
+    }
+    RemoteHeader header;
+    if (!ReadRemoteHeader(reply, &header, &error)) {
+        QFile::remove(reply);
+        r.error = ExchangeErrorText(ExchangeError::Transfer);
+        r.detail = error;
+        return r;
+    }
+    r.info = InterpretReply(header.lines);
+    if (!header.attachments.isEmpty()) {
+        r.folder = NewTempDir(QStringLiteral("Primit"));
+        if (r.folder.isEmpty() || !ExtractAttachments(reply, &header, r.folder, &error)) {
+            QFile::remove(reply);
+            r.error = ExchangeErrorText(ExchangeError::Transfer);
+            r.detail = error;
+            return r;
+        }
+        r.files = header.attachments;
+    }
+    QFile::remove(reply);
+    r.ok = true;
+    return r;
+}
+
+} // namespace remote
