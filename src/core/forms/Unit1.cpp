@@ -199,7 +199,8 @@ bool TForm1::PrepareRun() {
         WriteSetting(QString::fromLatin1(kStationSection), QStringLiteral("VER"), versionText());
 
     // 7. Hand-over to a downloaded update package.
-    StepUpdateHandOver();
+    if (!StepUpdateHandOver())
+        return false;
 
     // 8. Command line: an existing file is a backup to open; else register the backup type.
     const QString argument = arguments_.isEmpty() ? QString() : arguments_.first();
@@ -336,15 +337,18 @@ void TForm1::FinishRun() {
         QCoreApplication::exit(0);
 }
 
-// The update package lands with the updater; until then a start goes straight on.
-void TForm1::StepUpdateHandOver() {}
+// The hand-over itself belongs to the updater's library, bound at the program entry.
+bool TForm1::StepUpdateHandOver() { return !hooks_.updateHandOver || hooks_.updateHandOver(); }
 
 bool TForm1::StepOpenBackup() {
     return !hooks_.openBackup || hooks_.openBackup(*context_, backupArgument_);
 }
 
-// The updater is written out and started once the updater program exists.
-void TForm1::StepStartUpdater() {}
+// Bound at the program entry, like the hand-over.
+void TForm1::StepStartUpdater() {
+    if (hooks_.startUpdater)
+        hooks_.startUpdater();
+}
 
 void TForm1::StepEndOfRunBackup() {
     TForm3* main = mainWindow();
