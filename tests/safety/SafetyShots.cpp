@@ -1,7 +1,14 @@
 // Pictures of the backup dialog, its save and open dialogs and its messages, for review (safety_shots
 // [folder]).
+#include "Archive.h"
+#include "Backup.h"
 #include "ErrorUnit.h"
+#include "Seams.h"
 #include "ShotSupport.h"
+#include "StartupBackup.h"
+#include "Tables.h"
+#include "Unit1.h"
+#include "Unit3.h"
 #include "Unit6.h"
 #include "Unit7.h"
 
@@ -77,6 +84,37 @@ int main(int argc, char** argv) {
         ShowSettled(box);
         ok = SaveShot(box, run.folder, QLatin1String(file)) && ok;
         box->hide();
+    }
+
+    // The main window of a run started on a backup file.
+    {
+        Seams::setScripted(true);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(run.ctx.programFolder + QStringLiteral("/config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(run.ctx.programFolder + QStringLiteral("/share")));
+        const QString archive = QDir(run.folder).filePath(QStringLiteral("21122026_0.G21"));
+        EnsureTables();
+        QStringList files;
+        for (const QString& n : ListDataFiles(run.ctx.dataFolder))
+            files << QDir(run.ctx.dataFolder).filePath(n);
+        ok = WriteArchive(files, archive) && ok;
+        TForm3 main;
+        TForm1 start;
+        start.setProgramFolder(run.ctx.programFolder + QStringLiteral("/run"));
+        start.setArguments({archive});
+        start.setMainWindow(&main);
+        start.setQuitAtEnd(false);
+        StartupHooks hooks;
+        hooks.openBackup = &OpenStartupBackup;
+        start.setHooks(hooks);
+        ok = start.PrepareRun() && ok;
+        main.resize(1100, 140);
+        ShowSettled(&main);
+        ok = SaveShot(&main, run.folder, QStringLiteral("main_window_in_backup.png")) && ok;
+        main.hide();
+        start.FinishRun();
+        QFile::remove(archive);
+        AppContext::setInstance(&run.ctx);
+        Seams::setScripted(false);
     }
 
     TContor* progress = TContor::instance();
