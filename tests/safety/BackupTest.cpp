@@ -256,6 +256,31 @@ TEST_F(CliRestoreTest, TheToolSaysWhatItDidAndRefusesWhatTheProgramRefuses) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("DataBAK"))) << r.out.toStdString();
 }
 
+TEST_F(CliRestoreTest, TwoWorkstationsImportingAtOnceLeaveOneCopy) {
+    putBackOld();
+    const QString vmg = outside(QStringLiteral("v.416"));
+    const ProcessRun made =
+        Python({QStringLiteral(TERMIVA_SAFETY_TESTS "/make_import_archive.py"), QStringLiteral("vmg"), vmg});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QStringList args{QStringLiteral("--data"),     data(),
+                           QStringLiteral("--month"),    QStringLiteral("01.2022"),
+                           QStringLiteral("import-vmg"), vmg};
+    QProcess a, b;
+    a.start(cli, args);
+    b.start(cli, args);
+    ASSERT_TRUE(a.waitForFinished(60000) && b.waitForFinished(60000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+    sql::Database check;
+    ASSERT_TRUE(check.open(data()));
+    sql::Query q(
+        check,
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM Cereri WHERE L416='X'), (SELECT COUNT(*) FROM Oameni)"));
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(1).toInt(), 6);
+}
+
 TEST(SafeMove, MoveByCopyKeepsTheTargetWhenTheCopyCannotBeMade) {
     QTemporaryDir dir;
     const QString src = dir.filePath(QStringLiteral("s.sav")), dst = dir.filePath(QStringLiteral("t.G21"));
