@@ -5,7 +5,7 @@
 #include "AppContext.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
-#include "HttpDownload.h"
+#include "Download.h"
 #include "HandOver.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
@@ -89,7 +89,7 @@ void StartUpdater(const TForm4* admin) {
     const AdminIdentity id = LoadAdminIdentity();
     updater::UpdaterStartContext start;
     start.programFolder = ctx->programFolder;
-    start.baseUrl = net::StationWebConfig().baseUrl;
+    start.baseUrl = updater::StationWebConfig().baseUrl;
     const int county = admin->JudetC->currentIndex();
     start.arguments = updater::UpdaterArguments(QString::number(kProgramVersion, 'f', 4),
                                                 county >= 0 ? county : CountyPosition(id.judet),
@@ -141,10 +141,9 @@ int main(int argc, char** argv) {
     TForm21::instance();
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }, &OpenStartupBackup, &EnterRunDataFolder,
-                     &AskEndOfRunBackup,
-                     [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); },
-                     &UpdateHandOver, [admin] { StartUpdater(admin); }});
+                     [] { ExtractMissingFiles(); }, &UpdateHandOver,
+                     [admin] { StartUpdater(admin); }, &OpenStartupBackup, &EnterRunDataFolder,
+                     &AskEndOfRunBackup, [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

@@ -325,7 +325,7 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
         return fail(title, QStringLiteral("Restaurare esuata!"),
                     QStringLiteral("Arhiva nu contine fisiere."));
     if (!CheckRegisterFolder(unpacked, &why))
-        return fail(title, QStringLiteral("\rSalvarea nu contine o baza de date Termiva!"), why);
+        return fail(title, QStringLiteral("\rSalvarea nu contine\ro baza de date Termiva!"), why);
 
     // 2. The run's tables closed, and no other program on the folder.
     sql::Database& db = c->db();
@@ -343,11 +343,7 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
     };
     if (!lock.acquire(dataFolder, DataFolderLock::Exclusive, 2000, &why)) {
         reopen();
-        return fail(
-            title,
-            QStringLiteral("\rBaza de date este folosita si de alt calculator!\rInchideti programul pe "
-                           "celelalte calculatoare si incercati din nou."),
-            why);
+        return fail(title, QStringLiteral("\rBaza de date este folosita\rsi de alt calculator!"), why);
     }
     if (!RecoverInterruptedRestore(dataFolder, backupFolder, &why)) {
         reopen();

@@ -12,7 +12,8 @@ import tempfile
 import dbf
 
 kind, archive = sys.argv[1], sys.argv[2]
-count = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+count = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] != "bad" else 0
+bad = len(sys.argv) > 3 and sys.argv[3] == "bad"  # a second file whose income no register column holds
 here = os.path.dirname(os.path.abspath(__file__))
 folder = tempfile.mkdtemp()
 D = datetime.date
@@ -56,6 +57,10 @@ elif kind == "vmg":
                    "Scurta", "1", "", "", "", "", 1, 0, 0, 0, ""))
     cereri.append((13, "APROBATA", "L", 7, D(2022, 1, 12), "Lemne Vasile", "1800101010044", "Sat Nou", "1", "1",
                    "Scurta", "2", "", "", "", "", 1, 0, 0, 0, ""))
+    if bad:
+        cereri.append((14, "APROBATA", "G", 9, D(2022, 1, 13), "Bogat Ion", "1800101010045", "Sat Nou", "1", "1",
+                       "Scurta", "3", "", "", "", "", 1, 9999999, 9999999, 0, ""))
+        oameni.append((14, "Bogat Ion", "1800101010045", 1, 0, 0, 0))
     for row in ((10, "Popescu Ion", "1800101010011", 1, 10, 1, 100), (10, "Popescu Maria", "2800101010055", 2, 20, 2, 0),
                 (10, "Popescu Andrei", "5100101010066", 4, 0, 0, 0), (11, "Ionescu Ana", "2800101010022", 1, 1, 2, 3),
                 (11, "Ionescu Radu", "1800101010077", 3, 0, 0, 0), (11, "Ionescu Ilie", "1500101010088", 7, 0, 0, 0),

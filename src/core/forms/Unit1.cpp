@@ -219,9 +219,11 @@ bool TForm1::PrepareRun() {
         QFileInfo(backupArgument_).suffix().compare(QLatin1String(kBackupExtension),
                                                     Qt::CaseInsensitive) != 0)
         backupArgument_.clear();
-    if (!backupArgument_.isEmpty() && !StepOpenBackup())
-        return false; // reported: the run does not go on over a partial copy
-    backupOpened_ = !backupArgument_.isEmpty();
+    if (!backupArgument_.isEmpty() && hooks_.openBackup) {
+        if (!StepOpenBackup())
+            return false; // reported: the run does not go on over a partial copy
+        backupOpened_ = true;
+    }
 
     // 10. Network data folder.
     if (!backupOpened_)
@@ -340,9 +342,7 @@ void TForm1::FinishRun() {
 // The hand-over itself belongs to the updater's library, bound at the program entry.
 bool TForm1::StepUpdateHandOver() { return !hooks_.updateHandOver || hooks_.updateHandOver(); }
 
-bool TForm1::StepOpenBackup() {
-    return !hooks_.openBackup || hooks_.openBackup(*context_, backupArgument_);
-}
+bool TForm1::StepOpenBackup() { return hooks_.openBackup(*context_, backupArgument_); }
 
 // Bound at the program entry, like the hand-over.
 void TForm1::StepStartUpdater() {

@@ -18,6 +18,9 @@ struct StartupHooks {
     std::function<void()> loadAdministration;  // step 11: settings into the administration form
     std::function<void(const QString&)> showServerFolder; // step 15: its CaleServer label
     std::function<void()> extractMissingFiles; // step 16 (also handed to the upgrade)
+    // Step 7: the hand-over to a downloaded update package; false ends the run at once.
+    std::function<bool()> updateHandOver;
+    std::function<void()> startUpdater; // step 18: writing out and starting the updater
     // Step 9: unpacks the .G21 argument in place of the data folder; false ends the run.
     std::function<bool(AppContext&, const QString& archive)> openBackup;
     // After step 10: the chosen data folder is entered (an interrupted restore put back, the
@@ -27,9 +30,6 @@ struct StartupHooks {
     // after the closing log line the save into it.
     std::function<QString(AppContext&, bool unlocked)> askEndOfRunBackup;
     std::function<void(AppContext&, const QString& target)> saveEndOfRunBackup;
-    // Step 7: the hand-over to a downloaded update package; false ends the run at once.
-    std::function<bool()> updateHandOver;
-    std::function<void()> startUpdater; // step 18: writing out and starting the updater
 };
 
 class TForm1 final : public QDialog {
@@ -85,7 +85,7 @@ private:
     // Step 7: the hand-over to a downloaded update package; false when the package was started
     // and the run ends before any table is opened.
     bool StepUpdateHandOver();
-    // Step 9: unpacking an opened backup in place of the data folder (does nothing yet: backups).
+    // Step 9: unpacking an opened backup in place of the data folder (the openBackup hook).
     bool StepOpenBackup();
     // Step 18: writing out and starting the updater.
     void StepStartUpdater();

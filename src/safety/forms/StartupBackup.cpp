@@ -59,9 +59,8 @@ bool OpenStartupBackup(AppContext& ctx, const QString& archive) {
     }
     if (!ok) {
         TErori::Mesaj(QStringLiteral("Deschidere salvare"),
-                      QStringLiteral("\rSalvarea ") + QDir::toNativeSeparators(archive) +
-                          QStringLiteral(" nu poate fi deschisa!\r") + why +
-                          QStringLiteral("\rProgramul se inchide; fisierul nu a fost modificat."),
+                      QStringLiteral("\rSalvarea ") + QFileInfo(archive).fileName() +
+                          QStringLiteral("\rnu poate fi deschisa!"),
                       kMsgError, kBtnOk);
     }
     return ok;
@@ -72,10 +71,8 @@ bool EnterRunDataFolder(AppContext& ctx) {
     if (EnterDataFolder(ctx.dataFolder, QDir(ctx.programFolder).filePath(QStringLiteral("DataBAK")), &why))
         return true;
     TErori::Mesaj(QStringLiteral("Pornire program"),
-                  QStringLiteral("\rBaza de date ") + QDir::toNativeSeparators(ctx.dataFolder) +
-                      QStringLiteral(" nu poate fi folosita acum!\r") + why +
-                      QStringLiteral("\rReporniti programul dupa ce restaurarea se incheie."),
-                  kMsgError, kBtnOk);
+                  QStringLiteral("\rBaza de date este in curs de\rrestaurare pe alt calculator!"), kMsgError,
+                  kBtnOk);
     return false;
 }
 
@@ -114,7 +111,6 @@ bool SaveEndOfRunBackup(AppContext& ctx, const QString& target) {
     TContor::instance()->HideProgress();
     if (ok) return true; // the remote-server question comes with the remote-backup client
     QString text = QStringLiteral("\rEroare la salvare!");
-    if (!failure.detail.isEmpty()) text += QStringLiteral("\r") + failure.detail;
     if (!ctx.openedBackup.isEmpty() && !g_originalProgramFolder.isEmpty()) {
         // The changes live only in the unpacked copy, which the temporary folder would take along.
         const QString kept =
@@ -128,8 +124,7 @@ bool SaveEndOfRunBackup(AppContext& ctx, const QString& target) {
             for (const QString& name : QDir(ctx.dataFolder).entryList(QDir::Files | QDir::Hidden))
                 moved = QFile::copy(QDir(ctx.dataFolder).filePath(name), QDir(kept).filePath(name)) && moved;
         }
-        if (moved)
-            text += QStringLiteral("\rModificarile au ramas in dosarul\r") + QDir::toNativeSeparators(kept);
+        if (moved) text += QStringLiteral("\rModificarile sunt in dosarul Nesalvate.");
     }
     TErori::Mesaj(QStringLiteral("Salvare automata"), text, kMsgError, kBtnOk);
     return false;
