@@ -5,7 +5,7 @@
 #include "AppContext.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
-#include "Download.h"
+#include "HttpDownload.h"
 #include "HandOver.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
@@ -89,7 +89,7 @@ void StartUpdater(const TForm4* admin) {
     const AdminIdentity id = LoadAdminIdentity();
     updater::UpdaterStartContext start;
     start.programFolder = ctx->programFolder;
-    start.baseUrl = updater::StationWebConfig().baseUrl;
+    start.baseUrl = net::StationWebConfig().baseUrl;
     const int county = admin->JudetC->currentIndex();
     start.arguments = updater::UpdaterArguments(QString::number(kProgramVersion, 'f', 4),
                                                 county >= 0 ? county : CountyPosition(id.judet),
