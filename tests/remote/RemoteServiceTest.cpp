@@ -5,7 +5,7 @@
 #include "RemoteSession.h"
 #include "Servers.h"
 #include "Suggestions.h"
-#include "TestCa.h"
+#include "LoopbackServers.h"
 #include "sql/Database.h"
 
 #include <QDir>
@@ -27,45 +27,15 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class RemoteService : public ::testing::Test {
+class RemoteService : public ::testing::Test, public LoopbackServers {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(ca.ok);
-        ctx.setProgramFolder(program.path());
-        ASSERT_TRUE(ctx.createFolders());
-        AppContext::setInstance(&ctx);
-        config.backupPort = 0;
-        config.httpsPort = 0;
-        config.listen = "127.0.0.1";
-        config.certificate = ca.certificate();
-        config.key = ca.key();
-        config.storage = storage.path();
-        config.outbox = storage.filePath("outbox");
-        config.publicHost = "localhost";
-        QString error;
-        ASSERT_TRUE(server::LoadTls(config, &tls, &error)) << error.toStdString();
-        backup = std::make_unique<server::BackupServer>(config, tls, &logStream);
-        web = std::make_unique<server::WebServer>(config, tls, &logStream);
-        ASSERT_TRUE(backup->listen(&error)) << error.toStdString();
-        ASSERT_TRUE(web->listen(&error)) << error.toStdString();
-    }
-    void TearDown() override { AppContext::setInstance(nullptr); }
+    void SetUp() override { ASSERT_TRUE(ok) << "the loopback servers did not start"; }
 
-    net::WebConfig webConfig() const { return {QStringLiteral("https://localhost:%1").arg(web->port()), ca.caFile()}; }
     ExchangeResult run(const RemoteAccount& account, const QStringList& commands,
                        const QList<Attachment>& attachments = {}) {
         RemoteSession session(webConfig(), account);
         session.port = backup->port();
         return session.exchange(commands, attachments);
-    }
-    // The newest message in the outbox, and the six digits or the password it carries.
-    QString lastMailSecret() const {
-        QStringList files = QDir(config.outbox).entryList({"*.eml"}, QDir::Files, QDir::Name);
-        if (files.isEmpty())
-            return {};
-        const QString text = QString::fromUtf8(readAll(QDir(config.outbox).filePath(files.last())));
-        const QRegularExpressionMatch m = QRegularExpression(" este ([0-9A-Z]{6,8})\\.").match(text);
-        return m.hasMatch() ? m.captured(1) : QString();
     }
     // A confirmed account, through the first login and the code from the e-mail.
     RemoteAccount confirmedAccount() {
@@ -87,15 +57,6 @@ protected:
         return archive;
     }
 
-    TestCa ca;
-    QTemporaryDir program, storage;
-    AppContext ctx;
-    server::ServerConfig config;
-    QSslConfiguration tls;
-    QString log;
-    QTextStream logStream{&log};
-    std::unique_ptr<server::BackupServer> backup;
-    std::unique_ptr<server::WebServer> web;
 };
 
 } // namespace
