@@ -181,3 +181,24 @@ TEST_F(RemoteForms, NoWebServerMeansNothingIsOffered) {
     ASSERT_FALSE(Seams::messages().isEmpty());
     EXPECT_TRUE(Seams::messages().last().text.contains("nu este setata"));
 }
+
+TEST_F(RemoteForms, RememberedLoginReadsTheOldFormAndMovesItToTheKeyring) {
+    EXPECT_EQ(EncodeThreeDigits("A@b"), "065064098");
+    EXPECT_EQ(DecodeThreeDigits("065064098"), "A@b");
+    EXPECT_EQ(DecodeThreeDigits("06506"), "");
+    // As an earlier version left it: both in the three-digit form in Local.set.
+    ASSERT_TRUE(WriteSetting("CONST", "MEMOPASS", "DA"));
+    ASSERT_TRUE(WriteLocalSetting("CONST", "EM", EncodeThreeDigits("vechi@primaria.ro")));
+    ASSERT_TRUE(WriteLocalSetting("CONST", "PS", EncodeThreeDigits("PAROLAVECHE")));
+    RememberedLogin l = LoadRememberedLogin();
+    EXPECT_TRUE(l.remember);
+    EXPECT_EQ(l.email, "vechi@primaria.ro");
+    EXPECT_EQ(l.password, "PAROLAVECHE");
+    ASSERT_TRUE(SaveRememberedLogin(l));
+    EXPECT_TRUE(ReadLocalSetting("CONST", "PS").isEmpty());
+    EXPECT_EQ(vault.values["vechi@primaria.ro"], "PAROLAVECHE");
+    // Unticking forgets the password.
+    ASSERT_TRUE(SaveRememberedLogin({false, "vechi@primaria.ro", ""}));
+    EXPECT_TRUE(vault.values.empty());
+    EXPECT_FALSE(LoadRememberedLogin().remember);
+}
