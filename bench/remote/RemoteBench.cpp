@@ -33,6 +33,7 @@ QString lastSecret(const QString& outbox) {
 
 // Seconds for openssl s_client to push file to openssl s_server over loopback TLS.
 double opensslSeconds(const TestCa& ca, const QString& file, quint16 port) {
+    // s_server ends its connection when its own input ends: it gets an input that stays open.
     QProcess server;
     server.setStandardOutputFile(QProcess::nullDevice());
     server.start("openssl", {"s_server", "-accept", QString::number(port), "-cert", ca.certificate(), "-key",
@@ -45,7 +46,7 @@ double opensslSeconds(const TestCa& ca, const QString& file, quint16 port) {
     QElapsedTimer t;
     t.start();
     client.start("openssl", {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(port), "-quiet",
-                             "-no_ign_eof", "-CAfile", ca.caFile()});
+                             "-nocommands", "-no_ign_eof", "-CAfile", ca.caFile()});
     client.waitForFinished(600000);
     const double s = t.nsecsElapsed() / 1e9;
     server.kill();
@@ -98,7 +99,6 @@ int main(int argc, char** argv) {
                      .toUtf8());
     config.close();
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.setStandardErrorFile(QProcess::nullDevice());
     server.start(TERMIVA_SERVER_BINARY, {"--config", config.fileName()});
     server.waitForStarted();
@@ -109,6 +109,14 @@ int main(int argc, char** argv) {
     auto exchange = [&](const QStringList& commands, const QList<remote::Attachment>& files = {}) {
         remote::RemoteSession s(web, account);
         s.port = base;
+        QElapsedTimer phase;
+        phase.start();
+        QString last;
+        s.progress = [&](const QString& text, qint64, qint64) {
+            if (text != last && qEnvironmentVariableIsSet("BENCH_PHASES"))
+                std::printf("    %7.3f s  %s\n", phase.nsecsElapsed() / 1e9, qPrintable(text));
+            last = text;
+        };
         return s.exchange(commands, files);
     };
     exchange({"/INFO"});

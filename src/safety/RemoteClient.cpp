@@ -4,7 +4,7 @@
 #include "RemoteProtocol.h"
 
 #include <QEventLoop>
-#include <QFile>
+#include <memory>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -41,7 +41,7 @@ void RemoteExchange::stop() {
         abort_();
 }
 
-bool RemoteExchange::run(const QString& requestPath, const QString& replyPath) {
+bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, RemoteHeader* reply) {
     error_ = ExchangeError::None;
     detail_.clear();
     stopRequested_ = false;
@@ -53,13 +53,6 @@ bool RemoteExchange::run(const QString& requestPath, const QString& replyPath) {
         error_ = ExchangeError::NoAddress;
         return false;
     }
-    QFile request(requestPath);
-    if (!request.open(QIODevice::ReadOnly)) {
-        error_ = ExchangeError::Transfer;
-        detail_ = QStringLiteral("Fisierul de comanda nu poate fi citit.");
-        return false;
-    }
-    QFile reply(replyPath);
 
     enum class Phase { Connecting, Accepting, Sending, Waiting, Receiving, Done };
     Phase phase = Phase::Connecting;
@@ -77,9 +70,9 @@ bool RemoteExchange::run(const QString& requestPath, const QString& replyPath) {
     silence.setInterval(silenceMs);
     QByteArray inbox;
     qint64 sent = 0;
-    qint64 replySize = -1;
-    qint64 received = 0;
     const qint64 requestSize = request.size();
+    std::unique_ptr<MessageReceiver> receiver;
+    qint64 replySize = -1;
 
     auto finish = [&](ExchangeError e, const QString& why = {}) {
         if (phase == Phase::Done)
@@ -94,11 +87,11 @@ bool RemoteExchange::run(const QString& requestPath, const QString& replyPath) {
     };
     abort_ = [&] { finish(ExchangeError::Stopped); };
     auto pump = [&] {
-        // Keeps about a megabyte queued; the rest follows as the socket drains.
-        while (phase == Phase::Sending && sent < requestSize && socket.bytesToWrite() < (1 << 20)) {
-            const QByteArray block = request.read(256 * 1024);
+        // Keeps a few megabytes queued; the rest follows as the socket drains.
+        while (phase == Phase::Sending && sent < requestSize && socket.bytesToWrite() < (4 << 20)) {
+            const QByteArray block = request.next(1 << 20);
             if (block.isEmpty()) {
-                finish(ExchangeError::Transfer, QStringLiteral("Fisierul de comanda nu poate fi citit."));
+                finish(ExchangeError::Transfer, QStringLiteral("Fisierul de trimis nu poate fi citit."));
                 return;
             }
             socket.write(block);
@@ -130,40 +123,29 @@ bool RemoteExchange::run(const QString& requestPath, const QString& replyPath) {
                 return;
             }
             inbox.remove(0, 1);
-            request.close();
-            QFile::remove(requestPath);
             report(QStringLiteral("Astept raspuns..."), 0, 0);
             phase = Phase::Receiving;
-            if (!reply.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                finish(ExchangeError::Transfer, QStringLiteral("Fisierul raspunsului nu poate fi scris."));
-                return;
-            }
         }
         if (phase == Phase::Receiving) {
-            if (replySize < 0) {
+            if (!receiver) {
                 if (inbox.size() < 8)
                     return;
                 replySize = qint64(ReadBigEndian(inbox, 0, 8));
                 inbox.remove(0, 8);
-                if (replySize < 0 || replySize > maxReply) {
-                    finish(ExchangeError::Transfer, QStringLiteral("Raspunsul anuntat este prea mare."));
+                if (replySize <= 0 || replySize > maxReply) {
+                    finish(ExchangeError::Transfer, QStringLiteral("Raspunsul anuntat are o marime gresita."));
                     return;
                 }
+                receiver = std::make_unique<MessageReceiver>(replyFolder, replySize);
                 report(QStringLiteral("Primesc raspunsul..."), 0, replySize);
             }
-            if (received + inbox.size() > replySize) {
-                finish(ExchangeError::Transfer, QStringLiteral("Serverul a trimis mai mult decat a anuntat."));
+            QString why;
+            if (!inbox.isEmpty() && !receiver->feed(inbox, &why)) {
+                finish(ExchangeError::Transfer, why);
                 return;
             }
-            if (!inbox.isEmpty()) {
-                if (reply.write(inbox) != inbox.size()) {
-                    finish(ExchangeError::Transfer, QStringLiteral("Fisierul raspunsului nu poate fi scris."));
-                    return;
-                }
-                received += inbox.size();
-                inbox.clear();
-                report(QStringLiteral("Primesc raspunsul..."), received, replySize);
-            }
+            inbox.clear();
+            report(QStringLiteral("Primesc raspunsul..."), receiver->received(), replySize);
         }
     };
 
@@ -191,7 +173,7 @@ bool RemoteExchange::run(const QString& requestPath, const QString& replyPath) {
         detail_ = errors.isEmpty() ? QString() : errors.first().errorString();
     });
     connect(&socket, &QSslSocket::disconnected, &loop, [&] {
-        if (phase == Phase::Receiving && replySize >= 0 && received == replySize) {
+        if (phase == Phase::Receiving && receiver && receiver->complete()) {
             phase = Phase::Done;
             silence.stop();
             loop.quit();
@@ -215,17 +197,10 @@ bool RemoteExchange::run(const QString& requestPath, const QString& replyPath) {
     if (phase != Phase::Done)
         loop.exec();
     abort_ = nullptr;
-    if (reply.isOpen())
-        reply.close();
-    request.close();
-    if (error_ != ExchangeError::None) {
-        if (error_ == ExchangeError::Transfer || error_ == ExchangeError::Stopped) {
-            QFile::remove(requestPath);
-            QFile::remove(replyPath);
-        }
+    if (error_ != ExchangeError::None)
         return false;
-    }
-    return QFile::exists(replyPath);
+    *reply = receiver->header();
+    return true;
 }
 
 } // namespace remote

@@ -1,8 +1,10 @@
 // One exchange with the remote backup server: connect over TLS with the login data, send the
-// request file, receive the reply file.
+// request, receive the reply.
 #pragma once
 
 #include <QObject>
+#include "RemoteFiles.h"
+
 #include <QString>
 
 #include <functional>
@@ -26,10 +28,9 @@ public:
     RemoteExchange(RemoteEndpoint endpoint, QString userName, QString roomText,
                    QObject* parent = nullptr);
 
-    // Sends requestPath and writes the reply into replyPath. Waits in a local event loop, so the
-    // form stays responsive and stop() is seen. On success the request file is gone and the
-    // reply file exists; on a transfer failure both are deleted.
-    bool run(const QString& requestPath, const QString& replyPath);
+    // Sends the request and receives the reply, its attachments written into replyFolder. Waits
+    // in a local event loop, so the form stays responsive and stop() is seen.
+    bool run(MessageSender& request, const QString& replyFolder, RemoteHeader* reply);
     void stop();
 
     ExchangeError error() const { return error_; }

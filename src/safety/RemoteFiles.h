@@ -1,11 +1,18 @@
-// The request and reply files of the remote backup exchange: command lines, "#ATTACH" lines,
-// "/END", then the attached files' bytes back to back.
+// The request and reply messages of the remote backup exchange: command lines, "#ATTACH" lines,
+// "/END", then the attached files' bytes back to back. They are streamed: the sender reads the
+// attached files as it sends and the receiver writes each attachment straight into its file, so
+// a large archive is never copied into a request or reply file first.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class QFile;
 
 namespace remote {
 
@@ -16,34 +23,76 @@ inline constexpr qint64 kMaxHeader = 1 << 20;
 
 struct Attachment {
     QString name;  // a bare file name
-    QString path;  // where its bytes are read from (writing) or were written to (reading)
+    QString path;  // where its bytes are read from (sending) or were written to (receiving)
     qint64 size = 0;
 };
 
-// Writes lines (CP1250, CR LF), one "#ATTACH name : size" line per attachment whose file
-// exists, "/END", then the attachments' bytes. Written beside path and renamed when whole.
-bool WriteRemoteFile(const QString& path, const QStringList& lines,
-                     const QList<Attachment>& attachments, QString* error);
+// Whether name may name an attachment on disk: no path separator, drive or parent reference.
+bool IsBareAttachmentName(const QString& name);
 
-// The header of a request or reply file.
+// The header of a message.
 struct RemoteHeader {
     QStringList lines;              // the command lines before the attachment lines and "/END"
-    QList<Attachment> attachments;  // names and sizes as announced (path empty)
-    qint64 headerSize = 0;          // bytes up to and including "/END\r\n"
+    QList<Attachment> attachments;  // names and sizes as announced
+    qint64 headerSize = 0;          // bytes up to and including the "/END" line
 };
-// Reads and checks the header: "/END" within kMaxHeader bytes, each "#ATTACH" well formed with a
-// bare name (no separator, drive or parent reference) and a size from 0 to kMaxAttachment, no
-// name twice, and the sizes adding up to no more than the bytes after the header.
-bool ReadRemoteHeader(const QString& path, RemoteHeader* header, QString* error);
-// The same over bytes in memory (the fuzz target and small replies).
-bool ParseRemoteHeader(const QByteArray& bytes, qint64 fileSize, RemoteHeader* header, QString* error);
+// Reads and checks the header at the start of a message of messageSize bytes: "/END" within
+// kMaxHeader bytes, each "#ATTACH name : size" with a bare name and a size from 0 to
+// kMaxAttachment, no name twice, and the sizes adding up to no more than the bytes after the
+// header (the attachments are the message's last bytes). incomplete (when given) is set when the
+// bytes end before "/END" and could still be followed by it.
+bool ParseRemoteHeader(const QByteArray& bytes, qint64 messageSize, RemoteHeader* header, QString* error,
+                       bool* incomplete = nullptr);
 
-// Writes each attachment, taken from the end of the file, into folder under its name (each
-// beside its final name and renamed when whole); attachment paths are filled in.
-bool ExtractAttachments(const QString& path, RemoteHeader* header, const QString& folder,
-                        QString* error);
+// Sends a message: the lines (CP1250, CR LF), one "#ATTACH" line per attachment whose file
+// exists, "/END", then the attachments' bytes read from their files block by block.
+class MessageSender {
+public:
+    MessageSender();
+    ~MessageSender();
+    bool open(const QStringList& lines, const QList<Attachment>& attachments, QString* error);
+    qint64 size() const { return size_; }
+    // The next bytes (at most max); empty at the end, or on a read failure (failed() then true).
+    QByteArray next(qint64 max);
+    bool failed() const { return failed_; }
+    const QByteArray& headerBytes() const { return head_; }
 
-// Whether name may name an attachment on disk.
-bool IsBareAttachmentName(const QString& name);
+private:
+    QByteArray head_;
+    qint64 headSent_ = 0;
+    QList<Attachment> files_;
+    int index_ = 0;
+    std::unique_ptr<QFile> current_;
+    qint64 size_ = 0;
+    bool failed_ = false;
+};
+
+// Receives a message of an announced size: the header kept in memory and checked, each
+// attachment written into folder (beside its final name, renamed when whole).
+class MessageReceiver {
+public:
+    MessageReceiver(QString folder, qint64 size);
+    ~MessageReceiver();
+    // False (with the reason) on a bad header, more bytes than announced, or a write failure.
+    bool feed(const QByteArray& bytes, QString* error);
+    bool complete() const { return received_ == size_ && stage_ == Stage::Done; }
+    qint64 received() const { return received_; }
+    const RemoteHeader& header() const { return header_; }
+
+private:
+    enum class Stage { Header, Gap, Attachments, Done };
+    bool startAttachments(QString* error);
+    bool openNext(QString* error);
+    QString folder_;
+    qint64 size_ = 0;
+    qint64 received_ = 0;
+    Stage stage_ = Stage::Header;
+    QByteArray head_;
+    RemoteHeader header_;
+    qint64 gap_ = 0;
+    int index_ = -1;
+    qint64 left_ = 0;
+    std::unique_ptr<QSaveFile> current_;
+};
 
 } // namespace remote

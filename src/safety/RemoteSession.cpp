@@ -40,10 +40,12 @@ ExchangeResult RemoteSession::exchange(const QStringList& commands, const QList<
         r.error = ExchangeErrorText(ExchangeError::NoAddress);
         return r;
     }
-    const QString request = WorkFileName(QStringLiteral("Comanda"), QStringLiteral("cmd"));
-    const QString reply = WorkFileName(QStringLiteral("Primit"), QStringLiteral(".cmd"));
+    MessageSender request;
     QString error;
-    if (request.isEmpty() || reply.isEmpty() || !WriteRemoteFile(request, commands, attachments, &error)) {
+    // The reply's attachments arrive in a folder of their own, never by emptying the temporary
+    // folder (the clerk may have documents open there).
+    const QString folder = NewTempDir(QStringLiteral("Primit"));
+    if (!request.open(commands, attachments, &error) || folder.isEmpty()) {
         r.error = ExchangeErrorText(ExchangeError::Transfer);
         r.detail = error;
         return r;
@@ -53,34 +55,21 @@ ExchangeResult RemoteSession::exchange(const QStringList& commands, const QList<
     exchange.silenceMs = silenceMs;
     exchange.progress = progress;
     running_ = &exchange;
-    const bool ok = !stopped_ && exchange.run(request, reply);
+    RemoteHeader reply;
+    const bool ok = !stopped_ && exchange.run(request, folder, &reply);
     running_ = nullptr;
-    QFile::remove(request);
     if (!ok) {
         r.error = stopped_ ? ExchangeErrorText(ExchangeError::Stopped) : exchange.errorText();
         r.detail = exchange.detail();
-        QFile::remove(reply);
+        DeleteFolder(folder);
         return r;
     }
-    RemoteHeader header;
-    if (!ReadRemoteHeader(reply, &header, &error)) {
-        QFile::remove(reply);
-        r.error = ExchangeErrorText(ExchangeError::Transfer);
-        r.detail = error;
-        return r;
-    }
-    r.info = InterpretReply(header.lines);
-    if (!header.attachments.isEmpty()) {
-        r.folder = NewTempDir(QStringLiteral("Primit"));
-        if (r.folder.isEmpty() || !ExtractAttachments(reply, &header, r.folder, &error)) {
-            QFile::remove(reply);
-            r.error = ExchangeErrorText(ExchangeError::Transfer);
-            r.detail = error;
-            return r;
-        }
-        r.files = header.attachments;
-    }
-    QFile::remove(reply);
+    r.info = InterpretReply(reply.lines);
+    r.files = reply.attachments;
+    if (r.files.isEmpty())
+        DeleteFolder(folder);
+    else
+        r.folder = folder;
     r.ok = true;
     return r;
 }

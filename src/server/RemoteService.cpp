@@ -32,7 +32,6 @@ struct RemoteService::Session {
     bool known = false;
     bool passwordOk = false;
     QString email;
-    QTemporaryDir work;
     QList<remote::Attachment> attachments; // what the request carried
     QList<remote::Attachment> replyFiles;  // what the reply carries
 };
@@ -64,8 +63,9 @@ void RemoteService::info(Session& s, QStringList& reply) {
           << QStringLiteral("/DATAIN ") + s.account.created.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-bool RemoteService::handle(const QString& userName, const QString& roomText, const QString& requestPath,
-                           const QString& replyPath, QString* logLine) {
+RemoteService::Reply RemoteService::handle(const QString& userName, const QString& roomText,
+                                           const remote::RemoteHeader& header, const QString& workFolder,
+                                           QString* logLine) {
     Session s;
     QStringList reply;
     QStringList logged;
@@ -73,15 +73,10 @@ bool RemoteService::handle(const QString& userName, const QString& roomText, con
     remote::SplitRoomText(roomText, &password, &uat);
     s.email = userName.startsWith(QLatin1String("093")) ? userName.mid(3).trimmed().toLower() : QString();
 
-    remote::RemoteHeader header;
     QString error;
-    bool readable = remote::ReadRemoteHeader(requestPath, &header, &error) &&
-                    remote::ExtractAttachments(requestPath, &header, s.work.path(), &error);
     const QDateTime now = QDateTime::currentDateTime();
 
-    if (!readable) {
-        reply << msg(QStringLiteral("Cererea nu a putut fi citita: ") + error);
-    } else if (s.email.isEmpty() || !CheckEmail(s.email)) {
+    if (s.email.isEmpty() || !CheckEmail(s.email)) {
         reply << msg(QStringLiteral("Adresa de e-mail nu este corecta."));
     } else if (password.isEmpty()) {
         reply << QStringLiteral("/PASS NO");
@@ -104,7 +99,7 @@ bool RemoteService::handle(const QString& userName, const QString& roomText, con
     }
     s.attachments = header.attachments;
 
-    for (const QString& line : readable && s.known ? header.lines : QStringList()) {
+    for (const QString& line : s.known ? header.lines : QStringList()) {
         const QString trimmed = line.trimmed();
         const QString key = trimmed.section(QLatin1Char(' '), 0, 0).toUpper();
         const QString value = trimmed.section(QLatin1Char(' '), 1).trimmed();
@@ -186,7 +181,7 @@ bool RemoteService::handle(const QString& userName, const QString& roomText, con
             else
                 reply << msg(QStringLiteral("Salvarea a fost memorata pe server."));
         } else if (key == QLatin1String("/GET_STOC")) {
-            const QString folder = s.work.filePath(QStringLiteral("stoc"));
+            const QString folder = QDir(workFolder).filePath(QStringLiteral("stoc"));
             QDir().mkpath(folder);
             bool ok = false;
             {
@@ -219,7 +214,7 @@ bool RemoteService::handle(const QString& userName, const QString& roomText, con
     *logLine = (s.email.isEmpty() ? QStringLiteral("-") : s.email) + QLatin1Char(' ') +
                (s.passwordOk ? QStringLiteral("parola buna ") : QStringLiteral("parola gresita ")) +
                logged.join(QLatin1Char(' '));
-    return remote::WriteRemoteFile(replyPath, reply, s.replyFiles, &error);
+    return {reply, s.replyFiles};
 }
 
 } // namespace server

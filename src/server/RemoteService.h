@@ -3,6 +3,7 @@
 
 #include "Accounts.h"
 #include "Mailer.h"
+#include "RemoteFiles.h"
 #include "ServerConfig.h"
 
 #include <QString>
@@ -14,10 +15,15 @@ class RemoteService {
 public:
     explicit RemoteService(const ServerConfig& config);
 
-    // Answers the request file of one connection (login user name and room text as sent) with
-    // a reply file. logLine receives what happened, without any password.
-    bool handle(const QString& userName, const QString& roomText, const QString& requestPath,
-                const QString& replyPath, QString* logLine);
+    struct Reply {
+        QStringList lines;
+        QList<remote::Attachment> files; // sent after the lines, read from their paths
+    };
+    // Answers the request of one connection (login user name and room text as sent; its
+    // attachments already in workFolder, which also takes the reply's own files). logLine
+    // receives what happened, without any password.
+    Reply handle(const QString& userName, const QString& roomText, const remote::RemoteHeader& request,
+                 const QString& workFolder, QString* logLine);
 
     const AccountStore& accounts() const { return accounts_; }
 

@@ -15,7 +15,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrlQuery>
@@ -106,20 +106,17 @@ void BackupServer::accept(QSslSocket* socket) {
         enum { Login, Length, Body, Sending, Done } phase = Login;
         QByteArray buffer;
         QString user, room;
-        qint64 length = 0, received = 0;
-        std::unique_ptr<QTemporaryFile> request;
-        std::unique_ptr<QFile> reply;
-        QString replyPath;
+        std::unique_ptr<QTemporaryDir> work; // the request's attachments and the reply's own files
+        std::unique_ptr<remote::MessageReceiver> request;
+        remote::MessageSender reply;
         qint64 toSend = 0;
     };
     auto state = std::make_shared<State>();
     const QString peer = peerOf(socket);
     silenceTimer(socket, config_.silenceSeconds);
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QSslSocket::destroyed, this, [state] {
-        if (!state->replyPath.isEmpty())
-            QFile::remove(state->replyPath);
-    });
+    // The connection's work folder goes with the socket.
+    connect(socket, &QObject::destroyed, this, [state] { state->work.reset(); });
     const QString tmp = QDir(config_.storage).filePath(QStringLiteral("tmp"));
     const qint64 maxRequest = config_.maxUploadBytes + remote::kMaxHeader;
 
@@ -130,8 +127,8 @@ void BackupServer::accept(QSslSocket* socket) {
         writeLog(log_, peer, QStringLiteral("refuzat: ") + why);
     };
     auto pump = [socket, state] {
-        while (state->phase == State::Sending && state->toSend > 0 && socket->bytesToWrite() < (1 << 20)) {
-            const QByteArray block = state->reply->read(256 * 1024);
+        while (state->phase == State::Sending && state->toSend > 0 && socket->bytesToWrite() < (4 << 20)) {
+            const QByteArray block = state->reply.next(1 << 20);
             if (block.isEmpty()) {
                 socket->abort();
                 return;
@@ -176,51 +173,41 @@ void BackupServer::accept(QSslSocket* socket) {
         if (state->phase == State::Length) {
             if (state->buffer.size() < 8)
                 return;
-            state->length = qint64(remote::ReadBigEndian(state->buffer, 0, 8));
+            const qint64 length = qint64(remote::ReadBigEndian(state->buffer, 0, 8));
             state->buffer.remove(0, 8);
-            if (state->length < 0 || state->length > maxRequest) {
-                writeLog(log_, peer, QStringLiteral("cerere prea mare: %1 octeti").arg(state->length));
+            state->work = std::make_unique<QTemporaryDir>(QDir(tmp).filePath(QStringLiteral("cerere-XXXXXX")));
+            if (length <= 0 || length > maxRequest || !state->work->isValid()) {
+                writeLog(log_, peer, QStringLiteral("cerere refuzata: %1 octeti").arg(length));
                 socket->abort();
                 return;
             }
-            state->request = std::make_unique<QTemporaryFile>(QDir(tmp).filePath(QStringLiteral("cerere-XXXXXX")));
-            if (!state->request->open()) {
-                socket->abort();
-                return;
-            }
+            state->request = std::make_unique<remote::MessageReceiver>(state->work->path(), length);
             state->phase = State::Body;
         }
         if (state->phase == State::Body) {
-            if (state->received + state->buffer.size() > state->length) {
-                socket->abort(); // more than announced
-                return;
-            }
-            if (state->request->write(state->buffer) != state->buffer.size()) {
+            QString why;
+            if (!state->buffer.isEmpty() && !state->request->feed(state->buffer, &why)) {
+                writeLog(log_, peer, QStringLiteral("cerere refuzata: ") + why);
                 socket->abort();
                 return;
             }
-            state->received += state->buffer.size();
             state->buffer.clear();
-            if (state->received < state->length)
+            if (!state->request->complete())
                 return;
             socket->write("K");
-            state->request->flush();
-            QTemporaryFile replyFile(QDir(tmp).filePath(QStringLiteral("raspuns-XXXXXX")));
-            replyFile.setAutoRemove(false);
-            replyFile.open();
-            state->replyPath = replyFile.fileName();
-            replyFile.close();
+            socket->flush();
             QString logLine;
-            const bool ok = service_.handle(state->user, state->room, state->request->fileName(),
-                                            state->replyPath, &logLine);
+            const RemoteService::Reply reply =
+                service_.handle(state->user, state->room, state->request->header(), state->work->path(), &logLine);
             state->request.reset();
-            writeLog(log_, peer, logLine + (ok ? QString() : QStringLiteral(" (raspunsul nu a putut fi scris)")));
-            state->reply = std::make_unique<QFile>(state->replyPath);
-            if (!ok || !state->reply->open(QIODevice::ReadOnly)) {
+            writeLog(log_, peer, logLine);
+            QString error;
+            if (!state->reply.open(reply.lines, reply.files, &error)) {
+                writeLog(log_, peer, QStringLiteral("raspunsul nu poate fi trimis: ") + error);
                 socket->abort();
                 return;
             }
-            state->toSend = state->reply->size();
+            state->toSend = state->reply.size();
             socket->write(remote::BigEndian64(quint64(state->toSend)));
             state->phase = State::Sending;
             pump();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,27 +65,41 @@ TEST(RemoteRules, ReplyLinesStopAtAWrongPassword) {
     EXPECT_EQ(InterpretReply({"/CODCONF OK"}).codeNeeded, std::optional<bool>(false));
 }
 
-TEST(RemoteFiles, AttachmentsComeBackFromTheEnd) {
+TEST(RemoteFiles, StreamedAttachmentsArriveWhole) {
     QTemporaryDir dir;
     write(dir.filePath("a.G21"), QByteArray(5000, 'a'));
     write(dir.filePath("b"), "bee");
-    const QString file = dir.filePath("req");
+    write(dir.filePath("empty"), "");
+    MessageSender sender;
     QString error;
-    ASSERT_TRUE(WriteRemoteFile(file,
-                                {"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")},
-                                {{"Srv", dir.filePath("a.G21"), 0}, {"missing", dir.filePath("none"), 0}, {"b", dir.filePath("b"), 0}},
-                                &error))
+    ASSERT_TRUE(sender.open({"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")},
+                            {{"Srv", dir.filePath("a.G21"), 0}, {"missing", dir.filePath("none"), 0},
+                             {"b", dir.filePath("b"), 0}, {"e", dir.filePath("empty"), 0}},
+                            &error))
         << error.toStdString();
-    const QByteArray bytes = readAll(file);
-    EXPECT_TRUE(bytes.startsWith("/PUT_FILE nota\r\n/MSG \xE3\xBA\xFE\r\n#ATTACH Srv : 5000\r\n#ATTACH b : 3\r\n/END\r\n"));
-    RemoteHeader h;
-    ASSERT_TRUE(ReadRemoteHeader(file, &h, &error)) << error.toStdString();
-    EXPECT_EQ(h.lines, (QStringList{"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")}));
-    ASSERT_EQ(h.attachments.size(), 2);
+    EXPECT_EQ(sender.headerBytes(),
+              "/PUT_FILE nota\r\n/MSG \xE3\xBA\xFE\r\n#ATTACH Srv : 5000\r\n#ATTACH b : 3\r\n#ATTACH e : 0\r\n/END\r\n");
+    // Any cut of the stream into blocks gives the same files.
+    for (const qint64 block : {qint64(1), qint64(7), qint64(4096), qint64(1) << 20}) {
+        QTemporaryDir out;
+        MessageReceiver receiver(out.path(), sender.size());
+        MessageSender again;
+        ASSERT_TRUE(again.open({"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")},
+                               {{"Srv", dir.filePath("a.G21"), 0}, {"b", dir.filePath("b"), 0},
+                                {"e", dir.filePath("empty"), 0}},
+                               &error));
+        for (QByteArray part = again.next(block); !part.isEmpty(); part = again.next(block))
+            ASSERT_TRUE(receiver.feed(part, &error)) << block << ": " << error.toStdString();
+        ASSERT_TRUE(receiver.complete()) << block;
+        EXPECT_EQ(receiver.header().lines, (QStringList{"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")}));
+        EXPECT_EQ(readAll(out.filePath("Srv")), QByteArray(5000, 'a'));
+        EXPECT_EQ(readAll(out.filePath("b")), "bee");
+        EXPECT_TRUE(QFileInfo::exists(out.filePath("e")));
+    }
+    // More than announced is refused.
     QTemporaryDir out;
-    ASSERT_TRUE(ExtractAttachments(file, &h, out.path(), &error));
-    EXPECT_EQ(readAll(out.filePath("Srv")), QByteArray(5000, 'a'));
-    EXPECT_EQ(readAll(out.filePath("b")), "bee");
+    MessageReceiver short_(out.path(), 10);
+    EXPECT_FALSE(short_.feed("/END\r\n0123456789", &error));
 }
 
 TEST(RemoteFiles, HostileHeadersAreRefused) {
