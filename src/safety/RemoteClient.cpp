@@ -154,6 +154,11 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
                                                                        : ExchangeError::Stopped,
                QStringLiteral("Nicio miscare pe conexiune."));
     });
+    connect(&socket, &QSslSocket::connected, &loop, [&] {
+        // Large archives: kernel buffers big enough that each wake-up moves megabytes.
+        socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 << 20);
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+    });
     connect(&socket, &QSslSocket::encrypted, &loop, [&] {
         silence.start();
         phase = Phase::Accepting;

@@ -113,6 +113,8 @@ void BackupServer::accept(QSslSocket* socket) {
     };
     auto state = std::make_shared<State>();
     const QString peer = peerOf(socket);
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 << 20);
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
     silenceTimer(socket, config_.silenceSeconds);
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // The connection's work folder goes with the socket.
