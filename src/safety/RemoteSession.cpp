@@ -1,10 +1,13 @@
 // The remote backup client's exchanges: address, request, exchange, reply.
 #include "RemoteSession.h"
 
+#include "AppContext.h"
 #include "FileRoutines.h"
 #include "Suggestions.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace remote {
 
@@ -44,7 +47,11 @@ ExchangeResult RemoteSession::exchange(const QStringList& commands, const QList<
     QString error;
     // The reply's attachments arrive in a folder of their own, never by emptying the temporary
     // folder (the clerk may have documents open there).
-    const QString folder = NewTempDir(QStringLiteral("Primit"));
+    // A new name each time: a numbered folder would be emptied and reused while an earlier
+    // reply's files (the copies list) are still in use.
+    QTemporaryDir made(QDir(AppContext::instance()->tempFolder).filePath(QStringLiteral("Primit-XXXXXX")));
+    made.setAutoRemove(false);
+    const QString folder = made.isValid() ? made.path() : QString();
     if (!request.open(commands, attachments, &error) || folder.isEmpty()) {
         r.error = ExchangeErrorText(ExchangeError::Transfer);
         r.detail = error;

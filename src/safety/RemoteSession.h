@@ -32,9 +32,8 @@ public:
     // web: the web server that names the backup server (and the CA file trusted for both).
     RemoteSession(net::WebConfig web, RemoteAccount account, QObject* parent = nullptr);
 
-    // One exchange: commands (and attachments) out, the reply read back. Work files go under the
-    // run's temporary folder; attachments arrive in a folder of their own (NewTempDir), never by
-    // emptying the temporary folder.
+    // One exchange: commands (and attachments) out, the reply read back. The reply's attachments
+    // arrive in a new folder of their own under the run's temporary folder, never by emptying it.
     ExchangeResult exchange(const QStringList& commands, const QList<Attachment>& attachments = {});
     void stop();
 

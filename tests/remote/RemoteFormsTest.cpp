@@ -202,3 +202,42 @@ TEST_F(RemoteForms, RememberedLoginReadsTheOldFormAndMovesItToTheKeyring) {
     EXPECT_TRUE(vault.values.empty());
     EXPECT_FALSE(LoadRememberedLogin().remember);
 }
+
+TEST_F(RemoteForms, ADownloadedCopyGoesOnlyToTheRestoreHook) {
+    QString restored;
+    QByteArray restoredBytes;
+    form.setRestore([&](const QString& archive) {
+        restored = archive;
+        QFile f(archive);
+        restoredBytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return true;
+    });
+    const QString copy = archive();
+    QFile original(copy);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    // Confirm, then upload the passed file, then list and load it back.
+    form.prepare(QString());
+    form.Email->setText("primaria@satnou.ro");
+    form.Parola->setText("PAROLA1");
+    form.ConectareClick();
+    form.Cod->setText(lastMailSecret());
+    form.VerificaCodClick();
+    form.prepare(copy);
+    form.Email->setText("primaria@satnou.ro");
+    form.Parola->setText("PAROLA1");
+    form.ConectareClick();
+    form.prepare(QString());
+    form.Email->setText("primaria@satnou.ro");
+    form.Parola->setText("PAROLA1");
+    form.ConectareClick();
+    form.IncarcaClick();
+    ASSERT_EQ(form.Lista->rowCount(), 1);
+    form.Lista->selectRow(0);
+    Seams::pushAnswer(kResDa);
+    form.IncarcaDateClick();
+    EXPECT_EQ(restoredBytes.size(), bytes.size()) << shownTexts().join('|').replace('\r', ' ').toStdString();
+    EXPECT_EQ(restoredBytes, bytes);
+    EXPECT_TRUE(restored.startsWith(ctx.tempFolder));
+    EXPECT_FALSE(QFileInfo::exists(restored)) << "the downloaded copy goes once restored";
+}

@@ -3,6 +3,7 @@
 #include "Archive.h"
 #include "AppContext.h"
 #include "RemoteSession.h"
+#include "Mailer.h"
 #include "Servers.h"
 #include "Suggestions.h"
 #include "LoopbackServers.h"
@@ -15,6 +16,9 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTextStream>
+#include <QThread>
+#include <QProcess>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +275,33 @@ TEST_F(RemoteService, BrokenServersGiveTheExchangeErrors) {
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.error, c.error) << c.name << ": " << r.detail.toStdString();
         EXPECT_FALSE(QFileInfo::exists(QDir(program.path()).filePath("evil"))) << c.name;
-        EXPECT_TRUE(QDir(ctx.tempFolder).entryList({"Primit*"}, QDir::Dirs).size() <= 6) << c.name;
+        EXPECT_TRUE(QDir(ctx.tempFolder).entryList({"Primit*"}, QDir::Dirs).isEmpty()) << c.name << ": a failed exchange leaves no folder";
     }
+}
+
+TEST(Mailer, MessagesGoThroughAnSmtpRelay) {
+    // Python's own SMTP server prints what it receives.
+    QProcess relay;
+    const int port = 30000 + QCoreApplication::applicationPid() % 20000;
+    relay.start(QStringLiteral(TERMIVA_PYTHON),
+                {"-W", "ignore", "-m", "smtpd", "-n", "-c", "DebuggingServer", QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(relay.waitForStarted());
+    QThread::msleep(800);
+    server::ServerConfig config;
+    config.relayHost = "127.0.0.1";
+    config.relayPort = quint16(port);
+    config.mailFrom = "salvari@judet.ro";
+    server::Mailer mailer(config);
+    QString error;
+    EXPECT_TRUE(mailer.send("primaria@satnou.ro", QString::fromUtf8("Cod de verificare"),
+                            QString::fromUtf8("Codul este 123456.\n.linie cu punct\n"), &error))
+        << error.toStdString();
+    QThread::msleep(300);
+    relay.kill();
+    relay.waitForFinished();
+    const QString printed = QString::fromUtf8(relay.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("Codul este 123456.")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("'.linie cu punct'")) << "a leading dot survives the transparency rule: "
+                                                         << printed.toStdString();
+    EXPECT_TRUE(printed.contains("primaria@satnou.ro"));
 }
