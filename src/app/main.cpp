@@ -1,5 +1,6 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
 #include "AdminWiring.h"
+#include "AjpisMenu.h"
 #include "CereriU.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
@@ -18,9 +19,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QToolTip>
 
 namespace {
@@ -32,8 +33,7 @@ void ConnectCommands(TForm3* main) {
     TPerioadaF* period = TPerioadaF::instance();
     period->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
     period->setWorkingMonthDisplay([window](const QString& label) {
-        if (window)
-            window->setWorkingMonth(label);
+        if (window) window->setWorkingMonth(label);
     });
     main->setCommand(MainCommand::Perioada, [period] { period->ShowPeriod(); });
     TCereriF* list = TCereriF::instance();
@@ -49,6 +49,11 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+
+    // The AJPIS reports read the working month the main window shows.
+    const AjpisMenuSources ajpis{[window] { return window ? window->LunaLucru->text() : QString(); }};
+    main->setCommand(MainCommand::RaportAjpis, [ajpis] { Directiamuncii1Click(ajpis); });
+    main->setCommand(MainCommand::RaportAjpisBacau, [ajpis] { RaportAJPISBACAU1Click(ajpis); });
 }
 
 // Hints wait five seconds before they appear.
@@ -56,8 +61,7 @@ class HintStyle final : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
-            return 5000;
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 5000;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -67,8 +71,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     SingleInstance single;
-    if (!single.start())
-        return 0; // the running instance comes forward instead
+    if (!single.start()) return 0; // the running instance comes forward instead
     QObject::connect(&single, &SingleInstance::raiseRequested, &app, &RaiseRunningWindow);
 
     // The application name only: a display name would be appended to every window caption.

@@ -1,8 +1,10 @@
 // The county's AJPIS report: file names, CSV files byte for byte, the workbooks read back.
 #include "AjpisFixture.h"
+#include "Settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace reports;
 
@@ -131,4 +133,48 @@ TEST_F(AjpisCountyTest, AMonthWithoutAidStillHasItsAnnex2) {
             QStringLiteral("/SAT NOU AJUTOARE INCALZIRE FEBRUARIE 2022/ANEXA_2_SATNOU_FEBRUARIE_2022.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().endsWith("1,2,3,4,5,6,7,8,9,10,11\r\n"));
+}
+
+// The command-line tool runs the same builders over the settings of the data folder.
+class AjpisCliTest : public AjpisFixture {
+public:
+    int cli(const QStringList& args, QString* out, QString* err) {
+        QProcess p;
+        p.start(QStringLiteral(TERMIVA_BINARY_DIR "/bin/termiva-cli"),
+                QStringList{QStringLiteral("--data"), ctx.dataFolder} + args);
+        p.waitForFinished(120000);
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    }
+};
+
+TEST_F(AjpisCliTest, WritesBothReportsAndRefusesWhatIsMissing) {
+    add("01.2023", {{"SUBSEMN", "POP"}, {"CUANTUM", 250}, {"CUAJUT", "X"}, {"FURNG", "A/B"}, {"SUMAG", 10}});
+    QString out, err;
+    EXPECT_EQ(cli({"ajpis", dir.path(), "--from", "11.2022", "--to", "03.2023"}, &out, &err), 1);
+    EXPECT_EQ(err.trimmed(), QStringLiteral("Alegeti mai intai luna de la butonul Perioada!"));
+    ASSERT_TRUE(
+        WriteSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), QStringLiteral("01.2023")));
+    EXPECT_EQ(cli({"ajpis", dir.path(), "--from", "11.2022", "--to", "03.2023"}, &out, &err), 1);
+    EXPECT_EQ(err.trimmed(), QStringLiteral("Completati la Administrare denumirea UAT!"));
+    AdminIdentity id = in.identity;
+    ASSERT_TRUE(SaveAdminIdentity(id));
+
+    EXPECT_EQ(cli({"ajpis", dir.path(), "--from", "03.2023", "--to", "11.2022"}, &out, &err), 1);
+    EXPECT_EQ(err.trimmed(), QStringLiteral("Perioada incorecta!"));
+    ASSERT_EQ(cli({"ajpis", dir.path(), "--from", "11.2022", "--to", "03.2023"}, &out, &err), 0)
+        << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("GAZ_AJPIS/Anexa25_A_B.xls"))) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/GAZ_AJPIS/Anexa2_21.xls")));
+
+    EXPECT_EQ(cli({"ajpis-county", dir.path(), "--payment-month", "02.2009"}, &out, &err), 1);
+    EXPECT_EQ(err.trimmed(), QStringLiteral("An incorect!"));
+    ASSERT_EQ(cli({"ajpis-county", dir.path(), "--payment-month", "02.2023"}, &out, &err), 0)
+        << err.toStdString();
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("SAT NOU AJUTOARE INCALZIRE FEBRUARIE 2023/ANEXA_15_SATNOU_FEBRUARIE_2023.csv")))
+        << out.toStdString();
+    EXPECT_FALSE(
+        QFileInfo::exists(dir.path() + QStringLiteral("/GAZ_AJPIS/Anexa2_21.xls"))); // replaced whole
 }
