@@ -19,9 +19,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QPalette>
 #include <QProxyStyle>
-#include <QPushButton>
 #include <QToolTip>
 
 namespace {
@@ -33,7 +33,8 @@ void ConnectCommands(TForm3* main) {
     TPerioadaF* period = TPerioadaF::instance();
     period->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
     period->setWorkingMonthDisplay([window](const QString& label) {
-        if (window) window->setWorkingMonth(label);
+        if (window)
+            window->setWorkingMonth(label);
     });
     main->setCommand(MainCommand::Perioada, [period] { period->ShowPeriod(); });
     TCereriF* list = TCereriF::instance();
@@ -61,7 +62,8 @@ class HintStyle final : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 5000;
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
+            return 5000;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     SingleInstance single;
-    if (!single.start()) return 0; // the running instance comes forward instead
+    if (!single.start())
+        return 0; // the running instance comes forward instead
     QObject::connect(&single, &SingleInstance::raiseRequested, &app, &RaiseRunningWindow);
 
     // The application name only: a display name would be appended to every window caption.
