@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <array>
 #include <cmath>
@@ -204,16 +205,21 @@ private:
                     return bookError(book, error);
             }
         if (byIncome > 0)
-            r.notes << QStringLiteral(
-                           "Anexa 22: %1 cereri cu un cuantum din alt tabel de ajutoare sunt trecute "
-                           "la transa data de venitul lor.")
-                           .arg(byIncome);
-        if (!unplaced.isEmpty())
-            r.notes << QStringLiteral(
-                           "Anexa 22: %1 cereri nu au loc in tabel (numar de luni, membri sau venit "
-                           "in afara transelor): %2")
-                           .arg(unplaced.size())
-                           .arg(unplaced.join(QStringLiteral("; ")));
+            r.notes << QStringLiteral("Anexa 22: %1 cereri cu alt cuantum, dupa venit.").arg(byIncome);
+        if (!unplaced.isEmpty()) {
+            // The rows the annex has no cell for, listed for the clerk to check.
+            const QString list = QStringLiteral("Anexa22_neincluse.txt");
+            const QString text =
+                QStringLiteral("Cereri aprobate din perioada %1 - %2 care nu au loc in Anexa 22 "
+                               "(numar de luni, membri sau venit in afara transelor):\r\n")
+                    .arg(MonthLabel(from_), MonthLabel(to_)) +
+                unplaced.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+            QStringEncoder cp1250("windows-1250");
+            if (!WriteFileAtomically(dir_ + u'/' + list, cp1250.encode(text), error)) return false;
+            r.files << list;
+            r.notes << QStringLiteral("Anexa 22: %1 cereri fara loc: %2").arg(unplaced.size()).arg(list);
+            r.details << unplaced;
+        }
         return save(book, QStringLiteral("Anexa22.xls"), r, error);
     }
 

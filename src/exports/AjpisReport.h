@@ -37,10 +37,11 @@ using ReportProgress = std::function<void(const QString& caption, bool step)>;
 
 struct ReportResult {
     bool ok = false;
-    QString error;     // the message that ended the run
-    QString folder;    // the output folder, in place
-    QStringList files; // every file written, relative to folder, in the order written
-    QStringList notes; // what the clerk should know (rows no annex could place)
+    QString error;       // the message that ended the run
+    QString folder;      // the output folder, in place
+    QStringList files;   // every file written, relative to folder, in the order written
+    QStringList notes;   // what the clerk should know, one short line each (the closing message)
+    QStringList details; // the rows behind the notes, one line each
 };
 
 // The monthly report for the months fromCode ... toCode (working-month codes, both included)

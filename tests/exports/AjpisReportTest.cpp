@@ -77,6 +77,7 @@ TEST_F(AjpisReportTest, WritesEveryAnnexAsTheCountyReadsIt) {
                          "Anexa17.xls",           "Anexa16.xls",           "Anexa15.xls",
                          "Anexa23_Gaz.xls",       "Anexa23_Electrica.xls", "Anexa24_Gaz.xls",
                          "Anexa24_Electrica.xls", "Anexa25_A_B.xls",       "Anexa25_O'ENERG.xls"};
+    expected.insert(1, QStringLiteral("Anexa22_neincluse.txt")); // the rows annex 22 has no cell for
     EXPECT_EQ(r.files, expected);
     QStringList onDisk = QDir(out).entryList(QDir::Files);
     onDisk.sort();
@@ -126,7 +127,12 @@ TEST_F(AjpisReportTest, WritesEveryAnnexAsTheCountyReadsIt) {
     EXPECT_EQ(number(a22, 1, 11, 11), 240); // 240 lei is no bracket's amount: income 150 -> bracket 1
     ASSERT_EQ(r.notes.size(), 2);
     EXPECT_TRUE(r.notes[0].contains(QStringLiteral("1 cereri"))) << r.notes[0].toStdString();
-    EXPECT_TRUE(r.notes[1].contains(QStringLiteral("G SASE LUNI"))) << r.notes[1].toStdString();
+    EXPECT_TRUE(r.notes[1].contains(QStringLiteral("Anexa22_neincluse.txt"))) << r.notes[1].toStdString();
+    ASSERT_EQ(r.details.size(), 1);
+    EXPECT_EQ(r.details[0], QStringLiteral("G SASE LUNI (11.2022, 6 luni, 250.00 lei)"));
+    QFile list(out + QStringLiteral("/Anexa22_neincluse.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().endsWith("\r\nG SASE LUNI (11.2022, 6 luni, 250.00 lei)\r\n"));
 
     // Supplement lists of the working month; annex 15 on both sheets, the second with suppliers.
     const QJsonArray a15 = read(out + QStringLiteral("/Anexa15.xls"));

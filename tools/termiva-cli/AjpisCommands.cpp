@@ -31,7 +31,7 @@ int Report(CliRun& run, const reports::ReportResult& r) {
     if (!r.ok) return run.fail(r.error.simplified());
     for (const QString& f : r.files)
         run.out << QDir::toNativeSeparators(QDir(r.folder).filePath(f)) << "\n";
-    for (const QString& n : r.notes)
+    for (const QString& n : r.notes + r.details)
         run.err << n << "\n";
     return 0;
 }

@@ -75,10 +75,7 @@ void Finish(const reports::ReportResult& r) {
         return;
     }
     if (!r.notes.isEmpty())
-        TErori::Mesaj(kTitle,
-                      QStringLiteral("\rRaportul este gata in ") + QDir::toNativeSeparators(r.folder) +
-                          QStringLiteral("\r\r") + r.notes.join(QStringLiteral("\r")),
-                      kMsgInfo, kBtnOk);
+        TErori::Mesaj(kTitle, QStringLiteral("\r") + r.notes.join(QStringLiteral("\r")), kMsgInfo, kBtnOk);
     Seams::OpenDocument(r.folder);
 }
 
@@ -90,7 +87,8 @@ int CodeOf(const QDate& d) {
 
 void Directiamuncii1Click(const AjpisMenuSources& sources) {
     TForm4* admin = TForm4::instance();
-    if (!admin->ReportPrerequisites()) return;
+    const QString month = sources.monthLabel ? sources.monthLabel() : QString();
+    if (!admin->ReportPrerequisites(month)) return;
     if (admin->isBacau() &&
         TErori::Mesaj(
             kTitle,
@@ -102,7 +100,6 @@ void Directiamuncii1Click(const AjpisMenuSources& sources) {
     if (!period->Execute()) return;
     const QString out = AskOutputFolder(QStringLiteral("Alegeti directorul unde punem Raportul E-On"));
     if (out.isEmpty()) return;
-    const QString month = sources.monthLabel ? sources.monthLabel() : QString();
     const reports::AjpisInputs in = CurrentInputs(month);
     reports::ReportResult r;
     {
@@ -115,12 +112,12 @@ void Directiamuncii1Click(const AjpisMenuSources& sources) {
 
 void RaportAJPISBACAU1Click(const AjpisMenuSources& sources) {
     TForm4* admin = TForm4::instance();
-    if (!admin->ReportPrerequisites()) return;
+    const QString month = sources.monthLabel ? sources.monthLabel() : QString();
+    if (!admin->ReportPrerequisites(month)) return;
     TSelLuna* dialog = TSelLuna::instance();
     if (!dialog->SelectPaymentMonth(true, true)) return;
     const QString out = AskOutputFolder(QStringLiteral("Alegeti directorul unde punem Raportul"));
     if (out.isEmpty()) return;
-    const QString month = sources.monthLabel ? sources.monthLabel() : QString();
     const reports::AjpisInputs in = CurrentInputs(month);
     reports::ReportResult r;
     {
