@@ -7,6 +7,7 @@
 #include "sql/Database.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace reports {
 
@@ -21,9 +22,21 @@ double BracketUpper(const EntitlementTable& table, int bracket) {
 }
 
 int ReportBracket(const EntitlementTable& table, double venitm, bool single) {
+    return ReportBrackets(table).of(venitm, single);
+}
+
+ReportBrackets::ReportBrackets(const EntitlementTable& table) {
+    for (int b = 1; b <= EntitlementTable::kBrackets; ++b) {
+        lower_[size_t(b)] = BracketLower(table, b);
+        upper_[size_t(b)] = BracketUpper(table, b);
+        amount_[size_t(b)] = NumericTextValue(table.cu[size_t(b - 1)]);
+    }
+}
+
+int ReportBrackets::of(double venitm, bool single) const {
     for (int b = 1; b <= EntitlementTable::kBrackets; ++b) {
         if ((b == 10 && single) || (b == 11 && !single)) continue;
-        if (venitm > BracketLower(table, b) && venitm <= BracketUpper(table, b)) return b;
+        if (venitm > lower_[size_t(b)] && venitm <= upper_[size_t(b)]) return b;
     }
     return 0;
 }
@@ -67,7 +80,20 @@ bool SaveBookAs(TExpXLSOLE& book, const QString& target, QString* error) {
                      QStringLiteral(": ") + book.lastError();
         return false;
     }
-    return CopyFileAtomically(book.workFile(), target, error);
+    // The target lies in an output folder that is swapped into place only when whole, so the
+    // work file is simply moved there (copied when the folders are on different disks).
+    QFile::remove(target);
+    if (QFile::rename(book.workFile(), target) || QFile::copy(book.workFile(), target)) return true;
+    if (error) *error = QStringLiteral("\rNu pot scrie fisierul ") + QDir::toNativeSeparators(target);
+    return false;
+}
+
+bool WriteInBuild(const QString& target, const QByteArray& bytes, QString* error) {
+    QFile f(target);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush())
+        return true;
+    if (error) *error = QStringLiteral("\rNu pot scrie fisierul ") + QDir::toNativeSeparators(target);
+    return false;
 }
 
 bool FillFromQuery(TExpXLSOLE& book, sql::Database& db, const QString& text, const QVariantList& params,

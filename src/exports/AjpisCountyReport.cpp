@@ -59,17 +59,17 @@ struct CountyAnnex {
     bool firstSheetOnly;
 };
 constexpr std::array<CountyAnnex, 4> kLists{{
-    {14, "Anexa14.xls", "S.CODCLT, S.VENITM, S.SUMAT, R.NR_DISP AS NR_DISP", "SUMAT",
+    {14, "Anexa14.xls", "S.CODCLT, S.VENITM, S.SUMAT, @REF AS NR_DISP", "SUMAT",
      "Nr,Titular,CNP,Adresa,Cod_furnizor_client,Venit_lunar_membru,Cuantum_max_luna,DISPOZITIE", false},
-    {15, "Anexa15.xls", "S.CODCLG, S.PODG, S.NR_MEMBRI, S.VENITM, R.NR_DISP AS NR_DISP, S.SUMAG", "SUMAG",
+    {15, "Anexa15.xls", "S.CODCLG, S.PODG, S.NR_MEMBRI, S.VENITM, @REF AS NR_DISP, S.SUMAG", "SUMAG",
      "Nr,Titular,CNP,Adresa,Cod_furnizor_client,CLC,Nr_membrii,Venit_lunar_membru,DISPOZITIE,Cuantum_max_"
      "luna",
      true},
-    {16, "Anexa16.xls", "S.CODCLE, S.PODE, S.NR_MEMBRI, S.VENITM, R.NR_DISP AS NR_DISP, S.SUMAE", "SUMAE",
+    {16, "Anexa16.xls", "S.CODCLE, S.PODE, S.NR_MEMBRI, S.VENITM, @REF AS NR_DISP, S.SUMAE", "SUMAE",
      "Nr,Titular,CNP,Adresa,Cod_furnizor_client,POD,Nr_membrii,Venit_lunar_membru,Dispozitie,Cuantum_max_"
      "luna",
      true},
-    {17, "Anexa17.xls", "R.NR_DISP AS NR_DISP, S.NR_MEMBRI, S.VENITM, S.SUMAL", "SUMAL",
+    {17, "Anexa17.xls", "@REF AS NR_DISP, S.NR_MEMBRI, S.VENITM, S.SUMAL", "SUMAL",
      "Nr,Titular,CNP,Adresa,Dispozitie,Nr_membrii,Venit_lunar_membru,Cuantum_luna", false},
 }};
 constexpr const char* kAnnex2Header =
@@ -104,7 +104,7 @@ class CountyBuild {
 public:
     CountyBuild(sql::Database& db, const AjpisInputs& in, int month, int year, const ReportProgress& progress)
         : db_(db), in_(in), month_(MonthCode(in.monthLabel)), paymentMonth_(month), paymentYear_(year),
-          progress_(progress), snap_(db, in.tempFolder), refs_(db) {}
+          progress_(progress), snap_(db, in.tempFolder) {}
 
     bool run(const QString& target, ReportResult& r) {
         OutputFolder out(target);
@@ -118,7 +118,7 @@ public:
         }
         if (!snap_.copy(QStringLiteral("SELECT %1 FROM Cereri WHERE LUNACRT=?1").arg(SnapshotColumns()),
                         {month_}, &r.error) ||
-            !refs_.make(&r.error, snap_.table()) || !annex2(r, &r.error))
+            !annex2(r, &r.error))
             return false;
         for (const CountyAnnex& a : kLists)
             if (!list(a, r, &r.error)) return false;
@@ -129,8 +129,9 @@ public:
 
 private:
     QString join() const {
-        return QStringLiteral(" FROM %1 S LEFT JOIN %2 R ON R.NRCRT=S.NRCRT ")
-            .arg(snap_.table(), refs_.table());
+        // The decision reference is computed from the copy's own number and date, by the rule
+        // of the decision reference table.
+        return QStringLiteral(" FROM %1 S ").arg(snap_.table());
     }
     QString name(int annex) const {
         return CountyAnnexName(annex, in_.identity.primaria, paymentMonth_, paymentYear_);
@@ -141,7 +142,7 @@ private:
         if (!SaveBookAs(book, dir_ + u'/' + xls, error)) return false;
         r.files << xls;
         const QString csv = csvName_ + u'/' + name(annex) + QStringLiteral(".csv");
-        if (!WriteFileAtomically(dir_ + u'/' + csv, csvBytes(header, rows), error)) return false;
+        if (!WriteInBuild(dir_ + u'/' + csv, csvBytes(header, rows), error)) return false;
         r.files << csv;
         return true;
     }
@@ -155,8 +156,9 @@ private:
         const QString text =
             QStringLiteral(
                 "SELECT S.SUBSEMN, S.CNP, trim(S.LOCALIT||' '||S.ADRESA) AS ADRESA, S.CODCLG, S.PODG, "
-                "S.NR_MEMBRI, S.VENITM, R.NR_DISP AS NR_DISP, S.CUANTUM") +
-            join() +
+                "S.NR_MEMBRI, S.VENITM, ") +
+            DecisionRefSql(QStringLiteral("S.NR_DISP"), QStringLiteral("S.DATADISP")) +
+            QStringLiteral(" AS NR_DISP, S.CUANTUM") + join() +
             QStringLiteral("WHERE S.LUNACRT=?1 AND S.%1 AND S.TOTAL>0 ORDER BY S.SUBSEMN")
                 .arg(QLatin1String(kActive));
         if (!ReadRows(db_, text, {month_}, &rows, error)) return false;
@@ -194,7 +196,9 @@ private:
         std::vector<QVariantList> rows;
         const QString text =
             QStringLiteral("SELECT S.SUBSEMN AS TITULAR, S.CNP, trim(S.LOCALIT||' '||S.ADRESA) AS ADRESA, %1")
-                .arg(QLatin1String(a.columns)) +
+                .arg(QString::fromLatin1(a.columns).replace(
+                    QStringLiteral("@REF"),
+                    DecisionRefSql(QStringLiteral("S.NR_DISP"), QStringLiteral("S.DATADISP")))) +
             join() +
             QStringLiteral(
                 "WHERE S.LUNACRT=?1 AND S.STATUT IN ('APROBAT','MODIFICAT') AND S.%1>0 ORDER BY TITULAR")
@@ -222,7 +226,6 @@ private:
     int month_, paymentMonth_, paymentYear_;
     const ReportProgress& progress_;
     ReportSnapshot snap_;
-    DecisionRefTable refs_;
     QString dir_, csvName_;
 };
 

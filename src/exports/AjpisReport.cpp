@@ -56,7 +56,7 @@ class MonthlyBuild {
 public:
     MonthlyBuild(sql::Database& db, const AjpisInputs& in, int from, int to, const ReportProgress& progress)
         : db_(db), in_(in), from_(from), to_(to), progress_(progress), month_(MonthCode(in.monthLabel)),
-          snap_(db, in.tempFolder), refs_(db) {}
+          snap_(db, in.tempFolder), brackets_(in.table) {}
 
     bool run(const QString& target, ReportResult& r) {
         OutputFolder out(target);
@@ -76,7 +76,9 @@ private:
     }
     QString S() const { return snap_.table(); }
     QString join() const {
-        return QStringLiteral(" FROM %1 S LEFT JOIN %2 R ON R.NRCRT=S.NRCRT ").arg(S(), refs_.table());
+        // The decision reference is computed from the copy's own number and date, by the rule
+        // of the decision reference table.
+        return QStringLiteral(" FROM %1 S ").arg(snap_.table());
     }
     bool save(TExpXLSOLE& book, const QString& name, ReportResult& r, QString* error) {
         if (!SaveBookAs(book, dir_ + u'/' + name, error)) return false;
@@ -95,7 +97,7 @@ private:
             QStringLiteral("SELECT %1 FROM Cereri WHERE (LUNACRT>=?1 AND LUNACRT<=?2) OR LUNACRT=?3 "
                            "OR rowid IN (%4)")
                 .arg(SnapshotColumns(), any.join(QStringLiteral(" UNION ALL ")));
-        return snap_.copy(text, {from_, to_, month_}, error) && refs_.make(error, S());
+        return snap_.copy(text, {from_, to_, month_}, error);
     }
 
     // ---- annexes 2 and 21 ----
@@ -108,32 +110,45 @@ private:
         book.ReplaceText(QStringLiteral("[UAT]"), id.primaria);
         book.ReplaceText(QStringLiteral("[CIF]"), id.sirues);
         book.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar);
-        const QString where = QStringLiteral("WHERE S.%1 AND S.TOTAL>0 AND S.LUNACRT>=?1 AND S.LUNACRT<=?2 ")
-                                  .arg(QLatin1String(kActive));
+        // One reading of the period's rows serves the five lists, the grid and annex 22.
         const QString list =
-            QStringLiteral("SELECT S.SUBSEMN, S.CNP, trim(S.LOCALIT||' '||S.ADRESA) AS ADRESA, "
-                           "R.NR_DISP AS NR_DISP, S.NR_MEMBRI, S.VENITM, S.NR_LUNI, S.CODCLG, "
-                           "S.PODG, S.CUANTUM") +
-            join() + where + QStringLiteral("AND S.NR_LUNI=?3 ORDER BY S.NR_LUNI, S.SUBSEMN");
+            QStringLiteral("SELECT S.SUBSEMN, S.CNP, trim(S.LOCALIT||' '||S.ADRESA) AS ADRESA, ") +
+            DecisionRefSql(QStringLiteral("S.NR_DISP"), QStringLiteral("S.DATADISP")) +
+            QStringLiteral(" AS NR_DISP, S.NR_MEMBRI, S.VENITM, S.NR_LUNI, S.CODCLG, "
+                           "S.PODG, S.CUANTUM, S.STATUT, S.LUNACRT") +
+            join() +
+            QStringLiteral("WHERE S.%1 AND S.TOTAL>0 AND S.LUNACRT>=?1 AND S.LUNACRT<=?2 "
+                           "ORDER BY S.NR_LUNI, S.SUBSEMN")
+                .arg(QLatin1String(kActive));
+        if (!ReadRows(db_, list, {from_, to_}, &periodRows_, error)) return false;
+        using K = TRowSource::Kind;
+        const std::vector<TVectorRows::Column> columns{{QStringLiteral("SUBSEMN")},
+                                                       {QStringLiteral("CNP")},
+                                                       {QStringLiteral("ADRESA")},
+                                                       {QStringLiteral("NR_DISP")},
+                                                       {QStringLiteral("NR_MEMBRI"), K::Number},
+                                                       {QStringLiteral("VENITM"), K::Number},
+                                                       {QStringLiteral("NR_LUNI"), K::Number},
+                                                       {QStringLiteral("CODCLG")},
+                                                       {QStringLiteral("PODG")},
+                                                       {QStringLiteral("CUANTUM"), K::Number}};
         for (int s = 1; s <= 5; ++s) {
+            TVectorRows sheet(columns);
+            for (const QVariantList& row : periodRows_)
+                if (!row[NrLuni].isNull() && row[NrLuni].toLongLong() == 6 - s) sheet.append(row.mid(0, 10));
             book.SelectSheet(s);
-            if (!FillFromQuery(book, db_, list, {from_, to_, 6 - s}, error)) return false;
+            if (!book.FillRows(sheet)) return bookError(book, error);
         }
         book.SelectSheet(6);
         book.ReplaceText(QStringLiteral("[INTOCMIT]"), id.intocmit);
-        std::vector<QVariantList> rows;
-        if (!ReadRows(db_,
-                      QStringLiteral("SELECT S.NR_LUNI, S.NR_MEMBRI, S.VENITM FROM %1 S ").arg(S()) + where,
-                      {from_, to_}, &rows, error))
-            return false;
         // counts[bracket][months][column]
         int counts[12][6][7] = {};
-        for (const QVariantList& row : rows) {
-            if (row[0].isNull() || row[1].isNull() || row[2].isNull()) continue;
-            const qint64 months = row[0].toLongLong(), members = row[1].toLongLong();
+        for (const QVariantList& row : periodRows_) {
+            if (row[NrLuni].isNull() || row[NrMembri].isNull() || row[Venitm].isNull()) continue;
+            const qint64 months = row[NrLuni].toLongLong(), members = row[NrMembri].toLongLong();
             if (months < 1 || months > 5 || members < 1) continue;
             const int c = members == 1 ? 6 : members > 5 ? 5 : int(members) - 1;
-            const int b = ReportBracket(in_.table, row[2].toDouble(), members == 1);
+            const int b = brackets_.of(row[Venitm].toDouble(), members == 1);
             if (b > 0) ++counts[b][months][c];
         }
         for (int m = 5; m >= 1; --m)
@@ -159,16 +174,11 @@ private:
         const QStringList types = LocalityTypes();
         const QString type = id.tiploc >= 0 && id.tiploc < types.size() ? types[id.tiploc] : QString();
         book.ReplaceText(QStringLiteral("[UAT]"), (type + u' ' + id.primaria).trimmed());
+        // The approved rows of the period (annex 2 also has the modified ones).
         std::vector<QVariantList> rows;
-        if (!ReadRows(
-                db_,
-                QStringLiteral(
-                    "SELECT S.CUANTUM, S.NR_LUNI, S.NR_MEMBRI, S.VENITM, S.SUBSEMN, S.LUNACRT FROM %1 S "
-                    "WHERE S.STATUT='APROBAT' AND S.TOTAL>0 AND S.LUNACRT>=?1 AND S.LUNACRT<=?2 "
-                    "ORDER BY S.CUANTUM, S.NR_LUNI, S.NR_MEMBRI")
-                    .arg(S()),
-                {from_, to_}, &rows, error))
-            return false;
+        for (const QVariantList& p : periodRows_)
+            if (p[Statut].toString() == QLatin1String("APROBAT"))
+                rows.push_back({p[Cuantum], p[NrLuni], p[NrMembri], p[Venitm], p[Subsemn], p[Lunacrt]});
         double sums[12][6][2] = {}; // [bracket][months][0 families, 1 single persons]
         int byIncome = 0;
         QStringList unplaced;
@@ -182,10 +192,10 @@ private:
                 // (no bracket pays its amount) goes where its income puts it.
                 for (int k = 1; k <= 11 && !b; ++k)
                     if (!((k == 10 && single) || (k == 11 && !single)) &&
-                        sameAmount(amount, NumericTextValue(in_.table.cu[size_t(k - 1)])))
+                        sameAmount(amount, brackets_.amount(k)))
                         b = k;
                 if (!b && !row[3].isNull()) {
-                    b = ReportBracket(in_.table, row[3].toDouble(), single);
+                    b = brackets_.of(row[3].toDouble(), single);
                     if (b) ++byIncome;
                 }
             }
@@ -215,7 +225,7 @@ private:
                     .arg(MonthLabel(from_), MonthLabel(to_)) +
                 unplaced.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
             QStringEncoder cp1250("windows-1250");
-            if (!WriteFileAtomically(dir_ + u'/' + list, cp1250.encode(text), error)) return false;
+            if (!WriteInBuild(dir_ + u'/' + list, cp1250.encode(text), error)) return false;
             r.files << list;
             r.notes << QStringLiteral("Anexa 22: %1 cereri fara loc: %2").arg(unplaced.size()).arg(list);
             r.details << unplaced;
@@ -245,10 +255,9 @@ private:
             if (!OpenBook(book, FileInFolder(in_.dataFolder, QLatin1String(a.file)), error)) return false;
             const QString text =
                 QStringLiteral(
-                    "SELECT S.SUBSEMN AS TITULAR, S.CNP, trim(S.LOCALIT||' '||S.ADRESA) AS ADRESA, "
-                    "R.NR_DISP AS NR_DISP, %1")
-                    .arg(QLatin1String(a.columns)) +
-                join() +
+                    "SELECT S.SUBSEMN AS TITULAR, S.CNP, trim(S.LOCALIT||' '||S.ADRESA) AS ADRESA, ") +
+                DecisionRefSql(QStringLiteral("S.NR_DISP"), QStringLiteral("S.DATADISP")) +
+                QStringLiteral(" AS NR_DISP, %1").arg(QLatin1String(a.columns)) + join() +
                 QStringLiteral("WHERE S.LUNACRT=?1 AND S.%1 AND S.%2>0 ORDER BY TITULAR")
                     .arg(QLatin1String(kActive), QLatin1String(a.amount));
             const int sheets = a.everySheet ? book.SheetCount() : 1;
@@ -275,22 +284,30 @@ private:
         std::vector<int> months;
         for (const QVariantList& m : monthRows)
             if (!m[0].isNull()) months.push_back(m[0].toInt());
+        // One reading of the supplement rows (every month) serves the eight files.
+        std::vector<QVariantList> all;
+        if (!ReadRows(db_,
+                      QStringLiteral("SELECT LUNACRT, NR_MEMBRI, VENITM, SUMAL, SUMAG, SUMAE, SUMAT FROM %1 "
+                                     "WHERE %2 AND (SUMAL>0 OR SUMAG>0 OR SUMAE>0 OR SUMAT>0)")
+                          .arg(S(), QLatin1String(kActive)),
+                      {}, &all, error))
+            return false;
         for (int annex : {23, 24}) {
             step(QStringLiteral("Fac Anexa %1...").arg(annex));
-            for (const EnergyKind& kind : kKinds)
-                if (!energyAnnex(annex, kind, months, r, error)) return false;
+            for (size_t k = 0; k < kKinds.size(); ++k) {
+                std::vector<QVariantList> rows;
+                for (const QVariantList& row : all)
+                    if (row[3 + int(k)].toDouble() > 0)
+                        rows.push_back({row[0], row[1], row[2], row[3 + int(k)]});
+                if (!energyAnnex(annex, kKinds[k], months, rows, r, error)) return false;
+            }
         }
         return true;
     }
 
-    bool energyAnnex(int annex, const EnergyKind& kind, const std::vector<int>& months, ReportResult& r,
-                     QString* error) {
-        std::vector<QVariantList> rows;
-        if (!ReadRows(db_,
-                      QStringLiteral("SELECT LUNACRT, NR_MEMBRI, VENITM, %1 FROM %2 WHERE %3 AND %1>0")
-                          .arg(QLatin1String(kind.column), S(), QLatin1String(kActive)),
-                      {}, &rows, error))
-            return false;
+    // rows: LUNACRT, NR_MEMBRI, VENITM and the kind's amount of the rows with an amount above 0.
+    bool energyAnnex(int annex, const EnergyKind& kind, const std::vector<int>& months,
+                     const std::vector<QVariantList>& rows, ReportResult& r, QString* error) {
         if (rows.empty()) return true; // no data for this kind in any month: no file
         TExpXLSOLE book(WorkFiles());
         if (!OpenBook(
@@ -311,7 +328,7 @@ private:
             const qint64 members = row[1].toLongLong();
             if (members < 1) continue;
             const bool single = members == 1;
-            const int b = ReportBracket(in_.table, row[2].toDouble(), single);
+            const int b = brackets_.of(row[2].toDouble(), single);
             if (!b) continue;
             const int M = annex == 23 ? (code % 12) + 1 : ((code + 1) % 12) + 1;
             cells[M][b][single ? 1 : 0] += annex == 23 ? 1.0 : row[3].toDouble();
@@ -396,8 +413,11 @@ private:
     const ReportProgress& progress_;
     int month_;
     ReportSnapshot snap_;
-    DecisionRefTable refs_;
+    ReportBrackets brackets_;
     QString dir_;
+    // Annex 2's rows of the period, in the order of its lists.
+    enum { Subsemn, Cnp, Adresa, NrDisp, NrMembri, Venitm, NrLuni, Codclg, Podg, Cuantum, Statut, Lunacrt };
+    std::vector<QVariantList> periodRows_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 namespace sql {
@@ -31,6 +32,17 @@ int ReportBracket(const EntitlementTable& table, double venitm, bool single);
 // The bracket's bounds: lower excluded (-1 for bracket 1; Lim9 for bracket 11), upper included.
 double BracketLower(const EntitlementTable& table, int bracket);
 double BracketUpper(const EntitlementTable& table, int bracket);
+
+// The eleven brackets' bounds read once from the table's texts (the reports classify every row).
+class ReportBrackets {
+public:
+    explicit ReportBrackets(const EntitlementTable& table);
+    int of(double venitm, bool single) const;                             // as ReportBracket
+    double amount(int bracket) const { return amount_[size_t(bracket)]; } // Cu(bracket) as a number
+
+private:
+    std::array<double, 12> lower_{}, upper_{}, amount_{};
+};
 
 // Progress of a run: the caption to show (empty: keep it) and whether the bar steps.
 using ReportProgress = std::function<void(const QString& caption, bool step)>;
