@@ -2,18 +2,29 @@
 #include "AdminWiring.h"
 #include "AjpisMenu.h"
 #include "CereriU.h"
+#include "AdminSettings.h"
+#include "AppContext.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
+#include "Download.h"
+#include "HandOver.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
+#include "PackageSignature.h"
+#include "Resources.h"
+#include "Settings.h"
 #include "PerioadaU.h"
+#include "ReportCommands.h"
+#include "SelLunaU.h"
 #include "SingleInstance.h"
 #include "TemplateStore.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit7.h"
+#include "Upgrade.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 
@@ -40,6 +51,29 @@ void ConnectCommands(TForm3* main) {
     TCereriF* list = TCereriF::instance();
     list->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
     main->setCommand(MainCommand::Cereri, [list] { list->ShowList(); });
+    list->setPaymentHandlers(&RunPaymentStatement, &RunPersonsTable);
+
+    // The lists, the bank report and the treasury report, on the window's working month.
+    auto month = [window] { return window ? window->LunaLucru->text() : QString(); };
+    main->setCommand(MainCommand::ListaPersoane, [month] { RunPersonsList(month()); });
+    main->setCommand(MainCommand::SituatiaMembrilor, [month] { RunMembersList(month()); });
+    main->setCommand(MainCommand::ControlRisc, [month] {
+        RunRiskControl(month(), [](QString* paymentMonth, int* year) {
+            TSelLuna* ask = TSelLuna::instance();
+            if (!ask->SelectPaymentMonth(true, false))
+                return false;
+            *paymentMonth = ask->SeasonMonthNumber();
+            *year = ask->year();
+            return true;
+        });
+    });
+    main->setCommand(MainCommand::RaportBanci, [month] { RunBankReport(month()); });
+    main->setCommand(MainCommand::RaportTrezorerie, [window, month] {
+        if (TForm4::instance()->ReportPrerequisites())
+            RunTreasuryReport(month());
+        else if (window)
+            window->MButAdmClick();
+    });
 
     // The administration form carries the entitlement table and the template menu.
     TForm4* admin = TForm4::instance();
@@ -55,6 +89,43 @@ void ConnectCommands(TForm3* main) {
     const AjpisMenuSources ajpis{[window] { return window ? window->LunaLucru->text() : QString(); }};
     main->setCommand(MainCommand::RaportAjpis, [ajpis] { Directiamuncii1Click(ajpis); });
     main->setCommand(MainCommand::RaportAjpisBacau, [ajpis] { RaportAJPISBACAU1Click(ajpis); });
+}
+
+// Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
+bool UpdateHandOver() {
+    const AppContext* ctx = AppContext::instance();
+    updater::HandOverContext hand;
+    hand.programFolder = ctx->programFolder;
+    hand.mainProgram = QCoreApplication::applicationFilePath();
+    hand.publicKey = updater::BuiltInPublicKey();
+    hand.readLaunched = [] { return ReadSetting(QStringLiteral("CONST"), QStringLiteral("Lansat")); };
+    hand.writeLaunched = [](const QString& value) {
+        return WriteSetting(QStringLiteral("CONST"), QStringLiteral("Lansat"), value);
+    };
+    QString message;
+    const updater::HandOver result = updater::RunUpdateHandOver(hand, &message);
+    if (!message.isEmpty())
+        TErori::Mesaj(QStringLiteral("Actualizare program"), QStringLiteral("\r") + message, kMsgWarning,
+                      kBtnOk);
+    return result == updater::HandOver::Continue;
+}
+
+// Step 18: the embedded updater written out afresh and started, unless one still runs or no
+// update server is set for this workstation.
+void StartUpdater(const TForm4* admin) {
+    const AppContext* ctx = AppContext::instance();
+    const AdminIdentity id = LoadAdminIdentity();
+    updater::UpdaterStartContext start;
+    start.programFolder = ctx->programFolder;
+    start.baseUrl = updater::StationWebConfig().baseUrl;
+    const int county = admin->JudetC->currentIndex();
+    start.arguments = updater::UpdaterArguments(QString::number(kProgramVersion, 'f', 4),
+                                                county >= 0 ? county : CountyPosition(id.judet),
+                                                id.primaria);
+    start.writeUpdater = [](const QString& path) {
+        return WriteResourceFile(QStringLiteral("UPDATE"), QStringLiteral("UPDATE"), path);
+    };
+    updater::StartUpdater(start); // best effort: the run goes on whatever the updater does
 }
 
 // Hints wait five seconds before they appear.
@@ -97,7 +168,8 @@ int main(int argc, char** argv) {
     ConnectCommands(main);
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }});
+                     [] { ExtractMissingFiles(); }, &UpdateHandOver,
+                     [admin] { StartUpdater(admin); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();
