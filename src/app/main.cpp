@@ -14,6 +14,7 @@
 #include "Resources.h"
 #include "Settings.h"
 #include "PerioadaU.h"
+#include "PlusAnexeU.h"
 #include "ReportCommands.h"
 #include "SelLunaU.h"
 #include "SingleInstance.h"
@@ -84,6 +85,8 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+    main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
+    main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
 
     // The AJPIS reports read the working month the main window shows.
     const AjpisMenuSources ajpis{[window] { return window ? window->LunaLucru->text() : QString(); }};
@@ -168,8 +171,11 @@ int main(int argc, char** argv) {
     ConnectCommands(main);
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }, &UpdateHandOver,
-                     [admin] { StartUpdater(admin); }});
+                     [] {
+                         RenewShippedTemplates();
+                         ExtractMissingFiles();
+                     },
+                     &UpdateHandOver, [admin] { StartUpdater(admin); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();
