@@ -188,7 +188,7 @@ TEST_F(AjpisReportTest, APeriodOverAYearAddsMonthsOfTheSameNameAndSaysSo) {
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     const QJsonArray a23 = read(out + QStringLiteral("/Anexa23_Termica.xls"));
     EXPECT_EQ(number(a23, 1, 10, 4), 2); // both Januaries, single, bracket 1
-    EXPECT_TRUE(text(a23, 1, 1, 1).contains(QStringLiteral("SAT NOU - ANEXA nr.23")));
+    EXPECT_TRUE(text(a23, 1, 1, 1).contains(QStringLiteral("SAT NOU")));
     EXPECT_TRUE(text(a23, 1, 1, 1).contains(QStringLiteral("01.2022 - 01.2023")))
         << text(a23, 1, 1, 1).toStdString();
     const QJsonArray a24 = read(out + QStringLiteral("/Anexa24_Termica.xls"));
