@@ -1,5 +1,6 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
 #include "AdminWiring.h"
+#include "AjpisMenu.h"
 #include "CereriU.h"
 #include "AdminSettings.h"
 #include "AppContext.h"
@@ -99,6 +100,11 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::FurnizoriEon, report(&FormatEOnGazTgMures1Click));
     main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
     main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
+
+    // The AJPIS reports read the working month the main window shows.
+    const AjpisMenuSources ajpis{[window] { return window ? window->LunaLucru->text() : QString(); }};
+    main->setCommand(MainCommand::RaportAjpis, [ajpis] { Directiamuncii1Click(ajpis); });
+    main->setCommand(MainCommand::RaportAjpisBacau, [ajpis] { RaportAJPISBACAU1Click(ajpis); });
 }
 
 // Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
