@@ -230,6 +230,10 @@ TEST_F(CliRestoreTest, AnInterruptedRestoreIsPutBackAtTheNextStart) {
 
 TEST_F(CliRestoreTest, TheToolSaysWhatItDidAndRefusesWhatTheProgramRefuses) {
     putBackOld();
+    const auto untouched = FolderState(data());
+    ProcessRun info = RunProgram(cli, {QStringLiteral("--data"), data(), QStringLiteral("info")});
+    EXPECT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_EQ(FolderState(data()), untouched); // not even a lock file
     ProcessRun r = RunProgram(
         cli, {QStringLiteral("--data"), data(), QStringLiteral("backup"), file(QStringLiteral("x.G21"))});
     EXPECT_NE(r.code, 0);
