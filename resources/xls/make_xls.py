@@ -35,6 +35,8 @@ STYLES = """
  <number:date-style style:name="ND"><number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year number:style="long"/></number:date-style>
  <style:style style:name="ce_title" style:family="table-cell"><style:table-cell-properties style:vertical-align="middle"/><style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-size="13pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
  <style:style style:name="ce_sub" style:family="table-cell"><style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-size="10pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
+ <style:style style:name="ce_titlewrap" style:family="table-cell"><style:table-cell-properties fo:wrap-option="wrap" style:vertical-align="middle"/><style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-size="13pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
+ <style:style style:name="ce_subwrap" style:family="table-cell"><style:table-cell-properties fo:wrap-option="wrap" style:vertical-align="middle"/><style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-size="10pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
  <style:style style:name="ce_bold" style:family="table-cell"><style:text-properties fo:font-size="10pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
  <style:style style:name="ce_text" style:family="table-cell"><style:text-properties fo:font-size="10pt" style:font-name="Arial"/></style:style>
  <style:style style:name="ce_wrap" style:family="table-cell"><style:table-cell-properties fo:wrap-option="wrap" style:vertical-align="top"/><style:text-properties fo:font-size="10pt" style:font-name="Arial"/></style:style>
@@ -233,7 +235,7 @@ def stat():
         sh.put(5, 1, "Luna / perioada: #Luna", "ce_sub", span=n)
         sh.put(8, 1, "", "ce_head")
         data_block(sh, 11, heads, markers, styles, head_rows=2,
-                   totals={c: ("int" if c == 8 else "num") for c in sums}, total_label="TOTAL GENERAL")
+                   totals={c: ("int" if c == 8 and name != "Suplimente" else "num") for c in sums}, total_label="TOTAL GENERAL")
         # Column heads take rows 8 and 9 (the head cell spans them visually by height).
         for c in range(1, n + 1):
             sh.put(9, c, "", "ce_head")
@@ -248,7 +250,8 @@ def rap_banci():
     sh = Sheet("Raport", [8, 55, 28, 30, 60, 24, 40, 10])
     sh.put(1, 1, "[UAT]", "ce_bold", span=4)
     sh.put(3, 1, "LISTA PLATILOR PRIN VIRAMENT PENTRU SUPLIMENTELE DE INCALZIRE CU COMBUSTIBILI SOLIZI/LICHIZI",
-           "ce_title", span=7)
+           "ce_titlewrap", span=7)
+    sh.height(3, 15)
     sh.put(4, 1, "Banca: [BANCA]", "ce_sub", span=7)
     sh.put(5, 1, "luna [luna] anul [anul]", "ce_sub", span=7)
     data_block(sh, 8, ["Nr. crt.", "Nume şi prenume", "CNP", "Localitatea", "Adresa", "Suma (lei)", "Cont IBAN"],
@@ -264,12 +267,12 @@ def lista_pers():
     sh.put(1, 1, "LISTA PERSOANELOR BENEFICIARE DE AJUTOARE DE CALDURA", "ce_title", span=7)
     sh.put(2, 3, "la data de", "ce_bold")
     sh.put(2, 4, "=TODAY()", "ce_datebare")
-    cnp = "[.C6]"
-    birth = ("DATE(IF(VALUE(LEFT(%s;1))<3;1900;2000)+VALUE(MID(%s;2;2));VALUE(MID(%s;4;2));VALUE(MID(%s;6;2)))"
-             % (cnp, cnp, cnp, cnp))
+    # The date of birth comes from the report (centuries by the code's first digit); the age
+    # follows it, blank when the code holds no date.
     data_block(sh, 6, ["Nr. crt.", "Nume şi prenume", "CNP", "Venit (lei)", "Calitatea", "Vârsta (ani)",
                        "Data naşterii"],
-               ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE", "=INT((TODAY()-[.G6])/365.25)", "=" + birth],
+               ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE",
+                '=IF([.G6]="";"";INT((TODAY()-[.G6])/365.25))', "#DATAN"],
                [I, T, T, N, T, I, D])
     return [sh]
 
@@ -416,9 +419,11 @@ def trez_anx2():
     sh.put(1, 5, "Anexa nr.2", "ce_bold")
     sh.put(2, 1, "Unitatea administrativ-teritoriala", "ce_bold", span=2)
     sh.put(2, 3, "#UAT", "ce_bold", span=3)
-    sh.put(4, 1, "[Situatia]", "ce_title", span=5)
+    sh.put(4, 1, "[Situatia]", "ce_titlewrap", span=5)
+    sh.height(4, 20)
     sh.put(5, 1, "cu titularii de drepturi cu caracter social, in evidenta si platiti, sau, dupa caz, "
-                 "pentru care se vireaza sumele", "ce_sub", span=5)
+                 "pentru care se vireaza sumele", "ce_subwrap", span=5)
+    sh.height(5, 10)
     sh.put(6, 1, "[data]", "ce_sub", span=5)
     data_block(sh, 9, ["Nr. crt.", "Nume si prenume", "Numar membri familie/copii", "Cod numeric personal",
                        "Plati efectuate in luna raportata (lei)"],

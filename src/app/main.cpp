@@ -13,6 +13,8 @@
 #include "Resources.h"
 #include "Settings.h"
 #include "PerioadaU.h"
+#include "ReportCommands.h"
+#include "SelLunaU.h"
 #include "SingleInstance.h"
 #include "StartupBackup.h"
 #include "TemplateStore.h"
@@ -50,6 +52,29 @@ void ConnectCommands(TForm3* main) {
     TCereriF* list = TCereriF::instance();
     list->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
     main->setCommand(MainCommand::Cereri, [list] { list->ShowList(); });
+    list->setPaymentHandlers(&RunPaymentStatement, &RunPersonsTable);
+
+    // The lists, the bank report and the treasury report, on the window's working month.
+    auto month = [window] { return window ? window->LunaLucru->text() : QString(); };
+    main->setCommand(MainCommand::ListaPersoane, [month] { RunPersonsList(month()); });
+    main->setCommand(MainCommand::SituatiaMembrilor, [month] { RunMembersList(month()); });
+    main->setCommand(MainCommand::ControlRisc, [month] {
+        RunRiskControl(month(), [](QString* paymentMonth, int* year) {
+            TSelLuna* ask = TSelLuna::instance();
+            if (!ask->SelectPaymentMonth(true, false))
+                return false;
+            *paymentMonth = ask->SeasonMonthNumber();
+            *year = ask->year();
+            return true;
+        });
+    });
+    main->setCommand(MainCommand::RaportBanci, [month] { RunBankReport(month()); });
+    main->setCommand(MainCommand::RaportTrezorerie, [window, month] {
+        if (TForm4::instance()->ReportPrerequisites())
+            RunTreasuryReport(month());
+        else if (window)
+            window->MButAdmClick();
+    });
 
     // The administration form carries the entitlement table and the template menu.
     TForm4* admin = TForm4::instance();

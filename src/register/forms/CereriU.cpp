@@ -415,6 +415,8 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
     connect(BitBtn12, &QPushButton::clicked, this, &TCereriF::BitBtn12Click);
     connect(BitBtn13, &QPushButton::clicked, this, &TCereriF::BitBtn13Click);
     connect(BitBtn9, &QPushButton::clicked, this, &TCereriF::BitBtn9Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TCereriF::BitBtn7Click);
+    connect(BitBtn14, &QPushButton::clicked, this, &TCereriF::BitBtn14Click);
     C1AfterScroll();
 }
 
@@ -762,6 +764,29 @@ ExportGrid TCereriF::shownGrid() const
         g.rows << row;
     }
     return g;
+}
+
+void TCereriF::setPaymentHandlers(std::function<void(const QString&)> statement,
+                                  std::function<void(const QString&)> personsTable)
+{
+    statement_ = std::move(statement);
+    personsTable_ = std::move(personsTable);
+    BitBtn7->setEnabled(bool(statement_));
+    BitBtn7->setToolTip(QStringLiteral("Statul de plata al lunii de lucru (Cumulat, Ajutoare, Suplimente)"));
+    BitBtn14->setEnabled(bool(personsTable_));
+    BitBtn14->setToolTip(QStringLiteral("Tabela DBF a persoanelor din cererile lunii de lucru"));
+}
+
+void TCereriF::BitBtn7Click()
+{
+    if (statement_)
+        statement_(workingMonthLabel());
+}
+
+void TCereriF::BitBtn14Click()
+{
+    if (personsTable_)
+        personsTable_(workingMonthLabel());
 }
 
 void TCereriF::BitBtn9Click()

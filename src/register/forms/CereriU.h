@@ -66,6 +66,10 @@ public:
     // The main window's working-month label; by default the stored working month.
     void setWorkingMonthSource(std::function<QString()> source) { workingMonth_ = std::move(source); }
     QString workingMonthLabel() const;
+    // "Situatie Plati" and "Export DBF persoane" belong to the documents; each button works once
+    // its handler is set (it gets the working-month label).
+    void setPaymentHandlers(std::function<void(const QString&)> statement,
+                            std::function<void(const QString&)> personsTable);
 
     // Opens the query, shows the list modally and closes the query when the list closes.
     void ShowList();
@@ -94,6 +98,8 @@ public:
     void BitBtn12Click();     // "Adau&ga cereri din alta luna"
     void BitBtn13Click();     // "Sterge cereri din alta luna"
     void BitBtn9Click();      // "E&xporta tabel"
+    void BitBtn7Click();      // "Situatie Plati"
+    void BitBtn14Click();     // "Export DBF persoane"
 
     TAddLuna* addLuna();
     TNrCereriF* nrCereri();
@@ -139,6 +145,7 @@ private:
     bool open_ = false;
     QString order_ = QStringLiteral("SUBSEMN");
     std::function<QString()> workingMonth_;
+    std::function<void(const QString&)> statement_, personsTable_;
     TAddLuna* addLuna_ = nullptr;
     TNrCereriF* nrCereri_ = nullptr;
     TNrDispozF* nrDispoz_ = nullptr;

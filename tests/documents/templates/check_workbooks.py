@@ -47,7 +47,7 @@ EXPECTED = {
         ("Anexa16Furnizor", 10, ["%NRCRT", "#TITULAR", "#CNP", "#ADRESA", "#FURNE", "#CODCLE", "#PODE",
                                  "#NR_MEMBRI", "#VENITM", "#NR_DISP", "#SUMAE", "#DBF"], {}),
     ],
-    "ListaPers.xls": [("ListaPers", 6, ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE", F, F, "#DBF"], {})],
+    "ListaPers.xls": [("ListaPers", 6, ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE", F, "#DATAN", "#DBF"], {})],
     "SitMem.xls": [("Situatia Membrilor", 5, ["%NRCRT", "#NUMET", "#PRENUMET", "#CNPT", "#NUMEM", "#PRENUMEM",
                                               "#CNPM", "#LOC", "#DBF"], {})],
     "Control.xls": [("CSL", 4, ["%NRCRT", "#TITULAR", "#CNP", "#ADRESA", "#CODTIT", "#NR_MEMBRI", "#VENITM",
