@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
                   many = dir.filePath(QStringLiteral("many.G21"));
     const Measured gz = shell(
         QStringLiteral("gzip -9 -c %1 > '%2'").arg(quoted(files), dir.filePath(QStringLiteral("all.gz"))));
-    const Measured par = inChild([&] { return WriteArchive(files, many); });
+    // What the program does: staging under the tables' locks, then the archive on every core.
+    const Measured par = inChild([&] { return MakeBackupFile(many); });
     const Measured ser = inChild([&] { return WriteArchive(files, one, nullptr, {}, 1); });
     const bool same = QFile(one).size() == QFile(many).size() && [&] {
         QFile a(one), b(many);
