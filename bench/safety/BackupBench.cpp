@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     }();
     std::printf("gzip -9 (one thread)        %7.2f s\n", gz.seconds);
     std::printf("archive, one thread         %7.2f s  peak %ld MiB\n", ser.seconds, ser.peakKiB / 1024);
-    std::printf("archive, all cores          %7.2f s  peak %ld MiB  %.2fx gzip -9 (target 1.8x)\n",
+    std::printf("MakeBackupFile, all cores   %7.2f s  peak %ld MiB  %.2fx gzip -9 (target 1.8x)\n",
                 par.seconds, par.peakKiB / 1024, gz.seconds / par.seconds);
     std::printf("archives byte-identical: %s; archive %.1f MiB, gzip %.1f MiB\n", same ? "yes" : "NO",
                 QFile(many).size() / 1048576.0,
