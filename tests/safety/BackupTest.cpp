@@ -90,6 +90,13 @@ TEST_F(BackupTest, WaitsForAWriterToFinishBeforeCopyingTheTables) {
     EXPECT_TRUE(ok) << failure.detail.toStdString();
     EXPECT_GE(waited, 500);
 
+    // A writer that keeps the table: refused as busy after the wait, the target never made.
+    ASSERT_TRUE(writer->lock(dbf::LockKind::Exclusive, 1000, &error));
+    EXPECT_FALSE(MakeBackupFile(outside(QStringLiteral("busy.G21")), &failure));
+    EXPECT_EQ(failure.text, QStringLiteral("\rBaza de date este ocupata\rde alt calculator!"));
+    EXPECT_FALSE(QFileInfo::exists(outside(QStringLiteral("busy.G21"))));
+    writer->unlock();
+
     // An empty data folder: nothing to save, said as the program says it.
     ClearFolderFiles(data());
     EXPECT_FALSE(MakeBackupFile(outside(QStringLiteral("e.G21")), &failure));
