@@ -302,7 +302,7 @@ def control():
 def annex_list(sheet_name, number, subject, heads, markers, styles, widths, data_row=10, sum_cols=None,
                supplier_sheet=None, intocmit=False):
     """Annexes 14-17: county, mayor, month/year; data row 10; a TOTAL row on the amount."""
-    def one(name, hs, ms, ss, ws):
+    def one(name, hs, ms, ss, ws, sums):
         sh = Sheet(name, ws + [10])
         n = len(hs)
         sh.put(1, 1, "ROMANIA", "ce_bold", span=3)
@@ -313,20 +313,22 @@ def annex_list(sheet_name, number, subject, heads, markers, styles, widths, data
         sh.put(5, 1, "S I T U A T I A", "ce_title", span=n)
         sh.put(6, 1, subject, "ce_sub", span=n)
         sh.put(7, 1, "luna [luna] / anul [anul]", "ce_sub", span=n)
-        data_block(sh, data_row, hs, ms, ss, totals={c: "num" for c in (sum_cols or [n])})
+        data_block(sh, data_row, hs, ms, ss, totals={c: "num" for c in (sums or [n])})
         sign(sh, data_row + 3, left=("Primar,", "[Primar]"))
         if intocmit:
             sign(sh, data_row + 3, right=("Intocmit,", "[Intocmit]"), col_right=n - 2)
         return sh
 
-    sheets = [one(sheet_name, heads, markers, styles, widths)]
+    sheets = [one(sheet_name, heads, markers, styles, widths, sum_cols)]
     if supplier_sheet:
         name, pos, head, marker = supplier_sheet
         h = heads[:pos] + [head] + heads[pos:]
         m = markers[:pos] + [marker] + markers[pos:]
         s = styles[:pos] + [T] + styles[pos:]
         w = widths[:pos] + [36] + widths[pos:]
-        sheets.append(one(name, h, m, s, w))
+        # The supplier column moves every later column one to the right, and its totals with them.
+        sums = [c + 1 if c > pos else c for c in sum_cols] if sum_cols else None
+        sheets.append(one(name, h, m, s, w, sums))
     return sheets
 
 
@@ -554,8 +556,10 @@ def anexa22():
 
 
 def anexa23_24(number, what):
-    sh = Sheet("Anexa %d" % number, [24, 8, 26] + [16] * 11 + [18])
-    sh.put(1, 1, "Primăria [UAT] - ANEXA nr.%d" % number, "ce_bold", span=8)
+    sh = Sheet("Anexa %d" % number, [20, 8, 32] + [16] * 11 + [18])
+    sh.put(1, 1, "Primăria [UAT]", "ce_bold", span=8)
+    # The summation reads the annex number from the last two characters of O1.
+    sh.put(1, 15, "ANEXA Nr.%d" % number, "ce_bold")
     sh.put(2, 1, "SITUAŢIA %s, pe luni şi tranşe de venit" % what, "ce_title", span=15)
     sh.put(4, 1, "[TIPS]", "ce_sub", span=15)
     for c, h in enumerate(["Luna", "", "Categoria"], 1):
@@ -576,7 +580,12 @@ def anexa23_24(number, what):
             sh.put(r, 2, m if k == 0 else "", "ce_int" if k == 0 else "ce_data")
             sh.put(r, 3, cat, "ce_data")
             for c in range(4, 15):
-                sh.put(r, c, 0, "ce_int")
+                # Bracket 11 is for single persons only and bracket 10 for families only: the
+                # report never writes those cells, so they stay blank (and blank in a summation).
+                if (k == 0 and c == 14) or (k == 1 and c == 13):
+                    sh.put(r, c, "", "ce_data")
+                else:
+                    sh.put(r, c, 0, "ce_int")
             sh.put(r, 15, "=SUM(%s:%s)" % (ref(r, 4), ref(r, 14)), "ce_totint")
     sh.put(33, 1, "TOTAL", "ce_total", span=3)
     for c in range(4, 16):

@@ -13,6 +13,7 @@
 #include "Resources.h"
 #include "Settings.h"
 #include "PerioadaU.h"
+#include "PlusAnexeU.h"
 #include "ReportCommands.h"
 #include "SelLunaU.h"
 #include "SingleInstance.h"
@@ -86,6 +87,8 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
     main->setBackupDialog([] { return TForm21::instance()->ShowBackupDialog(); });
+    main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
+    main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
 }
 
 // Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
@@ -166,9 +169,13 @@ int main(int argc, char** argv) {
     TForm21::instance();
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }, &UpdateHandOver,
-                     [admin] { StartUpdater(admin); }, &OpenStartupBackup, &EnterRunDataFolder,
-                     &AskEndOfRunBackup, [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
+                     [] {
+                         RenewShippedTemplates();
+                         ExtractMissingFiles();
+                     },
+                     &UpdateHandOver, [admin] { StartUpdater(admin); }, &OpenStartupBackup, &EnterRunDataFolder,
+                     &AskEndOfRunBackup,
+                     [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

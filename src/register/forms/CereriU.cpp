@@ -312,7 +312,7 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
     AnchAdd = button(QStringLiteral("AnchAdd"), QStringLiteral("Adauga"), QStyle::SP_FileIcon);
     AnchShow = button(QStringLiteral("AnchShow"), QStringLiteral("Arata"), QStyle::SP_FileIcon);
     AnchDel = button(QStringLiteral("AnchDel"), QStringLiteral("Sterge"), QStyle::SP_FileIcon);
-    for (QPushButton* b : {ListCerere, DispAp, BitBtn10, BitBtn7, BitBtn14, AnchAdd, AnchShow, AnchDel}) {
+    for (QPushButton* b : {BitBtn7, BitBtn14}) {
         b->setEnabled(false);
         b->setToolTip(kLaterDocuments);
     }
@@ -417,6 +417,7 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
     connect(BitBtn9, &QPushButton::clicked, this, &TCereriF::BitBtn9Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TCereriF::BitBtn7Click);
     connect(BitBtn14, &QPushButton::clicked, this, &TCereriF::BitBtn14Click);
+    connectDocuments();
     C1AfterScroll();
 }
 
@@ -580,7 +581,8 @@ void TCereriF::C1AfterScroll()
     const bool rows = open_ && model_->rowCount() > 0;
     EditCerereB->setEnabled(rows);
     DelCerereB->setEnabled(rows);
-    // "Listeaza cerere" and the inquiry buttons follow the same rule once their documents land.
+    for (QPushButton* b : {ListCerere, AnchAdd, AnchShow, AnchDel})
+        b->setEnabled(rows);
 }
 
 bool TCereriF::listHasRows(QPushButton* button)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApplicationsList.h"
+#include "Decisions.h"
 #include "GridExport.h"
 
 #include <QAbstractTableModel>
@@ -12,10 +13,14 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 class BandedHeader;
 class TAddLuna;
+class TAlegeCere;
+class TAlegeNrDisp;
+class TListDispF;
 class TExportTabelF;
 class TNrCereriF;
 class TNrDispozF;
@@ -100,11 +105,21 @@ public:
     void BitBtn9Click();      // "E&xporta tabel"
     void BitBtn7Click();      // "Situatie Plati"
     void BitBtn14Click();     // "Export DBF persoane"
+    // The documents (CereriDocuments.cpp).
+    void ListDisp(DecisionKind kind);  // the four items of "Listeaza Dispozitii"
+    void ListeazaDispCum();            // "Dispozitie Unica de Stabilire"
+    void BitBtn10Click();              // "Listeaza Re&ferate"
+    void ListCereBClick(ApplicationDocument which); // "Anexa 1", "Anexa 2 ...", "Adauga"
+    void AnchShowClick();              // "Arata"
+    void AnchDelClick();               // "Sterge"
 
     TAddLuna* addLuna();
     TNrCereriF* nrCereri();
     TNrDispozF* nrDispoz();
     TExportTabelF* exportDialog();
+    TListDispF* listDisp();
+    TAlegeNrDisp* alegeNrDisp();
+    TAlegeCere* alegeCere();
     ApplicationsModel* model() const { return model_; }
 
     QTableView* SMDBGrid1 = nullptr;
@@ -128,6 +143,8 @@ public:
     QPushButton* AnchAdd = nullptr;
     QPushButton* AnchShow = nullptr;
     QPushButton* AnchDel = nullptr;
+    QMenu* PopupMenu1 = nullptr; // decisions, under "Listeaza Dispozitii"
+    QMenu* PopupMenu2 = nullptr; // application forms, under "Listeaza cerere"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,6 +157,7 @@ private:
     QString currentText(const QString& field) const;
     QVariant currentValue(const QString& field) const;
     void fitColumns();
+    void connectDocuments();
 
     ApplicationsModel* model_ = nullptr;
     bool open_ = false;
@@ -150,4 +168,7 @@ private:
     TNrCereriF* nrCereri_ = nullptr;
     TNrDispozF* nrDispoz_ = nullptr;
     TExportTabelF* export_ = nullptr;
+    TListDispF* listDisp_ = nullptr;
+    TAlegeNrDisp* alegeNrDisp_ = nullptr;
+    TAlegeCere* alegeCere_ = nullptr;
 };
