@@ -19,10 +19,12 @@
 #include "ReportCommands.h"
 #include "SelLunaU.h"
 #include "SingleInstance.h"
+#include "StartupBackup.h"
 #include "TemplateStore.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "Unit6.h"
 #include "Unit7.h"
 #include "Upgrade.h"
 
@@ -86,6 +88,7 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+    main->setBackupDialog([] { return TForm21::instance()->ShowBackupDialog(); });
 
     // Reports and exports: the report prerequisites check, then the command with the working month.
     const auto report = [window, admin](void (*command)(const QString&)) {
@@ -182,13 +185,16 @@ int main(int argc, char** argv) {
     TContor::instance();
     TErori::instance();
     ConnectCommands(main);
+    TForm21::instance();
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
                      [] {
                          RenewShippedTemplates();
                          ExtractMissingFiles();
                      },
-                     &UpdateHandOver, [admin] { StartUpdater(admin); }});
+                     &UpdateHandOver, [admin] { StartUpdater(admin); }, &OpenStartupBackup, &EnterRunDataFolder,
+                     &AskEndOfRunBackup,
+                     [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();
