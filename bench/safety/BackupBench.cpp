@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
                   many = dir.filePath(QStringLiteral("many.G21"));
     const Measured gz = shell(
         QStringLiteral("gzip -9 -c %1 > '%2'").arg(quoted(files), dir.filePath(QStringLiteral("all.gz"))));
-    const Measured par = inChild([&] { return WriteArchive(files, many); });
+    // What the program does: staging under the tables' locks, then the archive on every core.
+    const Measured par = inChild([&] { return MakeBackupFile(many); });
     const Measured ser = inChild([&] { return WriteArchive(files, one, nullptr, {}, 1); });
     const bool same = QFile(one).size() == QFile(many).size() && [&] {
         QFile a(one), b(many);
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
     }();
     std::printf("gzip -9 (one thread)        %7.2f s\n", gz.seconds);
     std::printf("archive, one thread         %7.2f s  peak %ld MiB\n", ser.seconds, ser.peakKiB / 1024);
-    std::printf("archive, all cores          %7.2f s  peak %ld MiB  %.2fx gzip -9 (target 1.8x)\n",
+    std::printf("MakeBackupFile, all cores   %7.2f s  peak %ld MiB  %.2fx gzip -9 (target 1.8x)\n",
                 par.seconds, par.peakKiB / 1024, gz.seconds / par.seconds);
     std::printf("archives byte-identical: %s; archive %.1f MiB, gzip %.1f MiB\n", same ? "yes" : "NO",
                 QFile(many).size() / 1048576.0,

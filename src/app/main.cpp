@@ -1,10 +1,12 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
 #include "AdminWiring.h"
+#include "AjpisMenu.h"
 #include "CereriU.h"
 #include "AdminSettings.h"
 #include "AppContext.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
+#include "ExportHandlers.h"
 #include "HttpDownload.h"
 #include "HandOver.h"
 #include "MainIcons.h"
@@ -15,6 +17,9 @@
 #include "Resources.h"
 #include "Settings.h"
 #include "PerioadaU.h"
+#include "PlusAnexeU.h"
+#include "ReportCommands.h"
+#include "SelLunaU.h"
 #include "SingleInstance.h"
 #include "StartupBackup.h"
 #include "TemplateStore.h"
@@ -83,6 +88,29 @@ void ConnectCommands(TForm3* main) {
     TCereriF* list = TCereriF::instance();
     list->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
     main->setCommand(MainCommand::Cereri, [list] { list->ShowList(); });
+    list->setPaymentHandlers(&RunPaymentStatement, &RunPersonsTable);
+
+    // The lists, the bank report and the treasury report, on the window's working month.
+    auto month = [window] { return window ? window->LunaLucru->text() : QString(); };
+    main->setCommand(MainCommand::ListaPersoane, [month] { RunPersonsList(month()); });
+    main->setCommand(MainCommand::SituatiaMembrilor, [month] { RunMembersList(month()); });
+    main->setCommand(MainCommand::ControlRisc, [month] {
+        RunRiskControl(month(), [](QString* paymentMonth, int* year) {
+            TSelLuna* ask = TSelLuna::instance();
+            if (!ask->SelectPaymentMonth(true, false))
+                return false;
+            *paymentMonth = ask->SeasonMonthNumber();
+            *year = ask->year();
+            return true;
+        });
+    });
+    main->setCommand(MainCommand::RaportBanci, [month] { RunBankReport(month()); });
+    main->setCommand(MainCommand::RaportTrezorerie, [window, month] {
+        if (TForm4::instance()->ReportPrerequisites())
+            RunTreasuryReport(month());
+        else if (window)
+            window->MButAdmClick();
+    });
 
     // The administration form carries the entitlement table and the template menu.
     TForm4* admin = TForm4::instance();
@@ -94,6 +122,25 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
     main->setBackupDialog([] { return TForm21::instance()->ShowBackupDialog(); });
+
+    // Reports and exports: the report prerequisites check, then the command with the working month.
+    const auto report = [window, admin](void (*command)(const QString&)) {
+        return [window, admin, command] {
+            if (window && admin->ReportPrerequisites())
+                command(window->LunaLucru->text());
+        };
+    };
+    main->setCommand(MainCommand::ExportAnpisXml, report(&ExportDateANPISXML1Click));
+    main->setCommand(MainCommand::FormularF2201, report(&FormularulF2201ANAFXML1Click));
+    main->setCommand(MainCommand::FurnizoriAjpis, report(&RapFurnAJPISBClick));
+    main->setCommand(MainCommand::FurnizoriEon, report(&FormatEOnGazTgMures1Click));
+    main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
+    main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
+
+    // The AJPIS reports read the working month the main window shows.
+    const AjpisMenuSources ajpis{[window] { return window ? window->LunaLucru->text() : QString(); }};
+    main->setCommand(MainCommand::RaportAjpis, [ajpis] { Directiamuncii1Click(ajpis); });
+    main->setCommand(MainCommand::RaportAjpisBacau, [ajpis] { RaportAJPISBACAU1Click(ajpis); });
     ConnectRemoteBackup(main);
 }
 
@@ -175,9 +222,13 @@ int main(int argc, char** argv) {
     TForm21::instance();
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }, &UpdateHandOver,
-                     [admin] { StartUpdater(admin); }, &OpenStartupBackup, &EnterRunDataFolder,
-                     &AskEndOfRunBackup, [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
+                     [] {
+                         RenewShippedTemplates();
+                         ExtractMissingFiles();
+                     },
+                     &UpdateHandOver, [admin] { StartUpdater(admin); }, &OpenStartupBackup, &EnterRunDataFolder,
+                     &AskEndOfRunBackup,
+                     [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

@@ -85,8 +85,9 @@ QStringList filesToSetAside(const QString& folder, const QStringList& incoming) 
     return names;
 }
 
-const char* const kMarker =
-    "stare"; // the stage reached: 1 old files going aside, 2 new files going in, 3 done
+// The stage a restore reached: 1 old files going aside, 2 new files going in, 3 every new file in
+// place (the old ones still to go to DataBAK), 4 DataBAK emptied and receiving them.
+const char* const kMarker = "stare";
 const char* const kNewList = "noi.lst"; // names of the restored files, one a line
 
 void crashPoint() {
@@ -147,7 +148,8 @@ bool CheckRegisterFolder(const QString& folder, QString* error) {
     return true;
 }
 
-QString StageDataFolder(const QString& dataFolder, QString* error) {
+QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
+    if (busy) *busy = false;
     const QStringList names = ListDataFiles(dataFolder);
     if (names.isEmpty()) {
         setError(error, QStringLiteral("Dosarul de date %1 nu contine fisiere.").arg(native(dataFolder)));
@@ -183,6 +185,7 @@ QString StageDataFolder(const QString& dataFolder, QString* error) {
         if (!file->lock(dbf::LockKind::Shared, dbf::kDefaultBusyTimeoutMs * 2, &why)) {
             DeleteFolder(staging);
             setError(error, why);
+            if (busy) *busy = true;
             return {};
         }
         if (QFileInfo::exists(dbf::journalPathFor(data.filePath(name)))) {
@@ -215,8 +218,12 @@ bool MakeBackupFile(const QString& target, SafetyMessage* failure, const BackupP
                     QStringLiteral("Contextul programului lipseste."));
     phase(progress, QStringLiteral("Pregatesc datele..."));
     QString why;
-    const QString staging = StageDataFolder(c->dataFolder, &why);
-    if (staging.isEmpty()) return fail(QStringLiteral("Nu pot scrie pe harddisk!!"), why);
+    bool busy = false;
+    const QString staging = StageDataFolder(c->dataFolder, &why, &busy);
+    if (staging.isEmpty())
+        return fail(busy ? QStringLiteral("\rBaza de date este ocupata\rde alt calculator!")
+                         : QStringLiteral("Nu pot scrie pe harddisk!!"),
+                    why);
     const QStringList names = ListDataFiles(staging);
     QStringList files;
     for (const QString& name : names)
@@ -265,13 +272,19 @@ bool RecoverInterruptedRestore(const QString& dataFolder, const QString& backupF
         for (const QString& name : oldDir.entryList(QDir::Files | QDir::Hidden | QDir::System))
             ok = RenameReplacing(oldDir.filePath(name), data.filePath(name)) && ok;
         SyncFolder(dataFolder);
-    } else if (stage == "3") {
-        // Every new file is in place: only the copy of the old ones into DataBAK was left.
-        if (!backupFolder.isEmpty() && QDir().mkpath(backupFolder)) {
+    } else if (stage == "3" || stage == "4") {
+        // Every new file is in place: only the move of the old ones into DataBAK was left. DataBAK
+        // is emptied once (stage 4 records that), so a move cut short resumes without losing any.
+        if (backupFolder.isEmpty() || !QDir().mkpath(backupFolder))
+            return true; // the data folder is whole; the old files wait in the work folder
+        if (stage == "3") {
             ClearFolderFiles(backupFolder);
-            for (const QString& name : oldDir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-                moveFile(oldDir.filePath(name), QDir(backupFolder).filePath(name));
+            writeMarker(w.filePath(QLatin1String(kMarker)), "4");
         }
+        bool moved = true;
+        for (const QString& name : oldDir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            moved = moveFile(oldDir.filePath(name), QDir(backupFolder).filePath(name)) && moved;
+        if (!moved) return true; // tried again at the next start
     }
     // No marker: only the staging of the new files had begun; the data folder was never touched.
     if (!ok) {
@@ -389,9 +402,6 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
     crashPoint();
     if (!ok) {
         // Put back what was there: the same steps a later start takes after a crash.
-        if (QFileInfo::exists(w.filePath(QLatin1String(kMarker))) &&
-            readMarker(w.filePath(QLatin1String(kMarker))).trimmed() == "3")
-            writeMarker(w.filePath(QLatin1String(kMarker)), "2");
         RecoverInterruptedRestore(dataFolder, backupFolder, nullptr);
         reopen();
         return fail(title, QStringLiteral("Restaurare esuata!"),

@@ -33,9 +33,9 @@ bool CheckRegisterFolder(const QString& folder, QString* error = nullptr);
 // A fresh NewTempDir("SaveRA") holding a copy of the listed files of dataFolder. The tables are
 // copied while this process holds the shared lock of each (all at once), so a commit another
 // workstation is making is never copied half-written; a table with a writer's unfinished journal
-// is refused. Empty (with the reason) when the folder lists no file or a copy fails; a staging
-// folder that was made is then removed.
-QString StageDataFolder(const QString& dataFolder, QString* error = nullptr);
+// is refused. Empty (with the reason) when the folder lists no file, a table stays locked by a
+// writer (busy, when given, is then true) or a copy fails; a staging folder made is then removed.
+QString StageDataFolder(const QString& dataFolder, QString* error = nullptr, bool* busy = nullptr);
 
 // Archives the run's data folder into target: staging, DetachIndex on every table copy, the
 // archive written beside target and renamed over it (an existing target stays whole until then).

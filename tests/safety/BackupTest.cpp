@@ -90,6 +90,13 @@ TEST_F(BackupTest, WaitsForAWriterToFinishBeforeCopyingTheTables) {
     EXPECT_TRUE(ok) << failure.detail.toStdString();
     EXPECT_GE(waited, 500);
 
+    // A writer that keeps the table: refused as busy after the wait, the target never made.
+    ASSERT_TRUE(writer->lock(dbf::LockKind::Exclusive, 1000, &error));
+    EXPECT_FALSE(MakeBackupFile(outside(QStringLiteral("busy.G21")), &failure));
+    EXPECT_EQ(failure.text, QStringLiteral("\rBaza de date este ocupata\rde alt calculator!"));
+    EXPECT_FALSE(QFileInfo::exists(outside(QStringLiteral("busy.G21"))));
+    writer->unlock();
+
     // An empty data folder: nothing to save, said as the program says it.
     ClearFolderFiles(data());
     EXPECT_FALSE(MakeBackupFile(outside(QStringLiteral("e.G21")), &failure));
@@ -230,6 +237,10 @@ TEST_F(CliRestoreTest, AnInterruptedRestoreIsPutBackAtTheNextStart) {
 
 TEST_F(CliRestoreTest, TheToolSaysWhatItDidAndRefusesWhatTheProgramRefuses) {
     putBackOld();
+    const auto untouched = FolderState(data());
+    ProcessRun info = RunProgram(cli, {QStringLiteral("--data"), data(), QStringLiteral("info")});
+    EXPECT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_EQ(FolderState(data()), untouched); // not even a lock file
     ProcessRun r = RunProgram(
         cli, {QStringLiteral("--data"), data(), QStringLiteral("backup"), file(QStringLiteral("x.G21"))});
     EXPECT_NE(r.code, 0);

@@ -118,6 +118,29 @@ TEST_F(SafetyForms, AStartWithABackupWorksOnACopyAndSavesBackIntoIt) {
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("prog/Temp")));
 }
 
+TEST_F(SafetyForms, AFailedSaveBackKeepsTheChangesOutsideTheTemporaryFolder) {
+    const QString archive = makeBackup("Salvare_2.G21");
+    auto start = makeStart(tmp.filePath("prog"), {archive});
+    ASSERT_TRUE(start->PrepareRun());
+    ASSERT_TRUE(start->context()->db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (78, 'Schimbare')"));
+    const QByteArray before = ReadBytes(archive);
+    QDir().mkpath(tmp.filePath(".Salvare_2.G21.tmp")); // the new archive cannot be written beside the old
+    start->mainWindow()->Unlock();
+    Seams::pushAnswers({kResDa, kResOk});
+    runAndClose(*start);
+    start->FinishRun();
+    ASSERT_EQ(Seams::messages().size(), 2);
+    EXPECT_EQ(Seams::messages()[1].title, "Salvare automata");
+    EXPECT_EQ(Seams::messages()[1].text, "\rEroare la salvare!\rModificarile sunt in dosarul Nesalvate.");
+    EXPECT_EQ(ReadBytes(archive), before);
+    const QStringList kept =
+        QDir(tmp.filePath("prog/Nesalvate")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].startsWith("Salvare_2_"));
+    EXPECT_EQ(rows(tmp.filePath("prog/Nesalvate/") + kept[0], "SELECT SUBSEMN FROM Cereri"),
+              QStringList{"Schimbare"});
+}
+
 TEST_F(SafetyForms, ABackupThatCannotBeOpenedEndsTheRunAndStaysAsItWas) {
     const QString archive = makeBackup("Stricata.G21");
     QByteArray cut = ReadBytes(archive);

@@ -8,6 +8,7 @@
 #include "NetFolder.h"
 #include "Seams.h"
 #include "Settings.h"
+#include "Unit6.h"
 #include "Unit7.h"
 
 #include <QApplication>
@@ -21,22 +22,6 @@ namespace {
 
 QString g_originalProgramFolder; // the program folder before an opened backup replaced it
 
-BackupProgress progressWindow() {
-    BackupProgress p;
-    p.phase = [](const QString& caption) {
-        TContor* c = TContor::instance();
-        c->Descr->setText(caption);
-        c->ShowProgress();
-    };
-    p.step = [](int position, int total) {
-        TContor* c = TContor::instance();
-        c->Bar->setMaximum(std::max(1, total));
-        c->Bar->setValue(std::min(position, total));
-        if (c->isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    return p;
-}
-
 } // namespace
 
 bool OpenStartupBackup(AppContext& ctx, const QString& archive) {
@@ -49,7 +34,7 @@ bool OpenStartupBackup(AppContext& ctx, const QString& archive) {
         ctx.localDataFolder = ctx.dataFolder = folder + QStringLiteral("/Data");
         ctx.openedBackup = archive;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        ok = OpenBackupFile(archive, ctx.dataFolder, &why, progressWindow());
+        ok = OpenBackupFile(archive, ctx.dataFolder, &why, BackupProgressWindow());
         TContor::instance()->HideProgress();
         QApplication::restoreOverrideCursor();
         if (ok && !CheckRegisterFolder(ctx.dataFolder, &why)) ok = false;
@@ -113,7 +98,7 @@ void SetEndOfRunRemoteSend(std::function<void(const QString& file)> send) { g_re
 
 bool SaveEndOfRunBackup(AppContext& ctx, const QString& target) {
     SafetyMessage failure;
-    const bool ok = MakeBackupFile(target, &failure, progressWindow());
+    const bool ok = MakeBackupFile(target, &failure, BackupProgressWindow());
     TContor::instance()->HideProgress();
     if (ok) {
         if (g_remoteSend && TErori::Mesaj(QStringLiteral("Copie la Distanta"),

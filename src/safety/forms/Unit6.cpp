@@ -23,21 +23,9 @@ namespace {
 
 const QString kFilter = QStringLiteral("Salvare Termiva (*.G21)");
 
-// The progress window through a backup: each stage's caption, the bar over the entries.
-BackupProgress progressWindow() {
-    BackupProgress p;
-    p.phase = [](const QString& caption) {
-        TContor* c = TContor::instance();
-        c->Descr->setText(caption);
-        c->ShowProgress();
-    };
-    p.step = [](int position, int total) {
-        TContor* c = TContor::instance();
-        c->Bar->setMaximum(std::max(1, total));
-        c->Bar->setValue(std::min(position, total));
-        if (c->isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    return p;
+// A failure as the message box shows it (the system's reason is for the tool and the tests).
+void showFailure(const SafetyMessage& failure) {
+    TErori::Mesaj(failure.title, failure.text, kMsgError, kBtnOk);
 }
 
 QPushButton* bigButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon,
@@ -52,6 +40,22 @@ QPushButton* bigButton(QWidget* parent, const char* name, const QString& text, Q
 }
 
 } // namespace
+
+BackupProgress BackupProgressWindow() {
+    BackupProgress p;
+    p.phase = [](const QString& caption) {
+        TContor* c = TContor::instance();
+        c->Descr->setText(caption);
+        c->ShowProgress();
+    };
+    p.step = [](int position, int total) {
+        TContor* c = TContor::instance();
+        c->Bar->setMaximum(std::max(1, total));
+        c->Bar->setValue(std::min(position, total));
+        if (c->isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    return p;
+}
 
 TForm21* TForm21::instance() {
     static TForm21* form = new TForm21;
@@ -149,13 +153,10 @@ void TForm21::SaveDate() {
         return;
     hide();
     SafetyMessage failure;
-    const bool ok = MakeBackupFile(target, &failure, progressWindow());
+    const bool ok = MakeBackupFile(target, &failure, BackupProgressWindow());
     TContor::instance()->HideProgress();
     if (!ok) {
-        TErori::Mesaj(failure.title,
-                      failure.text +
-                          (failure.detail.isEmpty() ? QString() : QStringLiteral("\r") + failure.detail),
-                      kMsgError, kBtnOk);
+        showFailure(failure);
         reject();
         return;
     }
@@ -188,13 +189,10 @@ void TForm21::LoadDate() {
 
 bool TForm21::RestoreBackup(const QString& archive) {
     SafetyMessage failure;
-    const bool ok = ::RestoreBackup(archive, &failure, progressWindow());
+    const bool ok = ::RestoreBackup(archive, &failure, BackupProgressWindow());
     TContor::instance()->HideProgress();
     if (!ok) {
-        TErori::Mesaj(failure.title,
-                      failure.text +
-                          (failure.detail.isEmpty() ? QString() : QStringLiteral("\r") + failure.detail),
-                      kMsgError, kBtnOk);
+        showFailure(failure);
         return false;
     }
     TErori::Mesaj(QStringLiteral("Informatie"),

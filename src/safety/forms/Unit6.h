@@ -1,12 +1,17 @@
 // TForm21: the backup dialog "Copie - inlocuieste baza de date" (save a copy, restore a copy, remote copies).
 #pragma once
 
+#include "Backup.h"
+
 #include <QDialog>
 
 #include <functional>
 
 class QLabel;
 class QPushButton;
+
+// The progress window through a backup: each stage's caption, the bar over the entries.
+BackupProgress BackupProgressWindow();
 
 class TForm21 final : public QDialog {
     Q_OBJECT
