@@ -6,11 +6,13 @@
 #include "AppContext.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
-#include "Download.h"
 #include "ExportHandlers.h"
+#include "HttpDownload.h"
 #include "HandOver.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
+#include "NetU.h"
+#include "SugestiiU.h"
 #include "PackageSignature.h"
 #include "Resources.h"
 #include "Settings.h"
@@ -40,6 +42,37 @@
 #include <QToolTip>
 
 namespace {
+
+// The remote backup client and the suggestions book; with no web server set for the workstation
+// the backup dialog's remote button stays off and the forms say why.
+void ConnectRemoteBackup(TForm3* main) {
+    auto identity = [] {
+        const AdminIdentity id = LoadAdminIdentity();
+        return std::pair<QString, QString>(id.primaria, id.judet);
+    };
+    TNetF* remote = TNetF::instance();
+    remote->setIdentity(identity);
+    // A downloaded copy is restored only through the backup dialog's restore, with its guards,
+    // and never over an opened backup file.
+    remote->setRestore([](const QString& archive) {
+        if (!AppContext::instance()->openedBackup.isEmpty()) {
+            TErori::Mesaj(QStringLiteral("Incarcare date"),
+                          QStringLiteral("\rNu se poate restaura o salvare cand lucrati intr-o salvare deschisa."),
+                          kMsgError, kBtnOk);
+            return false;
+        }
+        return TForm21::instance()->RestoreBackup(archive);
+    });
+    TSugestii* book = TSugestii::instance();
+    book->setIdentity(identity);
+    main->setCommand(MainCommand::Sugestii, [book] { book->ShowSuggestions(); });
+    if (net::StationWebConfig().baseUrl.isEmpty())
+        return;
+    TForm21* backup = TForm21::instance();
+    backup->setRemoteClient([remote] { remote->ShowRemoteBackup(QString()); });
+    backup->setRemoteSend([remote](const QString& file) { remote->ShowRemoteBackup(file); });
+    SetEndOfRunRemoteSend([remote](const QString& file) { remote->ShowRemoteBackup(file); });
+}
 
 // Binds the main window's commands to the forms of this build.
 void ConnectCommands(TForm3* main) {
@@ -108,6 +141,7 @@ void ConnectCommands(TForm3* main) {
     const AjpisMenuSources ajpis{[window] { return window ? window->LunaLucru->text() : QString(); }};
     main->setCommand(MainCommand::RaportAjpis, [ajpis] { Directiamuncii1Click(ajpis); });
     main->setCommand(MainCommand::RaportAjpisBacau, [ajpis] { RaportAJPISBACAU1Click(ajpis); });
+    ConnectRemoteBackup(main);
 }
 
 // Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
@@ -136,7 +170,7 @@ void StartUpdater(const TForm4* admin) {
     const AdminIdentity id = LoadAdminIdentity();
     updater::UpdaterStartContext start;
     start.programFolder = ctx->programFolder;
-    start.baseUrl = updater::StationWebConfig().baseUrl;
+    start.baseUrl = net::StationWebConfig().baseUrl;
     const int county = admin->JudetC->currentIndex();
     start.arguments = updater::UpdaterArguments(QString::number(kProgramVersion, 'f', 4),
                                                 county >= 0 ? county : CountyPosition(id.judet),

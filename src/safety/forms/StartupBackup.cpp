@@ -90,11 +90,23 @@ QString AskEndOfRunBackup(AppContext& ctx, bool unlocked) {
     return NextAutomaticBackupName(clean, Seams::Today());
 }
 
+namespace {
+std::function<void(const QString&)> g_remoteSend;
+} // namespace
+
+void SetEndOfRunRemoteSend(std::function<void(const QString& file)> send) { g_remoteSend = std::move(send); }
+
 bool SaveEndOfRunBackup(AppContext& ctx, const QString& target) {
     SafetyMessage failure;
     const bool ok = MakeBackupFile(target, &failure, BackupProgressWindow());
     TContor::instance()->HideProgress();
-    if (ok) return true; // the remote-server question comes with the remote-backup client
+    if (ok) {
+        if (g_remoteSend && TErori::Mesaj(QStringLiteral("Copie la Distanta"),
+                                          QStringLiteral("\rDoriti sa transmiteti salvarea si pe Server?"),
+                                          kMsgConfirm, kBtnDa | kBtnNu) == kResDa)
+            g_remoteSend(target);
+        return true;
+    }
     QString text = QStringLiteral("\rEroare la salvare!");
     if (!ctx.openedBackup.isEmpty() && !g_originalProgramFolder.isEmpty()) {
         // The changes live only in the unpacked copy, which the temporary folder would take along.

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class AppContext;
 
 // Step 9 of the start-up for an existing .G21 argument: the program folder becomes a fresh
@@ -26,9 +28,11 @@ QString AskEndOfRunBackup(AppContext& context, bool unlocked);
 
 // Writes the backup into target (beside it, then renamed over it). A failure shows "Eroare la
 // salvare!"; when a backup was open its unpacked copy is then moved out of the temporary folder
-// (program folder/Nesalvate/...) and the message says where. The remote-server question is not
-// asked until the remote-backup client exists (answered "Nu").
+// (program folder/Nesalvate/...) and the message says where. After a save the remote-server
+// question is asked when a remote sender is set (SetEndOfRunRemoteSend).
 bool SaveEndOfRunBackup(AppContext& context, const QString& target);
+// The remote-backup client's upload of a file just saved; none: the question is not asked.
+void SetEndOfRunRemoteSend(std::function<void(const QString& file)> send);
 
 // The name of the next automatic backup in folder for the day: ddMMyyyy_n.G21, n from 0.
 QString NextAutomaticBackupName(const QString& folder, const QDate& day);

@@ -205,6 +205,9 @@ bool TForm21::RestoreBackup(const QString& archive) {
 void TForm21::ServButClick() {
     if (!remoteClient_) return;
     hide();
-    remoteClient_();
-    reject();
+    remoteClient_(); // may restore a downloaded copy through RestoreBackup
+    if (restored_)
+        accept();
+    else
+        reject();
 }
