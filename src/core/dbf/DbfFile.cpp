@@ -99,7 +99,14 @@ DbfFile::~DbfFile()
 std::unique_ptr<DbfFile> DbfFile::open(const QString& path, bool writable, QString* error)
 {
     const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Only a regular file: opening a FIFO for reading waits for a writer forever, a device may
+    // do anything. Checked before the open, and again on the descriptor (the path may change).
+    struct stat st;
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fail(error, QStringLiteral("%1 nu este un fisier obisnuit.").arg(shown(path)));
+        return nullptr;
+    }
+    int fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT)
             fail(error, QStringLiteral("Tabela %1 nu exista.").arg(shown(path)));
@@ -111,11 +118,11 @@ std::unique_ptr<DbfFile> DbfFile::open(const QString& path, bool writable, QStri
     file->fd_ = fd;
     file->path_ = path;
     file->writable_ = writable;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         fail(error, QStringLiteral("%1 nu este un fisier obisnuit.").arg(shown(path)));
         return nullptr;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file->refresh(error))
         return nullptr;
     return file;
@@ -225,9 +232,12 @@ bool DbfFile::writeRecordCount(quint32 count, QString* error)
         b[3 + i] = char((count >> (8 * i)) & 0xFF);
     if (!writeAt(1, b, 7, error))
         return false;
+    // The end marker goes after the last record. Nothing beyond it is cut: bytes there were
+    // written by someone else (a record another program appended and has not counted yet is
+    // refused earlier, by the writer, see holdsUncountedRecords).
     const qint64 end = header_.recordOffset(count);
     const char eof = 0x1A;
-    if (!writeAt(end, &eof, 1, error) || !truncate(end + 1, error))
+    if (!writeAt(end, &eof, 1, error))
         return false;
     header_.headerRecordCount = count;
     header_.recordCount = count;
@@ -246,6 +256,21 @@ void DbfFile::noteOwnWrite()
     }
 }
 
+namespace {
+
+bool setRange(int fd, short type, qint64 start, qint64 len)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = off_t(len);
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+} // namespace
+
 bool DbfFile::lock(LockKind kind, int timeoutMs, QString* error)
 {
     if (kind == LockKind::None) {
@@ -258,44 +283,67 @@ bool DbfFile::lock(LockKind kind, int timeoutMs, QString* error)
         return fail(error, QStringLiteral("Tabela %1 este deschisa doar pentru citire si nu poate fi blocata "
                                           "pentru scriere.")
                                .arg(shown(path_)));
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(kLockOffset);
-    fl.l_len = 1;
+    // Our own byte first (our processes queue on it), then for a write the other programs' range.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, timeoutMs));
-    int sleepMs = 1;
-    for (;;) {
-        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
-            lock_ = kind;
-            return true;
+    auto take = [&](short type, qint64 start, qint64 len) {
+        int sleepMs = 1;
+        for (;;) {
+            if (setRange(fd_, type, start, len))
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EACCES)
+                return fail(error, QStringLiteral("Tabela %1 nu poate fi blocata: %2").arg(shown(path_), sysError()));
+            if (std::chrono::steady_clock::now() >= deadline)
+                return fail(error, QStringLiteral("Tabela %1 este folosita de alt calculator sau program; "
+                                                  "incercati din nou peste putin timp.")
+                                       .arg(shown(path_)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+            sleepMs = qMin(sleepMs * 2, 20);
         }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EACCES)
-            return fail(error, QStringLiteral("Tabela %1 nu poate fi blocata: %2").arg(shown(path_), sysError()));
-        if (std::chrono::steady_clock::now() >= deadline)
-            return fail(error, QStringLiteral("Tabela %1 este folosita de alt calculator sau program; "
-                                              "incercati din nou peste putin timp.")
-                                   .arg(shown(path_)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-        sleepMs = qMin(sleepMs * 2, 20);
+    };
+    if (!take(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, kLockOffset, 1)) {
+        if (lock_ == LockKind::Exclusive) // a failed downgrade keeps nothing half held
+            setRange(fd_, F_UNLCK, kForeignLockStart, kForeignLockLength);
+        return false;
     }
+    if (kind == LockKind::Exclusive) {
+        if (!take(F_WRLCK, kForeignLockStart, kForeignLockLength)) {
+            const LockKind before = lock_;
+            lock_ = LockKind::Exclusive;
+            unlock();
+            if (before == LockKind::Shared) // back to the shared lock we held
+                setRange(fd_, F_RDLCK, kLockOffset, 1), lock_ = LockKind::Shared;
+            return false;
+        }
+    } else if (lock_ == LockKind::Exclusive) {
+        setRange(fd_, F_UNLCK, kForeignLockStart, kForeignLockLength);
+    }
+    lock_ = kind;
+    return true;
 }
 
 void DbfFile::unlock()
 {
     if (lock_ == LockKind::None)
         return;
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(kLockOffset);
-    fl.l_len = 1;
-    ::fcntl(fd_, F_OFD_SETLK, &fl);
+    if (lock_ == LockKind::Exclusive)
+        setRange(fd_, F_UNLCK, kForeignLockStart, kForeignLockLength);
+    setRange(fd_, F_UNLCK, kLockOffset, 1);
     lock_ = LockKind::None;
+}
+
+bool DbfFile::holdsUncountedRecords(QString* error) const
+{
+    if (header_.fileRecordCount <= qint64(header_.headerRecordCount))
+        return false;
+    fail(error, QStringLiteral("Tabela %1 contine %2 inregistrari, dar antetul ei numara doar %3; nu se scrie in "
+                               "ea pana nu este reparata (dbfsql --repair %1, sau reporniti programul, care o "
+                               "repara la verificarea bazei de date).")
+                    .arg(shown(path_))
+                    .arg(header_.fileRecordCount)
+                    .arg(header_.headerRecordCount));
+    return true;
 }
 
 } // namespace dbf

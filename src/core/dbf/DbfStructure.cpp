@@ -3,6 +3,7 @@
 #include "DbfFileUtil.h"
 #include "DbfFormat.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,11 +123,27 @@ private:
     int fd_ = -1;
 };
 
-// Opens the table for a rewrite: exclusive lock on the file the path names now, no pending journal.
-std::unique_ptr<DbfFile> openExclusive(const QString& path, int timeoutMs, QString* error)
+// Removes the hidden temporary files a killed rewrite of this table left (".NAME.tmpXXXX"). Only
+// under the table's exclusive lock: no rewrite of it can be running then.
+void removeStaleTemporaries(const QString& path)
 {
-    if (journalPresent(path, error))
-        return nullptr;
+    const QFileInfo fi(path);
+    QDir dir(fi.absolutePath());
+    const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".tmp");
+    const QStringList entries = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : entries) {
+        const QString rest = name.mid(prefix.size());
+        bool plain = !rest.isEmpty();
+        for (QChar c : rest)
+            plain = plain && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'));
+        if (plain && name.startsWith(prefix))
+            dir.remove(name);
+    }
+}
+
+// Opens the table for a rewrite: exclusive lock on the file the path names now, no pending journal.
+std::unique_ptr<DbfFile> openLocked(const QString& path, int timeoutMs, QString* error)
+{
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::unique_ptr<DbfFile> f = DbfFile::open(path, true, error);
         if (!f)
@@ -137,12 +154,23 @@ std::unique_ptr<DbfFile> openExclusive(const QString& path, int timeoutMs, QStri
             continue; // another rewrite finished while we waited: lock the new file
         if (!f->refresh(error))
             return nullptr;
+        // Only now is a journal a crashed writer's: before the lock it may be a commit under way.
         if (journalPresent(path, error))
             return nullptr;
+        removeStaleTemporaries(path);
         return f;
     }
     fail(error, QStringLiteral("Tabela %1 este rescrisa continuu de alt program; incercati din nou.").arg(shown(path)));
     return nullptr;
+}
+
+// As openLocked, for a rewrite that keeps only the counted records: refuses uncounted ones.
+std::unique_ptr<DbfFile> openExclusive(const QString& path, int timeoutMs, QString* error)
+{
+    std::unique_ptr<DbfFile> f = openLocked(path, timeoutMs, error);
+    if (f && f->holdsUncountedRecords(error))
+        return nullptr;
+    return f;
 }
 
 mode_t modeOf(const DbfFile& f)
@@ -406,6 +434,44 @@ bool setColumnWidth(const QString& path, const QString& column, int width, QStri
         if (e - b <= to.width)
             std::memcpy(out + to.offset + to.width - (e - b), p + b, size_t(e - b));
     });
+}
+
+bool repairRecordCount(const QString& path, QString* backupPath, QString* error, int timeoutMs)
+{
+    if (backupPath)
+        backupPath->clear();
+    std::unique_ptr<DbfFile> f = openLocked(path, timeoutMs, error);
+    if (!f)
+        return false;
+    const Header& h = f->header();
+    if (h.fileRecordCount <= qint64(h.headerRecordCount))
+        return true;
+    if (h.fileRecordCount > qint64(UINT32_MAX))
+        return fail(error, QStringLiteral("Tabela %1 are prea multe inregistrari.").arg(shown(path)));
+    // The copy first, durably, under a name no table scan attaches.
+    const QString copy = path + QDateTime::currentDateTime().toString(QStringLiteral(".'inainte-de-reparare'-yyyyMMdd-HHmmss-zzz'.bak'"));
+    TempFile tmp(copy);
+    if (!tmp.create(modeOf(*f), error))
+        return false;
+    const qint64 size = f->size();
+    QByteArray buf;
+    for (qint64 at = 0; at < size; at += buf.size()) {
+        buf.resize(int(qMin<qint64>(1 << 20, size - at)));
+        if (!f->readAt(at, buf.data(), buf.size(), error) || !tmp.write(buf.constData(), buf.size(), at, error))
+            return false;
+    }
+    if (!tmp.finish(error) || !tmp.linkNew(error))
+        return false;
+    // Header bytes 4..7 only: the records and whatever follows them stay as they are.
+    const quint32 n = quint32(h.fileRecordCount);
+    char b[4];
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((n >> (8 * i)) & 0xFF);
+    if (!f->writeAt(4, b, 4, error) || !f->sync(error))
+        return false;
+    if (backupPath)
+        *backupPath = copy;
+    return f->refresh(error);
 }
 
 void detachIndex(const QString& path)

@@ -647,19 +647,30 @@ void Table::releaseRead()
 
 bool Table::checkChanged(QString* error)
 {
-    if (file->replacedOnDisk()) {
-        // Renamed over by a restructuring: continue on the new file under the same lock kind.
+    // Renamed over by a restructuring: continue on the file the path names now, under the same
+    // lock kind. The lock is waited for, and meanwhile that file may be renamed over in turn or
+    // written by others: only a file still at the path, with its header read after the lock was
+    // had, is the one to go on with.
+    for (int attempt = 0; file->replacedOnDisk(); ++attempt) {
+        if (attempt >= 50) {
+            *error = QStringLiteral("Tabela %1 (fisierul %2) este rescrisa continuu de alt program; reincercati.")
+                         .arg(name, QDir::toNativeSeparators(path));
+            return false;
+        }
         const dbf::LockKind kind = file->lockKind();
         auto fresh = dbf::DbfFile::open(path, writable, error);
         if (!fresh) return false;
-        if (kind != dbf::LockKind::None && !fresh->lock(kind, engine->busyTimeoutMs, error)) {
+        QString err;
+        if (kind != dbf::LockKind::None && !fresh->lock(kind, engine->busyTimeoutMs, &err)) {
             *error = busyMessage();
             return false;
         }
-        file = std::move(fresh);
+        if (!fresh->refresh(error)) return false;
+        file = std::move(fresh); // the old descriptor goes, and its locks with it
         dropIndexes();
         remapColumns();
-    } else if (file->changedOnDisk()) {
+    }
+    if (file->changedOnDisk()) {
         const int oldLength = file->header().recordLength;
         if (!file->refresh(error)) return false;
         dropIndexes();
@@ -701,7 +712,8 @@ bool Table::beginWrite(QString* error)
         if (before == dbf::LockKind::None) file->unlock();
         else file->lock(before, engine->busyTimeoutMs, &err);
     };
-    if (!checkChanged(error) || !recoverHotJournal(error)) { // a renamed-over file first: see acquireRead
+    if (!checkChanged(error) || !recoverHotJournal(error) || // a renamed-over file first: see acquireRead
+        file->holdsUncountedRecords(error)) {                // a write would drop the uncounted records
         undoLock();
         return false;
     }
@@ -975,10 +987,40 @@ const std::unordered_map<std::string, std::vector<qint64>>* Table::index(int col
 
 // ---- Engine ----
 
+namespace {
+
+// SQL reaches the attached tables only: no other database file is opened or written, and no
+// function hands out a pointer into the process.
+int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        for (const char* f : {"fts3_tokenizer", "load_extension", "readfile", "writefile", "edit", "zipfile"})
+            if (arg2 && sqlite3_stricmp(arg2, f) == 0) return SQLITE_DENY;
+        return SQLITE_OK;
+    case SQLITE_PRAGMA: // these open, write or hand over files or memory
+        for (const char* p : {"writable_schema", "temp_store_directory", "data_store_directory", "key", "rekey"})
+            if (arg1 && sqlite3_stricmp(arg1, p) == 0) return SQLITE_DENY;
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+} // namespace
+
 Engine::Engine()
 {
     sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(db_, authorize, nullptr);
     sqlite3_create_module_v2(db_, kModuleName, &kModule, this, nullptr);
 }
 
@@ -1149,34 +1191,60 @@ bool Engine::syncAll(QString* error)
     // Work tables first, then the real ones: a super-journal only when several real tables commit.
     std::stable_partition(dirty.begin(), dirty.end(), [](const Table* t) { return t->scratch; });
     const auto firstReal = std::find_if(dirty.begin(), dirty.end(), [](const Table* t) { return !t->scratch; });
+    // With several real tables a super-journal decides the commit. Each journal names one in its
+    // own folder (a journal never names a file elsewhere); those of further folders name the
+    // first folder's, whose removal is the commit point.
     QString superPath;
-    if (dirty.end() - firstReal > 1)
-        superPath = QFileInfo((*firstReal)->path).absolutePath() +
-                    QStringLiteral("/.termiva-%1-%2.super")
-                        .arg(qint64(::getpid()))
-                        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    std::map<QString, QString> folderSuper; // folder -> its super-journal
+    std::map<QString, QStringList> folderJournals;
+    if (dirty.end() - firstReal > 1) {
+        const QString first = QFileInfo((*firstReal)->path).absolutePath();
+        const quint64 random = QRandomGenerator::global()->generate64();
+        superPath = journal::superPathFor(first, qint64(::getpid()), random);
+        for (auto it = firstReal; it != dirty.end(); ++it) {
+            const QString folder = QFileInfo((*it)->path).absolutePath();
+            folderSuper.emplace(folder, journal::superPathFor(folder, qint64(::getpid()), random));
+            folderJournals[folder] << dbf::journalPathFor((*it)->path);
+        }
+    }
+    auto superOf = [&](const Table* t) {
+        return t->scratch || superPath.isEmpty() ? QString() : folderSuper[QFileInfo(t->path).absolutePath()];
+    };
+    auto removeSupers = [&](QString* err) {
+        bool done = true;
+        if (!superPath.isEmpty() && !journal::removeFile(superPath, err)) done = false; // the commit point
+        for (const auto& [folder, s] : folderSuper)
+            if (done && s != superPath) journal::removeFile(s, nullptr);
+        return done;
+    };
     bool ok = true;
     for (Table* t : dirty)
-        if (ok && !t->prepareJournal(superPath, error)) ok = false;
-    // The super-journal goes last, before anything is applied: until it exists, journals naming it
-    // read as committed, which is right while no table has been touched, and a crash can never
-    // leave it behind with no journal to remove it.
+        if (ok && !t->prepareJournal(superOf(t), error)) ok = false;
+    // The super-journals go last, before anything is applied (the first folder's at the very end):
+    // until it exists, journals naming them read as committed, which is right while no table has
+    // been touched, and a crash can never leave one behind with no journal to remove it.
     if (ok && !superPath.isEmpty()) {
-        QStringList journals;
-        for (Table* t : dirty)
-            if (!t->scratch) journals << dbf::journalPathFor(t->path);
-        if (!journal::writeSuper(superPath, journals, error)) ok = false;
+        QStringList all;
+        for (const auto& [folder, js] : folderJournals) all += js;
+        for (const auto& [folder, s] : folderSuper)
+            if (ok && s != superPath &&
+                !journal::writeSuper(s, QStringList{QLatin1Char('=') + superPath} + folderJournals[folder], error))
+                ok = false;
+        if (ok && !journal::writeSuper(superPath, all, error)) ok = false;
     }
     for (Table* t : dirty)
         if (ok && !t->apply(error)) ok = false;
-    if (ok && !superPath.isEmpty() && !journal::removeFile(superPath, error)) ok = false; // the commit point
+    if (ok && !removeSupers(error)) ok = false;
     if (!ok) {
         bool journalLeft = false; // a table not put back: its journal needs the super-journal to roll back
         for (Table* t : dirty) {
             t->undoApplied();
             journalLeft = journalLeft || journal::exists(dbf::journalPathFor(t->path));
         }
-        if (!superPath.isEmpty() && !journalLeft) journal::removeFile(superPath, nullptr);
+        if (!superPath.isEmpty() && !journalLeft) {
+            journal::removeFile(superPath, nullptr);
+            for (const auto& [folder, s] : folderSuper) journal::removeFile(s, nullptr);
+        }
         synced_ = false;
         return false;
     }

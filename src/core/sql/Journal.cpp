@@ -1,7 +1,9 @@
 // Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
 #include "Journal.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -252,6 +254,21 @@ bool belongsTo(const dbf::Header& h, const QByteArray& headerNow, const Image& i
 }
 } // namespace
 
+QString superPathFor(const QString& folder, qint64 pid, quint64 random)
+{
+    return QDir(folder).absolutePath() +
+           QStringLiteral("/.termiva-%1-%2.super").arg(pid).arg(random, 16, 16, QLatin1Char('0'));
+}
+
+bool isOwnSuperPath(const QString& journalPath, const QString& superPath)
+{
+    static const QRegularExpression name(QStringLiteral("^\\.termiva-[0-9]{1,10}-[0-9a-f]{16}\\.super$"));
+    const QFileInfo s(superPath), j(journalPath);
+    return s.isAbsolute() && !superPath.contains(QLatin1String("/../")) && !superPath.contains(QLatin1String("/./")) &&
+           name.match(s.fileName()).hasMatch() &&
+           QDir::cleanPath(s.absolutePath()) == QDir::cleanPath(j.absolutePath());
+}
+
 bool recover(dbf::DbfFile& file, QString* error)
 {
     const QString jpath = dbf::journalPathFor(file.path());
@@ -265,17 +282,48 @@ bool recover(dbf::DbfFile& file, QString* error)
     case ReadResult::Valid:
         break;
     }
+    // The engine names a super-journal only beside its journals, with its own pattern. A journal
+    // naming anything else was not written by it: nothing it says is acted on (no file removed,
+    // nothing restored), and the table waits for someone to look at it.
+    if (!img.superPath.isEmpty() && !isOwnSuperPath(jpath, img.superPath)) {
+        if (error)
+            *error = QStringLiteral("Jurnalul %1 al tabelei nu a fost scris de program (numeste fisierul %2, din afara "
+                                    "dosarului sau cu alt nume); nu a fost folosit. Mutati jurnalul din dosar dupa "
+                                    "ce il verificati, apoi reluati operatia.")
+                         .arg(QDir::toNativeSeparators(jpath), QDir::toNativeSeparators(img.superPath));
+        return false;
+    }
     QByteArray headerNow(file.header().headerLength, Qt::Uninitialized);
     if (!file.readAt(0, headerNow.data(), headerNow.size(), error)) return false;
     if (!belongsTo(file.header(), headerNow, img)) return removeFile(jpath, error); // left by another file under this name
     if (!img.superPath.isEmpty() && !exists(img.superPath))
         return removeFile(jpath, error) && file.refresh(error); // committed, or stopped before applying anything
+    // A commit over tables in several folders keeps one super-journal per folder; those of the
+    // other folders name the first one, whose removal is the commit point. It is only looked at.
+    QStringList journals;
+    const bool superRead = !img.superPath.isEmpty() && readSuper(img.superPath, &journals);
+    if (superRead && !journals.isEmpty() && journals.first().startsWith(QLatin1Char('='))) {
+        const QString primary = journals.takeFirst().mid(1);
+        if (!isOwnSuperPath(primary, primary)) {
+            if (error)
+                *error = QStringLiteral("Jurnalul %1 al tabelei nu a fost scris de program; nu a fost folosit. Mutati "
+                                        "jurnalul din dosar dupa ce il verificati, apoi reluati operatia.")
+                             .arg(QDir::toNativeSeparators(jpath));
+            return false;
+        }
+        if (!exists(primary)) { // committed: this folder's super-journal goes with its last journal
+            if (!removeFile(jpath, error)) return false;
+            bool anyLeft = false;
+            for (const QString& j : journals) anyLeft = anyLeft || exists(j);
+            if (!anyLeft) removeFile(img.superPath, nullptr);
+            return file.refresh(error);
+        }
+    }
     if (!restore(file, img, error)) return false;
     if (!removeFile(jpath, error)) return false;
     if (!img.superPath.isEmpty()) {
         bool anyLeft = false;
-        QStringList journals;
-        if (readSuper(img.superPath, &journals))
+        if (superRead)
             for (const QString& j : journals) anyLeft = anyLeft || exists(j);
         if (!anyLeft) removeFile(img.superPath, nullptr);
     }

@@ -49,6 +49,7 @@ struct Folders {
         QDir().mkpath(pristineData);
         QDir().mkpath(pristineWork);
         sql::Database db;
+        db.allowTableFolder(pristineWork);
         return tmp.isValid() && sqltest::makeFixture(pristineData, err) &&
                db.exec(QStringLiteral("CREATE TABLE \"%1/Work.dbf\" (NRCRT DECIMAL(12,0), SUBSEMN CHAR(40))").arg(pristineWork),
                        {}, err);
