@@ -743,7 +743,22 @@ bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) const
         *out = it->second.bytes;
         return true;
     }
+    // Writes change records in file order as a rule (an UPDATE walks them so): the file is read
+    // ahead in runs, kept for the transaction, in which only this process changes the file and
+    // only after its last statement.
     const int len = file->header().recordLength;
+    if (inTx && index < baseCount) {
+        if (index < readAheadStart || index >= readAheadStart + readAheadCount) {
+            const qint64 n = std::min<qint64>(std::max<qint64>(1, kChunkBytes / std::max(1, len)), baseCount - index);
+            readAhead.resize(size_t(n * len));
+            readAheadCount = 0;
+            if (!file->readRecords(index, n, readAhead.data(), error)) return false;
+            readAheadStart = index;
+            readAheadCount = n;
+        }
+        *out = QByteArray(readAhead.data() + (index - readAheadStart) * len, len);
+        return true;
+    }
     out->resize(len);
     return file->readRecords(index, 1, out->data(), error);
 }
@@ -816,10 +831,18 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
         if (r < baseCount) touched.push_back(r);
     std::sort(touched.begin(), touched.end());
     image.records.reserve(touched.size());
-    for (qint64 r : touched) {
-        QByteArray b(h.recordLength, Qt::Uninitialized);
-        if (!file->readRecords(r, 1, b.data(), error)) return false;
-        image.records.emplace_back(r, std::move(b));
+    // Runs of neighbouring records are read in one call of at most 4 MiB.
+    const qint64 len = h.recordLength;
+    const qint64 perRun = std::max<qint64>(1, (4 << 20) / std::max<qint64>(1, len));
+    std::vector<char> run;
+    for (size_t i = 0; i < touched.size();) {
+        size_t j = i;
+        while (j < touched.size() && touched[j] == touched[i] + qint64(j - i) && qint64(j - i) < perRun) ++j;
+        run.resize(size_t(qint64(j - i) * len));
+        if (!file->readRecords(touched[i], qint64(j - i), run.data(), error)) return false;
+        for (size_t k = i; k < j; ++k)
+            image.records.emplace_back(touched[k], QByteArray(run.data() + qint64(k - i) * len, len));
+        i = j;
     }
     if (scratch) return true; // the image serves a failed commit in memory; no file, no fsync
     if (!journal::write(dbf::journalPathFor(path), image, error)) {
@@ -913,10 +936,65 @@ void Table::finishCommit()
     }
     if (changed) {
         QString err;
+        keepIndexesAfterCommit();
         file->refresh(&err);
-        dropIndexes();
     }
     endTx();
+}
+
+// The equality indexes describe the file as it was before the commit (it cannot change under
+// the exclusive lock): moving the changed records to their new keys makes them describe it as it
+// is now, at the cost of the changed records instead of a new scan of the whole file.
+void Table::keepIndexesAfterCommit()
+{
+    overlayKeys.clear();
+    if (indexes.empty()) return;
+    const auto& h = file->header();
+    std::vector<std::pair<qint64, const QByteArray*>> changedRecords;
+    changedRecords.reserve(overlay.size());
+    for (const auto& [r, v] : overlay) changedRecords.emplace_back(r, &v.bytes);
+    std::sort(changedRecords.begin(), changedRecords.end());
+    dbf::Cell cell;
+    std::string key;
+    auto keyOf = [&](const dbf::FieldDef& field, const QByteArray& bytes) {
+        if (bytes.size() < h.recordLength || bytes[0] == '*') return false; // deleted records are not indexed
+        dbf::decodeCell(field, bytes.constData(), file->codec(), cell);
+        return cellKey(cell, key);
+    };
+    for (auto& [column, idx] : indexes) {
+        const int f = fieldOf[size_t(column)];
+        if (f < 0) continue;
+        const dbf::FieldDef& field = h.fields[f];
+        auto before = image.records.begin(); // sorted by record, as the changed records are
+        for (const auto& [r, bytes] : changedRecords) {
+            while (before != image.records.end() && before->first < r) ++before;
+            std::string oldKey;
+            bool hadKey = false;
+            if (r < baseCount) {
+                if (before == image.records.end() || before->first != r) { // its old bytes unknown: scan again
+                    dropIndexes();
+                    return;
+                }
+                if ((hadKey = keyOf(field, before->second))) oldKey = key;
+            }
+            const bool hasKey = keyOf(field, *bytes);
+            if (hadKey && hasKey && oldKey == key) continue;
+            if (hadKey) {
+                auto it = idx.find(oldKey);
+                if (it != idx.end()) {
+                    auto& v = it->second;
+                    auto at = std::lower_bound(v.begin(), v.end(), r);
+                    if (at != v.end() && *at == r) v.erase(at);
+                    if (v.empty()) idx.erase(it);
+                }
+            }
+            if (hasKey) {
+                auto& v = idx[key];
+                auto at = std::lower_bound(v.begin(), v.end(), r);
+                if (at == v.end() || *at != r) v.insert(at, r);
+            }
+        }
+    }
 }
 
 void Table::finishRollback()
@@ -933,6 +1011,9 @@ void Table::finishRollback()
 void Table::endTx()
 {
     inTx = false;
+    readAhead.clear();
+    readAhead.shrink_to_fit();
+    readAheadCount = 0;
     overlay.clear();
     undo.clear();
     undo.shrink_to_fit();

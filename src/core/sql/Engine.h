@@ -47,6 +47,9 @@ struct Table {
     QByteArray blank;  // a blank record of the current layout, set when a write transaction begins
     std::vector<bool> nullIsBlank; // per field: writing NULL leaves a blank record's bytes as they are
     dbf::Cell cell;    // reused by writes, so long texts do not allocate per cell
+    // Records of the file read ahead by a write transaction (see recordBytes).
+    mutable std::vector<char> readAhead;
+    mutable qint64 readAheadStart = 0, readAheadCount = 0;
 
     int openCursors = 0;
     // Equality indexes over the file's records (not the overlay), built on first use.
@@ -87,6 +90,7 @@ struct Table {
     bool apply(QString* error);
     void undoApplied();
     void finishCommit();
+    void keepIndexesAfterCommit();
     void finishRollback();
     void endTx();
     const std::unordered_map<std::string, std::vector<qint64>>* index(int column, QString* error);

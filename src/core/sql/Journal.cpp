@@ -17,7 +17,11 @@ namespace sql::journal {
 
 namespace {
 
+// Journals of this version end with a word-wise checksum (magic ...2); those of the previous
+// one, byte-wise FNV-1a (magic ...1), are still read, so an upgrade after a crash rolls back.
+// Super-journals keep FNV-1a: they are small.
 constexpr char kMagic[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '1'};
+constexpr char kMagic2[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '2'};
 
 quint64 fnv1a(const char* p, qint64 n)
 {
@@ -26,6 +30,29 @@ quint64 fnv1a(const char* p, qint64 n)
         h ^= static_cast<unsigned char>(p[i]);
         h *= 1099511628211ULL;
     }
+    return h;
+}
+
+// FNV-1a over 8-byte little-endian words (the tail byte-wise), then mixed: as good at telling a
+// torn or damaged journal as the byte-wise form, eight times fewer multiplications.
+quint64 wordSum(const char* p, qint64 n)
+{
+    quint64 h = 1469598103934665603ULL ^ quint64(n);
+    qint64 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h ^= w;
+        h *= 1099511628211ULL;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) {
+        h ^= static_cast<unsigned char>(p[i]);
+        h *= 1099511628211ULL;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
     return h;
 }
 
@@ -162,7 +189,7 @@ bool write(const QString& journalPath, const Image& image, QString* error)
     QByteArray b;
     b.reserve(int(64 + image.header.size() + image.tail.size() +
                   qint64(image.records.size()) * (8 + image.recordLength)));
-    b.append(kMagic, sizeof kMagic);
+    b.append(kMagic2, sizeof kMagic2);
     putBytes(b, image.superPath.toUtf8());
     put<qint64>(b, image.size);
     putBytes(b, image.header);
@@ -175,7 +202,7 @@ bool write(const QString& journalPath, const Image& image, QString* error)
         put<qint64>(b, index);
         b.append(bytes.constData(), image.recordLength);
     }
-    put<quint64>(b, fnv1a(b.constData(), b.size()));
+    put<quint64>(b, wordSum(b.constData(), b.size()));
     return writeFileDurably(journalPath, b, error);
 }
 
@@ -183,11 +210,13 @@ ReadResult read(const QString& journalPath, Image* out)
 {
     QByteArray b;
     if (!exists(journalPath) || !readWholeFile(journalPath, &b)) return ReadResult::Absent;
-    if (b.size() < qint64(sizeof kMagic + 8) || std::memcmp(b.constData(), kMagic, sizeof kMagic) != 0)
-        return ReadResult::Invalid;
+    if (b.size() < qint64(sizeof kMagic + 8)) return ReadResult::Invalid;
+    const bool v2 = std::memcmp(b.constData(), kMagic2, sizeof kMagic2) == 0;
+    if (!v2 && std::memcmp(b.constData(), kMagic, sizeof kMagic) != 0) return ReadResult::Invalid;
     quint64 stored;
     std::memcpy(&stored, b.constData() + b.size() - 8, 8);
-    if (fnv1a(b.constData(), b.size() - 8) != stored) return ReadResult::Invalid;
+    if ((v2 ? wordSum(b.constData(), b.size() - 8) : fnv1a(b.constData(), b.size() - 8)) != stored)
+        return ReadResult::Invalid;
     Reader r{b};
     r.pos = sizeof kMagic;
     Image img;
