@@ -1,29 +1,19 @@
 // An open table file: header, positional record I/O, record count upkeep and OFD byte-range locks.
 #include "DbfFileUtil.h"
 #include "DbfFormat.h"
+#include "OsFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dbf {
 
 using namespace fileutil;
 
 namespace {
-
-qint64 mtimeOf(const struct stat& st)
-{
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
 
 // The sibling .cpg of a table (any case of the extension), or empty.
 QByteArray readCpg(const QString& path)
@@ -38,91 +28,62 @@ QByteArray readCpg(const QString& path)
     return QByteArray();
 }
 
-bool preadAll(int fd, char* buf, qint64 len, qint64 offset, qint64* got)
+QString readError(const QString& path)
 {
-    qint64 done = 0;
-    while (done < len) {
-        ssize_t n = ::pread(fd, buf + done, size_t(len - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *got = done;
-            return false;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    *got = done;
-    return true;
+    return QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path), os::lastError());
 }
 
 } // namespace
 
-// Reads and parses the header of an open descriptor; used by open and refresh.
-static bool loadHeader(int fd, const QString& path, Header* h, qint64* size, qint64* mtime, quint64* ino,
-                       quint64* dev, QString* error)
+// Reads and parses the header of an open file; used by open and refresh.
+static bool loadHeader(os::Handle fd, const QString& path, Header* h, os::FileInfo* info, QString* error)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path), sysError()));
+    if (!os::infoOf(fd, info))
+        return fail(error, readError(path));
     QByteArray bytes(32, '\0');
     qint64 got = 0;
-    if (!preadAll(fd, bytes.data(), 32, 0, &got))
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path), sysError()));
+    if (!os::readAt(fd, bytes.data(), 32, 0, &got))
+        return fail(error, readError(path));
     bytes.truncate(got);
     if (got == 32) {
         const qint64 headerLength = quint8(bytes[8]) | (quint8(bytes[9]) << 8);
-        const qint64 want = qMin<qint64>(headerLength, st.st_size);
+        const qint64 want = qMin<qint64>(headerLength, info->size);
         if (want > 32) {
             bytes.resize(want);
-            if (!preadAll(fd, bytes.data(), want, 0, &got))
-                return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path), sysError()));
+            if (!os::readAt(fd, bytes.data(), want, 0, &got))
+                return fail(error, readError(path));
             bytes.truncate(got);
         }
     }
-    if (!parseHeader(bytes, st.st_size, readCpg(path), path, h, error))
-        return false;
-    *size = st.st_size;
-    *mtime = mtimeOf(st);
-    *ino = quint64(st.st_ino);
-    *dev = quint64(st.st_dev);
-    return true;
+    return parseHeader(bytes, info->size, readCpg(path), path, h, error);
 }
 
 DbfFile::~DbfFile()
 {
-    if (fd_ >= 0)
-        ::close(fd_); // closing the descriptor also drops its OFD locks
+    os::close(fd_); // also drops its locks
 }
 
 std::unique_ptr<DbfFile> DbfFile::open(const QString& path, bool writable, QString* error)
 {
-    const QByteArray native = QFile::encodeName(path);
     // Only a regular file: opening a FIFO for reading waits for a writer forever, a device may
-    // do anything. Checked before the open, and again on the descriptor (the path may change).
-    struct stat st;
-    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // do anything. The system layer looks before opening, and again at what it opened.
+    os::FileInfo info;
+    if (os::infoOf(path, &info) && !info.regular) {
         fail(error, QStringLiteral("%1 nu este un fisier obisnuit.").arg(shown(path)));
         return nullptr;
     }
-    int fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    const os::Handle fd = os::open(path, writable ? os::Open::ReadWrite : os::Open::Read);
+    if (fd == os::kNoHandle) {
+        if (os::missing())
             fail(error, QStringLiteral("Tabela %1 nu exista.").arg(shown(path)));
         else
-            fail(error, QStringLiteral("Fisierul %1 nu poate fi deschis: %2").arg(shown(path), sysError()));
+            fail(error, QStringLiteral("Fisierul %1 nu poate fi deschis: %2").arg(shown(path), os::lastError()));
         return nullptr;
     }
     std::unique_ptr<DbfFile> file(new DbfFile());
     file->fd_ = fd;
     file->path_ = path;
     file->writable_ = writable;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fail(error, QStringLiteral("%1 nu este un fisier obisnuit.").arg(shown(path)));
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file->refresh(error))
         return nullptr;
     return file;
@@ -131,8 +92,13 @@ std::unique_ptr<DbfFile> DbfFile::open(const QString& path, bool writable, QStri
 bool DbfFile::refresh(QString* error)
 {
     Header h;
-    if (!loadHeader(fd_, path_, &h, &size_, &mtimeNs_, &inode_, &device_, error))
+    os::FileInfo info;
+    if (!loadHeader(fd_, path_, &h, &info, error))
         return false;
+    size_ = info.size;
+    mtimeNs_ = info.mtimeNs;
+    inode_ = info.inode;
+    device_ = info.device;
     header_ = h;
     codec_ = &TextCodec::forName(header_.codecName);
     return true;
@@ -140,19 +106,18 @@ bool DbfFile::refresh(QString* error)
 
 bool DbfFile::changedOnDisk() const
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+    os::FileInfo st;
+    if (!os::infoOf(path_, &st))
         return true;
-    return quint64(st.st_ino) != inode_ || quint64(st.st_dev) != device_ || st.st_size != size_
-        || mtimeOf(st) != mtimeNs_;
+    return st.inode != inode_ || st.device != device_ || st.size != size_ || st.mtimeNs != mtimeNs_;
 }
 
 bool DbfFile::replacedOnDisk() const
 {
-    struct stat byPath, byFd;
-    if (::stat(QFile::encodeName(path_).constData(), &byPath) != 0 || ::fstat(fd_, &byFd) != 0)
+    os::FileInfo byPath, byFd;
+    if (!os::infoOf(path_, &byPath) || !os::infoOf(fd_, &byFd))
         return true;
-    return byPath.st_ino != byFd.st_ino || byPath.st_dev != byFd.st_dev;
+    return byPath.inode != byFd.inode || byPath.device != byFd.device;
 }
 
 bool DbfFile::readRecords(qint64 index, qint64 count, char* buf, QString* error) const
@@ -165,8 +130,8 @@ bool DbfFile::readRecords(qint64 index, qint64 count, char* buf, QString* error)
                                .arg(header_.recordCount));
     const qint64 len = count * header_.recordLength;
     qint64 got = 0;
-    if (!preadAll(fd_, buf, len, header_.recordOffset(index), &got))
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path_), sysError()));
+    if (!os::readAt(fd_, buf, len, header_.recordOffset(index), &got))
+        return fail(error, readError(path_));
     if (got != len)
         return fail(error, QStringLiteral("Fisierul %1 s-a scurtat in timpul citirii.").arg(shown(path_)));
     return true;
@@ -175,8 +140,8 @@ bool DbfFile::readRecords(qint64 index, qint64 count, char* buf, QString* error)
 bool DbfFile::readAt(qint64 offset, char* buf, qint64 len, QString* error) const
 {
     qint64 got = 0;
-    if (!preadAll(fd_, buf, len, offset, &got))
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path_), sysError()));
+    if (!os::readAt(fd_, buf, len, offset, &got))
+        return fail(error, readError(path_));
     if (got != len)
         return fail(error, QStringLiteral("Fisierul %1 este mai scurt decat se astepta.").arg(shown(path_)));
     return true;
@@ -186,8 +151,8 @@ bool DbfFile::writeAt(qint64 offset, const char* buf, qint64 len, QString* error
 {
     if (!writable_)
         return fail(error, QStringLiteral("Tabela %1 este deschisa doar pentru citire.").arg(shown(path_)));
-    if (!pwriteAll(fd_, buf, len, offset))
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi scris: %2").arg(shown(path_), sysError()));
+    if (!os::writeAt(fd_, buf, len, offset))
+        return fail(error, QStringLiteral("Fisierul %1 nu poate fi scris: %2").arg(shown(path_), os::lastError()));
     noteOwnWrite();
     return true;
 }
@@ -196,29 +161,23 @@ bool DbfFile::truncate(qint64 size, QString* error)
 {
     if (!writable_)
         return fail(error, QStringLiteral("Tabela %1 este deschisa doar pentru citire.").arg(shown(path_)));
-    int rc;
-    do {
-        rc = ::ftruncate(fd_, off_t(size));
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi scurtat: %2").arg(shown(path_), sysError()));
+    if (!os::truncate(fd_, size))
+        return fail(error, QStringLiteral("Fisierul %1 nu poate fi scurtat: %2").arg(shown(path_), os::lastError()));
     noteOwnWrite();
     return true;
 }
 
 bool DbfFile::sync(QString* error)
 {
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi salvat pe disc: %2").arg(shown(path_), sysError()));
+    if (!os::sync(fd_))
+        return fail(error, QStringLiteral("Fisierul %1 nu poate fi salvat pe disc: %2").arg(shown(path_), os::lastError()));
     return true;
 }
 
 qint64 DbfFile::size() const
 {
-    struct stat st;
-    if (::fstat(fd_, &st) == 0)
-        return st.st_size;
-    return size_;
+    os::FileInfo st;
+    return os::infoOf(fd_, &st) ? st.size : size_;
 }
 
 bool DbfFile::writeRecordCount(quint32 count, QString* error)
@@ -249,24 +208,30 @@ void DbfFile::noteOwnWrite()
 {
     // Under the exclusive lock only we change the file, so our own writes are not "changes by
     // others"; without it the next changedOnDisk() must still report them.
-    struct stat st;
-    if (lock_ == LockKind::Exclusive && ::fstat(fd_, &st) == 0) {
-        size_ = st.st_size;
-        mtimeNs_ = mtimeOf(st);
+    os::FileInfo st;
+    if (lock_ == LockKind::Exclusive && os::infoOf(fd_, &st)) {
+        size_ = st.size;
+        mtimeNs_ = st.mtimeNs;
     }
+}
+
+void DbfFile::stampModifiedAfter(qint64 ns)
+{
+    if (os::setModifiedLaterThan(fd_, ns))
+        noteOwnWrite();
+}
+
+qint64 DbfFile::modifiedNs() const
+{
+    os::FileInfo st;
+    return os::infoOf(fd_, &st) ? st.mtimeNs : mtimeNs_;
 }
 
 namespace {
 
-bool setRange(int fd, short type, qint64 start, qint64 len)
+bool setRange(os::Handle fd, os::Lock type, qint64 start, qint64 len)
 {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(start);
-    fl.l_len = off_t(len);
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    return os::lockRange(fd, type, start, len) == os::LockResult::Done;
 }
 
 } // namespace
@@ -285,15 +250,14 @@ bool DbfFile::lock(LockKind kind, int timeoutMs, QString* error)
                                .arg(shown(path_)));
     // Our own byte first (our processes queue on it), then for a write the other programs' range.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, timeoutMs));
-    auto take = [&](short type, qint64 start, qint64 len) {
+    auto take = [&](os::Lock type, qint64 start, qint64 len) {
         int sleepMs = 1;
         for (;;) {
-            if (setRange(fd_, type, start, len))
+            const os::LockResult r = os::lockRange(fd_, type, start, len);
+            if (r == os::LockResult::Done)
                 return true;
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EACCES)
-                return fail(error, QStringLiteral("Tabela %1 nu poate fi blocata: %2").arg(shown(path_), sysError()));
+            if (r == os::LockResult::Failed)
+                return fail(error, QStringLiteral("Tabela %1 nu poate fi blocata: %2").arg(shown(path_), os::lastError()));
             if (std::chrono::steady_clock::now() >= deadline)
                 return fail(error, QStringLiteral("Tabela %1 este folosita de alt calculator sau program; "
                                                   "incercati din nou peste putin timp.")
@@ -302,22 +266,22 @@ bool DbfFile::lock(LockKind kind, int timeoutMs, QString* error)
             sleepMs = qMin(sleepMs * 2, 20);
         }
     };
-    if (!take(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, kLockOffset, 1)) {
+    if (!take(kind == LockKind::Exclusive ? os::Lock::Exclusive : os::Lock::Shared, kLockOffset, 1)) {
         if (lock_ == LockKind::Exclusive) // a failed downgrade keeps nothing half held
-            setRange(fd_, F_UNLCK, kForeignLockStart, kForeignLockLength);
+            setRange(fd_, os::Lock::Unlock, kForeignLockStart, kForeignLockLength);
         return false;
     }
     if (kind == LockKind::Exclusive) {
-        if (!take(F_WRLCK, kForeignLockStart, kForeignLockLength)) {
+        if (!take(os::Lock::Exclusive, kForeignLockStart, kForeignLockLength)) {
             const LockKind before = lock_;
             lock_ = LockKind::Exclusive;
             unlock();
             if (before == LockKind::Shared) // back to the shared lock we held
-                setRange(fd_, F_RDLCK, kLockOffset, 1), lock_ = LockKind::Shared;
+                setRange(fd_, os::Lock::Shared, kLockOffset, 1), lock_ = LockKind::Shared;
             return false;
         }
     } else if (lock_ == LockKind::Exclusive) {
-        setRange(fd_, F_UNLCK, kForeignLockStart, kForeignLockLength);
+        setRange(fd_, os::Lock::Unlock, kForeignLockStart, kForeignLockLength);
     }
     lock_ = kind;
     return true;
@@ -328,8 +292,8 @@ void DbfFile::unlock()
     if (lock_ == LockKind::None)
         return;
     if (lock_ == LockKind::Exclusive)
-        setRange(fd_, F_UNLCK, kForeignLockStart, kForeignLockLength);
-    setRange(fd_, F_UNLCK, kLockOffset, 1);
+        setRange(fd_, os::Lock::Unlock, kForeignLockStart, kForeignLockLength);
+    setRange(fd_, os::Lock::Unlock, kLockOffset, 1);
     lock_ = LockKind::None;
 }
 

@@ -181,7 +181,7 @@ public:
     const QString& path() const { return path_; }
     const Header& header() const { return header_; }
     const TextCodec& codec() const { return *codec_; }
-    int fd() const { return fd_; }
+    std::intptr_t handle() const { return fd_; } // the system's handle (see OsFile.h)
 
     // Re-reads the header and file size (after another process changed the file).
     bool refresh(QString* error);
@@ -198,6 +198,10 @@ public:
     bool truncate(qint64 size, QString* error);
     bool sync(QString* error);
     qint64 size() const;
+    // The modification time in ns, and moving it past ns (others see a same-size commit only by
+    // the time, see the engine's commit).
+    qint64 modifiedNs() const;
+    void stampModifiedAfter(qint64 ns);
 
     // Writes header bytes 1..7 (today's date and the record count) and, after the last
     // record, the 0x1A end marker (never cutting the file: what lies beyond is left as it is).
@@ -215,7 +219,7 @@ private:
     DbfFile() = default;
     void noteOwnWrite();
     QString path_;
-    int fd_ = -1;
+    std::intptr_t fd_ = -1;
     bool writable_ = false;
     Header header_;
     const TextCodec* codec_ = nullptr;

@@ -2,6 +2,7 @@
 // Each rewrite goes to a temporary file in the same folder that is renamed over the original.
 #include "DbfFileUtil.h"
 #include "DbfFormat.h"
+#include "OsFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,21 +11,14 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dbf {
 
 using namespace fileutil;
 
 namespace {
-
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 bool journalPresent(const QString& path, QString* error)
 {
@@ -36,91 +30,75 @@ bool journalPresent(const QString& path, QString* error)
     return true;
 }
 
-void syncFolder(const QString& path)
-{
-    const QByteArray dir = encoded(QFileInfo(path).absolutePath());
-    int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // A temporary sibling file, removed unless it was renamed into place.
 class TempFile {
 public:
     explicit TempFile(const QString& target) : target_(target) {}
     ~TempFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        os::close(fd_);
         if (!name_.isEmpty())
-            ::unlink(name_.constData());
+            os::remove(name_);
     }
-    // keepMode: the mode of the file being replaced; 0 for a new table (the umask decides).
-    bool create(mode_t keepMode, QString* error)
+    // like: the file being replaced, whose permissions the new one keeps; none for a new table.
+    bool create(const DbfFile* like, QString* error)
     {
         const QFileInfo fi(target_);
         const QString stem = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".tmp");
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = encoded(stem + QString::number(QRandomGenerator::global()->generate(), 36));
-            fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
+            const QString name = stem + QString::number(QRandomGenerator::global()->generate(), 36);
+            fd_ = os::open(name, os::Open::CreateNew);
+            if (fd_ != os::kNoHandle) {
                 name_ = name;
-                if (keepMode)
-                    ::fchmod(fd_, keepMode & 07777);
+                if (like)
+                    os::setModeLike(fd_, like->handle());
                 return true;
             }
-            if (errno != EEXIST)
+            if (!os::exists(name))
                 break;
         }
-        return fail(error, QStringLiteral("Nu se poate crea un fisier temporar langa %1: %2").arg(shown(target_), sysError()));
+        return fail(error, QStringLiteral("Nu se poate crea un fisier temporar langa %1: %2").arg(shown(target_), os::lastError()));
     }
-    int fd() const { return fd_; }
     bool write(const char* p, qint64 len, qint64 offset, QString* error)
     {
-        if (!pwriteAll(fd_, p, len, offset))
-            return fail(error, QStringLiteral("Nu se poate scrie fisierul temporar pentru %1: %2").arg(shown(target_), sysError()));
+        if (!os::writeAt(fd_, p, len, offset))
+            return fail(error, QStringLiteral("Nu se poate scrie fisierul temporar pentru %1: %2").arg(shown(target_), os::lastError()));
         return true;
     }
     bool finish(QString* error)
     {
-        if (::fsync(fd_) != 0 && errno != EINVAL)
-            return fail(error, QStringLiteral("Nu se poate salva pe disc fisierul temporar pentru %1: %2").arg(shown(target_), sysError()));
-        ::close(fd_);
-        fd_ = -1;
+        if (!os::sync(fd_))
+            return fail(error, QStringLiteral("Nu se poate salva pe disc fisierul temporar pentru %1: %2").arg(shown(target_), os::lastError()));
+        os::close(fd_);
+        fd_ = os::kNoHandle;
         return true;
     }
     // Atomically replaces the target.
     bool renameOver(QString* error)
     {
-        if (::rename(name_.constData(), encoded(target_).constData()) != 0)
-            return fail(error, QStringLiteral("Tabela %1 nu poate fi inlocuita: %2").arg(shown(target_), sysError()));
+        if (!os::rename(name_, target_))
+            return fail(error, QStringLiteral("Tabela %1 nu poate fi inlocuita: %2").arg(shown(target_), os::lastError()));
         name_.clear();
-        syncFolder(target_);
+        os::syncFolderOf(target_);
         return true;
     }
     // Puts the file at the target only when no file is there yet.
     bool linkNew(QString* error)
     {
-        const QByteArray target = encoded(target_);
-        if (::link(name_.constData(), target.constData()) == 0) {
-            syncFolder(target_);
-            return true; // the temporary name is removed by the destructor
+        bool taken = false;
+        if (os::linkNew(name_, target_, &taken)) {
+            os::syncFolderOf(target_);
+            return true; // a second name: the temporary one is removed by the destructor
         }
-        if (errno == EEXIST)
+        if (taken)
             return fail(error, QStringLiteral("Tabela %1 exista deja.").arg(shown(target_)));
-        // Some network file systems have no hard links: fall back to a checked rename.
-        struct stat st;
-        if (::stat(target.constData(), &st) == 0)
-            return fail(error, QStringLiteral("Tabela %1 exista deja.").arg(shown(target_)));
-        return renameOver(error);
+        return fail(error, QStringLiteral("Tabela %1 nu poate fi creata: %2").arg(shown(target_), os::lastError()));
     }
 
 private:
     QString target_;
-    QByteArray name_;
-    int fd_ = -1;
+    QString name_;
+    os::Handle fd_ = os::kNoHandle;
 };
 
 // Removes the hidden temporary files a killed rewrite of this table left (".NAME.tmpXXXX"). Only
@@ -173,21 +151,13 @@ std::unique_ptr<DbfFile> openExclusive(const QString& path, int timeoutMs, QStri
     return f;
 }
 
-mode_t modeOf(const DbfFile& f)
-{
-    struct stat st;
-    if (::fstat(f.fd(), &st) == 0)
-        return st.st_mode;
-    return 0644;
-}
-
 using RecordMapper = std::function<bool(const char* in, QByteArray& out)>; // false: drop the record
 
 // Writes header (with the final count patched in) and mapped records to a temp file, renames it.
 bool rewrite(DbfFile& src, QByteArray header, int newRecordLength, const RecordMapper& map, QString* error)
 {
     TempFile tmp(src.path());
-    if (!tmp.create(modeOf(src), error))
+    if (!tmp.create(&src, error))
         return false;
     const Header& h = src.header();
     const qint64 chunk = qMax<qint64>(1, (1 << 20) / qMax<int>(1, h.recordLength));
@@ -290,7 +260,7 @@ bool createTable(const QString& path, const QList<FieldSpec>& columns, QString* 
     if (journalPresent(path, error))
         return false;
     TempFile tmp(path);
-    if (!tmp.create(0, error))
+    if (!tmp.create(nullptr, error))
         return false;
     QByteArray bytes = buildHeader(fields, 0, QDate::currentDate());
     bytes.append(char(0x1A));
@@ -451,7 +421,7 @@ bool repairRecordCount(const QString& path, QString* backupPath, QString* error,
     // The copy first, durably, under a name no table scan attaches.
     const QString copy = path + QDateTime::currentDateTime().toString(QStringLiteral(".'inainte-de-reparare'-yyyyMMdd-HHmmss-zzz'.bak'"));
     TempFile tmp(copy);
-    if (!tmp.create(modeOf(*f), error))
+    if (!tmp.create(f.get(), error))
         return false;
     const qint64 size = f->size();
     QByteArray buf;
@@ -476,19 +446,18 @@ bool repairRecordCount(const QString& path, QString* backupPath, QString* error,
 
 void detachIndex(const QString& path)
 {
-    const QByteArray native = encoded(path);
-    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    const os::Handle fd = os::open(path, os::Open::ReadWrite);
+    if (fd == os::kNoHandle)
         return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 32) {
-        ::close(fd);
+    os::FileInfo st;
+    if (!os::infoOf(fd, &st) || st.size < 32) {
+        os::close(fd);
         return;
     }
     const char zero = 0;
-    pwriteAll(fd, &zero, 1, 28);
-    ::fsync(fd);
-    ::close(fd);
+    os::writeAt(fd, &zero, 1, 28);
+    os::sync(fd);
+    os::close(fd);
     const QFileInfo fi(path);
     QDir dir(fi.absolutePath());
     const QString stem = fi.completeBaseName();

@@ -1,6 +1,7 @@
 // The SQLite virtual-table module over dBASE files: attached tables, their write overlay and commits.
 #include "Engine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -10,9 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sql {
 
@@ -853,38 +851,15 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
     return true;
 }
 
-// Leaves the file's modification time later than it was before the commit. Others see a same-size
-// commit only by the time, and a coarse clock, a file system that keeps whole seconds or a time
-// set ahead by another workstation would otherwise let two commits show the same one (and the
-// equality indexes of others would go stale).
-static void stampModified(int fd, const struct timespec& before)
-{
-    auto later = [](const struct timespec& a, const struct timespec& b) {
-        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-    };
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || later(st.st_mtim, before)) return;
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    for (long step : {0L, 1000L, 1000000L, 1000000000L, 2000000000L}) {
-        struct timespec t = before;
-        if (step == 0) t = now;
-        else t.tv_sec += step / 1000000000L, t.tv_nsec += step % 1000000000L;
-        if (t.tv_nsec >= 1000000000L) t.tv_nsec -= 1000000000L, ++t.tv_sec;
-        if (!later(t, before)) continue;
-        const struct timespec times[2] = {{0, UTIME_OMIT}, t};
-        if (::futimens(fd, times) != 0) return;
-        if (::fstat(fd, &st) == 0 && later(st.st_mtim, before)) return;
-    }
-}
-
 bool Table::apply(QString* error)
 {
     applied = true;
     const auto& h = file->header();
-    struct stat st;
-    struct timespec before{};
-    if (::fstat(file->fd(), &st) == 0) before = st.st_mtim;
+    // The modification time ends later than it was before the commit: others see a same-size
+    // commit only by the time, and a coarse clock, a file system that keeps whole seconds or a
+    // time set ahead by another workstation would otherwise let two commits show the same one
+    // (and the equality indexes of others would go stale).
+    const qint64 before = file->modifiedNs();
     std::vector<std::pair<qint64, const QByteArray*>> order;
     order.reserve(overlay.size());
     for (const auto& [r, v] : overlay) order.emplace_back(r, &v.bytes);
@@ -908,7 +883,7 @@ bool Table::apply(QString* error)
     }
     journal::crashPoint();
     if (!file->writeRecordCount(quint32(count), error)) return false;
-    stampModified(file->fd(), before);
+    file->stampModifiedAfter(before);
     journal::crashPoint();
     return scratch || file->sync(error);
 }
@@ -1281,10 +1256,10 @@ bool Engine::syncAll(QString* error)
     if (dirty.end() - firstReal > 1) {
         const QString first = QFileInfo((*firstReal)->path).absolutePath();
         const quint64 random = QRandomGenerator::global()->generate64();
-        superPath = journal::superPathFor(first, qint64(::getpid()), random);
+        superPath = journal::superPathFor(first, qint64(QCoreApplication::applicationPid()), random);
         for (auto it = firstReal; it != dirty.end(); ++it) {
             const QString folder = QFileInfo((*it)->path).absolutePath();
-            folderSuper.emplace(folder, journal::superPathFor(folder, qint64(::getpid()), random));
+            folderSuper.emplace(folder, journal::superPathFor(folder, qint64(QCoreApplication::applicationPid()), random));
             folderJournals[folder] << dbf::journalPathFor((*it)->path);
         }
     }

@@ -1,17 +1,15 @@
 // Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
 #include "Journal.h"
 
+#include "core/dbf/OsFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sql::journal {
 
@@ -87,45 +85,30 @@ struct Reader {
 
 QString sysError(const QString& what, const QString& path)
 {
-    return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-bool writeAll(int fd, const char* p, qint64 n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, size_t(n));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= w;
-    }
-    return true;
+    return QStringLiteral("%1 %2: %3").arg(what, path, dbf::os::lastError());
 }
 
 // Writes a whole small file in two halves (a crash point between them leaves a torn file).
 bool writeFileDurably(const QString& path, const QByteArray& data, QString* error)
 {
     crashPoint();
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    const dbf::os::Handle fd = dbf::os::open(path, dbf::os::Open::CreateTruncate);
+    if (fd == dbf::os::kNoHandle) {
         if (error) *error = sysError(QStringLiteral("Nu se poate crea jurnalul"), path);
         return false;
     }
     const qint64 half = data.size() / 2;
-    bool ok = writeAll(fd, data.constData(), half);
+    bool ok = dbf::os::writeAt(fd, data.constData(), half, 0);
     if (ok) {
-        crashPoint([&] { writeAll(fd, data.constData() + half, (data.size() - half) / 2); });
-        ok = writeAll(fd, data.constData() + half, data.size() - half);
+        crashPoint([&] { dbf::os::writeAt(fd, data.constData() + half, (data.size() - half) / 2, half); });
+        ok = dbf::os::writeAt(fd, data.constData() + half, data.size() - half, half);
     }
     if (ok) {
         crashPoint();
-        ok = ::fsync(fd) == 0;
+        ok = dbf::os::sync(fd);
     }
     if (!ok && error) *error = sysError(QStringLiteral("Nu se poate scrie jurnalul"), path);
-    ::close(fd);
+    dbf::os::close(fd);
     if (ok) syncFolderOf(path);
     return ok;
 }
@@ -153,30 +136,18 @@ void crashPoint(const std::function<void()>& tornWrite)
     static long reached = 0;
     if (target > 0 && ++reached == target) {
         if (torn && tornWrite) tornWrite();
-        ::_exit(137);
+        std::_Exit(137);
     }
 }
 
-bool exists(const QString& path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
-}
+bool exists(const QString& path) { return dbf::os::exists(path); }
 
-bool syncFolderOf(const QString& path)
-{
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
+bool syncFolderOf(const QString& path) { return dbf::os::syncFolderOf(path); }
 
 bool removeFile(const QString& path, QString* error)
 {
     crashPoint();
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+    if (!dbf::os::remove(path)) {
         if (error) *error = sysError(QStringLiteral("Nu se poate sterge jurnalul"), path);
         return false;
     }
