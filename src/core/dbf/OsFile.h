@@ -1,4 +1,5 @@
-// The operating system under the table files: opening, positional I/O, fsync of files and folders, byte-range locks.
+// The operating system under the table files: opening, positional I/O, fsync of files and folders, byte-range
+// locks.
 //
 // The one place the data engine (tables, their rewrites, the journals) talks to the system. The
 // POSIX side is OsFilePosix.cpp; the Windows side goes in OsFileWin.cpp behind the same calls
@@ -50,10 +51,11 @@ bool sync(Handle h);
 // Makes a folder entry durable (a created, renamed or removed name); a no-op where folders
 // cannot be synced.
 bool syncFolderOf(const QString& path);
-bool setModeLike(Handle h, Handle like);         // permission bits of like (a replaced file)
-bool setModifiedLaterThan(Handle h, qint64 ns);  // modification time after ns, as close as the file system keeps
+bool setModeLike(Handle h, Handle like); // permission bits of like (a replaced file)
+bool setModifiedLaterThan(Handle h,
+                          qint64 ns); // modification time after ns, as close as the file system keeps
 
-bool remove(const QString& path);                // a missing file is no error
+bool remove(const QString& path); // a missing file is no error
 bool rename(const QString& from, const QString& to);
 // Gives the file a second name; false with alreadyExists set when to is taken. Where hard links
 // are missing, a rename that never replaces an existing file.

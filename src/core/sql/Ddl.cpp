@@ -8,8 +8,7 @@ namespace sql::ddl {
 namespace {
 
 // Splits at commas outside parentheses and quotes.
-QStringList splitTopLevel(const QString& s)
-{
+QStringList splitTopLevel(const QString& s) {
     QStringList parts;
     int depth = 0;
     QChar quote;
@@ -35,8 +34,7 @@ QStringList splitTopLevel(const QString& s)
 }
 
 // A table name as written: "quoted", [bracketed] or a bare word; returns the rest of the text.
-bool takeName(const QString& s, QString* name, QString* rest)
-{
+bool takeName(const QString& s, QString* name, QString* rest) {
     const QString t = s.trimmed();
     if (t.isEmpty()) return false;
     if (t[0] == QLatin1Char('"') || t[0] == QLatin1Char('[') || t[0] == QLatin1Char('`')) {
@@ -67,8 +65,7 @@ bool takeName(const QString& s, QString* name, QString* rest)
     return true;
 }
 
-QString unquote(QString s)
-{
+QString unquote(QString s) {
     s = s.trimmed();
     if (s.size() >= 2 && ((s.front() == QLatin1Char('"') && s.back() == QLatin1Char('"')) ||
                           (s.front() == QLatin1Char('[') && s.back() == QLatin1Char(']'))))
@@ -77,24 +74,22 @@ QString unquote(QString s)
 }
 
 // Takes trailing semicolons and blanks off.
-QString withoutSemicolons(QString s)
-{
+QString withoutSemicolons(QString s) {
     s = s.trimmed();
-    while (s.endsWith(QLatin1Char(';'))) s.chop(1), s = s.trimmed();
+    while (s.endsWith(QLatin1Char(';')))
+        s.chop(1), s = s.trimmed();
     return s;
 }
 
-bool fail(QString* error, const QString& msg)
-{
+bool fail(QString* error, const QString& msg) {
     if (error) *error = msg;
     return false;
 }
 
-bool parseCreate(const QString& sql, Statement* st, QString* error)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?(.*)$"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
+bool parseCreate(const QString& sql, Statement* st, QString* error) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto m = re.match(sql);
     QString rest;
     if (!m.hasMatch() || !takeName(m.captured(2), &st->name, &rest))
@@ -102,12 +97,13 @@ bool parseCreate(const QString& sql, Statement* st, QString* error)
     st->ifClause = !m.captured(1).isEmpty();
     rest = withoutSemicolons(rest);
     if (!rest.startsWith(QLatin1Char('(')) || !rest.endsWith(QLatin1Char(')')))
-        return fail(error, QStringLiteral("CREATE TABLE %1: lista coloanelor trebuie scrisa intre paranteze").arg(st->name));
+        return fail(
+            error,
+            QStringLiteral("CREATE TABLE %1: lista coloanelor trebuie scrisa intre paranteze").arg(st->name));
     return dbf::parseColumnSpecs(rest.mid(1, rest.size() - 2), &st->columns, error);
 }
 
-bool parseAlter(const QString& sql, Statement* st, QString* error)
-{
+bool parseAlter(const QString& sql, Statement* st, QString* error) {
     static const QRegularExpression re(QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(.*)$"),
                                        QRegularExpression::CaseInsensitiveOption |
                                            QRegularExpression::DotMatchesEverythingOption);
@@ -120,9 +116,12 @@ bool parseAlter(const QString& sql, Statement* st, QString* error)
     for (const QString& part : splitTopLevel(withoutSemicolons(rest))) {
         const auto im = item.match(part);
         if (!im.hasMatch() && st->steps.isEmpty())
-            return fail(error, QStringLiteral("ALTER TABLE %1: se asteapta ADD sau DROP in \"%2\"").arg(st->name, part));
-        const bool add =
-            im.hasMatch() ? im.captured(1).compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0 : st->steps.last().add;
+            return fail(
+                error,
+                QStringLiteral("ALTER TABLE %1: se asteapta ADD sau DROP in \"%2\"").arg(st->name, part));
+        const bool add = im.hasMatch()
+                             ? im.captured(1).compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0
+                             : st->steps.last().add;
         const QString body = im.hasMatch() ? im.captured(3).trimmed() : part;
         if (st->steps.isEmpty() || st->steps.last().add != add) st->steps.append(AlterStep{add, {}, {}});
         if (add) {
@@ -133,12 +132,12 @@ bool parseAlter(const QString& sql, Statement* st, QString* error)
             st->steps.last().drops << unquote(body);
         }
     }
-    if (st->steps.isEmpty()) return fail(error, QStringLiteral("ALTER TABLE %1: nicio modificare").arg(st->name));
+    if (st->steps.isEmpty())
+        return fail(error, QStringLiteral("ALTER TABLE %1: nicio modificare").arg(st->name));
     return true;
 }
 
-bool parseDrop(const QString& sql, Statement* st, QString* error)
-{
+bool parseDrop(const QString& sql, Statement* st, QString* error) {
     static const QRegularExpression re(QStringLiteral("^\\s*DROP\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?(.*)$"),
                                        QRegularExpression::CaseInsensitiveOption |
                                            QRegularExpression::DotMatchesEverythingOption);
@@ -155,33 +154,39 @@ bool parseDrop(const QString& sql, Statement* st, QString* error)
 
 } // namespace
 
-Kind kindOf(const QString& sql)
-{
+Kind kindOf(const QString& sql) {
     static const QRegularExpression re(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\s+TABLE\\b"),
                                        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(sql);
     if (!m.hasMatch()) return Kind::None;
     const QString w = m.captured(1).toUpper();
-    return w == QLatin1String("CREATE") ? Kind::Create : w == QLatin1String("ALTER") ? Kind::Alter : Kind::Drop;
+    return w == QLatin1String("CREATE")  ? Kind::Create
+           : w == QLatin1String("ALTER") ? Kind::Alter
+                                         : Kind::Drop;
 }
 
-bool parse(const QString& sql, Statement* out, QString* error)
-{
+bool parse(const QString& sql, Statement* out, QString* error) {
     Statement st;
     st.kind = kindOf(sql);
     bool ok = false;
     switch (st.kind) {
-    case Kind::None: return fail(error, QStringLiteral("Instructiunea nu este CREATE, ALTER sau DROP TABLE"));
-    case Kind::Create: ok = parseCreate(sql, &st, error); break;
-    case Kind::Alter: ok = parseAlter(sql, &st, error); break;
-    case Kind::Drop: ok = parseDrop(sql, &st, error); break;
+    case Kind::None:
+        return fail(error, QStringLiteral("Instructiunea nu este CREATE, ALTER sau DROP TABLE"));
+    case Kind::Create:
+        ok = parseCreate(sql, &st, error);
+        break;
+    case Kind::Alter:
+        ok = parseAlter(sql, &st, error);
+        break;
+    case Kind::Drop:
+        ok = parseDrop(sql, &st, error);
+        break;
     }
     if (ok) *out = std::move(st);
     return ok;
 }
 
-bool hasFolderPart(const QString& name)
-{
+bool hasFolderPart(const QString& name) {
     return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
 }
 

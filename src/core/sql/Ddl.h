@@ -20,8 +20,8 @@ struct AlterStep {
 
 struct Statement {
     Kind kind = Kind::None;
-    QString name;             // the table as written, quotes taken off: a logical name or a file path
-    bool ifClause = false;    // CREATE ... IF NOT EXISTS, DROP ... IF EXISTS
+    QString name;                  // the table as written, quotes taken off: a logical name or a file path
+    bool ifClause = false;         // CREATE ... IF NOT EXISTS, DROP ... IF EXISTS
     QList<dbf::FieldSpec> columns; // CREATE
     QList<AlterStep> steps;        // ALTER
 };

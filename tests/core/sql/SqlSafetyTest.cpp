@@ -1,4 +1,5 @@
-// Faults an adversarial run found: rewrites racing writers, uncounted records, other programs' locks, planted journals, SQL reaching outside the folder.
+// Faults an adversarial run found: rewrites racing writers, uncounted records, other programs' locks, planted
+// journals, SQL reaching outside the folder.
 #include "Journal.h"
 #include "SqlTestSupport.h"
 #include "core/dbf/DbfFormat.h"
@@ -21,21 +22,18 @@
 
 namespace {
 
-QString one(sql::Database& db, const QString& sqlText)
-{
+QString one(sql::Database& db, const QString& sqlText) {
     sql::Query q(db, sqlText);
     if (!q.exec() || !q.next()) return QStringLiteral("ERROR ") + q.lastError();
     return q.value(0).toString();
 }
 
-QByteArray bytesOf(const QString& path)
-{
+QByteArray bytesOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeBytes(const QString& path, const QByteArray& b)
-{
+void writeBytes(const QString& path, const QByteArray& b) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(b);
@@ -43,8 +41,7 @@ void writeBytes(const QString& path, const QByteArray& b)
 
 class SqlSafety : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QString err;
         ASSERT_TRUE(sqltest::makeFixture(dir.path(), &err)) << err.toStdString();
@@ -55,8 +52,7 @@ protected:
 
 // Four processes insert and update single rows while this one packs and adds columns: every
 // write that reported success is there afterwards.
-TEST_F(SqlSafety, RewritesWhileOthersWriteLoseNoAcknowledgedRow)
-{
+TEST_F(SqlSafety, RewritesWhileOthersWriteLoseNoAcknowledgedRow) {
     constexpr int kWriters = 4, kRounds = 40;
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int w = 0; w < kWriters; ++w) {
@@ -74,13 +70,16 @@ TEST_F(SqlSafety, RewritesWhileOthersWriteLoseNoAcknowledgedRow)
     };
     QString err;
     while (running() || rewrites < 4) {
-        const bool ok = rewrites % 3 == 2
-                            ? dbf::addColumns(cereri, {{QStringLiteral("X%1").arg(column++), dbf::FieldType::Character, 2, 0}},
-                                              &err, 60000)
-                            : dbf::packTable(cereri, &err, 60000);
+        const bool ok =
+            rewrites % 3 == 2
+                ? dbf::addColumns(cereri,
+                                  {{QStringLiteral("X%1").arg(column++), dbf::FieldType::Character, 2, 0}},
+                                  &err, 60000)
+                : dbf::packTable(cereri, &err, 60000);
         ASSERT_TRUE(ok) << err.toStdString();
         ++rewrites;
-        for (auto& p : procs) p->waitForFinished(1);
+        for (auto& p : procs)
+            p->waitForFinished(1);
     }
     QSet<int> inserted, updated;
     for (auto& p : procs) {
@@ -99,17 +98,20 @@ TEST_F(SqlSafety, RewritesWhileOthersWriteLoseNoAcknowledgedRow)
     QSet<int> there, changed;
     while (q.next()) {
         there << int(q.integer(QStringLiteral("NRCRT")));
-        if (q.text(QStringLiteral("SUBSEMN")) == QLatin1String("schimbat")) changed << int(q.integer(QStringLiteral("NRCRT")));
+        if (q.text(QStringLiteral("SUBSEMN")) == QLatin1String("schimbat"))
+            changed << int(q.integer(QStringLiteral("NRCRT")));
     }
-    for (int n : inserted) EXPECT_TRUE(there.contains(n)) << "insert of " << n << " lost";
-    for (int n : updated) EXPECT_TRUE(changed.contains(n)) << "update of " << n << " lost";
-    EXPECT_EQ(one(db, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT <> 31000")), QStringLiteral("60"));
+    for (int n : inserted)
+        EXPECT_TRUE(there.contains(n)) << "insert of " << n << " lost";
+    for (int n : updated)
+        EXPECT_TRUE(changed.contains(n)) << "update of " << n << " lost";
+    EXPECT_EQ(one(db, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT <> 31000")),
+              QStringLiteral("60"));
 }
 
 // A header counting fewer records than the file holds: writes are refused, the repair keeps a copy
 // and counts them, and nothing is lost on the way.
-TEST_F(SqlSafety, UncountedRecordsAreNeverWrittenOverAndTheRepairCountsThem)
-{
+TEST_F(SqlSafety, UncountedRecordsAreNeverWrittenOverAndTheRepairCountsThem) {
     const QString totals = path("Totals.dbf");
     sql::Database setup;
     QString err;
@@ -135,8 +137,10 @@ TEST_F(SqlSafety, UncountedRecordsAreNeverWrittenOverAndTheRepairCountsThem)
     ASSERT_FALSE(backup.isEmpty());
     EXPECT_EQ(bytesOf(backup), bytes);
     EXPECT_FALSE(backup.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive)); // never attached as a table
-    EXPECT_EQ(one(db, QStringLiteral("SELECT GROUP_CONCAT(NAME || N, ',') FROM Totals")), QStringLiteral("writes0,doi2,trei3"));
-    EXPECT_TRUE(db.exec(QStringLiteral("INSERT INTO Totals VALUES ('nou', 9)"), {}, &err)) << err.toStdString();
+    EXPECT_EQ(one(db, QStringLiteral("SELECT GROUP_CONCAT(NAME || N, ',') FROM Totals")),
+              QStringLiteral("writes0,doi2,trei3"));
+    EXPECT_TRUE(db.exec(QStringLiteral("INSERT INTO Totals VALUES ('nou', 9)"), {}, &err))
+        << err.toStdString();
     ASSERT_TRUE(dbf::repairRecordCount(totals, &backup, &err));
     EXPECT_TRUE(backup.isEmpty()) << "nothing to mend the second time";
 
@@ -153,8 +157,7 @@ TEST_F(SqlSafety, UncountedRecordsAreNeverWrittenOverAndTheRepairCountsThem)
 
 // Another dBASE program's locks: its append (header) lock makes our write wait, and while we
 // commit it cannot take its append or file lock. A commit never cuts what lies beyond its records.
-TEST_F(SqlSafety, OtherDbaseProgramsLocksAndOursExcludeEachOther)
-{
+TEST_F(SqlSafety, OtherDbaseProgramsLocksAndOursExcludeEachOther) {
     const QString totals = path("Totals.dbf");
     int fd = ::open(QFile::encodeName(totals).constData(), O_RDWR);
     ASSERT_GE(fd, 0);
@@ -179,8 +182,8 @@ TEST_F(SqlSafety, OtherDbaseProgramsLocksAndOursExcludeEachOther)
     }
     ASSERT_TRUE(db.begin(&err));
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO Totals VALUES ('x', 1)"), {}, &err)) << err.toStdString();
-    EXPECT_FALSE(posixLock(F_WRLCK, 1000000000, 1));               // append lock
-    EXPECT_FALSE(posixLock(F_WRLCK, 1000000001, 1000000000));      // file lock
+    EXPECT_FALSE(posixLock(F_WRLCK, 1000000000, 1));          // append lock
+    EXPECT_FALSE(posixLock(F_WRLCK, 1000000001, 1000000000)); // file lock
     EXPECT_FALSE(posixLock(F_WRLCK, 0x7FFFFFFE - 0x07FFFFFF, 0x07FFFFFF));
     ASSERT_TRUE(db.commit(&err)) << err.toStdString();
     EXPECT_TRUE(posixLock(F_WRLCK, 1000000000, 1));
@@ -190,15 +193,15 @@ TEST_F(SqlSafety, OtherDbaseProgramsLocksAndOursExcludeEachOther)
     // Bytes after the end marker (less than a record) stay where they are.
     QByteArray bytes = bytesOf(totals) + QByteArray("tail");
     writeBytes(totals, bytes);
-    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE Totals SET N = 3 WHERE NAME = 'x'"), {}, &err)) << err.toStdString();
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE Totals SET N = 3 WHERE NAME = 'x'"), {}, &err))
+        << err.toStdString();
     EXPECT_EQ(bytesOf(totals).size(), bytes.size());
     EXPECT_TRUE(bytesOf(totals).endsWith("tail"));
 }
 
 // A valid-looking journal whose super-journal lies elsewhere or has another name: nothing it names
 // is removed, the table is not touched, and the reason names the journal.
-TEST_F(SqlSafety, PlantedJournalNeverRemovesOrRestoresAnything)
-{
+TEST_F(SqlSafety, PlantedJournalNeverRemovesOrRestoresAnything) {
     QTemporaryDir other;
     const QString totals = path("Totals.dbf");
     const QByteArray before = bytesOf(totals);
@@ -232,8 +235,7 @@ TEST_F(SqlSafety, PlantedJournalNeverRemovesOrRestoresAnything)
 }
 
 // SQL cannot open, write or remove files outside the data folder, nor read process memory.
-TEST_F(SqlSafety, SqlStaysInsideTheDataFolder)
-{
+TEST_F(SqlSafety, SqlStaysInsideTheDataFolder) {
     QTemporaryDir outside;
     sql::Database db;
     QString err;
@@ -250,8 +252,10 @@ TEST_F(SqlSafety, SqlStaysInsideTheDataFolder)
         QStringLiteral("CREATE TABLE \"../evil\" (A CHAR(1))"),
         QStringLiteral("CREATE TABLE \"%1\" (A CHAR(1))").arg(outside.filePath(QStringLiteral("x.dbf"))),
     };
-    for (const QString& s : refused) EXPECT_FALSE(db.exec(s, {}, &err)) << s.toStdString();
-    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    for (const QString& s : refused)
+        EXPECT_FALSE(db.exec(s, {}, &err)) << s.toStdString();
+    EXPECT_TRUE(
+        QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QFile::exists(QFileInfo(dir.path() + QStringLiteral("/../evil")).absoluteFilePath()));
     EXPECT_FALSE(QFile::exists(QFileInfo(dir.path() + QStringLiteral("/../evil.dbf")).absoluteFilePath()));
 
@@ -263,21 +267,23 @@ TEST_F(SqlSafety, SqlStaysInsideTheDataFolder)
     EXPECT_FALSE(db.exec(QStringLiteral("DROP TABLE \"%1\"").arg(outTable), {}, &err));
     EXPECT_EQ(bytesOf(outTable), outBytes);
     db.allowTableFolder(outside.path());
-    EXPECT_TRUE(db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD B CHAR(2)").arg(outTable), {}, &err)) << err.toStdString();
+    EXPECT_TRUE(db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD B CHAR(2)").arg(outTable), {}, &err))
+        << err.toStdString();
 
     // Relative names with a folder part are files of the data folder, always with the extension.
     QDir(dir.path()).mkpath(QStringLiteral("lucru"));
-    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE \"lucru/Tmp\" (A CHAR(1))"), {}, &err)) << err.toStdString();
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE \"lucru/Tmp\" (A CHAR(1))"), {}, &err))
+        << err.toStdString();
     EXPECT_TRUE(QFile::exists(path("lucru/Tmp.dbf")));
     EXPECT_TRUE(db.exec(QStringLiteral("DROP TABLE \"lucru/Tmp\""), {}, &err)) << err.toStdString();
     EXPECT_FALSE(QFile::exists(path("lucru/Tmp.dbf")));
     // What the engine itself runs still works.
-    EXPECT_EQ(one(db, QStringLiteral("SELECT COUNT(*) FROM Cereri A JOIN Oameni B ON A.NRCRT = B.NRCRT")), QStringLiteral("120"));
+    EXPECT_EQ(one(db, QStringLiteral("SELECT COUNT(*) FROM Cereri A JOIN Oameni B ON A.NRCRT = B.NRCRT")),
+              QStringLiteral("120"));
 }
 
 // A FIFO named like a table is refused at once (it would block the reader forever).
-TEST_F(SqlSafety, FifoNamedLikeATableIsRefusedWithoutWaiting)
-{
+TEST_F(SqlSafety, FifoNamedLikeATableIsRefusedWithoutWaiting) {
     const QString fifo = path("Pipe.dbf");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     QString err;
@@ -296,12 +302,12 @@ TEST_F(SqlSafety, FifoNamedLikeATableIsRefusedWithoutWaiting)
 }
 
 // Pack and ALTER wait for a commit under way (lock held, journal present) instead of failing.
-TEST_F(SqlSafety, RestructuringWaitsForACommitUnderWay)
-{
+TEST_F(SqlSafety, RestructuringWaitsForACommitUnderWay) {
     const QString cereri = path("Cereri.dbf");
     for (int which = 0; which < 2; ++which) {
         QProcess child;
-        child.start(QStringLiteral(SQL_TEST_CHILD), {QStringLiteral("committing"), cereri, QStringLiteral("400")});
+        child.start(QStringLiteral(SQL_TEST_CHILD),
+                    {QStringLiteral("committing"), cereri, QStringLiteral("400")});
         ASSERT_TRUE(child.waitForReadyRead(10000));
         QString err;
         if (which == 0) {
@@ -310,7 +316,8 @@ TEST_F(SqlSafety, RestructuringWaitsForACommitUnderWay)
             sql::Database db;
             ASSERT_TRUE(db.open(dir.path(), &err));
             db.setBusyTimeout(10000);
-            EXPECT_TRUE(db.exec(QStringLiteral("ALTER TABLE Cereri ADD Y%1 CHAR(1)").arg(which), {}, &err)) << err.toStdString();
+            EXPECT_TRUE(db.exec(QStringLiteral("ALTER TABLE Cereri ADD Y%1 CHAR(1)").arg(which), {}, &err))
+                << err.toStdString();
         }
         ASSERT_TRUE(child.waitForFinished(10000));
         EXPECT_EQ(child.exitCode(), 0);
@@ -318,52 +325,64 @@ TEST_F(SqlSafety, RestructuringWaitsForACommitUnderWay)
 }
 
 // A killed pack's hidden temporary file goes at the next exclusive open; others' files stay.
-TEST_F(SqlSafety, StaleTemporaryFilesOfAKilledPackAreRemoved)
-{
+TEST_F(SqlSafety, StaleTemporaryFilesOfAKilledPackAreRemoved) {
     const QStringList stale = {path(".Cereri.dbf.tmp1x2y3z"), path(".Cereri.dbf.tmpk9")};
-    const QStringList kept = {path(".Oameni.dbf.tmpabc"), path(".Cereri.dbf.tmp-not-ours"), path("Cereri.dbf.tmpabc")};
-    for (const QString& f : stale + kept) writeBytes(f, QByteArray(1000, 'x'));
+    const QStringList kept = {path(".Oameni.dbf.tmpabc"), path(".Cereri.dbf.tmp-not-ours"),
+                              path("Cereri.dbf.tmpabc")};
+    for (const QString& f : stale + kept)
+        writeBytes(f, QByteArray(1000, 'x'));
     QString err;
     ASSERT_TRUE(dbf::packTable(path("Cereri.dbf"), &err)) << err.toStdString();
-    for (const QString& f : stale) EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
-    for (const QString& f : kept) EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    for (const QString& f : stale)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
 }
 
 // A character the table's code page lacks fails the statement naming the column; the CP1250
 // tables keep storing the comma-below letters as their cedilla forms.
-TEST_F(SqlSafety, CharactersTheCodePageLacksFailTheStatement)
-{
+TEST_F(SqlSafety, CharactersTheCodePageLacksFailTheStatement) {
     QString err;
     const QString western = path("Vest.dbf");
-    ASSERT_TRUE(dbf::createTable(western, {{QStringLiteral("NUME"), dbf::FieldType::Character, 20, 0}}, &err));
+    ASSERT_TRUE(
+        dbf::createTable(western, {{QStringLiteral("NUME"), dbf::FieldType::Character, 20, 0}}, &err));
     writeBytes(path("Vest.cpg"), "1252");
     sql::Database db;
     ASSERT_TRUE(db.open(dir.path(), &err));
     const QByteArray before = bytesOf(western);
-    EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO Vest VALUES (?1)"), {QString::fromUtf8("Mure\u0219")}, &err));
+    EXPECT_FALSE(
+        db.exec(QStringLiteral("INSERT INTO Vest VALUES (?1)"), {QString::fromUtf8("Mure\u0219")}, &err));
     EXPECT_TRUE(err.contains(QLatin1String("NUME"))) << err.toStdString();
     EXPECT_EQ(bytesOf(western), before);
-    EXPECT_TRUE(db.exec(QStringLiteral("INSERT INTO Vest VALUES (?1)"), {QString::fromUtf8("Caf\u00e9")}, &err)) << err.toStdString();
+    EXPECT_TRUE(
+        db.exec(QStringLiteral("INSERT INTO Vest VALUES (?1)"), {QString::fromUtf8("Caf\u00e9")}, &err))
+        << err.toStdString();
     EXPECT_EQ(one(db, QStringLiteral("SELECT NUME FROM Vest")), QString::fromUtf8("Caf\u00e9"));
 
-    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = ?1 WHERE NRCRT = 1"), {QString::fromUtf8("Mure\u0219 \u021Aar\u0103")}, &err))
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = ?1 WHERE NRCRT = 1"),
+                        {QString::fromUtf8("Mure\u0219 \u021Aar\u0103")}, &err))
         << err.toStdString();
-    EXPECT_EQ(one(db, QStringLiteral("SELECT SUBSEMN FROM Cereri WHERE NRCRT = 1")), QString::fromUtf8("Mure\u015F \u0162ar\u0103"));
-    EXPECT_FALSE(db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = ?1 WHERE NRCRT = 1"), {QString::fromUtf8("\u4e2d")}, &err));
+    EXPECT_EQ(one(db, QStringLiteral("SELECT SUBSEMN FROM Cereri WHERE NRCRT = 1")),
+              QString::fromUtf8("Mure\u015F \u0162ar\u0103"));
+    EXPECT_FALSE(db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = ?1 WHERE NRCRT = 1"),
+                         {QString::fromUtf8("\u4e2d")}, &err));
     EXPECT_TRUE(err.contains(QLatin1String("SUBSEMN"))) << err.toStdString();
 }
 
 // dbfsql: a damaged table and a file named like SQLite's own leave the others usable.
-TEST_F(SqlSafety, DbfsqlAttachesEveryUsableTableAndSaysWhichItSkipped)
-{
+TEST_F(SqlSafety, DbfsqlAttachesEveryUsableTableAndSaysWhichItSkipped) {
     writeBytes(path("Stricat.dbf"), "not a table");
     QString err;
-    ASSERT_TRUE(dbf::createTable(path("sqlite_master.dbf"), {{QStringLiteral("A"), dbf::FieldType::Character, 3, 0}}, &err));
+    ASSERT_TRUE(dbf::createTable(path("sqlite_master.dbf"),
+                                 {{QStringLiteral("A"), dbf::FieldType::Character, 3, 0}}, &err));
     QProcess p;
-    p.start(QStringLiteral(DBFSQL_BINARY),
-            {dir.path(), QStringLiteral("SELECT COUNT(*) AS N, (SELECT COUNT(*) FROM t_sqlite_master) AS M FROM Cereri")});
+    p.start(
+        QStringLiteral(DBFSQL_BINARY),
+        {dir.path(),
+         QStringLiteral("SELECT COUNT(*) AS N, (SELECT COUNT(*) FROM t_sqlite_master) AS M FROM Cereri")});
     ASSERT_TRUE(p.waitForFinished(30000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()), errText = QString::fromUtf8(p.readAllStandardError());
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()),
+                  errText = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << errText.toStdString();
     EXPECT_EQ(out, QStringLiteral("N,M\n60,0\n"));
     EXPECT_TRUE(errText.contains(QLatin1String("omis Stricat.dbf"))) << errText.toStdString();
