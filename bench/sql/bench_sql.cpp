@@ -330,12 +330,12 @@ int main(int argc, char** argv)
         RegisterBenchmark(("JoinMonth/" + side).c_str(), [=](benchmark::State& s) { query(s, kJoin, native); })
             ->Unit(benchmark::kMillisecond)->MinTime(1.0);
         RegisterBenchmark(("UpdateMonth/" + side).c_str(), [=](benchmark::State& s) { updateMonth(s, native); })
-            ->Unit(benchmark::kMillisecond)->Iterations(std::getenv("BENCH_UPDATE_ITERATIONS") ? std::atoi(std::getenv("BENCH_UPDATE_ITERATIONS")) : 10);
+            ->Unit(benchmark::kMillisecond)->Iterations(std::getenv("BENCH_UPDATE_ITERATIONS") ? std::atoi(std::getenv("BENCH_UPDATE_ITERATIONS")) : 50);
         RegisterBenchmark(("Insert10k/" + side).c_str(), [=](benchmark::State& s) { insertRows(s, native); })
             ->Unit(benchmark::kMillisecond)->Iterations(3);
     }
     RegisterBenchmark("FullScanAggregate/dbfread", dbfreadScan)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    RegisterBenchmark("DurableFsyncs", durableFsyncs)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+    RegisterBenchmark("DurableFsyncs", durableFsyncs)->Unit(benchmark::kMillisecond)->Iterations(50)->UseManualTime();
     RegisterBenchmark("WriteMemory", writeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
     RatioReporter reporter;

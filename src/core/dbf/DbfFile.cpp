@@ -266,18 +266,15 @@ bool DbfFile::lock(LockKind kind, int timeoutMs, QString* error)
             sleepMs = qMin(sleepMs * 2, 20);
         }
     };
-    if (!take(kind == LockKind::Exclusive ? os::Lock::Exclusive : os::Lock::Shared, kLockOffset, 1)) {
-        if (lock_ == LockKind::Exclusive) // a failed downgrade keeps nothing half held
-            setRange(fd_, os::Lock::Unlock, kForeignLockStart, kForeignLockLength);
-        return false;
-    }
+    if (!take(kind == LockKind::Exclusive ? os::Lock::Exclusive : os::Lock::Shared, kLockOffset, 1))
+        return false; // what was held is held still
     if (kind == LockKind::Exclusive) {
         if (!take(os::Lock::Exclusive, kForeignLockStart, kForeignLockLength)) {
-            const LockKind before = lock_;
-            lock_ = LockKind::Exclusive;
-            unlock();
-            if (before == LockKind::Shared) // back to the shared lock we held
-                setRange(fd_, os::Lock::Shared, kLockOffset, 1), lock_ = LockKind::Shared;
+            // Back to what we held: a shared lock (a downgrade never waits) or none.
+            if (lock_ == LockKind::Shared && setRange(fd_, os::Lock::Shared, kLockOffset, 1))
+                return false;
+            setRange(fd_, os::Lock::Unlock, kLockOffset, 1);
+            lock_ = LockKind::None;
             return false;
         }
     } else if (lock_ == LockKind::Exclusive) {

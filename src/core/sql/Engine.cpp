@@ -137,6 +137,7 @@ struct Cursor : sqlite3_vtab_cursor {
     bool eof = true;
     std::vector<char> chunk;
     qint64 chunkStart = 0, chunkCount = 0;
+    std::shared_ptr<const std::vector<char>> block; // lookups read through the table's block cache
     dbf::Cell cell;
     QString error;
 
@@ -157,15 +158,20 @@ struct Cursor : sqlite3_vtab_cursor {
         const qint64 base = t->fileCount();
         if (i >= base) return nullptr;
         const int len = t->file->header().recordLength;
+        if (useList) {
+            // Lookups (a filtered month, the inner side of a join) come back to the same records
+            // statement after statement: they read through the table's block cache.
+            if (!block || i < chunkStart || i >= chunkStart + chunkCount) {
+                block = t->cachedBlock(i, &chunkStart, &chunkCount, &error);
+                if (!block) {
+                    chunkCount = 0;
+                    return nullptr;
+                }
+            }
+            return block->data() + (i - chunkStart) * len;
+        }
         if (i < chunkStart || i >= chunkStart + chunkCount) {
             qint64 n = std::max<qint64>(1, kChunkBytes / std::max(1, len));
-            if (useList) {
-                // Read as far as the records this cursor will ask for next, and a little beyond:
-                // repeated lookups (the inner side of a join) often land on neighbouring records.
-                qint64 last = i + std::max<qint64>(0, 8192 / std::max(1, len) - 1);
-                for (size_t k = pos; k < list.size() && list[k] < i + n; ++k) last = std::max(last, list[k]);
-                n = std::min(n, last - i + 1);
-            }
             n = std::min(n, base - i);
             chunk.resize(size_t(n * len));
             if (!t->file->readRecords(i, n, chunk.data(), &error)) {
@@ -332,6 +338,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
     c->pos = 0;
     c->rec = -1;
     c->useList = (idxNum & 3) != 0;
+    if (!c->useList && c->block) c->block.reset(), c->chunkCount = 0;
     if ((idxNum & 3) == 1 && argc >= 1) {
         const int type = sqlite3_value_numeric_type(argv[0]);
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
@@ -587,6 +594,32 @@ const sqlite3_module kModule = makeModule();
 } // namespace
 
 // ---- Table ----
+
+// Aligned blocks of about 64 KiB of records, read on first use and kept while the file is
+// unchanged (dropped with the equality indexes, by the same rule), at most 64 MiB in all.
+std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64* start, qint64* count, QString* error)
+{
+    const int len = std::max<int>(1, file->header().recordLength);
+    const qint64 per = std::max<qint64>(1, (64 << 10) / len);
+    const qint64 b = index / per;
+    auto it = blocks.find(b);
+    if (it == blocks.end()) {
+        const qint64 first = b * per, n = std::min(per, fileCount() - first);
+        if (n <= 0) {
+            if (error) *error = QStringLiteral("Tabela %1: inregistrarea %2 nu exista").arg(name).arg(index + 1);
+            return nullptr;
+        }
+        if (blockBytes + n * len > (qint64(64) << 20)) dropBlocks();
+        auto data = std::make_shared<std::vector<char>>(size_t(n * len));
+        if (!file->readRecords(first, n, data->data(), error)) return nullptr;
+        blockBytes += n * len;
+        it = blocks.emplace(b, std::move(data)).first;
+    }
+    *start = b * per;
+    *count = qint64(it->second->size()) / len;
+    return it->second;
+}
+
 
 QString Table::busyMessage() const
 {
@@ -923,6 +956,7 @@ void Table::finishCommit()
 void Table::keepIndexesAfterCommit()
 {
     overlayKeys.clear();
+    dropBlocks(); // the records changed; the blocks are read again when needed
     if (indexes.empty()) return;
     const auto& h = file->header();
     std::vector<std::pair<qint64, const QByteArray*>> changedRecords;
