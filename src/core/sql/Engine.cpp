@@ -767,27 +767,21 @@ void Table::noteBlank()
     }
 }
 
-bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) const
+bool Table::recordBytes(qint64 index, QByteArray* out, QString* error)
 {
     auto it = overlay.find(index);
     if (it != overlay.end()) {
         *out = it->second.bytes;
         return true;
     }
-    // Writes change records in file order as a rule (an UPDATE walks them so): the file is read
-    // ahead in runs, kept for the transaction, in which only this process changes the file and
-    // only after its last statement.
+    // Under the write lock the file cannot change until the commit applies: its records come
+    // from the block cache, which the statement's own lookups have usually filled already.
     const int len = file->header().recordLength;
     if (inTx && index < baseCount) {
-        if (index < readAheadStart || index >= readAheadStart + readAheadCount) {
-            const qint64 n = std::min<qint64>(std::max<qint64>(1, kChunkBytes / std::max(1, len)), baseCount - index);
-            readAhead.resize(size_t(n * len));
-            readAheadCount = 0;
-            if (!file->readRecords(index, n, readAhead.data(), error)) return false;
-            readAheadStart = index;
-            readAheadCount = n;
-        }
-        *out = QByteArray(readAhead.data() + (index - readAheadStart) * len, len);
+        qint64 start = 0, n = 0;
+        const auto block = cachedBlock(index, &start, &n, error);
+        if (!block) return false;
+        *out = QByteArray(block->data() + (index - start) * len, len);
         return true;
     }
     out->resize(len);
@@ -862,18 +856,16 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
         if (r < baseCount) touched.push_back(r);
     std::sort(touched.begin(), touched.end());
     image.records.reserve(touched.size());
-    // Runs of neighbouring records are read in one call of at most 4 MiB.
+    // The old records come from the block cache (the file is as it was: nothing is applied yet).
     const qint64 len = h.recordLength;
-    const qint64 perRun = std::max<qint64>(1, (4 << 20) / std::max<qint64>(1, len));
-    std::vector<char> run;
-    for (size_t i = 0; i < touched.size();) {
-        size_t j = i;
-        while (j < touched.size() && touched[j] == touched[i] + qint64(j - i) && qint64(j - i) < perRun) ++j;
-        run.resize(size_t(qint64(j - i) * len));
-        if (!file->readRecords(touched[i], qint64(j - i), run.data(), error)) return false;
-        for (size_t k = i; k < j; ++k)
-            image.records.emplace_back(touched[k], QByteArray(run.data() + qint64(k - i) * len, len));
-        i = j;
+    std::shared_ptr<const std::vector<char>> block;
+    qint64 start = 0, n = 0;
+    for (qint64 r : touched) {
+        if (!block || r < start || r >= start + n) {
+            block = cachedBlock(r, &start, &n, error);
+            if (!block) return false;
+        }
+        image.records.emplace_back(r, QByteArray(block->data() + (r - start) * len, len));
     }
     if (scratch) return true; // the image serves a failed commit in memory; no file, no fsync
     if (!journal::write(dbf::journalPathFor(path), image, error)) {
@@ -1020,9 +1012,6 @@ void Table::finishRollback()
 void Table::endTx()
 {
     inTx = false;
-    readAhead.clear();
-    readAhead.shrink_to_fit();
-    readAheadCount = 0;
     overlay.clear();
     undo.clear();
     undo.shrink_to_fit();

@@ -47,9 +47,6 @@ struct Table {
     QByteArray blank;  // a blank record of the current layout, set when a write transaction begins
     std::vector<bool> nullIsBlank; // per field: writing NULL leaves a blank record's bytes as they are
     dbf::Cell cell;    // reused by writes, so long texts do not allocate per cell
-    // Records of the file read ahead by a write transaction (see recordBytes).
-    mutable std::vector<char> readAhead;
-    mutable qint64 readAheadStart = 0, readAheadCount = 0;
 
     int openCursors = 0;
     // Equality indexes over the file's records (not the overlay), built on first use.
@@ -93,7 +90,7 @@ struct Table {
     bool recoverHotJournal(QString* error); // the caller holds the exclusive lock
     void remapColumns();
     void noteBlank(); // blank and nullIsBlank for the current layout
-    bool recordBytes(qint64 index, QByteArray* out, QString* error) const;
+    bool recordBytes(qint64 index, QByteArray* out, QString* error);
     void setRecord(qint64 index, const QByteArray& bytes);
     void rollbackTo(int savepoint);
     void releaseSavepoint(int savepoint);
