@@ -1,11 +1,13 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
 #include "AdminWiring.h"
+#include "AjpisMenu.h"
 #include "CereriU.h"
 #include "AdminSettings.h"
 #include "AppContext.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
 #include "Download.h"
+#include "ExportHandlers.h"
 #include "HandOver.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
@@ -17,10 +19,12 @@
 #include "ReportCommands.h"
 #include "SelLunaU.h"
 #include "SingleInstance.h"
+#include "StartupBackup.h"
 #include "TemplateStore.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "Unit6.h"
 #include "Unit7.h"
 #include "Upgrade.h"
 
@@ -84,8 +88,26 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+    main->setBackupDialog([] { return TForm21::instance()->ShowBackupDialog(); });
+
+    // Reports and exports: the report prerequisites check, then the command with the working month.
+    const auto report = [window, admin](void (*command)(const QString&)) {
+        return [window, admin, command] {
+            if (window && admin->ReportPrerequisites())
+                command(window->LunaLucru->text());
+        };
+    };
+    main->setCommand(MainCommand::ExportAnpisXml, report(&ExportDateANPISXML1Click));
+    main->setCommand(MainCommand::FormularF2201, report(&FormularulF2201ANAFXML1Click));
+    main->setCommand(MainCommand::FurnizoriAjpis, report(&RapFurnAJPISBClick));
+    main->setCommand(MainCommand::FurnizoriEon, report(&FormatEOnGazTgMures1Click));
     main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
     main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
+
+    // The AJPIS reports read the working month the main window shows.
+    const AjpisMenuSources ajpis{[window] { return window ? window->LunaLucru->text() : QString(); }};
+    main->setCommand(MainCommand::RaportAjpis, [ajpis] { Directiamuncii1Click(ajpis); });
+    main->setCommand(MainCommand::RaportAjpisBacau, [ajpis] { RaportAJPISBACAU1Click(ajpis); });
 }
 
 // Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
@@ -163,13 +185,16 @@ int main(int argc, char** argv) {
     TContor::instance();
     TErori::instance();
     ConnectCommands(main);
+    TForm21::instance();
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
                      [] {
                          RenewShippedTemplates();
                          ExtractMissingFiles();
                      },
-                     &UpdateHandOver, [admin] { StartUpdater(admin); }});
+                     &UpdateHandOver, [admin] { StartUpdater(admin); }, &OpenStartupBackup, &EnterRunDataFolder,
+                     &AskEndOfRunBackup,
+                     [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();
