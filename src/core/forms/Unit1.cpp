@@ -240,6 +240,9 @@ bool TForm1::PrepareRun() {
     Bar->setValue(0);
     if (!ctx.openDatabase(&error) || !EnsureTables(&error))
         return fail(QStringLiteral("Baza de date nu poate fi deschisa!"), error);
+    // Uncounted records are counted (a copy kept); a table busy now is mended at the next start,
+    // and until then writes to it are refused with the reason.
+    RepairTableCounts(ctx.dataFolder, nullptr, &error);
     TrimLog(&error); // a log that cannot be trimmed now is trimmed at the next start
     if (!UpgradeDataFolder(hooks_.extractMissingFiles, nullptr, &error))
         return fail(QStringLiteral("Baza de date nu poate fi actualizata!"), error);
