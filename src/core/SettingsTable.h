@@ -74,4 +74,14 @@
     TERMIVA_TEXT(StationVersion, Station, "93", "VER", "")                                    \
     /* The update server of this workstation and the certificate it is checked against. */    \
     TERMIVA_TEXT(UpdateServer, Station, "93", "WEBURL", "")                                   \
-    TERMIVA_TEXT(UpdateServerCertificate, Station, "93", "WEBCA", "")
+    TERMIVA_TEXT(UpdateServerCertificate, Station, "93", "WEBCA", "")                         \
+    /* The sender of the suggestions book, remembered for the next message. */                \
+    TERMIVA_TEXT(SuggestionName, Station, "93", "SugestieNume", "")                           \
+    TERMIVA_TEXT(SuggestionPhone, Station, "93", "Telefon_fax", "")                           \
+    TERMIVA_TEXT(SuggestionMail, Station, "93", "Mail", "")                                   \
+    TERMIVA_TEXT(SuggestionTown, Station, "93", "SugestieComuna", "")                         \
+    /* The remote backup login: "DA" to remember it; the e-mail (and, from older versions,   \
+       the password) in the three-digit form of Local.set. */                                 \
+    TERMIVA_TEXT(RememberLogin, Shared, "CONST", "MEMOPASS", "")                              \
+    TERMIVA_TEXT(RememberedMail, Local, "CONST", "EM", "")                                    \
+    TERMIVA_TEXT(RememberedPassword, Local, "CONST", "PS", "")

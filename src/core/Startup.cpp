@@ -54,8 +54,9 @@ bool StartupSequence::run(StartupFailure* failure) {
     StepStationFile();
     if (!StepUpdateHandOver()) return false;
     StepCommandLine();
-    StepOpenBackup();
+    if (!StepOpenBackup()) return false;
     if (!backupOpened_) StepNetworkFolder();
+    if (!StepEnterDataFolder()) return false;
     StepAdministration();
     if (!StepTables(failure)) return false;
     // 13. The working mode, as the main window's second status panel shows it.
@@ -132,14 +133,21 @@ void StartupSequence::StepCommandLine() {
     }
 }
 
-// 9. A .G21 argument is opened in place of the data folder; another one is forgotten.
-void StartupSequence::StepOpenBackup() {
+// 9. A .G21 argument is opened in place of the data folder; another one is forgotten. A backup
+// that cannot be opened ends the run: it does not go on over a partial copy.
+bool StartupSequence::StepOpenBackup() {
     if (!backupArgument_.isEmpty() &&
         QFileInfo(backupArgument_).suffix().compare(QLatin1String(kBackupExtension), Qt::CaseInsensitive) !=
             0)
         backupArgument_.clear();
-    backupOpened_ = !backupArgument_.isEmpty() && hooks_.openBackup && hooks_.openBackup(backupArgument_);
+    if (backupArgument_.isEmpty() || !hooks_.openBackup) return true;
+    if (!hooks_.openBackup(ctx_, backupArgument_)) return false;
+    backupOpened_ = true;
+    return true;
 }
+
+// After 10: the data folder chosen is entered (the backups' restore and folder lock).
+bool StartupSequence::StepEnterDataFolder() { return !hooks_.enterDataFolder || hooks_.enterDataFolder(ctx_); }
 
 // 10. Network data folder.
 void StartupSequence::StepNetworkFolder() {
@@ -171,6 +179,9 @@ bool StartupSequence::StepTables(StartupFailure* failure) {
         if (failure) *failure = {QStringLiteral("Baza de date nu poate fi deschisa!"), error};
         return false;
     }
+    // Uncounted records are counted (a copy kept); a table busy now is mended at the next start,
+    // and until then writes to it are refused with the reason.
+    (void)RepairTableCounts(ctx_.dataFolder, nullptr, &error);
     // A log that cannot be trimmed now only stays longer; it is trimmed at the next start.
     (void)TrimLog(&error);
     if (!UpgradeDataFolder(hooks_.extractMissingFiles, nullptr, &error)) {

@@ -19,8 +19,16 @@ struct StartupHooks {
     // Step 7: the hand-over to a downloaded update package; false ends the run at once.
     std::function<bool()> updateHandOver;
     std::function<void()> startUpdater; // step 18: writing out and starting the updater
-    // Step 9: unpacks the backup file into place of the data folder; true when it is opened.
-    std::function<bool(const QString& backupFile)> openBackup;
+    // Step 9: unpacks the .G21 argument in place of the data folder; false ends the run (the
+    // hook has said why).
+    std::function<bool(AppContext&, const QString& archive)> openBackup;
+    // After step 10: the chosen data folder is entered (an interrupted restore put back, the
+    // folder lock held shared); false ends the run.
+    std::function<bool(AppContext&)> enterDataFolder;
+    // The end of the run (the start-up window's): the backup question (unlocked: "Perioada"
+    // shown) gives the target, and after the closing log line the save into it.
+    std::function<QString(AppContext&, bool unlocked)> askEndOfRunBackup;
+    std::function<void(AppContext&, const QString& target)> saveEndOfRunBackup;
     // Step 8 without a backup argument: registers the program as the opener of its backups.
     std::function<void(const QString& executable, const QString& iconPath)> registerBackupType;
 };
@@ -32,7 +40,8 @@ struct StartupProgress {
     std::function<void(const QString& title, const QString& text)> problem; // goes on after it
 };
 
-// Why the run cannot go on: the message of the step and the error under it.
+// Why the run cannot go on: the message of the step and the error under it (both empty when
+// a hook ended the run and has said why itself).
 struct StartupFailure {
     QString what;
     QString error;
@@ -63,8 +72,9 @@ public:
     void StepStationFile();                            // 6
     [[nodiscard]] bool StepUpdateHandOver();           // 7
     void StepCommandLine();                            // 8
-    void StepOpenBackup();                             // 9
+    [[nodiscard]] bool StepOpenBackup();               // 9
     void StepNetworkFolder();                          // 10
+    [[nodiscard]] bool StepEnterDataFolder();          // after 10
     void StepAdministration();                         // 11
     [[nodiscard]] bool StepTables(StartupFailure* f);  // 12
     void StepCounters();                               // 14

@@ -2,8 +2,8 @@
 #include "ReportKit.h"
 
 #include "FileRoutines.h"
-#include "dbf/DbfFormat.h"
-#include "sql/Database.h"
+#include "DbfFormat.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>

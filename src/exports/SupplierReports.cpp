@@ -13,7 +13,7 @@
 #include "SqlRowSource.h"
 #include "TemplateStore.h"
 #include "XlsxTemplateCopy.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QSet>

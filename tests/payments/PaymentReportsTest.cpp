@@ -5,7 +5,7 @@
 #include "FileRoutines.h"
 #include "Resources.h"
 #include "TemplateStore.h"
-#include "xls/ExpXLSOLEU.h"
+#include "ExpXLSOLEU.h"
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 #include "Seams.h"
 #include "ShotSupport.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -158,10 +159,11 @@ bool TForm1::PrepareRun() {
     // and binds the steps that belong to forms and other subsystems.
     StartupHooks hooks = hooks_;
     hooks.updateHandOver = [this] { return StepUpdateHandOver(); };
-    hooks.openBackup = [this](const QString& file) {
-        backupArgument_ = file;
-        return StepOpenBackup();
-    };
+    if (hooks_.openBackup)
+        hooks.openBackup = [this](AppContext&, const QString& file) {
+            backupArgument_ = file;
+            return StepOpenBackup();
+        };
     hooks.startUpdater = [this] { StepStartUpdater(); };
     hooks.registerBackupType = [](const QString& exe, const QString& icon) {
         // Best effort, as on every start: an opener not registered now is registered at the next.
@@ -228,11 +230,8 @@ void TForm1::FinishRun() {
         return;
     finished_ = true;
     if (context_) {
-        if (mainShown_) {
+        if (mainShown_)
             StepEndOfRunBackup();
-            QString ignored;
-            (void)LogAction(QStringLiteral("Inchidere Program."), &ignored); // see logStart
-        }
         // Only work files live there; what cannot be removed now (a document still open in
         // another program) is removed with the folder at the end of a later run.
         (void)DeleteFolder(context_->tempFolder);
@@ -246,9 +245,7 @@ void TForm1::FinishRun() {
 // The hand-over itself belongs to the updater's library, bound at the program entry.
 bool TForm1::StepUpdateHandOver() { return !hooks_.updateHandOver || hooks_.updateHandOver(); }
 
-// Opening a backup archive lands with the backup archive; the argument (backupArgument_) stays
-// remembered.
-bool TForm1::StepOpenBackup() { return false; }
+bool TForm1::StepOpenBackup() { return hooks_.openBackup(*context_, backupArgument_); }
 
 // Bound at the program entry, like the hand-over.
 void TForm1::StepStartUpdater() {
@@ -256,5 +253,13 @@ void TForm1::StepStartUpdater() {
         hooks_.startUpdater();
 }
 
-// The automatic backup at the end of a run lands with the backup archive.
-void TForm1::StepEndOfRunBackup() {}
+void TForm1::StepEndOfRunBackup() {
+    TForm3* main = mainWindow();
+    const bool unlocked = main->unlocked() && !main->MBut1->isHidden();
+    const QString target = hooks_.askEndOfRunBackup ? hooks_.askEndOfRunBackup(*context_, unlocked) : QString();
+    // The end of a run is noted for the history only (see logStart).
+    QString ignored;
+    (void)LogAction(QStringLiteral("Inchidere Program."), &ignored);
+    if (!target.isEmpty() && hooks_.saveEndOfRunBackup)
+        hooks_.saveEndOfRunBackup(*context_, target);
+}

@@ -68,11 +68,11 @@ private:
     // Step 7: the hand-over to a downloaded update package; false when the package was started
     // and the run ends before any table is opened.
     bool StepUpdateHandOver();
-    // Step 9: unpacking an opened backup in place of the data folder (does nothing yet: backups).
+    // Step 9: unpacking an opened backup in place of the data folder (the openBackup hook).
     bool StepOpenBackup();
     // Step 18: writing out and starting the updater.
     void StepStartUpdater();
-    // The end-of-run backup question and save (does nothing yet: backups).
+    // The end-of-run backup question and, after the closing log line, the save.
     void StepEndOfRunBackup();
     void logStart();
     void setStatus(const QString& text);

@@ -14,7 +14,7 @@
 #include "TreasuryReport.h"
 #include "Unit4.h"
 #include "Unit7.h"
-#include "xls/ExpXLSOLEU.h"
+#include "ExpXLSOLEU.h"
 
 #include <QApplication>
 #include <QComboBox>

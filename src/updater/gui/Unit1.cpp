@@ -21,6 +21,7 @@
 #include "DbfFormat.h"
 
 using namespace updater;
+using namespace net;
 
 TUpForm1::TUpForm1(QString folder, QStringList arguments, WebConfig web, QByteArray publicKey,
                    QObject* parent)

@@ -30,9 +30,9 @@ struct Recorder {
         h.registerBackupType = [this](const QString&, const QString& icon) {
             calls << "registerType:" + QFileInfo(icon).fileName();
         };
-        h.openBackup = [this](const QString& file) {
+        h.openBackup = [this](AppContext&, const QString& file) {
             calls << "openBackup:" + QFileInfo(file).fileName();
-            return false;
+            return true; // opened (the test's hook leaves the data folder where it is)
         };
         h.loadAdministration = [this] { calls << "administration"; };
         h.extractMissingFiles = [this] { calls << "missingFiles"; };
@@ -99,6 +99,31 @@ TEST_F(StartupSequenceTest, AFirstStartRunsEveryStepInOrderAndReportsItsProgress
     EXPECT_FALSE(s.backupOpened());
 }
 
+TEST_F(StartupSequenceTest, ABackupThatCannotBeOpenedOrAFolderNotEnteredEndsTheRun)
+{
+    const QString backup = dir.path() + "/Salvare.G21";
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    AppContext::setInstance(&ctx);
+    StartupHooks hooks = rec.hooks();
+    hooks.openBackup = [](AppContext&, const QString&) { return false; };
+    StartupSequence s(ctx, hooks, rec.progress());
+    s.setProgramFolder(dir.path());
+    s.setArguments({backup});
+    StartupFailure failure;
+    EXPECT_FALSE(s.run(&failure));
+    EXPECT_TRUE(failure.what.isEmpty()); // the hook has said why
+    EXPECT_FALSE(rec.calls.contains("administration"));
+
+    hooks = rec.hooks();
+    hooks.enterDataFolder = [](AppContext&) { return false; };
+    StartupSequence t(ctx, hooks, rec.progress());
+    t.setProgramFolder(dir.path());
+    EXPECT_FALSE(t.run(&failure));
+    EXPECT_FALSE(QFile::exists(ctx.dataFolder + "/Cereri.dbf"));
+}
+
 TEST_F(StartupSequenceTest, TheHandOverEndsTheRunBeforeAnyTableIsOpened) {
     rec.handOver = false;
     AppContext::setInstance(&ctx);
@@ -128,8 +153,17 @@ TEST_F(StartupSequenceTest, ABackupArgumentGoesToItsStepAndAnUnreachableServerIs
     ASSERT_TRUE(s.run(&failure)) << failure.error.toStdString();
     EXPECT_TRUE(rec.calls.contains("openBackup:Salvare.g21"));
     EXPECT_FALSE(rec.calls.join(',').contains("registerType"));
+    // An opened backup replaces the network folder: that step is not run at all.
+    EXPECT_TRUE(rec.problems.isEmpty());
+    EXPECT_TRUE(s.backupOpened());
+    EXPECT_EQ(s.workingMode(), "Lucru in salvarea: SALVARE.G21.");
+
+    // Without the backup the unreachable server is reported and the local folder is used.
+    StartupSequence again(ctx, rec.hooks(), rec.progress());
+    again.setProgramFolder(dir.path());
+    ASSERT_TRUE(again.run(&failure)) << failure.error.toStdString();
     EXPECT_EQ(rec.problems, QStringList{"Conectare server"});
-    EXPECT_EQ(s.workingMode(), "Lucru local.");
+    EXPECT_EQ(again.workingMode(), "Lucru local.");
 }
 
 TEST_F(StartupSequenceTest, AProgramFolderThatCannotBeMadeStopsWithItsMessage) {

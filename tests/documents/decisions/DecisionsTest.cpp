@@ -6,7 +6,7 @@
 #include "FileInUse.h"
 #include "ShippedTemplates.h"
 #include "TemplateStore.h"
-#include "xls/ExpXLSOLEU.h"
+#include "ExpXLSOLEU.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,5 +1,5 @@
-// HTTPS downloads for the updater over Qt Network: system proxy, no cache, user agent "Actualizare".
-#include "Download.h"
+// HTTPS downloads over Qt Network: system proxy, no cache, the caller's user agent.
+#include "HttpDownload.h"
 
 #include "AppContext.h"
 #include "Settings.h"
@@ -14,15 +14,15 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
-namespace updater {
+namespace net {
 
 WebConfig StationWebConfig() {
     const settings::Files files = AppContext::currentSettingsFiles();
     return {settings::UpdateServer.read(files), settings::UpdateServerCertificate.read(files)};
 }
 
-Download::Download(WebConfig config, QObject* parent)
-    : QObject(parent), config_(std::move(config)), manager_(new QNetworkAccessManager(this)) {
+Download::Download(WebConfig config, QString userAgent, QObject* parent)
+    : QObject(parent), config_(std::move(config)), userAgent_(std::move(userAgent)), manager_(new QNetworkAccessManager(this)) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     // Redirects may only stay on https.
     manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -51,7 +51,7 @@ FetchResult Download::fetch(const QUrl& url, const QString& path, QString* error
     }
 
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Actualizare"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent_);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Cache-Control", "no-cache");
@@ -139,4 +139,4 @@ FetchResult Download::fetch(const QUrl& url, const QString& path, QString* error
     return result;
 }
 
-} // namespace updater
+} // namespace net
