@@ -57,15 +57,15 @@ bool Number::write(const Files& files, double value, QString* error) const {
     return ini::writeString(files.path(file), sectionName(), keyName(), ini::formatNumber(value), error);
 }
 
-QStringList Map::keys(const ini::Document& doc) const { return doc.keys(sectionName()); }
+QStringList Map::keys(const ini::Document& doc) const {
+    return doc.keys(sectionName());
+}
 
-QString Map::value(const ini::Document& doc, const QString& key) const
-{
+QString Map::value(const ini::Document& doc, const QString& key) const {
     return doc.value(sectionName(), key);
 }
 
-void Map::write(ini::Document& doc, const QString& key, const QString& value) const
-{
+void Map::write(ini::Document& doc, const QString& key, const QString& value) const {
     doc.setValue(sectionName(), key, value);
 }
 

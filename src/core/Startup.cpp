@@ -147,7 +147,9 @@ bool StartupSequence::StepOpenBackup() {
 }
 
 // After 10: the data folder chosen is entered (the backups' restore and folder lock).
-bool StartupSequence::StepEnterDataFolder() { return !hooks_.enterDataFolder || hooks_.enterDataFolder(ctx_); }
+bool StartupSequence::StepEnterDataFolder() {
+    return !hooks_.enterDataFolder || hooks_.enterDataFolder(ctx_);
+}
 
 // 10. Network data folder.
 void StartupSequence::StepNetworkFolder() {

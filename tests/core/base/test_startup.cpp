@@ -99,8 +99,7 @@ TEST_F(StartupSequenceTest, AFirstStartRunsEveryStepInOrderAndReportsItsProgress
     EXPECT_FALSE(s.backupOpened());
 }
 
-TEST_F(StartupSequenceTest, ABackupThatCannotBeOpenedOrAFolderNotEnteredEndsTheRun)
-{
+TEST_F(StartupSequenceTest, ABackupThatCannotBeOpenedOrAFolderNotEnteredEndsTheRun) {
     const QString backup = dir.path() + "/Salvare.G21";
     QFile f(backup);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
