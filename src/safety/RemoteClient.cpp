@@ -12,6 +12,10 @@
 
 namespace remote {
 
+namespace {
+constexpr qint64 kInFlight = 4 << 20; // bytes queued for the network while sending
+} // namespace
+
 QString ExchangeErrorText(ExchangeError error) {
     switch (error) {
     case ExchangeError::None:
@@ -87,8 +91,11 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     };
     abort_ = [&] { finish(ExchangeError::Stopped); };
     auto pump = [&] {
-        // Keeps a few megabytes queued; the rest follows as the socket drains.
-        while (phase == Phase::Sending && sent < requestSize && socket.bytesToWrite() < (4 << 20)) {
+        // Keeps a few megabytes queued, plain and encrypted together: the TLS layer encrypts
+        // whatever it is given at once, so counting only the plain bytes would pull the whole
+        // file into memory before the first byte left. The rest follows as the network drains.
+        while (phase == Phase::Sending && sent < requestSize &&
+               socket.bytesToWrite() + socket.encryptedBytesToWrite() < kInFlight) {
             const QByteArray block = request.next(1 << 20);
             if (block.isEmpty()) {
                 finish(ExchangeError::Transfer, QStringLiteral("Fisierul de trimis nu poate fi citit."));
@@ -98,7 +105,13 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
             sent += block.size();
         }
     };
+    // The TLS layer reports every few kilobytes it decrypts; the bytes are taken once per turn of
+    // the event loop instead, so each pass moves everything that arrived (often megabytes).
+    bool pending = false;
     auto onData = [&] {
+        pending = false;
+        if (phase == Phase::Done)
+            return;
         silence.start();
         inbox += socket.readAll();
         if (phase == Phase::Accepting) {
@@ -158,26 +171,40 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
         // Large archives: kernel buffers big enough that each wake-up moves megabytes.
         socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 << 20);
         socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1); // short messages go at once
     });
     connect(&socket, &QSslSocket::encrypted, &loop, [&] {
         silence.start();
         phase = Phase::Accepting;
         socket.write(LoginFrame(userName_, roomText_));
     });
-    connect(&socket, &QSslSocket::readyRead, &loop, onData);
-    connect(&socket, &QSslSocket::bytesWritten, &loop, [&](qint64) {
-        silence.start();
-        if (phase == Phase::Sending) {
-            pump();
-            report(QStringLiteral("Transmit comanda..."), sent - socket.bytesToWrite(), requestSize);
-            if (sent == requestSize && socket.bytesToWrite() == 0)
-                phase = Phase::Waiting;
+    connect(&socket, &QSslSocket::readyRead, &loop, [&] {
+        if (!pending) {
+            pending = true;
+            QMetaObject::invokeMethod(&loop, onData, Qt::QueuedConnection);
         }
+    });
+    // bytesWritten: plain bytes taken by the TLS layer; encryptedBytesWritten: bytes gone out.
+    auto onWritten = [&] {
+        if (phase != Phase::Sending)
+            return;
+        pump();
+        const qint64 queued = socket.bytesToWrite() + socket.encryptedBytesToWrite();
+        report(QStringLiteral("Transmit comanda..."), qMax<qint64>(0, sent - queued), requestSize);
+        if (sent == requestSize && queued == 0)
+            phase = Phase::Waiting;
+    };
+    connect(&socket, &QSslSocket::bytesWritten, &loop, onWritten);
+    connect(&socket, &QSslSocket::encryptedBytesWritten, &loop, [&] {
+        silence.start(); // the network moves
+        onWritten();
     });
     connect(&socket, &QSslSocket::sslErrors, &loop, [&](const QList<QSslError>& errors) {
         detail_ = errors.isEmpty() ? QString() : errors.first().errorString();
     });
     connect(&socket, &QSslSocket::disconnected, &loop, [&] {
+        if (socket.bytesAvailable() > 0 || !inbox.isEmpty())
+            onData(); // the last bytes before the close
         if (phase == Phase::Receiving && receiver && receiver->complete()) {
             phase = Phase::Done;
             silence.stop();

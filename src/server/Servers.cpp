@@ -55,7 +55,7 @@ QTimer* silenceTimer(QSslSocket* socket, int seconds) {
     timer->setInterval(seconds * 1000);
     QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
     QObject::connect(socket, &QSslSocket::readyRead, timer, qOverload<>(&QTimer::start));
-    QObject::connect(socket, &QSslSocket::bytesWritten, timer, qOverload<>(&QTimer::start));
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, timer, qOverload<>(&QTimer::start));
     timer->start();
     return timer;
 }
@@ -110,11 +110,15 @@ void BackupServer::accept(QSslSocket* socket) {
         std::unique_ptr<remote::MessageReceiver> request;
         remote::MessageSender reply;
         qint64 toSend = 0;
+        bool pending = false; // a pass over the received bytes is queued
     };
     auto state = std::make_shared<State>();
     const QString peer = peerOf(socket);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 << 20);
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+    // Every write is a whole message or a large block: a short answer ("A", "K") must not wait
+    // for the acknowledgement of what went before.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     silenceTimer(socket, config_.silenceSeconds);
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // The connection's work folder goes with the socket.
@@ -129,7 +133,10 @@ void BackupServer::accept(QSslSocket* socket) {
         writeLog(log_, peer, QStringLiteral("refuzat: ") + why);
     };
     auto pump = [socket, state] {
-        while (state->phase == State::Sending && state->toSend > 0 && socket->bytesToWrite() < (4 << 20)) {
+        // A few megabytes in flight, plain and encrypted together (the TLS layer encrypts all
+        // it is given at once); the rest as the network drains.
+        while (state->phase == State::Sending && state->toSend > 0 &&
+               socket->bytesToWrite() + socket->encryptedBytesToWrite() < (4 << 20)) {
             const QByteArray block = state->reply.next(1 << 20);
             if (block.isEmpty()) {
                 socket->abort();
@@ -144,7 +151,11 @@ void BackupServer::accept(QSslSocket* socket) {
         }
     };
     connect(socket, &QSslSocket::bytesWritten, socket, pump);
-    connect(socket, &QSslSocket::readyRead, socket, [=, this] {
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+    // The TLS layer reports every few kilobytes it decrypts; the bytes are taken once per turn of
+    // the event loop instead, so each pass moves everything that arrived.
+    auto process = [=, this] {
+        state->pending = false;
         if (state->phase == State::Login) {
             state->buffer += socket->readAll();
             if (state->buffer.size() < remote::kMagicSize + 4)
@@ -213,6 +224,12 @@ void BackupServer::accept(QSslSocket* socket) {
             socket->write(remote::BigEndian64(quint64(state->toSend)));
             state->phase = State::Sending;
             pump();
+        }
+    };
+    connect(socket, &QSslSocket::readyRead, socket, [socket, state, process] {
+        if (!state->pending) {
+            state->pending = true;
+            QMetaObject::invokeMethod(socket, process, Qt::QueuedConnection);
         }
     });
 }
