@@ -14,6 +14,7 @@ namespace remote {
 
 namespace {
 constexpr qint64 kInFlight = 4 << 20; // bytes queued for the network while sending
+constexpr qint64 kReadPiece = 512 << 10;
 } // namespace
 
 QString ExchangeErrorText(ExchangeError error) {
@@ -67,6 +68,9 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     socket.setSslConfiguration(tls);
     socket.setPeerVerifyName(endpoint_.host);
+    // Received bytes are taken in pieces that stay in the processor's cache through decryption
+    // and the write to the file, not in one pass over all the kernel holds.
+    socket.setReadBufferSize(kReadPiece);
 
     QEventLoop loop;
     QTimer silence;

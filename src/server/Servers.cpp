@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <future>
 #include <memory>
 
 namespace server {
@@ -87,7 +88,10 @@ bool LoadTls(const ServerConfig& config, QSslConfiguration* tls, QString* error)
 // ---- the backup protocol ----
 
 BackupServer::BackupServer(const ServerConfig& config, QSslConfiguration tls, QTextStream* log, QObject* parent)
-    : QObject(parent), config_(config), tls_(std::move(tls)), log_(log), service_(config) {}
+    : QObject(parent), config_(config), tls_(std::move(tls)), log_(log), service_(config) {
+    // Few at a time: each takes tens of milliseconds and megabytes by design.
+    passwordChecks_.setMaxThreadCount(2);
+}
 
 bool BackupServer::listen(QString* error) {
     QDir().mkpath(QDir(config_.storage).filePath(QStringLiteral("tmp")));
@@ -110,12 +114,15 @@ void BackupServer::accept(QSslSocket* socket) {
         std::unique_ptr<remote::MessageReceiver> request;
         remote::MessageSender reply;
         qint64 toSend = 0;
+        std::shared_future<RemoteService::PasswordCheck> passwordCheck;
         bool pending = false; // a pass over the received bytes is queued
     };
     auto state = std::make_shared<State>();
     const QString peer = peerOf(socket);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 << 20);
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+    // Received bytes in pieces that stay in the processor's cache through decryption and the file.
+    socket->setReadBufferSize(512 << 10);
     // Every write is a whole message or a large block: a short answer ("A", "K") must not wait
     // for the acknowledgement of what went before.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -175,6 +182,11 @@ void BackupServer::accept(QSslSocket* socket) {
                 return;
             }
             state->buffer.remove(0, int(remote::kMagicSize + 4 + len));
+            auto check = std::make_shared<std::promise<RemoteService::PasswordCheck>>();
+            state->passwordCheck = check->get_future().share();
+            passwordChecks_.start([check, accounts = service_.accounts(), user = state->user, room = state->room] {
+                check->set_value(RemoteService::CheckLogin(accounts, user, room));
+            });
             socket->write("A");
             state->phase = State::Length;
         } else if (state->phase == State::Length || state->phase == State::Body) {
@@ -194,7 +206,8 @@ void BackupServer::accept(QSslSocket* socket) {
                 socket->abort();
                 return;
             }
-            state->request = std::make_unique<remote::MessageReceiver>(state->work->path(), length);
+            state->request = std::make_unique<remote::MessageReceiver>(state->work->path(), length,
+                                                                      remote::MessageReceiver::Durability::Synced);
             state->phase = State::Body;
         }
         if (state->phase == State::Body) {
@@ -211,7 +224,8 @@ void BackupServer::accept(QSslSocket* socket) {
             socket->flush();
             QString logLine;
             const RemoteService::Reply reply =
-                service_.handle(state->user, state->room, state->request->header(), state->work->path(), &logLine);
+                service_.handle(state->user, state->room, state->request->header(), state->work->path(), &logLine,
+                                &state->passwordCheck.get());
             state->request.reset();
             writeLog(log_, peer, logLine);
             QString error;
