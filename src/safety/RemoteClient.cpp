@@ -10,6 +10,9 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <optional>
+#include <tuple>
+
 namespace remote {
 
 namespace {
@@ -111,12 +114,12 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     };
     // The TLS layer reports every few kilobytes it decrypts; the bytes are taken once per turn of
     // the event loop instead, so each pass moves everything that arrived (often megabytes).
-    bool pending = false;
-    auto onData = [&] {
-        pending = false;
-        if (phase == Phase::Done)
-            return;
-        silence.start();
+    // The progress callback may run the event loop (the form keeps painting), so a pass is never
+    // entered twice: a pass asked for meanwhile runs when the current one ends, and the progress
+    // is reported only once the state is whole again.
+    bool pending = false, busy = false, again = false, closed = false;
+    std::optional<std::tuple<QString, qint64, qint64>> note;
+    auto step = [&] {
         inbox += socket.readAll();
         if (phase == Phase::Accepting) {
             if (inbox.isEmpty())
@@ -127,9 +130,9 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
             }
             inbox.remove(0, 1);
             phase = Phase::Sending;
-            report(QStringLiteral("Transmit comanda..."), 0, requestSize);
             socket.write(BigEndian64(quint64(requestSize)));
             pump();
+            note.emplace(QStringLiteral("Transmit comanda..."), 0, requestSize);
         }
         if (phase == Phase::Sending || phase == Phase::Waiting) {
             if (inbox.isEmpty())
@@ -140,8 +143,8 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
                 return;
             }
             inbox.remove(0, 1);
-            report(QStringLiteral("Astept raspuns..."), 0, 0);
             phase = Phase::Receiving;
+            note.emplace(QStringLiteral("Astept raspuns..."), 0, 0);
         }
         if (phase == Phase::Receiving) {
             if (!receiver) {
@@ -154,7 +157,6 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
                     return;
                 }
                 receiver = std::make_unique<MessageReceiver>(replyFolder, replySize);
-                report(QStringLiteral("Primesc raspunsul..."), 0, replySize);
             }
             QString why;
             if (!inbox.isEmpty() && !receiver->feed(inbox, &why)) {
@@ -162,8 +164,41 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
                 return;
             }
             inbox.clear();
-            report(QStringLiteral("Primesc raspunsul..."), receiver->received(), replySize);
+            note.emplace(QStringLiteral("Primesc raspunsul..."), receiver->received(), replySize);
         }
+    };
+    auto onData = [&] {
+        pending = false;
+        if (busy) {
+            again = true;
+            return;
+        }
+        busy = true;
+        do {
+            again = false;
+            if (phase == Phase::Done)
+                break;
+            silence.start();
+            step();
+            if (note && phase != Phase::Done) {
+                const auto [text, value, max] = *note;
+                note.reset();
+                report(text, value, max);
+            }
+        } while (again);
+        busy = false;
+        if (!closed || phase == Phase::Done)
+            return;
+        // The connection closed: whole only with the whole reply.
+        if (phase == Phase::Receiving && receiver && receiver->complete()) {
+            phase = Phase::Done;
+            silence.stop();
+            loop.quit();
+            return;
+        }
+        finish(phase == Phase::Connecting || phase == Phase::Accepting ? ExchangeError::NoAnswer
+                                                                       : ExchangeError::Transfer,
+               socket.errorString());
     };
 
     connect(&silence, &QTimer::timeout, &loop, [&] {
@@ -207,17 +242,8 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
         detail_ = errors.isEmpty() ? QString() : errors.first().errorString();
     });
     connect(&socket, &QSslSocket::disconnected, &loop, [&] {
-        if (socket.bytesAvailable() > 0 || !inbox.isEmpty())
-            onData(); // the last bytes before the close
-        if (phase == Phase::Receiving && receiver && receiver->complete()) {
-            phase = Phase::Done;
-            silence.stop();
-            loop.quit();
-            return;
-        }
-        finish(phase == Phase::Connecting || phase == Phase::Accepting ? ExchangeError::NoAnswer
-                                                                       : ExchangeError::Transfer,
-               socket.errorString());
+        closed = true;
+        onData(); // the last bytes before the close, then the verdict
     });
     connect(&socket, &QSslSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)

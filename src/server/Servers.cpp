@@ -184,8 +184,11 @@ void BackupServer::accept(QSslSocket* socket) {
             state->buffer.remove(0, int(remote::kMagicSize + 4 + len));
             auto check = std::make_shared<std::promise<RemoteService::PasswordCheck>>();
             state->passwordCheck = check->get_future().share();
-            passwordChecks_.start([check, accounts = service_.accounts(), user = state->user, room = state->room] {
-                check->set_value(RemoteService::CheckLogin(accounts, user, room));
+            passwordChecks_.start([check, alive = std::weak_ptr<State>(state), accounts = service_.accounts(),
+                                   user = state->user, room = state->room] {
+                // Not for a connection already gone.
+                check->set_value(alive.expired() ? RemoteService::PasswordCheck()
+                                                 : RemoteService::CheckLogin(accounts, user, room));
             });
             socket->write("A");
             state->phase = State::Length;
