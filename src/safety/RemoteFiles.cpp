@@ -255,6 +255,8 @@ bool MessageReceiver::feed(const QByteArray& bytes, QString* error) {
             return false;
         }
         const qint64 n = qMin<qint64>(left_, bytes.size() - at);
+        if (onBytes && n > 0)
+            onBytes(header_.attachments[index_], at == 0 && n == bytes.size() ? bytes : bytes.mid(at, n));
         if (!writeFile(bytes.constData() + at, n)) {
             *error = QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(header_.attachments[index_].name);
             return false;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -82,6 +83,8 @@ public:
     bool complete() const { return received_ == size_ && stage_ == Stage::Done; }
     qint64 received() const { return received_; }
     const RemoteHeader& header() const { return header_; }
+    // Called with each attachment's bytes as they are written (for a check that runs meanwhile).
+    std::function<void(const Attachment&, const QByteArray&)> onBytes;
 
 private:
     enum class Stage { Header, Gap, Attachments, Done };

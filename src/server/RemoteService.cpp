@@ -88,7 +88,8 @@ RemoteService::PasswordCheck RemoteService::CheckLogin(const AccountStore& accou
 
 RemoteService::Reply RemoteService::handle(const QString& userName, const QString& roomText,
                                            const remote::RemoteHeader& header, const QString& workFolder,
-                                           QString* logLine, const PasswordCheck* early) {
+                                           QString* logLine, const PasswordCheck* early,
+                                           const ArchiveVerdict* checked) {
     Session s;
     QStringList reply;
     QStringList logged;
@@ -194,12 +195,17 @@ RemoteService::Reply RemoteService::handle(const QString& userName, const QStrin
                 reply << msg(QStringLiteral("Spatiul contului pe server este depasit; stergeti salvari vechi."));
                 continue;
             }
-            QFile file(it->path);
-            const uchar* map = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-            const bool archive =
-                map && remote::IsBareAttachmentName(QStringLiteral("Srv")) &&
-                ReadArchiveBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(map), int(file.size())), &error);
-            file.close();
+            bool archive = false;
+            if (checked) {
+                archive = checked->ok;
+            } else {
+                QFile file(it->path);
+                const uchar* map = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+                archive = map && ReadArchiveBytes(
+                                     QByteArray::fromRawData(reinterpret_cast<const char*>(map), int(file.size())),
+                                     &error);
+                file.close();
+            }
             qint64 id = 0;
             if (!archive)
                 reply << msg(QStringLiteral("Fisierul trimis nu este o salvare valida."));

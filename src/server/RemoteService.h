@@ -34,8 +34,14 @@ public:
     // attachments already in workFolder, which also takes the reply's own files). logLine
     // receives what happened, without any password. early: CheckLogin's answer for this login,
     // when it was worked out beforehand.
+    // archive: the verdict on the "Srv" attachment when it was checked as it arrived.
+    struct ArchiveVerdict {
+        bool ok = false;
+        QString error;
+    };
     Reply handle(const QString& userName, const QString& roomText, const remote::RemoteHeader& request,
-                 const QString& workFolder, QString* logLine, const PasswordCheck* early = nullptr);
+                 const QString& workFolder, QString* logLine, const PasswordCheck* early = nullptr,
+                 const ArchiveVerdict* archive = nullptr);
 
     const AccountStore& accounts() const { return accounts_; }
 

@@ -2,6 +2,7 @@
 // driven by the event loop; silence, not the length of an exchange, ends a connection.
 #include "Servers.h"
 
+#include "Archive.h"
 #include "RemoteFiles.h"
 #include "RemoteProtocol.h"
 #include "dbf/DbfFormat.h"
@@ -20,8 +21,13 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace server {
 
@@ -60,6 +66,64 @@ QTimer* silenceTimer(QSslSocket* socket, int seconds) {
     timer->start();
     return timer;
 }
+// Checks an uploaded archive on a worker thread while its bytes arrive, so the verdict is ready
+// when the last byte is: the same checks as on the whole file.
+class ArchiveWatch {
+public:
+    explicit ArchiveWatch(qint64 size)
+        : worker_([this, size] {
+              const std::function<QByteArray()> more = [this] { return take(); };
+              QString error;
+              const bool ok = CheckArchiveStream(size, more, &error);
+              {
+                  std::lock_guard lock(m_);
+                  verdict_ = {ok, error};
+              }
+              while (!take().isEmpty()) {
+              } // what follows the last entry
+          }) {}
+    ~ArchiveWatch() { finish(); }
+    void add(const QByteArray& block) {
+        std::unique_lock lock(m_);
+        // The check keeps up with the network; should the disk-side slow it, the connection waits.
+        room_.wait(lock, [this] { return queued_ < kMaxQueued; });
+        blocks_.push_back(block);
+        queued_ += block.size();
+        ready_.notify_one();
+    }
+    RemoteService::ArchiveVerdict finish() {
+        {
+            std::lock_guard lock(m_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+        if (worker_.joinable())
+            worker_.join();
+        return verdict_;
+    }
+
+private:
+    static constexpr qint64 kMaxQueued = 64 << 20;
+    QByteArray take() {
+        std::unique_lock lock(m_);
+        ready_.wait(lock, [this] { return !blocks_.empty() || closed_; });
+        if (blocks_.empty())
+            return {};
+        QByteArray block = std::move(blocks_.front());
+        blocks_.pop_front();
+        queued_ -= block.size();
+        room_.notify_one();
+        return block;
+    }
+    std::mutex m_;
+    std::condition_variable ready_, room_;
+    std::deque<QByteArray> blocks_;
+    qint64 queued_ = 0;
+    bool closed_ = false;
+    RemoteService::ArchiveVerdict verdict_;
+    std::thread worker_; // last: starts once the rest is built
+};
+
 } // namespace
 
 bool LoadTls(const ServerConfig& config, QSslConfiguration* tls, QString* error) {
@@ -115,6 +179,7 @@ void BackupServer::accept(QSslSocket* socket) {
         remote::MessageSender reply;
         qint64 toSend = 0;
         std::shared_future<RemoteService::PasswordCheck> passwordCheck;
+        std::unique_ptr<ArchiveWatch> archive; // the "Srv" attachment, checked as it arrives
         bool pending = false; // a pass over the received bytes is queued
     };
     auto state = std::make_shared<State>();
@@ -211,6 +276,14 @@ void BackupServer::accept(QSslSocket* socket) {
             }
             state->request = std::make_unique<remote::MessageReceiver>(state->work->path(), length,
                                                                       remote::MessageReceiver::Durability::Synced);
+            State* st = state.get(); // the receiver is the state's own
+            state->request->onBytes = [st](const remote::Attachment& a, const QByteArray& bytes) {
+                if (a.name != QLatin1String("Srv"))
+                    return;
+                if (!st->archive)
+                    st->archive = std::make_unique<ArchiveWatch>(a.size);
+                st->archive->add(bytes);
+            };
             state->phase = State::Body;
         }
         if (state->phase == State::Body) {
@@ -226,9 +299,12 @@ void BackupServer::accept(QSslSocket* socket) {
             socket->write("K");
             socket->flush();
             QString logLine;
+            std::optional<RemoteService::ArchiveVerdict> archive;
+            if (state->archive)
+                archive = state->archive->finish();
             const RemoteService::Reply reply =
                 service_.handle(state->user, state->room, state->request->header(), state->work->path(), &logLine,
-                                &state->passwordCheck.get());
+                                &state->passwordCheck.get(), archive ? &*archive : nullptr);
             state->request.reset();
             writeLog(log_, peer, logLine);
             QString error;
