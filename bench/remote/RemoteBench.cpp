@@ -1,5 +1,7 @@
 // Upload and download of a 100 MB archive through termiva-server (its own process) over loopback
-// TLS, against openssl s_client sending the same bytes to openssl s_server in the same run.
+// TLS, against openssl s_client sending the same bytes to openssl s_server in the same run. Each
+// figure is a whole exchange as the clerk waits for it (the server's address over HTTPS, the
+// login, the transfer, the server's checks); BENCH_PHASES=1 prints the phases of each exchange.
 #include "AppContext.h"
 #include "Archive.h"
 #include "RemoteSession.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -122,27 +125,52 @@ int main(int argc, char** argv) {
     exchange({"/INFO"});
     exchange({remote::CheckCodeCommand(lastSecret(storage.filePath("outbox")).toLongLong()), "/INFO"});
 
-    QElapsedTimer t;
-    t.start();
-    const remote::ExchangeResult up = exchange({"/PUT_FILE bench"}, {{"Srv", archive, 0}});
-    const double upSeconds = t.nsecsElapsed() / 1e9;
-    t.restart();
-    const remote::ExchangeResult down = exchange({"/GET_FILE 1"});
-    const double downSeconds = t.nsecsElapsed() / 1e9;
+    // Rounds of (reference, upload, download): the machine's load moves every figure, so each
+    // is the median of its rounds, all measured in this run. The copy is deleted after each round.
+    const int rounds = qMax(1, qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0
+                                   ? qEnvironmentVariableIntValue("BENCH_ROUNDS")
+                                   : 5);
+    QList<double> refs, ups, downs;
+    for (int round = 1; round <= rounds; ++round) {
+        refs << opensslSeconds(ca, archive, quint16(base + 2));
+        QElapsedTimer t;
+        t.start();
+        const remote::ExchangeResult up = exchange({"/PUT_FILE bench"}, {{"Srv", archive, 0}});
+        ups << t.nsecsElapsed() / 1e9;
+        t.restart();
+        const remote::ExchangeResult down = exchange({QStringLiteral("/GET_FILE %1").arg(round)});
+        downs << t.nsecsElapsed() / 1e9;
+        if (!up.ok || !down.ok || down.files.size() != 1 || QFileInfo(down.files[0].path).size() != archiveSize) {
+            std::printf("exchange failed: %s %s\n", qPrintable(up.error + up.detail),
+                        qPrintable(down.error + down.detail));
+            server.kill();
+            server.waitForFinished();
+            return 1;
+        }
+        QFile(down.files[0].path).remove();
+        exchange({QStringLiteral("/DEL %1").arg(round)});
+    }
     server.kill();
     server.waitForFinished();
-    if (!up.ok || !down.ok || down.files.size() != 1 || QFileInfo(down.files[0].path).size() != archiveSize) {
-        std::printf("exchange failed: %s %s\n", qPrintable(up.error + up.detail), qPrintable(down.error + down.detail));
-        return 1;
-    }
-    const double reference = opensslSeconds(ca, archive, quint16(base + 2));
+    auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    auto range = [](const QList<double>& v) {
+        return QStringLiteral("%1-%2 s").arg(*std::min_element(v.begin(), v.end()), 0, 'f', 3)
+            .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 3);
+    };
+    const double reference = median(refs), upSeconds = median(ups), downSeconds = median(downs);
     const double mb = archiveSize / 1048576.0;
-    std::printf("archive %.1f MiB over loopback TLS\n", mb);
-    std::printf("  openssl s_client -> s_server: %.3f s  %.0f MiB/s (reference)\n", reference, mb / reference);
-    std::printf("  upload   (/PUT_FILE, checked and stored): %.3f s  %.0f MiB/s  %.0f%% of the reference\n",
-                upSeconds, mb / upSeconds, 100.0 * reference / upSeconds);
-    std::printf("  download (/GET_FILE):                     %.3f s  %.0f MiB/s  %.0f%% of the reference\n",
-                downSeconds, mb / downSeconds, 100.0 * reference / downSeconds);
+    std::printf("archive %.1f MiB over loopback TLS, median of %d rounds (range)\n", mb, rounds);
+    std::printf("  openssl s_client -> s_server: %.3f s  %.0f MiB/s (reference)  %s\n", reference, mb / reference,
+                qPrintable(range(refs)));
+    std::printf("  upload   (/PUT_FILE, whole exchange, checked and stored): %.3f s  %.0f MiB/s  %.0f%% of the "
+                "reference  %s\n",
+                upSeconds, mb / upSeconds, 100.0 * reference / upSeconds, qPrintable(range(ups)));
+    std::printf("  download (/GET_FILE, whole exchange):                     %.3f s  %.0f MiB/s  %.0f%% of the "
+                "reference  %s\n",
+                downSeconds, mb / downSeconds, 100.0 * reference / downSeconds, qPrintable(range(downs)));
     AppContext::setInstance(nullptr);
     return 0;
 }

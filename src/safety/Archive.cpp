@@ -175,6 +175,7 @@ class Reader {
 public:
     explicit Reader(QFile* file) : file_(file) {}
     explicit Reader(const QByteArray& bytes) : buf_(bytes), end_(bytes.size()), eof_(true) {}
+    explicit Reader(const std::function<QByteArray()>& more) : more_(&more) {}
 
     qint64 available() const { return end_ - pos_; }
     const char* data() const { return buf_.constData() + pos_; }
@@ -182,6 +183,17 @@ public:
     // Reads more; false at the end of the file (or on a read error, see failed()).
     bool refill() {
         if (eof_) return false;
+        if (more_) {
+            const QByteArray block = (*more_)();
+            if (block.isEmpty()) {
+                eof_ = true;
+                return false;
+            }
+            buf_ = available() == 0 ? block : buf_.mid(pos_, end_ - pos_) + block;
+            pos_ = 0;
+            end_ = buf_.size();
+            return true;
+        }
         if (pos_ > 0) {
             const qint64 keep = end_ - pos_;
             if (keep > 0) std::memmove(buf_.data(), buf_.constData() + pos_, size_t(keep));
@@ -208,6 +220,7 @@ public:
 
 private:
     QFile* file_ = nullptr;
+    const std::function<QByteArray()>* more_ = nullptr;
     QByteArray buf_;
     qint64 pos_ = 0, end_ = 0;
     bool eof_ = false;
@@ -563,4 +576,11 @@ bool ReadArchiveBytes(const QByteArray& archive, QString* error,
     Reader r(archive);
     MemorySink s(sink);
     return readEntries(r, archive.size(), s, error, {});
+}
+
+bool CheckArchiveStream(qint64 size, const std::function<QByteArray()>& more, QString* error) {
+    static const std::function<void(const QString&, const QByteArray&)> none;
+    Reader r(more);
+    MemorySink s(none);
+    return readEntries(r, size, s, error, {});
 }

@@ -45,3 +45,8 @@ bool ExtractArchive(const QString& archive, const QString& folder, QString* erro
 // contents handed to sink (name, bytes) when given. For the fuzz target and small readers.
 bool ReadArchiveBytes(const QByteArray& archive, QString* error = nullptr,
                       const std::function<void(const QString&, const QByteArray&)>& sink = {});
+
+// The same checks over an archive of size bytes that arrives block by block (an upload checked
+// while it arrives): more() gives the next block, empty at the end. Blocks after the last entry
+// are not asked for.
+bool CheckArchiveStream(qint64 size, const std::function<QByteArray()>& more, QString* error = nullptr);

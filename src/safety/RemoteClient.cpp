@@ -10,7 +10,15 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <optional>
+#include <tuple>
+
 namespace remote {
+
+namespace {
+constexpr qint64 kInFlight = 4 << 20; // bytes queued for the network while sending
+constexpr qint64 kReadPiece = 512 << 10;
+} // namespace
 
 QString ExchangeErrorText(ExchangeError error) {
     switch (error) {
@@ -63,6 +71,9 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     socket.setSslConfiguration(tls);
     socket.setPeerVerifyName(endpoint_.host);
+    // Received bytes are taken in pieces that stay in the processor's cache through decryption
+    // and the write to the file, not in one pass over all the kernel holds.
+    socket.setReadBufferSize(kReadPiece);
 
     QEventLoop loop;
     QTimer silence;
@@ -87,8 +98,11 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     };
     abort_ = [&] { finish(ExchangeError::Stopped); };
     auto pump = [&] {
-        // Keeps a few megabytes queued; the rest follows as the socket drains.
-        while (phase == Phase::Sending && sent < requestSize && socket.bytesToWrite() < (4 << 20)) {
+        // Keeps a few megabytes queued, plain and encrypted together: the TLS layer encrypts
+        // whatever it is given at once, so counting only the plain bytes would pull the whole
+        // file into memory before the first byte left. The rest follows as the network drains.
+        while (phase == Phase::Sending && sent < requestSize &&
+               socket.bytesToWrite() + socket.encryptedBytesToWrite() < kInFlight) {
             const QByteArray block = request.next(1 << 20);
             if (block.isEmpty()) {
                 finish(ExchangeError::Transfer, QStringLiteral("Fisierul de trimis nu poate fi citit."));
@@ -98,8 +112,14 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
             sent += block.size();
         }
     };
-    auto onData = [&] {
-        silence.start();
+    // The TLS layer reports every few kilobytes it decrypts; the bytes are taken once per turn of
+    // the event loop instead, so each pass moves everything that arrived (often megabytes).
+    // The progress callback may run the event loop (the form keeps painting), so a pass is never
+    // entered twice: a pass asked for meanwhile runs when the current one ends, and the progress
+    // is reported only once the state is whole again.
+    bool pending = false, busy = false, again = false, closed = false;
+    std::optional<std::tuple<QString, qint64, qint64>> note;
+    auto step = [&] {
         inbox += socket.readAll();
         if (phase == Phase::Accepting) {
             if (inbox.isEmpty())
@@ -110,9 +130,9 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
             }
             inbox.remove(0, 1);
             phase = Phase::Sending;
-            report(QStringLiteral("Transmit comanda..."), 0, requestSize);
             socket.write(BigEndian64(quint64(requestSize)));
             pump();
+            note.emplace(QStringLiteral("Transmit comanda..."), 0, requestSize);
         }
         if (phase == Phase::Sending || phase == Phase::Waiting) {
             if (inbox.isEmpty())
@@ -123,8 +143,8 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
                 return;
             }
             inbox.remove(0, 1);
-            report(QStringLiteral("Astept raspuns..."), 0, 0);
             phase = Phase::Receiving;
+            note.emplace(QStringLiteral("Astept raspuns..."), 0, 0);
         }
         if (phase == Phase::Receiving) {
             if (!receiver) {
@@ -137,7 +157,6 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
                     return;
                 }
                 receiver = std::make_unique<MessageReceiver>(replyFolder, replySize);
-                report(QStringLiteral("Primesc raspunsul..."), 0, replySize);
             }
             QString why;
             if (!inbox.isEmpty() && !receiver->feed(inbox, &why)) {
@@ -145,8 +164,41 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
                 return;
             }
             inbox.clear();
-            report(QStringLiteral("Primesc raspunsul..."), receiver->received(), replySize);
+            note.emplace(QStringLiteral("Primesc raspunsul..."), receiver->received(), replySize);
         }
+    };
+    auto onData = [&] {
+        pending = false;
+        if (busy) {
+            again = true;
+            return;
+        }
+        busy = true;
+        do {
+            again = false;
+            if (phase == Phase::Done)
+                break;
+            silence.start();
+            step();
+            if (note && phase != Phase::Done) {
+                const auto [text, value, max] = *note;
+                note.reset();
+                report(text, value, max);
+            }
+        } while (again);
+        busy = false;
+        if (!closed || phase == Phase::Done)
+            return;
+        // The connection closed: whole only with the whole reply.
+        if (phase == Phase::Receiving && receiver && receiver->complete()) {
+            phase = Phase::Done;
+            silence.stop();
+            loop.quit();
+            return;
+        }
+        finish(phase == Phase::Connecting || phase == Phase::Accepting ? ExchangeError::NoAnswer
+                                                                       : ExchangeError::Transfer,
+               socket.errorString());
     };
 
     connect(&silence, &QTimer::timeout, &loop, [&] {
@@ -158,35 +210,40 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
         // Large archives: kernel buffers big enough that each wake-up moves megabytes.
         socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 << 20);
         socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1); // short messages go at once
     });
     connect(&socket, &QSslSocket::encrypted, &loop, [&] {
         silence.start();
         phase = Phase::Accepting;
         socket.write(LoginFrame(userName_, roomText_));
     });
-    connect(&socket, &QSslSocket::readyRead, &loop, onData);
-    connect(&socket, &QSslSocket::bytesWritten, &loop, [&](qint64) {
-        silence.start();
-        if (phase == Phase::Sending) {
-            pump();
-            report(QStringLiteral("Transmit comanda..."), sent - socket.bytesToWrite(), requestSize);
-            if (sent == requestSize && socket.bytesToWrite() == 0)
-                phase = Phase::Waiting;
+    connect(&socket, &QSslSocket::readyRead, &loop, [&] {
+        if (!pending) {
+            pending = true;
+            QMetaObject::invokeMethod(&loop, onData, Qt::QueuedConnection);
         }
+    });
+    // bytesWritten: plain bytes taken by the TLS layer; encryptedBytesWritten: bytes gone out.
+    auto onWritten = [&] {
+        if (phase != Phase::Sending)
+            return;
+        pump();
+        const qint64 queued = socket.bytesToWrite() + socket.encryptedBytesToWrite();
+        report(QStringLiteral("Transmit comanda..."), qMax<qint64>(0, sent - queued), requestSize);
+        if (sent == requestSize && queued == 0)
+            phase = Phase::Waiting;
+    };
+    connect(&socket, &QSslSocket::bytesWritten, &loop, onWritten);
+    connect(&socket, &QSslSocket::encryptedBytesWritten, &loop, [&] {
+        silence.start(); // the network moves
+        onWritten();
     });
     connect(&socket, &QSslSocket::sslErrors, &loop, [&](const QList<QSslError>& errors) {
         detail_ = errors.isEmpty() ? QString() : errors.first().errorString();
     });
     connect(&socket, &QSslSocket::disconnected, &loop, [&] {
-        if (phase == Phase::Receiving && receiver && receiver->complete()) {
-            phase = Phase::Done;
-            silence.stop();
-            loop.quit();
-            return;
-        }
-        finish(phase == Phase::Connecting || phase == Phase::Accepting ? ExchangeError::NoAnswer
-                                                                       : ExchangeError::Transfer,
-               socket.errorString());
+        closed = true;
+        onData(); // the last bytes before the close, then the verdict
     });
     connect(&socket, &QSslSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)

@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace remote {
 namespace {
@@ -133,26 +139,69 @@ QByteArray MessageSender::next(qint64 max) {
 
 // ---- receiving ----
 
-MessageReceiver::MessageReceiver(QString folder, qint64 size) : folder_(std::move(folder)), size_(size) {}
+MessageReceiver::MessageReceiver(QString folder, qint64 size, Durability durability)
+    : folder_(std::move(folder)), size_(size), durability_(durability) {}
 MessageReceiver::~MessageReceiver() = default; // an unfinished attachment is discarded
+
+bool MessageReceiver::openFile(const Attachment& a) {
+    written_ = flushedTo_ = 0;
+    if (durability_ == Durability::Synced) {
+        current_ = std::make_unique<QSaveFile>(a.path);
+        return current_->open(QIODevice::WriteOnly);
+    }
+    auto part = std::make_unique<QTemporaryFile>(QDir(folder_).filePath(QStringLiteral("XXXXXX.part")));
+    const bool ok = part->open();
+    current_ = std::move(part);
+    return ok;
+}
+
+bool MessageReceiver::writeFile(const char* data, qint64 n) {
+    if (current_->write(data, n) != n)
+        return false;
+    written_ += n;
+#ifdef Q_OS_LINUX
+    // The disk starts on what has arrived, so the sync at the end waits only for the last part.
+    constexpr qint64 kWriteBack = 8 << 20;
+    if (durability_ == Durability::Synced && written_ - flushedTo_ >= kWriteBack && current_->flush()) {
+        ::sync_file_range(current_->handle(), flushedTo_, written_ - flushedTo_, SYNC_FILE_RANGE_WRITE);
+        flushedTo_ = written_;
+    }
+#endif
+    return true;
+}
+
+bool MessageReceiver::commitFile(const Attachment& a) {
+    bool ok;
+    if (durability_ == Durability::Synced) {
+        ok = static_cast<QSaveFile*>(current_.get())->commit();
+    } else {
+        auto* part = static_cast<QTemporaryFile*>(current_.get());
+        ok = part->flush();
+        part->close();
+        part->setAutoRemove(false);
+        ok = ok && QFile::rename(part->fileName(), a.path);
+        if (!ok)
+            QFile::remove(part->fileName());
+    }
+    current_.reset();
+    return ok;
+}
 
 bool MessageReceiver::openNext(QString* error) {
     while (++index_ < header_.attachments.size()) {
         Attachment& a = header_.attachments[index_];
         a.path = QDir(folder_).filePath(a.name);
-        current_ = std::make_unique<QSaveFile>(a.path);
-        if (!current_->open(QIODevice::WriteOnly)) {
+        if (!openFile(a)) {
             *error = QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(a.name);
             return false;
         }
         left_ = a.size;
         if (left_ > 0)
             return true;
-        if (!current_->commit()) {
+        if (!commitFile(a)) {
             *error = QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(a.name);
             return false;
         }
-        current_.reset();
     }
     stage_ = Stage::Done;
     return true;
@@ -206,18 +255,19 @@ bool MessageReceiver::feed(const QByteArray& bytes, QString* error) {
             return false;
         }
         const qint64 n = qMin<qint64>(left_, bytes.size() - at);
-        if (current_->write(bytes.constData() + at, n) != n) {
+        if (onBytes && n > 0)
+            onBytes(header_.attachments[index_], at == 0 && n == bytes.size() ? bytes : bytes.mid(at, n));
+        if (!writeFile(bytes.constData() + at, n)) {
             *error = QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(header_.attachments[index_].name);
             return false;
         }
         at += n;
         left_ -= n;
         if (left_ == 0) {
-            if (!current_->commit()) {
+            if (!commitFile(header_.attachments[index_])) {
                 *error = QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(header_.attachments[index_].name);
                 return false;
             }
-            current_.reset();
             if (!openNext(error))
                 return false;
         }

@@ -6,10 +6,11 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSaveFile>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -68,23 +69,34 @@ private:
 };
 
 // Receives a message of an announced size: the header kept in memory and checked, each
-// attachment written into folder (beside its final name, renamed when whole).
+// attachment written into folder (beside its final name, renamed when whole). A durable receiver
+// (the server, which answers "stored") has each attachment on disk before it is renamed, its
+// write-back started as the bytes arrive; otherwise (a reply read into a temporary folder) the
+// rename alone makes it whole.
 class MessageReceiver {
 public:
-    MessageReceiver(QString folder, qint64 size);
+    enum class Durability { Synced, Renamed };
+    MessageReceiver(QString folder, qint64 size, Durability durability = Durability::Renamed);
     ~MessageReceiver();
     // False (with the reason) on a bad header, more bytes than announced, or a write failure.
     bool feed(const QByteArray& bytes, QString* error);
     bool complete() const { return received_ == size_ && stage_ == Stage::Done; }
     qint64 received() const { return received_; }
     const RemoteHeader& header() const { return header_; }
+    // Called with each attachment's bytes as they are written (for a check that runs meanwhile).
+    std::function<void(const Attachment&, const QByteArray&)> onBytes;
 
 private:
     enum class Stage { Header, Gap, Attachments, Done };
     bool startAttachments(QString* error);
     bool openNext(QString* error);
+    bool openFile(const Attachment& a);
+    bool writeFile(const char* data, qint64 n);
+    bool commitFile(const Attachment& a);
     QString folder_;
     qint64 size_ = 0;
+    Durability durability_;
+    qint64 written_ = 0, flushedTo_ = 0; // of the current attachment; write-back started up to flushedTo_
     qint64 received_ = 0;
     Stage stage_ = Stage::Header;
     QByteArray head_;
@@ -92,7 +104,7 @@ private:
     qint64 gap_ = 0;
     int index_ = -1;
     qint64 left_ = 0;
-    std::unique_ptr<QSaveFile> current_;
+    std::unique_ptr<QFileDevice> current_;
 };
 
 } // namespace remote

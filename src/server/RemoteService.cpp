@@ -63,15 +63,39 @@ void RemoteService::info(Session& s, QStringList& reply) {
           << QStringLiteral("/DATAIN ") + s.account.created.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+namespace {
+QString emailOf(const QString& userName) {
+    return userName.startsWith(QLatin1String("093")) ? userName.mid(3).trimmed().toLower() : QString();
+}
+} // namespace
+
+RemoteService::PasswordCheck RemoteService::CheckLogin(const AccountStore& accounts, const QString& userName,
+                                                       const QString& roomText) {
+    PasswordCheck c;
+    QString password, uat;
+    remote::SplitRoomText(roomText, &password, &uat);
+    const QString email = emailOf(userName);
+    Account account;
+    if (email.isEmpty() || !CheckEmail(email) || password.isEmpty() || !accounts.load(email, &account))
+        return c;
+    c.known = true;
+    c.passwordHash = account.passwordHash;
+    c.temporaryHash = account.temporaryHash;
+    c.passwordOk = CheckPassword(password, account.passwordHash);
+    c.temporaryOk = !c.passwordOk && !account.temporaryHash.isEmpty() && CheckPassword(password, account.temporaryHash);
+    return c;
+}
+
 RemoteService::Reply RemoteService::handle(const QString& userName, const QString& roomText,
                                            const remote::RemoteHeader& header, const QString& workFolder,
-                                           QString* logLine) {
+                                           QString* logLine, const PasswordCheck* early,
+                                           const ArchiveVerdict* checked) {
     Session s;
     QStringList reply;
     QStringList logged;
     QString password, uat;
     remote::SplitRoomText(roomText, &password, &uat);
-    s.email = userName.startsWith(QLatin1String("093")) ? userName.mid(3).trimmed().toLower() : QString();
+    s.email = emailOf(userName);
 
     QString error;
     const QDateTime now = QDateTime::currentDateTime();
@@ -91,6 +115,10 @@ RemoteService::Reply RemoteService::handle(const QString& userName, const QStrin
             s.passwordOk = s.known;
             if (s.known)
                 reply << msg(QStringLiteral("Contul a fost creat. V-am trimis pe e-mail codul de verificare."));
+        } else if (early && early->known && early->passwordHash == s.account.passwordHash &&
+                   early->temporaryHash == s.account.temporaryHash) {
+            s.passwordOk = early->passwordOk || (!s.account.temporaryHash.isEmpty() &&
+                                                 now < s.account.temporaryExpires && early->temporaryOk);
         } else {
             s.passwordOk = CheckPassword(password, s.account.passwordHash) ||
                            (!s.account.temporaryHash.isEmpty() && now < s.account.temporaryExpires &&
@@ -167,12 +195,17 @@ RemoteService::Reply RemoteService::handle(const QString& userName, const QStrin
                 reply << msg(QStringLiteral("Spatiul contului pe server este depasit; stergeti salvari vechi."));
                 continue;
             }
-            QFile file(it->path);
-            const uchar* map = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-            const bool archive =
-                map && remote::IsBareAttachmentName(QStringLiteral("Srv")) &&
-                ReadArchiveBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(map), int(file.size())), &error);
-            file.close();
+            bool archive = false;
+            if (checked) {
+                archive = checked->ok;
+            } else {
+                QFile file(it->path);
+                const uchar* map = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+                archive = map && ReadArchiveBytes(
+                                     QByteArray::fromRawData(reinterpret_cast<const char*>(map), int(file.size())),
+                                     &error);
+                file.close();
+            }
             qint64 id = 0;
             if (!archive)
                 reply << msg(QStringLiteral("Fisierul trimis nu este o salvare valida."));

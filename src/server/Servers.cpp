@@ -2,6 +2,7 @@
 // driven by the event loop; silence, not the length of an exchange, ends a connection.
 #include "Servers.h"
 
+#include "Archive.h"
 #include "RemoteFiles.h"
 #include "RemoteProtocol.h"
 #include "DbfFormat.h"
@@ -20,7 +21,13 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <condition_variable>
+#include <deque>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace server {
 
@@ -55,10 +62,68 @@ QTimer* silenceTimer(QSslSocket* socket, int seconds) {
     timer->setInterval(seconds * 1000);
     QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
     QObject::connect(socket, &QSslSocket::readyRead, timer, qOverload<>(&QTimer::start));
-    QObject::connect(socket, &QSslSocket::bytesWritten, timer, qOverload<>(&QTimer::start));
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, timer, qOverload<>(&QTimer::start));
     timer->start();
     return timer;
 }
+// Checks an uploaded archive on a worker thread while its bytes arrive, so the verdict is ready
+// when the last byte is: the same checks as on the whole file.
+class ArchiveWatch {
+public:
+    explicit ArchiveWatch(qint64 size)
+        : worker_([this, size] {
+              const std::function<QByteArray()> more = [this] { return take(); };
+              QString error;
+              const bool ok = CheckArchiveStream(size, more, &error);
+              {
+                  std::lock_guard lock(m_);
+                  verdict_ = {ok, error};
+              }
+              while (!take().isEmpty()) {
+              } // what follows the last entry
+          }) {}
+    ~ArchiveWatch() { finish(); }
+    void add(const QByteArray& block) {
+        std::unique_lock lock(m_);
+        // The check keeps up with the network; should the disk-side slow it, the connection waits.
+        room_.wait(lock, [this] { return queued_ < kMaxQueued; });
+        blocks_.push_back(block);
+        queued_ += block.size();
+        ready_.notify_one();
+    }
+    RemoteService::ArchiveVerdict finish() {
+        {
+            std::lock_guard lock(m_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+        if (worker_.joinable())
+            worker_.join();
+        return verdict_;
+    }
+
+private:
+    static constexpr qint64 kMaxQueued = 64 << 20;
+    QByteArray take() {
+        std::unique_lock lock(m_);
+        ready_.wait(lock, [this] { return !blocks_.empty() || closed_; });
+        if (blocks_.empty())
+            return {};
+        QByteArray block = std::move(blocks_.front());
+        blocks_.pop_front();
+        queued_ -= block.size();
+        room_.notify_one();
+        return block;
+    }
+    std::mutex m_;
+    std::condition_variable ready_, room_;
+    std::deque<QByteArray> blocks_;
+    qint64 queued_ = 0;
+    bool closed_ = false;
+    RemoteService::ArchiveVerdict verdict_;
+    std::thread worker_; // last: starts once the rest is built
+};
+
 } // namespace
 
 bool LoadTls(const ServerConfig& config, QSslConfiguration* tls, QString* error) {
@@ -87,7 +152,10 @@ bool LoadTls(const ServerConfig& config, QSslConfiguration* tls, QString* error)
 // ---- the backup protocol ----
 
 BackupServer::BackupServer(const ServerConfig& config, QSslConfiguration tls, QTextStream* log, QObject* parent)
-    : QObject(parent), config_(config), tls_(std::move(tls)), log_(log), service_(config) {}
+    : QObject(parent), config_(config), tls_(std::move(tls)), log_(log), service_(config) {
+    // Few at a time: each takes tens of milliseconds and megabytes by design.
+    passwordChecks_.setMaxThreadCount(2);
+}
 
 bool BackupServer::listen(QString* error) {
     QDir().mkpath(QDir(config_.storage).filePath(QStringLiteral("tmp")));
@@ -110,11 +178,19 @@ void BackupServer::accept(QSslSocket* socket) {
         std::unique_ptr<remote::MessageReceiver> request;
         remote::MessageSender reply;
         qint64 toSend = 0;
+        std::shared_future<RemoteService::PasswordCheck> passwordCheck;
+        std::unique_ptr<ArchiveWatch> archive; // the "Srv" attachment, checked as it arrives
+        bool pending = false; // a pass over the received bytes is queued
     };
     auto state = std::make_shared<State>();
     const QString peer = peerOf(socket);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 << 20);
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+    // Received bytes in pieces that stay in the processor's cache through decryption and the file.
+    socket->setReadBufferSize(512 << 10);
+    // Every write is a whole message or a large block: a short answer ("A", "K") must not wait
+    // for the acknowledgement of what went before.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     silenceTimer(socket, config_.silenceSeconds);
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // The connection's work folder goes with the socket.
@@ -129,7 +205,10 @@ void BackupServer::accept(QSslSocket* socket) {
         writeLog(log_, peer, QStringLiteral("refuzat: ") + why);
     };
     auto pump = [socket, state] {
-        while (state->phase == State::Sending && state->toSend > 0 && socket->bytesToWrite() < (4 << 20)) {
+        // A few megabytes in flight, plain and encrypted together (the TLS layer encrypts all
+        // it is given at once); the rest as the network drains.
+        while (state->phase == State::Sending && state->toSend > 0 &&
+               socket->bytesToWrite() + socket->encryptedBytesToWrite() < (4 << 20)) {
             const QByteArray block = state->reply.next(1 << 20);
             if (block.isEmpty()) {
                 socket->abort();
@@ -144,7 +223,11 @@ void BackupServer::accept(QSslSocket* socket) {
         }
     };
     connect(socket, &QSslSocket::bytesWritten, socket, pump);
-    connect(socket, &QSslSocket::readyRead, socket, [=, this] {
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+    // The TLS layer reports every few kilobytes it decrypts; the bytes are taken once per turn of
+    // the event loop instead, so each pass moves everything that arrived.
+    auto process = [=, this] {
+        state->pending = false;
         if (state->phase == State::Login) {
             state->buffer += socket->readAll();
             if (state->buffer.size() < remote::kMagicSize + 4)
@@ -164,6 +247,14 @@ void BackupServer::accept(QSslSocket* socket) {
                 return;
             }
             state->buffer.remove(0, int(remote::kMagicSize + 4 + len));
+            auto check = std::make_shared<std::promise<RemoteService::PasswordCheck>>();
+            state->passwordCheck = check->get_future().share();
+            passwordChecks_.start([check, alive = std::weak_ptr<State>(state), accounts = service_.accounts(),
+                                   user = state->user, room = state->room] {
+                // Not for a connection already gone.
+                check->set_value(alive.expired() ? RemoteService::PasswordCheck()
+                                                 : RemoteService::CheckLogin(accounts, user, room));
+            });
             socket->write("A");
             state->phase = State::Length;
         } else if (state->phase == State::Length || state->phase == State::Body) {
@@ -183,7 +274,16 @@ void BackupServer::accept(QSslSocket* socket) {
                 socket->abort();
                 return;
             }
-            state->request = std::make_unique<remote::MessageReceiver>(state->work->path(), length);
+            state->request = std::make_unique<remote::MessageReceiver>(state->work->path(), length,
+                                                                      remote::MessageReceiver::Durability::Synced);
+            State* st = state.get(); // the receiver is the state's own
+            state->request->onBytes = [st](const remote::Attachment& a, const QByteArray& bytes) {
+                if (a.name != QLatin1String("Srv"))
+                    return;
+                if (!st->archive)
+                    st->archive = std::make_unique<ArchiveWatch>(a.size);
+                st->archive->add(bytes);
+            };
             state->phase = State::Body;
         }
         if (state->phase == State::Body) {
@@ -199,8 +299,12 @@ void BackupServer::accept(QSslSocket* socket) {
             socket->write("K");
             socket->flush();
             QString logLine;
+            std::optional<RemoteService::ArchiveVerdict> archive;
+            if (state->archive)
+                archive = state->archive->finish();
             const RemoteService::Reply reply =
-                service_.handle(state->user, state->room, state->request->header(), state->work->path(), &logLine);
+                service_.handle(state->user, state->room, state->request->header(), state->work->path(), &logLine,
+                                &state->passwordCheck.get(), archive ? &*archive : nullptr);
             state->request.reset();
             writeLog(log_, peer, logLine);
             QString error;
@@ -213,6 +317,12 @@ void BackupServer::accept(QSslSocket* socket) {
             socket->write(remote::BigEndian64(quint64(state->toSend)));
             state->phase = State::Sending;
             pump();
+        }
+    };
+    connect(socket, &QSslSocket::readyRead, socket, [socket, state, process] {
+        if (!state->pending) {
+            state->pending = true;
+            QMetaObject::invokeMethod(socket, process, Qt::QueuedConnection);
         }
     });
 }

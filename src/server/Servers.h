@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSslConfiguration>
+#include <QThreadPool>
 
 class QSslServer;
 class QSslSocket;
@@ -29,6 +30,7 @@ private:
     QSslConfiguration tls_;
     QTextStream* log_;
     RemoteService service_;
+    QThreadPool passwordChecks_; // logins' password hashes, checked while their requests arrive
     QSslServer* server_ = nullptr;
 };
 

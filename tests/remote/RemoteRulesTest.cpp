@@ -79,10 +79,11 @@ TEST(RemoteFiles, StreamedAttachmentsArriveWhole) {
         << error.toStdString();
     EXPECT_EQ(sender.headerBytes(),
               "/PUT_FILE nota\r\n/MSG \xE3\xBA\xFE\r\n#ATTACH Srv : 5000\r\n#ATTACH b : 3\r\n#ATTACH e : 0\r\n/END\r\n");
-    // Any cut of the stream into blocks gives the same files.
+    // Any cut of the stream into blocks gives the same files, and nothing else, synced or not.
+    for (const auto durability : {MessageReceiver::Durability::Renamed, MessageReceiver::Durability::Synced})
     for (const qint64 block : {qint64(1), qint64(7), qint64(4096), qint64(1) << 20}) {
         QTemporaryDir out;
-        MessageReceiver receiver(out.path(), sender.size());
+        MessageReceiver receiver(out.path(), sender.size(), durability);
         MessageSender again;
         ASSERT_TRUE(again.open({"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")},
                                {{"Srv", dir.filePath("a.G21"), 0}, {"b", dir.filePath("b"), 0},
@@ -95,6 +96,17 @@ TEST(RemoteFiles, StreamedAttachmentsArriveWhole) {
         EXPECT_EQ(readAll(out.filePath("Srv")), QByteArray(5000, 'a'));
         EXPECT_EQ(readAll(out.filePath("b")), "bee");
         EXPECT_TRUE(QFileInfo::exists(out.filePath("e")));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"Srv", "b", "e"}));
+    }
+    // An attachment cut off leaves nothing in the folder.
+    for (const auto durability : {MessageReceiver::Durability::Renamed, MessageReceiver::Durability::Synced}) {
+        QTemporaryDir out;
+        {
+            MessageReceiver cut(out.path(), sender.headerBytes().size() + 5003, durability);
+            ASSERT_TRUE(cut.feed(sender.headerBytes() + QByteArray(4000, 'a'), &error)) << error.toStdString();
+            EXPECT_FALSE(cut.complete());
+        }
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
     // More than announced is refused.
     QTemporaryDir out;

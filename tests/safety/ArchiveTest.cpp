@@ -71,6 +71,16 @@ TEST_F(ArchiveTest, WritesTheBytesOfTheDescriptionWithAnyThreadCount) {
     EXPECT_LT(tiny.size(), 13 + 12);
 }
 
+// The archive checked as it arrives, in blocks of the given size.
+bool CheckInBlocks(const QByteArray& bytes, qint64 block) {
+    qint64 at = 0;
+    return CheckArchiveStream(bytes.size(), [&] {
+        const QByteArray b = bytes.mid(at, block);
+        at += b.size();
+        return b;
+    });
+}
+
 TEST_F(ArchiveTest, ReadsOutsideArchivesOfEveryLevel) {
     const QStringList files = sampleFiles();
     for (const char* level : {"1", "6", "9"}) {
@@ -86,6 +96,8 @@ TEST_F(ArchiveTest, ReadsOutsideArchivesOfEveryLevel) {
         EXPECT_EQ(names.size(), 3);
         for (const QString& f : files)
             EXPECT_EQ(ReadBytes(f), ReadBytes(QDir(out).filePath(QFileInfo(f).fileName()))) << level;
+        for (const qint64 block : {qint64(1), qint64(7), qint64(4096), qint64(1) << 20})
+            EXPECT_TRUE(CheckInBlocks(ReadBytes(archive), block)) << level << " in blocks of " << block;
     }
 }
 
@@ -129,6 +141,8 @@ TEST_F(ArchiveTest, RefusesHostileAndDamagedArchivesWritingNothingOutside) {
         QString error;
         EXPECT_FALSE(ExtractArchive(archive, dest, &error));
         EXPECT_FALSE(error.isEmpty());
+        for (const qint64 block : {qint64(1), qint64(5), qint64(1) << 20})
+            EXPECT_FALSE(CheckInBlocks(ReadBytes(archive), block)) << "in blocks of " << block;
         EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("dest")});
         const QStringList inside =
@@ -149,6 +163,8 @@ TEST_F(ArchiveTest, RefusesHostileAndDamagedArchivesWritingNothingOutside) {
     cut.chop(3);
     WriteBytes(path(QStringLiteral("cut.G21")), cut);
     EXPECT_FALSE(ExtractArchive(path(QStringLiteral("cut.G21")), dest));
+    EXPECT_FALSE(CheckInBlocks(cut, 4096));
+    EXPECT_FALSE(CheckInBlocks(QByteArray("\xff\xff\xff\x7f", 4) + QByteArray(40, 'x'), 3));
     EXPECT_FALSE(QFileInfo::exists(QDir(dest).filePath(QStringLiteral("Cereri.dbf"))));
     EXPECT_TRUE(QDir(dest).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")).isEmpty());
 }
