@@ -120,6 +120,16 @@ bool TAddMembru::Execute(const QString& caption, qint64 nrom, int monthCode)
         clearFields();
     BitBtn1->setEnabled(true);
     Titular->setFocus();
+    // A dialog that is shown gives its focus field a Tab focus, which selects the whole text: the
+    // prefilled family name would go at the first key. The caret goes after it instead, once shown.
+    if (nrom == 0)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Titular->deselect();
+                Titular->end(false);
+            },
+            Qt::QueuedConnection);
     return EditorModal::run(this) == QDialog::Accepted;
 }
 

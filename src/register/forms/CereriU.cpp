@@ -17,6 +17,7 @@
 
 #include "AppContext.h"
 #include "Months.h"
+#include "TextRoutines.h"
 #include "sql/Database.h"
 
 #include <QApplication>
@@ -184,8 +185,9 @@ void ApplicationsModel::refilter()
 {
     shown_.clear();
     shown_.reserve(rows_.size());
+    const QString key = SearchKey(filter_);
     for (int i = 0; i < rows_.size(); ++i)
-        if (filter_.isEmpty() || rows_[i].values[subsemnColumn_].toString().startsWith(filter_))
+        if (key.isEmpty() || SearchKey(rows_[i].values[subsemnColumn_].toString()).startsWith(key))
             shown_.push_back(i);
 }
 

@@ -35,7 +35,7 @@ public:
     // Reads the month's rows in the given order; false with the engine's message.
     bool load(int monthCode, const QString& orderColumn, QString* error);
     void clear();
-    // Rows whose SUBSEMN begins with prefix (all when empty).
+    // Rows whose SUBSEMN begins with prefix, case and accents ignored (all when empty).
     void setFilter(const QString& prefix);
     QString filter() const { return filter_; }
 
