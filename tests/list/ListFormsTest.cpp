@@ -140,6 +140,37 @@ TEST_F(ListForms, ShowsTheWorkingMonthWithSearchSortAndCounter)
     EXPECT_EQ(cell(0, "SUBSEMN"), "POPA ION");
 }
 
+// Names typed with ș/ț (comma below, as the Romanian keyboard gives them), with or without
+// accents, find the stored ş/ţ names; the list stands in Romanian alphabetical order.
+TEST_F(ListForms, SearchFoldsAccentsAndTheListIsInRomanianOrder)
+{
+    for (const char* name : {"ŞTEFAN ION", "ŢURCANU ANA", "SANDU DAN", "TOMA ION", "ZAHARIA",
+                             "ĂLBINEŢ", "ALBU"})
+        app(kJan, QString::fromUtf8(name), "1");
+    ASSERT_TRUE(list->openList());
+    QStringList order;
+    for (int r = 0; r < list->shownRows(); ++r)
+        order << cell(r, "SUBSEMN");
+    EXPECT_EQ(order.join(','),
+              QString::fromUtf8("ALBU,ĂLBINEŢ,SANDU DAN,ŞTEFAN ION,TOMA ION,ŢURCANU ANA,ZAHARIA"));
+    const struct { const char* typed; QStringList found; } cases[] = {
+        {"ștef", {QString::fromUtf8("ŞTEFAN ION")}},
+        {"STEF", {QString::fromUtf8("ŞTEFAN ION")}},
+        {"ţur", {QString::fromUtf8("ŢURCANU ANA")}},
+        {"TURC", {QString::fromUtf8("ŢURCANU ANA")}},
+        {"alb", {"ALBU", QString::fromUtf8("ĂLBINEŢ")}},
+        {"ălbi", {QString::fromUtf8("ĂLBINEŢ")}},
+        {"ion", {}},
+    };
+    for (const auto& c : cases) {
+        list->Edit1->setText(QString::fromUtf8(c.typed));
+        QStringList found;
+        for (int r = 0; r < list->shownRows(); ++r)
+            found << cell(r, "SUBSEMN");
+        EXPECT_EQ(found, c.found) << c.typed;
+    }
+}
+
 TEST_F(ListForms, EmptyMonthDisablesRowButtonsAndRefusesRangeDialogs)
 {
     ASSERT_TRUE(list->openList());
