@@ -6,6 +6,8 @@
 #include "MainIcons.h"
 #include "ModeleMenu.h"
 #include "PerioadaU.h"
+#include "QtRomanian.h"
+#include "ScreenFit.h"
 #include "SingleInstance.h"
 #include "TemplateStore.h"
 #include "Unit1.h"
@@ -65,6 +67,8 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallQtRomanian(&app);
+    InstallScreenFit(&app);
 
     SingleInstance single;
     if (!single.start())

@@ -111,7 +111,10 @@ TEST(GridExport, FilesReadBackByOtherReaders)
     ASSERT_TRUE(dir.isValid());
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_EXPORTS"));
     const ExportGrid g = SmallGrid();
-    auto file = [&](ExportFormat f) { return dir.filePath("lista_" + ExportFormatExtension(f) + "." + ExportFormatExtension(f)); };
+    auto file = [&](ExportFormat f) {
+        const QString name = f == ExportFormat::Word ? "word" : ExportFormatExtension(f);
+        return dir.filePath("lista_" + name + "." + ExportFormatExtension(f));
+    };
     for (ExportFormat f : ExportFormats()) {
         if (f == ExportFormat::Clipboard)
             continue;
@@ -162,7 +165,7 @@ TEST(GridExport, FilesReadBackByOtherReaders)
     RunTool(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
                   "--convert-to", "html", "--outdir", out, file(ExportFormat::Rtf), file(ExportFormat::Word)},
         120000);
-    for (const char* name : {"lista_rtf.html", "lista_doc.html"}) {
+    for (const char* name : {"lista_rtf.html", "lista_word.html"}) {
         const QJsonArray rtf = Oracle("html", out + "/" + name);
         ASSERT_GE(rtf.size(), 3) << name;
         QStringList first = Row(rtf, rtf.size() - 2);

@@ -4,6 +4,7 @@
 #include "AddCerereU.h"
 #include "AddLunaU.h"
 #include "EditorDialogs.h"
+#include "ErrorUnit.h"
 #include "BandedHeader.h"
 #include "CereriU.h"
 #include "GridExportDialog.h"
@@ -17,7 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QAction>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -388,6 +392,35 @@ TEST_F(ListForms, ExportWritesTheGridAsShown)
     const int shown = int(Seams::messages().size());
     list->BitBtn9Click();
     EXPECT_EQ(int(Seams::messages().size()), shown);
+
+    // A column unticked in the header's menu leaves the export too. The file exists: the
+    // program's own question, "Nu" shows the dialog again (in the folder used last), "Da" replaces.
+    ASSERT_EQ(ApplicationListColumns()[3].field, "NR_LUNI");
+    QAction* months = list->columnsMenu()->actions()[3];
+    EXPECT_TRUE(months->isChecked());
+    EXPECT_FALSE(list->columnsMenu()->actions()[5]->isChecked()); // hidden above
+    months->setChecked(false);
+    EXPECT_TRUE(list->Header->isSectionHidden(3));
+    Seams::reset();
+    Seams::pushPath(path);
+    Seams::pushPath(dir.filePath("lista")); // no extension: it gets .csv, and exists as well
+    Seams::pushAnswers({kResNu, kResDa, kResOk});
+    WhenModal<TExportTabelF>([](TExportTabelF* d) {
+        d->Formats->setCurrentRow(int(ExportFormats().indexOf(ExportFormat::Csv)));
+        d->BitBtn1->click();
+    });
+    list->BitBtn9Click();
+    ASSERT_EQ(Seams::messages().size(), 3);
+    EXPECT_EQ(Seams::messages()[0].text, "\rFisierul lista.csv exista deja.\rIl inlocuiti?");
+    EXPECT_EQ(Seams::messages()[0].buttons, kBtnDa | kBtnNu);
+    EXPECT_EQ(Seams::messages()[1].text, Seams::messages()[0].text);
+    ASSERT_EQ(Seams::dialogs().size(), 2);
+    EXPECT_EQ(QFileInfo(Seams::dialogs()[0].directory).absolutePath(), dir.path()); // the last folder
+    EXPECT_EQ(Seams::dialogs()[1].directory, path);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "Cererea Nr.,Cererea Data,Incepand cu luna,Solicitant Nume si prenume,"
+                           "Cuantum lunar\r\n3,05.01.2022,,\"POPA, ION\",100.00\r\n");
 }
 
 TEST_F(ListForms, EnterInTheGridOpensTheEditorOnTheCurrentRow)

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "AppContext.h"
+#include "DocumentOpener.h"
 #include "ErrorUnit.h"
 #include "FileInUse.h"
 #include "FileRoutines.h"
@@ -82,7 +83,7 @@ void EditModele(const EditableTemplate& model)
     const QString folder = dataFolder();
     // A template deleted by hand comes back before it is opened.
     ExtractMissingFiles(programFolder(), folder);
-    Seams::OpenDocument(FileInFolder(folder, model.file));
+    OpenDocumentOrSay(FileInFolder(folder, model.file), QStringLiteral("Modificare formulare"));
 }
 
 void RefaModele(const EditableTemplate& model)
@@ -148,5 +149,6 @@ void ShowPDF(const QString& key)
 
 void InstallRtfDocumentOpener()
 {
-    TRTFReplace::setOpener([](const QString& path) { return Seams::OpenDocument(path); });
+    TRTFReplace::setOpener(
+        [](const QString& path) { return OpenDocumentOrSay(path, QStringLiteral("Deschidere document")); });
 }

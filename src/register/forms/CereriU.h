@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 class BandedHeader;
@@ -78,8 +79,9 @@ public:
     qint64 currentNrcrt() const;
     bool selectNrcrt(qint64 nrcrt);
     QString orderColumn() const { return order_; }
-    // The grid as shown, for the export.
+    // The grid as shown (the columns chosen in the header's menu), for the export.
     ExportGrid shownGrid() const;
+    QMenu* columnsMenu(); // one checkable entry per column
 
     // Handlers.
     void Edit1Change();
@@ -143,4 +145,5 @@ private:
     TNrCereriF* nrCereri_ = nullptr;
     TNrDispozF* nrDispoz_ = nullptr;
     TExportTabelF* export_ = nullptr;
+    QMenu* columnsMenu_ = nullptr;
 };
