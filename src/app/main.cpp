@@ -1,10 +1,17 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
 #include "AdminWiring.h"
 #include "CereriU.h"
+#include "AdminSettings.h"
+#include "AppContext.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
+#include "Download.h"
+#include "HandOver.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
+#include "PackageSignature.h"
+#include "Resources.h"
+#include "Settings.h"
 #include "PerioadaU.h"
 #include "QtRomanian.h"
 #include "ScreenFit.h"
@@ -14,7 +21,9 @@
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit7.h"
+#include "Upgrade.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 
@@ -51,6 +60,43 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+}
+
+// Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
+bool UpdateHandOver() {
+    const AppContext* ctx = AppContext::instance();
+    updater::HandOverContext hand;
+    hand.programFolder = ctx->programFolder;
+    hand.mainProgram = QCoreApplication::applicationFilePath();
+    hand.publicKey = updater::BuiltInPublicKey();
+    hand.readLaunched = [] { return ReadSetting(QStringLiteral("CONST"), QStringLiteral("Lansat")); };
+    hand.writeLaunched = [](const QString& value) {
+        return WriteSetting(QStringLiteral("CONST"), QStringLiteral("Lansat"), value);
+    };
+    QString message;
+    const updater::HandOver result = updater::RunUpdateHandOver(hand, &message);
+    if (!message.isEmpty())
+        TErori::Mesaj(QStringLiteral("Actualizare program"), QStringLiteral("\r") + message, kMsgWarning,
+                      kBtnOk);
+    return result == updater::HandOver::Continue;
+}
+
+// Step 18: the embedded updater written out afresh and started, unless one still runs or no
+// update server is set for this workstation.
+void StartUpdater(const TForm4* admin) {
+    const AppContext* ctx = AppContext::instance();
+    const AdminIdentity id = LoadAdminIdentity();
+    updater::UpdaterStartContext start;
+    start.programFolder = ctx->programFolder;
+    start.baseUrl = updater::StationWebConfig().baseUrl;
+    const int county = admin->JudetC->currentIndex();
+    start.arguments = updater::UpdaterArguments(QString::number(kProgramVersion, 'f', 4),
+                                                county >= 0 ? county : CountyPosition(id.judet),
+                                                id.primaria);
+    start.writeUpdater = [](const QString& path) {
+        return WriteResourceFile(QStringLiteral("UPDATE"), QStringLiteral("UPDATE"), path);
+    };
+    updater::StartUpdater(start); // best effort: the run goes on whatever the updater does
 }
 
 // Hints wait five seconds before they appear.
@@ -95,7 +141,8 @@ int main(int argc, char** argv) {
     ConnectCommands(main);
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }});
+                     [] { ExtractMissingFiles(); }, &UpdateHandOver,
+                     [admin] { StartUpdater(admin); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

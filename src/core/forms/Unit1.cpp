@@ -198,7 +198,8 @@ bool TForm1::PrepareRun() {
         WriteSetting(QString::fromLatin1(kStationSection), QStringLiteral("VER"), versionText());
 
     // 7. Hand-over to a downloaded update package.
-    StepUpdateHandOver();
+    if (!StepUpdateHandOver())
+        return false;
 
     // 8. Command line: an existing file is a backup to open; else register the backup type.
     const QString argument = arguments_.isEmpty() ? QString() : arguments_.first();
@@ -333,14 +334,17 @@ void TForm1::FinishRun() {
         QCoreApplication::exit(0);
 }
 
-// The update package lands with the updater; until then a start goes straight on.
-void TForm1::StepUpdateHandOver() {}
+// The hand-over itself belongs to the updater's library, bound at the program entry.
+bool TForm1::StepUpdateHandOver() { return !hooks_.updateHandOver || hooks_.updateHandOver(); }
 
 // Opening a backup archive lands with the backup archive; the argument stays remembered.
 bool TForm1::StepOpenBackup() { return false; }
 
-// The updater is written out and started once the updater program exists.
-void TForm1::StepStartUpdater() {}
+// Bound at the program entry, like the hand-over.
+void TForm1::StepStartUpdater() {
+    if (hooks_.startUpdater)
+        hooks_.startUpdater();
+}
 
 // The automatic backup at the end of a run lands with the backup archive.
 void TForm1::StepEndOfRunBackup() {}

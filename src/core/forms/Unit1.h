@@ -18,6 +18,9 @@ struct StartupHooks {
     std::function<void()> loadAdministration;  // step 11: settings into the administration form
     std::function<void(const QString&)> showServerFolder; // step 15: its CaleServer label
     std::function<void()> extractMissingFiles; // step 16 (also handed to the upgrade)
+    // Step 7: the hand-over to a downloaded update package; false ends the run at once.
+    std::function<bool()> updateHandOver;
+    std::function<void()> startUpdater; // step 18: writing out and starting the updater
 };
 
 class TForm1 final : public QDialog {
@@ -70,11 +73,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Step 7: the hand-over to a downloaded update package (does nothing yet: the updater's work).
-    void StepUpdateHandOver();
+    // Step 7: the hand-over to a downloaded update package; false when the package was started
+    // and the run ends before any table is opened.
+    bool StepUpdateHandOver();
     // Step 9: unpacking an opened backup in place of the data folder (does nothing yet: backups).
     bool StepOpenBackup();
-    // Step 18: writing out and starting the updater (does nothing yet: the updater's work).
+    // Step 18: writing out and starting the updater.
     void StepStartUpdater();
     // The end-of-run backup question and save (does nothing yet: backups).
     void StepEndOfRunBackup();
