@@ -11,6 +11,7 @@
 #include "NrCereriU.h"
 #include "NrDispozU.h"
 #include "NumericEdit.h"
+#include "ScreenFit.h"
 #include "Seams.h"
 #include "WorkingMonths.h"
 
@@ -464,4 +465,22 @@ TEST_F(ListForms, EveryAltShortcutOfTheListIsUnique)
     ASSERT_FALSE(owners.isEmpty());
     for (auto it = owners.cbegin(); it != owners.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << it.value().join(" | ").toStdString();
+}
+
+// "Lista Cereri" and the editor open on a 1366 x 768 screen: their least size fits its free area
+// (less a task bar and the window frame), and shown there they take the screen, not more.
+TEST_F(ListForms, TheListAndTheEditorFitA1366By768Screen)
+{
+    const QRect laptop(0, 0, 1366, 768 - 40);
+    TAddCerereF editor;
+    for (QWidget* form : {static_cast<QWidget*>(list.get()), static_cast<QWidget*>(&editor)}) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        const QSize least = form->minimumSizeHint().expandedTo(form->minimumSize());
+        EXPECT_LE(least.width() + kFrameWidth, laptop.width()) << least.width();
+        EXPECT_LE(least.height() + kFrameHeight, laptop.height()) << least.height();
+        const QSize fitted = FittedSize(form->size(), least, laptop);
+        EXPECT_LE(fitted.width() + kFrameWidth, laptop.width());
+        EXPECT_LE(fitted.height() + kFrameHeight, laptop.height());
+    }
+    EXPECT_EQ(list->size(), QSize(1280, 760)); // the designed size, kept where it fits
 }

@@ -18,8 +18,7 @@ public:
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
             // Each window once: later shows keep the size the clerk gave it.
-            if (w->isWindow() && !(w->windowFlags() & Qt::Popup) &&
-                (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) &&
+            if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) &&
                 !w->property(kFittedProperty).toBool()) {
                 w->setProperty(kFittedProperty, true);
                 FitToScreen(w);
@@ -48,15 +47,11 @@ void FitToScreen(QWidget* window)
     const QRect available = screen->availableGeometry();
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
     const QSize fitted = FittedSize(window->size(), minimum, available);
-    if (fitted != window->size()) {
-        const QSize before = window->size();
-        window->resize(fitted);
-        if (window->size() != fitted) // a fixed size the window insists on
-            window->resize(before);
-    }
+    if (fitted != window->size())
+        window->resize(fitted); // a fixed-size window keeps its size (its minimum and maximum)
     // Wholly on the screen: the frame's top-left within the free area.
     QPoint at = window->pos();
-    const int frameW = window->width() + kFrameWidth, frameH = window->height() + kFrameHeight;
+    const int frameW = fitted.width() + kFrameWidth, frameH = fitted.height() + kFrameHeight;
     if (at.x() + frameW > available.right() + 1)
         at.setX(available.right() + 1 - frameW);
     if (at.y() + frameH > available.bottom() + 1)
