@@ -1,15 +1,23 @@
-# Shared CMake helpers: optional subfolders, warnings, and the test-target helper.
+# Shared CMake helpers: the source folders, warnings, and the test-target helper.
 
+# Every listed folder must exist with its CMakeLists.txt: a folder that is missing (a typo, a
+# half-merged branch) stops the configure step instead of silently leaving a library out.
 function(termiva_add_subdirs)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "Source folder ${dir} is listed but has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
+# Warnings are errors in the test build (the one every change passes through); release and
+# benchmark builds only report them, so a newer compiler's new warning never stops a user's build.
 function(termiva_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(TERMIVA_TESTS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # termiva_add_gtest(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS x])
@@ -19,6 +27,7 @@ function(termiva_add_gtest)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   target_compile_definitions(${T_NAME} PRIVATE
     TERMIVA_TEST_DATA="${TERMIVA_TEST_DATA_DIR}"
     TERMIVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

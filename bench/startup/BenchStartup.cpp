@@ -67,7 +67,8 @@ bool buildRegister() {
     }
     if (!t.commit(&error))
         return std::fprintf(stderr, "commit: %s\n", qPrintable(error)), false;
-    WriteSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), QStringLiteral("01.2022"));
+    if (!settings::WorkingMonth.write(AppContext::currentSettingsFiles(), QStringLiteral("01.2022")))
+        qFatal("cannot write the working month");
     start->FinishRun();
     return true;
 }

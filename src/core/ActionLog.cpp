@@ -25,7 +25,7 @@ bool LogAction(const QString& text, QString* error, const QDateTime& when) {
     sql::Database* db = runDatabase(error);
     if (!db)
         return false;
-    const QString id = NextCounterText(QStringLiteral("IDLOG"), error);
+    const QString id = NextCounterText(settings::Idlog, error);
     if (id.isEmpty())
         return false;
     const QDateTime at = when.isValid() ? when : QDateTime::currentDateTime();

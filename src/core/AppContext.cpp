@@ -124,6 +124,17 @@ QString AppContext::localSettingsFile() const
     return programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("/Local.set");
 }
 
+settings::Files AppContext::currentSettingsFiles()
+{
+    const AppContext* c = instance();
+    return c ? c->settingsFiles() : settings::Files{};
+}
+
+settings::Files AppContext::settingsFiles() const
+{
+    return {settingsFile(), stationSettingsFile(), localSettingsFile(), localDataSettingsFile()};
+}
+
 QString AppContext::localDataSettingsFile() const
 {
     return localDataFolder.isEmpty() ? QString() : localDataFolder + QStringLiteral("/Termiva.set");

@@ -12,8 +12,8 @@ QString NewTempDir(const QString& stem);
 // The same rule under any parent folder (the engine private folder uses program/TMPn).
 QString NewNumberedFolder(const QString& parent, const QString& stem, int limit = 100);
 // Deletes a folder with its contents; true when it is gone. Refuses an empty path and '/'.
-bool DeleteFolder(const QString& path);
+[[nodiscard]] bool DeleteFolder(const QString& path);
 // Copies source to target (replacing it), makes the copy durable, then erases the source.
 // False when either file cannot be opened or the copy fails; the source is then kept and no
 // partial target is left.
-bool MoveByCopy(const QString& source, const QString& target);
+[[nodiscard]] bool MoveByCopy(const QString& source, const QString& target);

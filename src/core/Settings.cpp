@@ -1,64 +1,77 @@
-// Read and write routines of the shared, workstation and local settings files.
+// Typed accessors of the settings files: each reads or rewrites one key of one file.
 #include "Settings.h"
 
-#include "AppContext.h"
 #include "IniFile.h"
 
-namespace {
+#include <QHash>
 
-QString fileOf(QString (AppContext::*which)() const)
+namespace settings {
+
+const QString& Files::path(File file) const
 {
-    const AppContext* c = AppContext::instance();
-    return c ? (c->*which)() : QString();
+    switch (file) {
+    case File::Shared:
+        return shared;
+    case File::Station:
+        return station;
+    case File::Local:
+        return local;
+    case File::LocalData:
+        return localData;
+    }
+    return shared;
 }
 
-bool write(const QString& file, const QString& section, const QString& key, const QString& value,
-           QString* error)
+QString Text::read(const ini::Document& doc) const
 {
-    return ini::writeString(file, section, key, value, error);
+    const QString value = doc.value(sectionName(), keyName());
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
 }
 
-} // namespace
+QString Text::read(const Files& files) const { return read(ini::load(files.path(file))); }
 
-QString ReadSetting(const QString& section, const QString& key)
+void Text::write(ini::Document& doc, const QString& value) const
 {
-    return ini::readString(fileOf(&AppContext::settingsFile), section, key);
+    doc.setValue(sectionName(), keyName(), value);
 }
 
-bool WriteSetting(const QString& section, const QString& key, const QString& value, QString* error)
+bool Text::write(const Files& files, const QString& value, QString* error) const
 {
-    return write(fileOf(&AppContext::settingsFile), section, key, value, error);
+    return ini::writeString(files.path(file), sectionName(), keyName(), value, error);
 }
 
-double ReadSettingNumber(const QString& section, const QString& key)
+double Number::read(const ini::Document& doc) const
 {
-    return ini::parseNumber(ReadSetting(section, key));
+    if (!doc.hasKey(sectionName(), keyName()))
+        return fallback;
+    bool ok = false;
+    const double v = ini::parseNumber(doc.value(sectionName(), keyName()), &ok);
+    return ok ? v : fallback;
 }
 
-bool WriteSettingNumber(const QString& section, const QString& key, double value, QString* error)
+double Number::read(const Files& files) const { return read(ini::load(files.path(file))); }
+
+void Number::write(ini::Document& doc, double value) const
 {
-    return WriteSetting(section, key, ini::formatNumber(value), error);
+    doc.setValue(sectionName(), keyName(), ini::formatNumber(value));
 }
 
-QString ReadStationSetting(const QString& key)
+bool Number::write(const Files& files, double value, QString* error) const
 {
-    return ini::readString(fileOf(&AppContext::stationSettingsFile), QString::fromLatin1(kStationSection),
-                           key);
+    return ini::writeString(files.path(file), sectionName(), keyName(), ini::formatNumber(value),
+                            error);
 }
 
-bool WriteStationSetting(const QString& key, const QString& value, QString* error)
+Text TextList::at(int i) const
 {
-    return write(fileOf(&AppContext::stationSettingsFile), QString::fromLatin1(kStationSection), key,
-                 value, error);
+    // The key names live as long as the program (one copy per list and index, made on the one
+    // user-interface thread); a QByteArray keeps its buffer when the hash moves it.
+    static QHash<QString, QByteArray> names;
+    const QString name = QString::fromLatin1(prefix) + QString::number(i);
+    auto it = names.find(name);
+    if (it == names.end())
+        it = names.insert(name, name.toLatin1());
+    return Text{{file, section, it->constData()}, ""};
 }
 
-QString ReadLocalSetting(const QString& section, const QString& key)
-{
-    return ini::readString(fileOf(&AppContext::localSettingsFile), section, key);
-}
-
-bool WriteLocalSetting(const QString& section, const QString& key, const QString& value,
-                       QString* error)
-{
-    return write(fileOf(&AppContext::localSettingsFile), section, key, value, error);
-}
+} // namespace settings

@@ -50,7 +50,7 @@ QString CuantumLetter(const EntitlementTable& table, int amount);
 QString CuantumLetter(int amount); // with the current table
 
 // A status that receives an amount: exactly "APROBAT" or "MODIFICAT".
-bool IsEligibleStatus(const QString& status);
+[[nodiscard]] bool IsEligibleStatus(const QString& status);
 
 // Whether a recalculation may give the heating aid to a stored row. The editor stores CUAJUT
 // "X" when the clerk ticks "Ajutor de incalzire cu Gaz" (and then demands the gas customer code);
@@ -64,4 +64,4 @@ bool HeatingAidAllowed(const QString& storedFlag, const QString& gasCustomerCode
 // present and not empty replaces the text as stored; a supplement key is read as a number with
 // the current value as default and written back as whole lei.
 void LoadEntitlementTable(EntitlementTable& table);
-bool SaveEntitlementTable(const EntitlementTable& table, QString* error = nullptr);
+[[nodiscard]] bool SaveEntitlementTable(const EntitlementTable& table, QString* error = nullptr);

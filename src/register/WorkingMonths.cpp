@@ -1,6 +1,7 @@
 // The working-month list file, the stored working month and the removal of a month's rows.
 #include "WorkingMonths.h"
 
+#include "AppContext.h"
 #include "Settings.h"
 #include "sql/Database.h"
 
@@ -76,12 +77,12 @@ bool WriteMonthList(const QString& dataFolder, const QStringList& labels, QStrin
 
 QString StoredWorkingMonth()
 {
-    return ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"));
+    return settings::WorkingMonth.read(AppContext::currentSettingsFiles());
 }
 
 bool StoreWorkingMonth(const QString& label, QString* error)
 {
-    return WriteSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), label, error);
+    return settings::WorkingMonth.write(AppContext::currentSettingsFiles(), label, error);
 }
 
 bool HasWorkingMonth(const QString& label)

@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         code = run.fail(error);
     } else {
         run.monthLabel = month.isEmpty()
-                             ? ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"))
+                             ? settings::WorkingMonth.read(context.settingsFiles())
                              : month;
         run.monthCode = MonthCode(run.monthLabel);
         if (!month.isEmpty() && run.monthCode == 0)

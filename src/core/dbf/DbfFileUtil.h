@@ -26,7 +26,7 @@ inline bool fail(QString* error, const QString& m)
 }
 
 // Writes all of len bytes at offset, going on after interrupted or short writes.
-inline bool pwriteAll(int fd, const char* buf, qint64 len, qint64 offset)
+[[nodiscard]] inline bool pwriteAll(int fd, const char* buf, qint64 len, qint64 offset)
 {
     qint64 done = 0;
     while (done < len) {

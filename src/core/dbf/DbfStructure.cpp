@@ -419,8 +419,10 @@ void detachIndex(const QString& path)
         ::close(fd);
         return;
     }
+    // Best effort, as documented: a flag that cannot be cleared leaves the table as readable
+    // as before (the index file is what the engine never uses), so a failure changes nothing.
     const char zero = 0;
-    pwriteAll(fd, &zero, 1, 28);
+    (void)pwriteAll(fd, &zero, 1, 28);
     ::fsync(fd);
     ::close(fd);
     const QFileInfo fi(path);

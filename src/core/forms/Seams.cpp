@@ -14,7 +14,8 @@ namespace {
 
 struct State {
     bool scripted = false;
-    QList<int> answers;
+    bool recording = false;
+    QList<MsgResult> answers;
     QList<Message> messages;
     QList<Balloon> balloons;
     QStringList paths;
@@ -54,7 +55,8 @@ QString runDialog(DialogKind kind, QWidget* parent, const QString& caption,
             break;
         }
     }
-    s.dialogs.append(Dialog{kind, caption, directory, filter, result});
+    if (s.recording)
+        s.dialogs.append(Dialog{kind, caption, directory, filter, result});
     return result;
 }
 
@@ -84,23 +86,38 @@ bool DesktopHasOpener(const QString& localPath) {
 
 } // namespace
 
-void setScripted(bool on) { state().scripted = on; }
+void setScripted(bool on) {
+    state().scripted = on;
+    state().recording = on;
+}
 bool scripted() { return state().scripted; }
+void setRecording(bool on) { state().recording = on; }
+bool recording() { return state().recording; }
 
 void reset() {
     const bool mode = state().scripted;
+    const bool recording = state().recording;
     state() = State{};
     state().scripted = mode;
+    state().recording = recording;
 }
 
-void pushAnswer(int result) { state().answers.append(result); }
-void pushAnswers(const QList<int>& results) { state().answers.append(results); }
+void pushAnswer(MsgResult result) { state().answers.append(result); }
+void pushAnswers(const QList<MsgResult>& results) { state().answers.append(results); }
 const QList<Message>& messages() { return state().messages; }
-int takeAnswer() { return state().answers.isEmpty() ? 2 : state().answers.takeFirst(); }
-void recordMessage(const Message& message) { state().messages.append(message); }
+MsgResult takeAnswer() {
+    return state().answers.isEmpty() ? MsgResult::Renunt : state().answers.takeFirst();
+}
+void recordMessage(const Message& message) {
+    if (state().recording)
+        state().messages.append(message);
+}
 
 const QList<Balloon>& balloons() { return state().balloons; }
-void recordBalloon(const Balloon& balloon) { state().balloons.append(balloon); }
+void recordBalloon(const Balloon& balloon) {
+    if (state().recording)
+        state().balloons.append(balloon);
+}
 
 void pushPath(const QString& path) { state().paths.append(path); }
 const QList<Dialog>& dialogs() { return state().dialogs; }
@@ -119,7 +136,8 @@ QString GetExistingDirectory(QWidget* parent, const QString& caption, const QStr
 
 bool OpenDocument(const QString& pathOrUrl) {
     State& s = state();
-    s.documents.append(pathOrUrl);
+    if (s.recording)
+        s.documents.append(pathOrUrl);
     if (s.scripted)
         return s.openResult;
     // A string with a scheme ("http://", "file:") is a URL; anything else is a local path.

@@ -190,12 +190,20 @@ bool TForm1::PrepareRun() {
     ctx.chooseStationFolder();
     // A value already in place is not written again (each write is a locked, durable rewrite).
     const QString cale = QDir::toNativeSeparators(ctx.programFolder);
-    if (ReadStationSetting(QStringLiteral("CALE")) != cale)
-        WriteStationSetting(QStringLiteral("CALE"), cale);
-    if (ReadStationSetting(QStringLiteral("VER")) != versionText())
-        WriteStationSetting(QStringLiteral("VER"), versionText());
-    if (ReadSetting(QString::fromLatin1(kStationSection), QStringLiteral("VER")) != versionText())
-        WriteSetting(QString::fromLatin1(kStationSection), QStringLiteral("VER"), versionText());
+    // These three only tell other programs (the updater) where this one lives and what version
+    // it is; the run does not read them back, so a file that cannot be written is no reason to
+    // stop the start-up.
+    const settings::Files files = ctx.settingsFiles();
+    const std::pair<const settings::Text*, QString> notes[] = {
+        {&settings::ProgramFolder, cale},
+        {&settings::StationVersion, versionText()},
+        {&settings::SharedVersion, versionText()},
+    };
+    for (const auto& [key, value] : notes) {
+        QString ignored;
+        if (key->read(files) != value)
+            (void)key->write(files, value, &ignored);
+    }
 
     // 7. Hand-over to a downloaded update package.
     if (!StepUpdateHandOver())
@@ -233,12 +241,14 @@ bool TForm1::PrepareRun() {
     Bar->setValue(0);
     if (!ctx.openDatabase(&error) || !EnsureTables(&error))
         return fail(QStringLiteral("Baza de date nu poate fi deschisa!"), error);
-    TrimLog(&error); // a log that cannot be trimmed now is trimmed at the next start
+    // A log that cannot be trimmed now only stays longer; it is trimmed at the next start.
+    (void)TrimLog(&error);
     if (!UpgradeDataFolder(hooks_.extractMissingFiles, nullptr, &error))
         return fail(QStringLiteral("Baza de date nu poate fi actualizata!"), error);
     Bar->setMaximum(6);
-    // The pack is best effort: a table held by another workstation is packed another week.
-    WeeklyPack(Seams::Now(), [this] {
+    // The pack is best effort: a table held by another workstation is packed another week,
+    // and a table not packed holds the same rows (the deleted ones are only skipped).
+    (void)WeeklyPack(Seams::Now(), [this] {
         Bar->setValue(Bar->value() + 1);
         if (isVisible())
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -251,8 +261,11 @@ bool TForm1::PrepareRun() {
                                    QFileInfo(backupArgument_).fileName().toUpper() + QLatin1Char('.')
                              : QStringLiteral("Lucru local."));
 
-    // 14. Row counters from the tables.
-    ResetCounters();
+    // 14. Row counters from the tables. A failure leaves every counter where it was, and a
+    // counter never moves back, so no identifier in use is handed out again: a table that
+    // could not be read keeps its counter, and a settings file that cannot be written stops
+    // every later save with its own message.
+    (void)ResetCounters(&error);
     const QString tablesAtReset = tablesFingerprint(ctx.dataFolder);
 
     // 15. Network mode.
@@ -276,7 +289,7 @@ bool TForm1::PrepareRun() {
     // 19. The counters again, for rows another workstation added meanwhile; with the tables
     // unchanged since step 14 the second pass would find the same maxima, so it is spared.
     if (tablesFingerprint(ctx.dataFolder) != tablesAtReset)
-        ResetCounters();
+        (void)ResetCounters(&error); // as in step 14
     unsetCursor();
     hide();
     return true;
@@ -284,7 +297,7 @@ bool TForm1::PrepareRun() {
 
 void TForm1::StepNetworkFolder() {
     AppContext& ctx = *context_;
-    const QString server = ReadStationSetting(QStringLiteral("SERVER")).trimmed();
+    const QString server = settings::ServerFolder.read(ctx.settingsFiles());
     if (server.isEmpty())
         return;
     if (IsDataFolder(server)) {
@@ -314,7 +327,10 @@ void TForm1::logStart() {
     if (startLogged_)
         return;
     startLogged_ = true;
-    LogAction(QStringLiteral("Pornire program"));
+    // The start and the end of a run are noted for the history only; the register is not
+    // touched, so a log that cannot be written (a table held elsewhere) does not stop the run.
+    QString ignored;
+    (void)LogAction(QStringLiteral("Pornire program"), &ignored);
 }
 
 void TForm1::FinishRun() {
@@ -324,9 +340,12 @@ void TForm1::FinishRun() {
     if (context_) {
         if (mainShown_) {
             StepEndOfRunBackup();
-            LogAction(QStringLiteral("Inchidere Program."));
+            QString ignored;
+            (void)LogAction(QStringLiteral("Inchidere Program."), &ignored); // see logStart
         }
-        DeleteFolder(context_->tempFolder);
+        // Only work files live there; what cannot be removed now (a document still open in
+        // another program) is removed with the folder at the end of a later run.
+        (void)DeleteFolder(context_->tempFolder);
     }
     unsetCursor();
     hide();

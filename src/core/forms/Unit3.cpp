@@ -248,7 +248,7 @@ void TForm3::refreshMenus() {
     if (countyIsBacau_)
         bacau = countyIsBacau_();
     else if (AppContext::instance())
-        bacau = ReadSetting(QStringLiteral("SETARI"), QStringLiteral("JUDET")).trimmed().toUpper() ==
+        bacau = settings::Judet.read(AppContext::currentSettingsFiles()).toUpper() ==
                 QStringLiteral("BACAU");
     if (QAction* a = actions_.value(MainCommand::RaportAjpisBacau))
         a->setVisible(bacau);
@@ -269,7 +269,7 @@ QString TForm3::workingMode() const { return Panel1->text(); }
 
 void TForm3::ShowWorkingMonth() {
     setWorkingMonth(AppContext::instance()
-                        ? ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"))
+                        ? settings::WorkingMonth.read(AppContext::instance()->settingsFiles())
                         : QString());
 }
 

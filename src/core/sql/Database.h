@@ -47,10 +47,10 @@ public:
     // Attaches every *.dbf of folder under its base name (case-insensitive: "CERERI.DBF" -> Cereri
     // as found on disk; lookups by name are case-insensitive). CREATE TABLE Name (...) without a
     // folder part creates folder/Name.dbf.
-    bool open(const QString& folder, QString* error = nullptr);
-    bool attach(const QString& name, const QString& path, QString* error = nullptr); // work tables
+    [[nodiscard]] bool open(const QString& folder, QString* error = nullptr);
+    [[nodiscard]] bool attach(const QString& name, const QString& path, QString* error = nullptr); // work tables
     void detach(const QString& name);
-    bool hasTable(const QString& name) const;
+    [[nodiscard]] bool hasTable(const QString& name) const;
     QString tablePath(const QString& name) const;
     QStringList tableNames() const; // logical names, as attached
     QString folder() const;
@@ -62,12 +62,12 @@ public:
     // Runs one statement (SELECT results discarded). Also: CREATE TABLE Name (COL CHAR(n),
     // X DECIMAL(p,s), D DATE), CREATE TABLE "/full/path.dbf" (...), ALTER TABLE Name ADD COL
     // CHAR(n), DROP COL (several comma-separated), DROP TABLE Name.
-    bool exec(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+    [[nodiscard]] bool exec(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
     qint64 changes() const; // rows touched by the last statement
-    bool begin(QString* error = nullptr); // explicit transaction over any number of tables
-    bool commit(QString* error = nullptr);
+    [[nodiscard]] bool begin(QString* error = nullptr); // explicit transaction over any number of tables
+    [[nodiscard]] bool commit(QString* error = nullptr);
     void rollback();
-    bool inTransaction() const;
+    [[nodiscard]] bool inTransaction() const;
     void setBusyTimeout(int ms); // default 5000
     int busyTimeout() const;
     QString lastError() const;
@@ -89,8 +89,8 @@ public:
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    bool ok() const; // begin succeeded
-    bool commit(QString* error = nullptr);
+    [[nodiscard]] bool ok() const; // begin succeeded
+    [[nodiscard]] bool commit(QString* error = nullptr);
 
 private:
     Database& db_;
@@ -107,8 +107,8 @@ public:
 
     void bind(int index1, const QVariant& v); // QVariant(): NULL; QDate -> 'YYYY-MM-DD'
     void bind(const QString& name, const QVariant& v);
-    bool exec(QString* error = nullptr); // runs; a SELECT is then walked with next()
-    bool next();                         // false at the end or on error (see lastError)
+    [[nodiscard]] bool exec(QString* error = nullptr); // runs; a SELECT is then walked with next()
+    [[nodiscard]] bool next();                         // false at the end or on error (see lastError)
     void reset();                        // ends an unfinished SELECT (releases its read locks)
     int columnCount() const;
     QString columnName(int i) const;
@@ -118,7 +118,7 @@ public:
     qint64 integer(const QString& column) const; // 0 for NULL
     double real(const QString& column) const;    // 0 for NULL
     QDate date(const QString& column) const;     // invalid for NULL
-    bool isNull(const QString& column) const;
+    [[nodiscard]] bool isNull(const QString& column) const;
     QString lastError() const;
 
 private:

@@ -623,7 +623,9 @@ bool Table::acquireRead(QString* error)
             return false;
         }
         bool ok = recoverHotJournal(error);
-        file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
+        // Back from exclusive to shared: a lock already held is only narrowed, which never
+        // waits for another holder, so there is nothing to report.
+        (void)file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
         if (!ok) {
             file->unlock();
             return false;
@@ -698,8 +700,9 @@ bool Table::beginWrite(QString* error)
         return false;
     }
     auto undoLock = [&] {
+        // Narrowing the lock back to the kind held before never waits (see acquireRead).
         if (before == dbf::LockKind::None) file->unlock();
-        else file->lock(before, engine->busyTimeoutMs, &err);
+        else (void)file->lock(before, engine->busyTimeoutMs, &err);
     };
     if (!checkChanged(error) || !recoverHotJournal(error)) { // a renamed-over file first: see acquireRead
         undoLock();
@@ -867,7 +870,8 @@ bool Table::apply(QString* error)
                         size_t(std::min<qint64>(len, order[k].second->size())));
         const qint64 at = h.recordOffset(order[i].first);
         const qint64 n = qint64(run.size());
-        journal::crashPoint([&] { file->writeAt(at, run.data(), n / 2 + 1, nullptr); });
+        // The crash test's torn write: half a run, whose result the crash makes moot.
+        journal::crashPoint([&] { (void)file->writeAt(at, run.data(), n / 2 + 1, nullptr); });
         if (!file->writeAt(at, run.data(), n, error)) return false;
         i = j;
     }
@@ -901,7 +905,9 @@ void Table::finishCommit()
     }
     if (changed) {
         QString err;
-        file->refresh(&err);
+        // A header that cannot be read again now is read by the next statement: every lock
+        // taken starts with checkChanged, which sees the header on disk differ.
+        (void)file->refresh(&err);
         dropIndexes();
     }
     endTx();
@@ -912,7 +918,9 @@ void Table::finishRollback()
     if (applied || journalWritten) {
         undoApplied();
         QString err;
-        file->refresh(&err);
+        // A header that cannot be read again now is read by the next statement: every lock
+        // taken starts with checkChanged, which sees the header on disk differ.
+        (void)file->refresh(&err);
         dropIndexes();
     }
     endTx();
@@ -931,7 +939,8 @@ void Table::endTx()
     baseCount = count = 0;
     if (file) {
         QString err;
-        if (openCursors > 0) file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
+        // Narrowing to shared for the open cursors never waits (see acquireRead).
+        if (openCursors > 0) (void)file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
         else file->unlock();
     }
     engine->leaveTransaction(this);

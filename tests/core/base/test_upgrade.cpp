@@ -1,4 +1,5 @@
 // The upgrade of a data folder: steps by stored version, and old Cereri layouts brought current.
+#include "RawSettings.h"
 #include "Settings.h"
 #include "TableOracle.h"
 #include "Tables.h"

@@ -195,8 +195,9 @@ TEST_F(StartupTest, CommandLineArgumentIsRememberedOnlyWhenAnExistingBackup) {
         const QString entry = share + "/applications/termiva.desktop";
         EXPECT_EQ(QFileInfo::exists(entry), c.registers);
         EXPECT_EQ(QFileInfo::exists(share + "/mime/packages/termiva-g21.xml"), c.registers);
-        if (c.registers)
+        if (c.registers) {
             EXPECT_TRUE(readAll(entry).contains("Exec=\"/opt/termiva/Termiva\" %f\n"));
+        }
         EXPECT_EQ(start->mainWindow()->workingMode(), "Lucru local.");
         start->FinishRun();
     }
