@@ -69,9 +69,9 @@ bool UpdateHandOver() {
     hand.programFolder = ctx->programFolder;
     hand.mainProgram = QCoreApplication::applicationFilePath();
     hand.publicKey = updater::BuiltInPublicKey();
-    hand.readLaunched = [] { return ReadSetting(QStringLiteral("CONST"), QStringLiteral("Lansat")); };
+    hand.readLaunched = [] { return settings::UpdateLaunched.read(AppContext::currentSettingsFiles()); };
     hand.writeLaunched = [](const QString& value) {
-        return WriteSetting(QStringLiteral("CONST"), QStringLiteral("Lansat"), value);
+        return settings::UpdateLaunched.write(AppContext::currentSettingsFiles(), value);
     };
     QString message;
     const updater::HandOver result = updater::RunUpdateHandOver(hand, &message);

@@ -58,4 +58,11 @@
     TERMIVA_TEXT(ServerFolder, Station, "93", "SERVER", "")                                   \
     TERMIVA_TEXT(BackupFolder, Station, "93", "CALESALVARI", "")                              \
     TERMIVA_TEXT(ProgramFolder, Station, "93", "CALE", "")                                    \
-    TERMIVA_TEXT(StationVersion, Station, "93", "VER", "")
+    TERMIVA_TEXT(StationVersion, Station, "93", "VER", "")                                    \
+    /* The last folder the grid export wrote into. */                                          \
+    TERMIVA_TEXT(GridExportFolder, Station, "93", "DirExportTabel", "")                       \
+    /* The updater: "DA" while a downloaded package is being started; the web server and its   \
+       certificate authority. */                                                               \
+    TERMIVA_TEXT(UpdateLaunched, Shared, "CONST", "Lansat", "")                               \
+    TERMIVA_TEXT(WebUrl, Station, "93", "WEBURL", "")                                         \
+    TERMIVA_TEXT(WebCa, Station, "93", "WEBCA", "")

@@ -1,6 +1,7 @@
 // HTTPS downloads for the updater over Qt Network: system proxy, no cache, user agent "Actualizare".
 #include "Download.h"
 
+#include "AppContext.h"
 #include "Settings.h"
 
 #include <QEventLoop>
@@ -16,8 +17,8 @@
 namespace updater {
 
 WebConfig StationWebConfig() {
-    return {ReadStationSetting(QStringLiteral("WEBURL")).trimmed(),
-            ReadStationSetting(QStringLiteral("WEBCA")).trimmed()};
+    const settings::Files files = AppContext::currentSettingsFiles();
+    return {settings::WebUrl.read(files), settings::WebCa.read(files)};
 }
 
 Download::Download(WebConfig config, QObject* parent)

@@ -1,6 +1,7 @@
 // AskExportFile: the save dialog in the kind's last folder, with the program's own replace question.
 #include "ExportFileDialog.h"
 
+#include "AppContext.h"
 #include "ErrorUnit.h"
 #include "Seams.h"
 #include "Settings.h"
@@ -9,17 +10,21 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QString ExportFolderKey(ExportKind kind)
+namespace {
+
+const settings::Text& FolderSetting(ExportKind kind)
 {
     switch (kind) {
-    case ExportKind::GridTable: return QStringLiteral("DirExportTabel");
+    case ExportKind::GridTable: break;
     }
-    return QStringLiteral("DirExport");
+    return settings::GridExportFolder;
 }
+
+} // namespace
 
 QString LastExportFolder(ExportKind kind)
 {
-    const QString stored = ReadStationSetting(ExportFolderKey(kind));
+    const QString stored = FolderSetting(kind).read(AppContext::currentSettingsFiles());
     if (!stored.isEmpty() && QFileInfo(stored).isDir())
         return stored;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -46,7 +51,8 @@ QString AskExportFile(QWidget* parent, ExportKind kind, const QString& caption, 
         }
         // Remembering the folder is a convenience: a settings file that cannot be written does
         // not stop the export.
-        (void)WriteStationSetting(ExportFolderKey(kind), QDir::toNativeSeparators(chosen.absolutePath()));
+        (void)FolderSetting(kind).write(AppContext::currentSettingsFiles(),
+                                        QDir::toNativeSeparators(chosen.absolutePath()));
         return path;
     }
 }

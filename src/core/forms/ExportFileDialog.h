@@ -5,10 +5,9 @@
 
 class QWidget;
 
-// The kinds of files the clerk saves, each remembering its own last folder (workstation settings,
-// key DirKey). A new kind of export adds its line here.
+// The kinds of files the clerk saves, each remembering its own last folder (a workstation
+// setting of its own). A new kind of export adds its line here and its row to the settings table.
 enum class ExportKind { GridTable };
-QString ExportFolderKey(ExportKind kind);
 
 // The folder the save dialog of this kind opens in: the last one used when it still exists,
 // else the user's documents folder.
