@@ -7,19 +7,16 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString NoProgramText(const QString& path)
-{
+QString NoProgramText(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toUpper();
-    const QString kind = suffix.isEmpty() ? QStringLiteral("acest tip de fisier")
-                                          : QStringLiteral("fisierele ") + suffix;
+    const QString kind =
+        suffix.isEmpty() ? QStringLiteral("acest tip de fisier") : QStringLiteral("fisierele ") + suffix;
     return QStringLiteral("\rNu exista niciun program care sa deschida ") + kind +
            QStringLiteral("!\rDocumentul a fost scris in\r") + QDir::toNativeSeparators(path);
 }
 
-bool OpenDocumentOrSay(const QString& path, const QString& title)
-{
-    if (Seams::OpenDocument(path))
-        return true;
+bool OpenDocumentOrSay(const QString& path, const QString& title) {
+    if (Seams::OpenDocument(path)) return true;
     TErori::Mesaj(title, NoProgramText(path), kMsgWarning, kBtnOk);
     return false;
 }

@@ -12,34 +12,29 @@
 
 namespace {
 
-const settings::Text& FolderSetting(ExportKind kind)
-{
+const settings::Text& FolderSetting(ExportKind kind) {
     switch (kind) {
-    case ExportKind::GridTable: break;
+    case ExportKind::GridTable:
+        break;
     }
     return settings::GridExportFolder;
 }
 
 } // namespace
 
-QString LastExportFolder(ExportKind kind)
-{
+QString LastExportFolder(ExportKind kind) {
     const QString stored = FolderSetting(kind).read(AppContext::currentSettingsFiles());
-    if (!stored.isEmpty() && QFileInfo(stored).isDir())
-        return stored;
+    if (!stored.isEmpty() && QFileInfo(stored).isDir()) return stored;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 QString AskExportFile(QWidget* parent, ExportKind kind, const QString& caption, const QString& fileName,
-                      const QString& filter, const QString& extension)
-{
+                      const QString& filter, const QString& extension) {
     QString start = QDir(LastExportFolder(kind)).filePath(fileName);
     for (;;) {
         QString path = Seams::GetSaveFileName(parent, caption, start, filter);
-        if (path.isEmpty())
-            return {};
-        if (QFileInfo(path).suffix().isEmpty() && !extension.isEmpty())
-            path += u'.' + extension;
+        if (path.isEmpty()) return {};
+        if (QFileInfo(path).suffix().isEmpty() && !extension.isEmpty()) path += u'.' + extension;
         const QFileInfo chosen(path);
         if (chosen.exists()) {
             const QString question = QStringLiteral("\rFisierul ") + chosen.fileName() +

@@ -110,8 +110,7 @@ constexpr Entry kTable[] = {
     {"QIODevice", "Permission denied", "Acces interzis"},
 };
 
-const QHash<QString, QString>& Table()
-{
+const QHash<QString, QString>& Table() {
     static const QHash<QString, QString> table = [] {
         QHash<QString, QString> t;
         for (const Entry& e : kTable)
@@ -124,23 +123,19 @@ const QHash<QString, QString>& Table()
 
 } // namespace
 
-QString QtRomanianTranslator::translate(const char* context, const char* sourceText, const char*,
-                                        int) const
-{
-    if (!context || !sourceText)
-        return {};
+QString QtRomanianTranslator::translate(const char* context, const char* sourceText, const char*, int) const {
+    if (!context || !sourceText) return {};
     return Table().value(QLatin1String(context) + QChar(4) + QString::fromUtf8(sourceText));
 }
 
-void InstallQtRomanian(QCoreApplication* app)
-{
-    if (!app)
-        return;
+void InstallQtRomanian(QCoreApplication* app) {
+    if (!app) return;
     QCoreApplication::installTranslator(new QtRomanianTranslator(app));
     // A catalogue of the distribution, where one exists, is asked first (the last installed is).
     auto* catalogue = new QTranslator(app);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (catalogue->load(QStringLiteral("qtbase_ro"), folder) || catalogue->load(QStringLiteral("qt_ro"), folder))
+    if (catalogue->load(QStringLiteral("qtbase_ro"), folder) ||
+        catalogue->load(QStringLiteral("qt_ro"), folder))
         QCoreApplication::installTranslator(catalogue);
     else
         delete catalogue;

@@ -13,8 +13,7 @@ constexpr char kFittedProperty[] = "termivaScreenFitted";
 class ScreenFitFilter final : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
             // Each window once: later shows keep the size the clerk gave it.
@@ -30,20 +29,16 @@ public:
 
 } // namespace
 
-QSize FittedSize(const QSize& designed, const QSize& minimum, const QRect& available)
-{
+QSize FittedSize(const QSize& designed, const QSize& minimum, const QRect& available) {
     const QSize room(qMax(0, available.width() - kFrameWidth), qMax(0, available.height() - kFrameHeight));
     QSize size = designed.boundedTo(room);
     return size.expandedTo(minimum);
 }
 
-void FitToScreen(QWidget* window)
-{
-    if (!window)
-        return;
+void FitToScreen(QWidget* window) {
+    if (!window) return;
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!screen) return;
     const QRect available = screen->availableGeometry();
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
     const QSize fitted = FittedSize(window->size(), minimum, available);
@@ -52,18 +47,13 @@ void FitToScreen(QWidget* window)
     // Wholly on the screen: the frame's top-left within the free area.
     QPoint at = window->pos();
     const int frameW = fitted.width() + kFrameWidth, frameH = fitted.height() + kFrameHeight;
-    if (at.x() + frameW > available.right() + 1)
-        at.setX(available.right() + 1 - frameW);
-    if (at.y() + frameH > available.bottom() + 1)
-        at.setY(available.bottom() + 1 - frameH);
+    if (at.x() + frameW > available.right() + 1) at.setX(available.right() + 1 - frameW);
+    if (at.y() + frameH > available.bottom() + 1) at.setY(available.bottom() + 1 - frameH);
     at.setX(qMax(at.x(), available.left()));
     at.setY(qMax(at.y(), available.top()));
-    if (at != window->pos())
-        window->move(at);
+    if (at != window->pos()) window->move(at);
 }
 
-void InstallScreenFit(QApplication* app)
-{
-    if (app)
-        app->installEventFilter(new ScreenFitFilter(app));
+void InstallScreenFit(QApplication* app) {
+    if (app) app->installEventFilter(new ScreenFitFilter(app));
 }

@@ -1,6 +1,6 @@
 // Windows fitted to the screen: the designed size where it fits, the free area otherwise.
-#include "QtRomanian.h"
 #include "ScreenFit.h"
+#include "QtRomanian.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(ScreenFit, DesignedSizeWhereItFitsElseTheScreen)
-{
+TEST(ScreenFit, DesignedSizeWhereItFitsElseTheScreen) {
     const QRect laptop(0, 0, 1366, 728); // 1366 x 768 less a 40-pixel task bar
     const QRect wide(0, 0, 1600, 960);
     const struct {
@@ -32,8 +31,7 @@ TEST(ScreenFit, DesignedSizeWhereItFitsElseTheScreen)
             << c.designed.width() << "x" << c.designed.height();
 }
 
-TEST(ScreenFit, AWindowShownIsFittedAndPlacedOnTheScreen)
-{
+TEST(ScreenFit, AWindowShownIsFittedAndPlacedOnTheScreen) {
     InstallScreenFit(qApp);
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     QDialog big;
@@ -55,8 +53,7 @@ TEST(ScreenFit, AWindowShownIsFittedAndPlacedOnTheScreen)
 }
 
 // Qt's own file dialog speaks Romanian once the translation is installed.
-TEST(QtRomanian, FileDialogTexts)
-{
+TEST(QtRomanian, FileDialogTexts) {
     InstallQtRomanian(qApp);
     QFileDialog dialog(nullptr, "Exporta tabel", QDir::tempPath(), "CSV (*.csv)");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
