@@ -68,6 +68,8 @@ bool DesktopHasOpener(const QString& localPath) {
     if (tool.isEmpty())
         return true;
     const QString type = QMimeDatabase().mimeTypeForFile(localPath).name();
+    if (type.isEmpty())
+        return true;
     QProcess query;
     query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
     if (!query.waitForFinished(5000)) {
