@@ -40,19 +40,21 @@ function(termiva_add_gtest)
 endfunction()
 
 # termiva_glob_library(name PUBLIC_LIBS a b ...): a static library of every .cpp in the current
-# folder (re-globbed at build time), exporting the folder and src/ as include paths. While the
-# folder has no sources yet it is an interface library, so dependants still configure.
+# folder (re-globbed at build time), exporting that folder only: a target sees the headers of
+# the libraries it links and of nothing else, so a lower layer including an upper one fails to
+# compile. While the folder has no sources yet it is an interface library, so dependants still
+# configure.
 function(termiva_glob_library name)
   cmake_parse_arguments(L "" "" "PUBLIC_LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(_src)
     add_library(${name} STATIC ${_src})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS})
     termiva_warnings(${name})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${L_PUBLIC_LIBS})
   endif()
 endfunction()

@@ -4,7 +4,7 @@
 #include "CereriU.h"
 #include "Counters.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

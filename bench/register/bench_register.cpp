@@ -6,7 +6,7 @@
 #include "Numbering.h"
 #include "Recalculation.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "Tables.h"
 #include "Unit1.h"
 #include "Unit3.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QDir>

@@ -69,9 +69,10 @@ bool UpdateHandOver() {
     hand.programFolder = ctx->programFolder;
     hand.mainProgram = QCoreApplication::applicationFilePath();
     hand.publicKey = updater::BuiltInPublicKey();
-    hand.readLaunched = [] { return settings::UpdateLaunched.read(AppContext::currentSettingsFiles()); };
-    hand.writeLaunched = [](const QString& value) {
-        return settings::UpdateLaunched.write(AppContext::currentSettingsFiles(), value);
+    const settings::Files files = ctx->settingsFiles();
+    hand.readLaunched = [files] { return settings::UpdateLaunched.read(files); };
+    hand.writeLaunched = [files](const QString& value) {
+        return settings::UpdateLaunched.write(files, value);
     };
     QString message;
     const updater::HandOver result = updater::RunUpdateHandOver(hand, &message);
@@ -90,7 +91,7 @@ void StartUpdater(const TForm4* admin) {
     start.programFolder = ctx->programFolder;
     start.baseUrl = updater::StationWebConfig().baseUrl;
     const int county = admin->JudetC->currentIndex();
-    start.arguments = updater::UpdaterArguments(QString::number(kProgramVersion, 'f', 4),
+    start.arguments = updater::UpdaterArguments(QString::fromLatin1(kProgramVersionText),
                                                 county >= 0 ? county : CountyPosition(id.judet),
                                                 id.primaria);
     start.writeUpdater = [](const QString& path) {

@@ -3,7 +3,7 @@
 
 #include "FileRoutines.h"
 #include "IniFile.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

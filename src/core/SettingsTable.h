@@ -26,6 +26,8 @@
     TERMIVA_NUMBER(LastPackWeek, Shared, "CONST", "LASTPACK", 0)                              \
     /* The administrator password, scrambled; empty for none. */                               \
     TERMIVA_TEXT(AdminPassword, Shared, "INIT", "WIN", "")                                    \
+    /* "DA" while a downloaded update package is being installed. */                          \
+    TERMIVA_TEXT(UpdateLaunched, Shared, "CONST", "Lansat", "")                               \
     /* The program version as the data folder's file records it. */                          \
     TERMIVA_TEXT(SharedVersion, Shared, "93", "VER", "")                                      \
     /* The town hall's identity (administration form), in the order the file has it. */       \
@@ -61,8 +63,6 @@
     TERMIVA_TEXT(StationVersion, Station, "93", "VER", "")                                    \
     /* The last folder the grid export wrote into. */                                          \
     TERMIVA_TEXT(GridExportFolder, Station, "93", "DirExportTabel", "")                       \
-    /* The updater: "DA" while a downloaded package is being started; the web server and its   \
-       certificate authority. */                                                               \
-    TERMIVA_TEXT(UpdateLaunched, Shared, "CONST", "Lansat", "")                               \
-    TERMIVA_TEXT(WebUrl, Station, "93", "WEBURL", "")                                         \
-    TERMIVA_TEXT(WebCa, Station, "93", "WEBCA", "")
+    /* The update server of this workstation and the certificate it is checked against. */    \
+    TERMIVA_TEXT(UpdateServer, Station, "93", "WEBURL", "")                                   \
+    TERMIVA_TEXT(UpdateServerCertificate, Station, "93", "WEBCA", "")

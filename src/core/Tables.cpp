@@ -3,8 +3,8 @@
 
 #include "AppContext.h"
 #include "Settings.h"
-#include "dbf/DbfFormat.h"
-#include "sql/Database.h"
+#include "DbfFormat.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Small text routines shared by every form: cleaning user text, replacing substrings, rounding.
 #include "TextRoutines.h"
 
-#include "sql/Collation.h"
+#include "Collation.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #include "AppContext.h"
 #include "Settings.h"
 #include "Tables.h"
-#include "dbf/DbfFormat.h"
-#include "sql/Database.h"
+#include "DbfFormat.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-inline constexpr double kProgramVersion = 1.0065;
+#include "Version.h"
 
 // Writes the missing embedded files of the data folder again (the template store's
 // ExtractMissingFiles). May be empty: the refresh steps then only delete the named files.

@@ -5,13 +5,12 @@
 #include "Members.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "sql/Database.h"
+#include "Cp1250.h"
+#include "Database.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 
@@ -174,8 +173,7 @@ QStringList ReadReasons(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QStringDecoder decoder("windows-1250");
-    const QString text = decoder.decode(f.readAll());
+    const QString text = cp1250::decode(f.readAll());
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     while (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
@@ -187,11 +185,7 @@ bool WriteReasons(const QString& path, const QStringList& reasons, QString* erro
     QString text;
     for (const QString& r : reasons)
         text += r + QStringLiteral("\r\n");
-    // The code page has the cedilla forms only.
-    text.replace(QChar(0x0218), QChar(0x015E)).replace(QChar(0x0219), QChar(0x015F));
-    text.replace(QChar(0x021A), QChar(0x0162)).replace(QChar(0x021B), QChar(0x0163));
-    QStringEncoder encoder("windows-1250");
-    const QByteArray bytes = encoder.encode(text);
+    const QByteArray bytes = cp1250::encode(text);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)

@@ -2,7 +2,7 @@
 #include "ApplicationsList.h"
 
 #include "ActionLog.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>

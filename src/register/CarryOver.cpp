@@ -3,7 +3,7 @@
 
 #include "Counters.h"
 #include "FileRoutines.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "Counters.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QRegularExpression>
 

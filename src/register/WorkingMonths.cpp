@@ -3,33 +3,17 @@
 
 #include "AppContext.h"
 #include "Settings.h"
-#include "sql/Database.h"
+#include "Cp1250.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 
-constexpr const char* kCodePage = "windows-1250";
-
-QString Decode(const QByteArray& bytes)
-{
-    QStringDecoder decoder(kCodePage);
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes); // labels are digits and a point either way
-    return decoder.decode(bytes);
-}
-
-QByteArray Encode(const QString& text)
-{
-    QStringEncoder encoder(kCodePage);
-    if (!encoder.isValid())
-        return text.toLatin1();
-    return encoder.encode(text);
-}
+QString Decode(const QByteArray& bytes) { return cp1250::decode(bytes); }
+QByteArray Encode(const QString& text) { return cp1250::encode(text); }
 
 } // namespace
 

@@ -18,7 +18,7 @@ namespace updater {
 
 WebConfig StationWebConfig() {
     const settings::Files files = AppContext::currentSettingsFiles();
-    return {settings::WebUrl.read(files), settings::WebCa.read(files)};
+    return {settings::UpdateServer.read(files), settings::UpdateServerCertificate.read(files)};
 }
 
 Download::Download(WebConfig config, QObject* parent)

@@ -10,7 +10,7 @@
 #include "Seams.h"
 #include "ShotSupport.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QCheckBox>

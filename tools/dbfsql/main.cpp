@@ -1,6 +1,6 @@
 // dbfsql: runs one SQL statement over a folder of dBASE tables (CSV out) and small table maintenance.
 #include "Database.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "Months.h"
 #include "Settings.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "ComboRoutines.h"
 
 #include "AppContext.h"
+#include "Database.h"
 #include "TextRoutines.h"
-#include "sql/Database.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -1,5 +1,6 @@
 // Seams for modal windows and outside effects: the real calls, or scripts and records for tests.
 #include "Seams.h"
+#include "Clock.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -22,7 +23,6 @@ struct State {
     QList<Dialog> dialogs;
     QStringList documents;
     bool openResult = true;
-    QDateTime fixedNow;
 };
 
 State& state() {
@@ -100,6 +100,7 @@ void reset() {
     const bool mode = state().scripted;
     const bool recording = state().recording;
     state() = State{};
+    Clock::setFixed({});
     state().scripted = mode;
     state().recording = recording;
 }
@@ -153,11 +154,8 @@ bool OpenDocument(const QString& pathOrUrl) {
 const QStringList& openedDocuments() { return state().documents; }
 void setOpenResult(bool opened) { state().openResult = opened; }
 
-QDateTime Now() {
-    const State& s = state();
-    return s.fixedNow.isValid() ? s.fixedNow : QDateTime::currentDateTime();
-}
-QDate Today() { return Now().date(); }
-void setNow(const QDateTime& now) { state().fixedNow = now; }
+QDateTime Now() { return Clock::now(); }
+QDate Today() { return Clock::today(); }
+void setNow(const QDateTime& now) { Clock::setFixed(now); }
 
 } // namespace Seams

@@ -85,7 +85,7 @@ const QStringList& openedDocuments();
 // In scripted mode, what the following OpenDocument calls return (true until reset()).
 void setOpenResult(bool opened);
 
-// ---- today's date and time ----
+// ---- today's date and time: the run's Clock (Clock.h), which the logic libraries read ----
 QDateTime Now();
 QDate Today();
 // Fixes the clock (in any mode) until reset(); an invalid value restores the real clock.

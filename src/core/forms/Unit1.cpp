@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString versionText() { return QString::number(kProgramVersion, 'f', 4); }
+QString versionText() { return QString::fromLatin1(kProgramVersionText); }
 
 // Size and modification time of the three tables: any row added or changed alters them.
 QString tablesFingerprint(const QString& folder) {

@@ -38,7 +38,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form3"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Termiva  ver.") + QString::number(kProgramVersion, 'f', 4));
+    setWindowTitle(QStringLiteral("Termiva  ver.") + QString::fromLatin1(kProgramVersionText));
     setWindowIcon(MainIcons::program());
     setSizeGripEnabled(false);
     setStyleSheet(QStringLiteral(

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Journal.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QString>
 

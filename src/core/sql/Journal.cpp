@@ -111,6 +111,7 @@ bool readWholeFile(const QString& path, QByteArray* out)
 
 } // namespace
 
+#ifdef TERMIVA_CRASH_POINTS
 void crashPoint(const std::function<void()>& tornWrite)
 {
     static const long target = [] {
@@ -127,6 +128,7 @@ void crashPoint(const std::function<void()>& tornWrite)
         ::_exit(137);
     }
 }
+#endif
 
 bool exists(const QString& path)
 {

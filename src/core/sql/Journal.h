@@ -1,7 +1,7 @@
 // Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
 #pragma once
 
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,6 +49,15 @@ bool syncFolderOf(const QString& path);
 // A write or fsync point of a commit. With TERMIVA_CRASH_POINT=N in the environment the process
 // ends with _exit(137) when it reaches the Nth point (crash tests); with TERMIVA_CRASH_TORN=1 as
 // well, tornWrite runs first (it writes part of what the point was about to write).
+// The points exist only in test builds (TERMIVA_CRASH_POINTS); elsewhere they compile to nothing.
+#ifdef TERMIVA_CRASH_POINTS
 void crashPoint(const std::function<void()>& tornWrite = {});
+#else
+inline void crashPoint() {}
+template <typename TornWrite>
+inline void crashPoint(TornWrite&&)
+{
+}
+#endif
 
 } // namespace sql::journal

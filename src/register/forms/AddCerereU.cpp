@@ -24,7 +24,7 @@
 #include "Tables.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include "Counters.h"
 #include "ErrorUnit.h"
 #include "Months.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QFile>
 

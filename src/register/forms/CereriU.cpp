@@ -17,8 +17,8 @@
 
 #include "AppContext.h"
 #include "Months.h"
+#include "Database.h"
 #include "TextRoutines.h"
-#include "sql/Database.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 #include "RawSettings.h"
 #include "Counters.h"
 #include "IniFile.h"
-#include "dbf/DbfFormat.h"
+#include "DbfFormat.h"
 #include "Settings.h"
 #include "TestContext.h"
 

@@ -5,7 +5,7 @@
 #include "TableOracle.h"
 #include "Tables.h"
 #include "TestContext.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QFileInfo>
 #include <QtEndian>

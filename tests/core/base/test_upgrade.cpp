@@ -5,7 +5,7 @@
 #include "Tables.h"
 #include "TestContext.h"
 #include "Upgrade.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QFileInfo>
 #include <QSet>

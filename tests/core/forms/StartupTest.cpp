@@ -156,7 +156,9 @@ TEST_F(StartupTest, CompleteNetworkFolderBecomesTheDataFolder) {
 
     QString shownFolder;
     auto start = makeStart(program);
-    start->setHooks({{}, [&](const QString& f) { shownFolder = f; }, {}, {}, {}});
+    StartupHooks hooks;
+    hooks.showServerFolder = [&](const QString& f) { shownFolder = f; };
+    start->setHooks(hooks);
     ASSERT_TRUE(start->PrepareRun());
     EXPECT_TRUE(Seams::messages().isEmpty());
     EXPECT_EQ(QDir(start->context()->dataFolder).canonicalPath(), QDir(server).canonicalPath());

@@ -1,6 +1,6 @@
 // Tests of hot-journal recovery on every path a table is reached by, foreign journals, and change detection between processes.
 #include "SqlTestSupport.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <gtest/gtest.h>
 
