@@ -39,6 +39,7 @@ FILES = [
     ("HG1073", "LEGE", "pdf/HG1073.pdf"),
     ("CEREREPDF", "LEGE", "pdf/CererePdf.pdf"),
     ("ICO", "POZA", "misc/ico1.ico"),
+    ("SHIPPED", "LIST", "misc/ShippedTemplates.txt"),
 ]
 
 if __name__ == "__main__":

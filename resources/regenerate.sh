@@ -8,4 +8,5 @@ py=/usr/bin/python3
 "$py" "$here/xls/make_xls.py"      # workbook sources (.fods) and their Excel 97 / 2007 conversions
 "$py" "$here/pdf/make_pdf.py"      # the three law notes
 "$py" "$here/misc/make_misc.py"    # empty treasury table and the icon
+"$py" "$here/misc/shipped_templates.py"  # hashes of every data-folder template version shipped
 "$py" "$here/make_qrc.py"          # termiva.qrc

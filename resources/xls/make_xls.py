@@ -35,6 +35,8 @@ STYLES = """
  <number:date-style style:name="ND"><number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year number:style="long"/></number:date-style>
  <style:style style:name="ce_title" style:family="table-cell"><style:table-cell-properties style:vertical-align="middle"/><style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-size="13pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
  <style:style style:name="ce_sub" style:family="table-cell"><style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-size="10pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
+ <style:style style:name="ce_titlewrap" style:family="table-cell"><style:table-cell-properties fo:wrap-option="wrap" style:vertical-align="middle"/><style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-size="13pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
+ <style:style style:name="ce_subwrap" style:family="table-cell"><style:table-cell-properties fo:wrap-option="wrap" style:vertical-align="middle"/><style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-size="10pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
  <style:style style:name="ce_bold" style:family="table-cell"><style:text-properties fo:font-size="10pt" fo:font-weight="bold" style:font-name="Arial"/></style:style>
  <style:style style:name="ce_text" style:family="table-cell"><style:text-properties fo:font-size="10pt" style:font-name="Arial"/></style:style>
  <style:style style:name="ce_wrap" style:family="table-cell"><style:table-cell-properties fo:wrap-option="wrap" style:vertical-align="top"/><style:text-properties fo:font-size="10pt" style:font-name="Arial"/></style:style>
@@ -233,7 +235,7 @@ def stat():
         sh.put(5, 1, "Luna / perioada: #Luna", "ce_sub", span=n)
         sh.put(8, 1, "", "ce_head")
         data_block(sh, 11, heads, markers, styles, head_rows=2,
-                   totals={c: ("int" if c == 8 else "num") for c in sums}, total_label="TOTAL GENERAL")
+                   totals={c: ("int" if c == 8 and name != "Suplimente" else "num") for c in sums}, total_label="TOTAL GENERAL")
         # Column heads take rows 8 and 9 (the head cell spans them visually by height).
         for c in range(1, n + 1):
             sh.put(9, c, "", "ce_head")
@@ -248,7 +250,8 @@ def rap_banci():
     sh = Sheet("Raport", [8, 55, 28, 30, 60, 24, 40, 10])
     sh.put(1, 1, "[UAT]", "ce_bold", span=4)
     sh.put(3, 1, "LISTA PLATILOR PRIN VIRAMENT PENTRU SUPLIMENTELE DE INCALZIRE CU COMBUSTIBILI SOLIZI/LICHIZI",
-           "ce_title", span=7)
+           "ce_titlewrap", span=7)
+    sh.height(3, 15)
     sh.put(4, 1, "Banca: [BANCA]", "ce_sub", span=7)
     sh.put(5, 1, "luna [luna] anul [anul]", "ce_sub", span=7)
     data_block(sh, 8, ["Nr. crt.", "Nume şi prenume", "CNP", "Localitatea", "Adresa", "Suma (lei)", "Cont IBAN"],
@@ -264,12 +267,12 @@ def lista_pers():
     sh.put(1, 1, "LISTA PERSOANELOR BENEFICIARE DE AJUTOARE DE CALDURA", "ce_title", span=7)
     sh.put(2, 3, "la data de", "ce_bold")
     sh.put(2, 4, "=TODAY()", "ce_datebare")
-    cnp = "[.C6]"
-    birth = ("DATE(IF(VALUE(LEFT(%s;1))<3;1900;2000)+VALUE(MID(%s;2;2));VALUE(MID(%s;4;2));VALUE(MID(%s;6;2)))"
-             % (cnp, cnp, cnp, cnp))
+    # The date of birth comes from the report (centuries by the code's first digit); the age
+    # follows it, blank when the code holds no date.
     data_block(sh, 6, ["Nr. crt.", "Nume şi prenume", "CNP", "Venit (lei)", "Calitatea", "Vârsta (ani)",
                        "Data naşterii"],
-               ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE", "=INT((TODAY()-[.G6])/365.25)", "=" + birth],
+               ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE",
+                '=IF([.G6]="";"";INT((TODAY()-[.G6])/365.25))', "#DATAN"],
                [I, T, T, N, T, I, D])
     return [sh]
 
@@ -299,7 +302,7 @@ def control():
 def annex_list(sheet_name, number, subject, heads, markers, styles, widths, data_row=10, sum_cols=None,
                supplier_sheet=None, intocmit=False):
     """Annexes 14-17: county, mayor, month/year; data row 10; a TOTAL row on the amount."""
-    def one(name, hs, ms, ss, ws):
+    def one(name, hs, ms, ss, ws, sums):
         sh = Sheet(name, ws + [10])
         n = len(hs)
         sh.put(1, 1, "ROMANIA", "ce_bold", span=3)
@@ -310,20 +313,22 @@ def annex_list(sheet_name, number, subject, heads, markers, styles, widths, data
         sh.put(5, 1, "S I T U A T I A", "ce_title", span=n)
         sh.put(6, 1, subject, "ce_sub", span=n)
         sh.put(7, 1, "luna [luna] / anul [anul]", "ce_sub", span=n)
-        data_block(sh, data_row, hs, ms, ss, totals={c: "num" for c in (sum_cols or [n])})
+        data_block(sh, data_row, hs, ms, ss, totals={c: "num" for c in (sums or [n])})
         sign(sh, data_row + 3, left=("Primar,", "[Primar]"))
         if intocmit:
             sign(sh, data_row + 3, right=("Intocmit,", "[Intocmit]"), col_right=n - 2)
         return sh
 
-    sheets = [one(sheet_name, heads, markers, styles, widths)]
+    sheets = [one(sheet_name, heads, markers, styles, widths, sum_cols)]
     if supplier_sheet:
         name, pos, head, marker = supplier_sheet
         h = heads[:pos] + [head] + heads[pos:]
         m = markers[:pos] + [marker] + markers[pos:]
         s = styles[:pos] + [T] + styles[pos:]
         w = widths[:pos] + [36] + widths[pos:]
-        sheets.append(one(name, h, m, s, w))
+        # The supplier column moves every later column one to the right, and its totals with them.
+        sums = [c + 1 if c > pos else c for c in sum_cols] if sum_cols else None
+        sheets.append(one(name, h, m, s, w, sums))
     return sheets
 
 
@@ -416,9 +421,11 @@ def trez_anx2():
     sh.put(1, 5, "Anexa nr.2", "ce_bold")
     sh.put(2, 1, "Unitatea administrativ-teritoriala", "ce_bold", span=2)
     sh.put(2, 3, "#UAT", "ce_bold", span=3)
-    sh.put(4, 1, "[Situatia]", "ce_title", span=5)
+    sh.put(4, 1, "[Situatia]", "ce_titlewrap", span=5)
+    sh.height(4, 20)
     sh.put(5, 1, "cu titularii de drepturi cu caracter social, in evidenta si platiti, sau, dupa caz, "
-                 "pentru care se vireaza sumele", "ce_sub", span=5)
+                 "pentru care se vireaza sumele", "ce_subwrap", span=5)
+    sh.height(5, 10)
     sh.put(6, 1, "[data]", "ce_sub", span=5)
     data_block(sh, 9, ["Nr. crt.", "Nume si prenume", "Numar membri familie/copii", "Cod numeric personal",
                        "Plati efectuate in luna raportata (lei)"],
@@ -549,8 +556,10 @@ def anexa22():
 
 
 def anexa23_24(number, what):
-    sh = Sheet("Anexa %d" % number, [24, 8, 26] + [16] * 11 + [18])
-    sh.put(1, 1, "Primăria [UAT] - ANEXA nr.%d" % number, "ce_bold", span=8)
+    sh = Sheet("Anexa %d" % number, [20, 8, 32] + [16] * 11 + [18])
+    sh.put(1, 1, "Primăria [UAT]", "ce_bold", span=8)
+    # The summation reads the annex number from the last two characters of O1.
+    sh.put(1, 15, "ANEXA Nr.%d" % number, "ce_bold")
     sh.put(2, 1, "SITUAŢIA %s, pe luni şi tranşe de venit" % what, "ce_title", span=15)
     sh.put(4, 1, "[TIPS]", "ce_sub", span=15)
     for c, h in enumerate(["Luna", "", "Categoria"], 1):
@@ -571,7 +580,12 @@ def anexa23_24(number, what):
             sh.put(r, 2, m if k == 0 else "", "ce_int" if k == 0 else "ce_data")
             sh.put(r, 3, cat, "ce_data")
             for c in range(4, 15):
-                sh.put(r, c, 0, "ce_int")
+                # Bracket 11 is for single persons only and bracket 10 for families only: the
+                # report never writes those cells, so they stay blank (and blank in a summation).
+                if (k == 0 and c == 14) or (k == 1 and c == 13):
+                    sh.put(r, c, "", "ce_data")
+                else:
+                    sh.put(r, c, 0, "ce_int")
             sh.put(r, 15, "=SUM(%s:%s)" % (ref(r, 4), ref(r, 14)), "ce_totint")
     sh.put(33, 1, "TOTAL", "ce_total", span=3)
     for c in range(4, 16):

@@ -13,8 +13,11 @@
 #include "Resources.h"
 #include "Settings.h"
 #include "PerioadaU.h"
+#include "PlusAnexeU.h"
 #include "QtRomanian.h"
+#include "ReportCommands.h"
 #include "ScreenFit.h"
+#include "SelLunaU.h"
 #include "SingleInstance.h"
 #include "TemplateStore.h"
 #include "Unit1.h"
@@ -50,6 +53,29 @@ void ConnectCommands(TForm3* main) {
     TCereriF* list = TCereriF::instance();
     list->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
     main->setCommand(MainCommand::Cereri, [list] { list->ShowList(); });
+    list->setPaymentHandlers(&RunPaymentStatement, &RunPersonsTable);
+
+    // The lists, the bank report and the treasury report, on the window's working month.
+    auto month = [window] { return window ? window->LunaLucru->text() : QString(); };
+    main->setCommand(MainCommand::ListaPersoane, [month] { RunPersonsList(month()); });
+    main->setCommand(MainCommand::SituatiaMembrilor, [month] { RunMembersList(month()); });
+    main->setCommand(MainCommand::ControlRisc, [month] {
+        RunRiskControl(month(), [](QString* paymentMonth, int* year) {
+            TSelLuna* ask = TSelLuna::instance();
+            if (!ask->SelectPaymentMonth(true, false))
+                return false;
+            *paymentMonth = ask->SeasonMonthNumber();
+            *year = ask->year();
+            return true;
+        });
+    });
+    main->setCommand(MainCommand::RaportBanci, [month] { RunBankReport(month()); });
+    main->setCommand(MainCommand::RaportTrezorerie, [window, month] {
+        if (TForm4::instance()->ReportPrerequisites())
+            RunTreasuryReport(month());
+        else if (window)
+            window->MButAdmClick();
+    });
 
     // The administration form carries the entitlement table and the template menu.
     TForm4* admin = TForm4::instance();
@@ -60,6 +86,8 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+    main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
+    main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
 }
 
 // Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
@@ -142,8 +170,11 @@ int main(int argc, char** argv) {
     ConnectCommands(main);
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] { ExtractMissingFiles(); }, &UpdateHandOver,
-                     [admin] { StartUpdater(admin); }});
+                     [] {
+                         RenewShippedTemplates();
+                         ExtractMissingFiles();
+                     },
+                     &UpdateHandOver, [admin] { StartUpdater(admin); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

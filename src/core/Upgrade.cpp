@@ -3,6 +3,7 @@
 
 #include "AppContext.h"
 #include "Settings.h"
+#include "ShippedTemplates.h"
 #include "Tables.h"
 #include "DbfFormat.h"
 #include "Database.h"
@@ -44,15 +45,32 @@ Layout readLayout(const QString& path)
     return l;
 }
 
-// Deletes the named files of the data folder (whatever their letter case) and writes the
-// missing embedded files again.
-void refresh(const QString& folder, const QStringList& files, const ExtractMissingFilesFn& extract)
+// Replaces the named templates of the data folder (whatever their letter case) by the embedded
+// ones: each is deleted and the missing embedded files are written again. A copy the program
+// shipped unedited simply goes. One the office edited is first kept as <name>.bak beside it; and
+// when the stored version was lost (0) nothing says the folder is old, so an edited copy is then
+// left as it is.
+void refresh(const QString& folder, const QStringList& files, const ExtractMissingFilesFn& extract,
+             bool versionKnown)
 {
     const QStringList present = QDir(folder).entryList(QDir::Files);
     for (const QString& want : files)
-        for (const QString& n : present)
-            if (n.compare(want, Qt::CaseInsensitive) == 0)
-                QFile::remove(folder + u'/' + n);
+        for (const QString& n : present) {
+            if (n.compare(want, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString path = folder + u'/' + n;
+            if (IsShippedTemplateCopy(path)) {
+                QFile::remove(path);
+                continue;
+            }
+            if (!versionKnown)
+                continue;
+            const QString bak = path + QStringLiteral(".bak");
+            QFile::remove(bak);
+            // Without its copy the edited template stays where it is.
+            if (QFile::copy(path, bak))
+                QFile::remove(path);
+        }
     if (extract)
         extract();
 }
@@ -120,19 +138,19 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
     const char* const codeColumns[] = {"CODCLG", "PODG", "CODCLE", "PODE", "CODCLT"};
 
     if (before(10064)) {
-        refresh(folder, {QStringLiteral("ModCerere.rtf")}, extractMissingFiles);
+        refresh(folder, {QStringLiteral("ModCerere.rtf")}, extractMissingFiles, version > 0);
         ran(1);
     }
     if (before(10003)) {
-        refresh(folder, {QStringLiteral("Stat.xls")}, extractMissingFiles);
+        refresh(folder, {QStringLiteral("Stat.xls")}, extractMissingFiles, version > 0);
         ran(2);
     }
     if (before(10044)) {
-        refresh(folder, {QStringLiteral("ModelAncheta2.rtf")}, extractMissingFiles);
+        refresh(folder, {QStringLiteral("ModelAncheta2.rtf")}, extractMissingFiles, version > 0);
         ran(3);
     }
     if (before(10049)) {
-        refresh(folder, {QStringLiteral("Anexa15.xls"), QStringLiteral("Anexa16.xls")}, extractMissingFiles);
+        refresh(folder, {QStringLiteral("Anexa15.xls"), QStringLiteral("Anexa16.xls")}, extractMissingFiles, version > 0);
         ran(4);
     }
     if (before(10004)) {
@@ -167,13 +185,13 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
         ran(8);
     }
     if (before(10019)) {
-        refresh(folder, {QStringLiteral("Referat.rtf")}, extractMissingFiles);
+        refresh(folder, {QStringLiteral("Referat.rtf")}, extractMissingFiles, version > 0);
         ran(9);
     }
     if (before(10021)) {
         refresh(folder, {QStringLiteral("Anexa14.xls"), QStringLiteral("Anexa15.xls"),
                          QStringLiteral("Anexa16.xls"), QStringLiteral("Anexa17.xls")},
-                extractMissingFiles);
+                extractMissingFiles, version > 0);
         ran(10);
     }
     if (narrowStatut) {

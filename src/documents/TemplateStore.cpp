@@ -1,7 +1,10 @@
 // The table of embedded files and the routines that write them into the data and program folders.
 #include "TemplateStore.h"
 
+#include "ShippedTemplates.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "AppContext.h"
@@ -147,6 +150,35 @@ void ExtractMissingFiles()
     // that needs it says that its template is missing when the clerk asks for it.
     if (const AppContext* ctx = AppContext::instance())
         (void)ExtractMissingFiles(ctx->programFolder, ctx->dataFolder);
+}
+
+QStringList RenewShippedTemplates(const QString& dataFolder)
+{
+    InitTemplateResources();
+    QStringList renewed;
+    for (const EmbeddedFile& e : EmbeddedFiles()) {
+        if (e.place != P::DataFolder)
+            continue;
+        const QString path = FileInFolder(dataFolder, QString::fromLatin1(e.file));
+        const QString resource = QStringLiteral(":/res/%1/%2").arg(QLatin1String(e.key), QLatin1String(e.kind));
+        QFile current(resource), own(path);
+        if (!own.exists() || !current.open(QIODevice::ReadOnly) || !own.open(QIODevice::ReadOnly))
+            continue;
+        if (own.size() == current.size() && own.readAll() == current.readAll())
+            continue;
+        own.close();
+        if (!IsShippedTemplateCopy(path) || IsFileInUse(path))
+            continue;
+        if (ReplaceWithResource(path, resource))
+            renewed << QString::fromLatin1(e.file);
+    }
+    return renewed;
+}
+
+void RenewShippedTemplates()
+{
+    if (const AppContext* ctx = AppContext::instance())
+        RenewShippedTemplates(ctx->dataFolder);
 }
 
 RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataFolder,

@@ -315,7 +315,7 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
     AnchAdd = button(QStringLiteral("AnchAdd"), QStringLiteral("Adauga"), QStyle::SP_FileIcon);
     AnchShow = button(QStringLiteral("AnchShow"), QStringLiteral("Arata"), QStyle::SP_FileIcon);
     AnchDel = button(QStringLiteral("AnchDel"), QStringLiteral("Sterge"), QStyle::SP_FileIcon);
-    for (QPushButton* b : {ListCerere, DispAp, BitBtn10, BitBtn7, BitBtn14, AnchAdd, AnchShow, AnchDel}) {
+    for (QPushButton* b : {BitBtn7, BitBtn14}) {
         b->setEnabled(false);
         b->setToolTip(kLaterDocuments);
     }
@@ -422,6 +422,9 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
     connect(BitBtn12, &QPushButton::clicked, this, &TCereriF::BitBtn12Click);
     connect(BitBtn13, &QPushButton::clicked, this, &TCereriF::BitBtn13Click);
     connect(BitBtn9, &QPushButton::clicked, this, &TCereriF::BitBtn9Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TCereriF::BitBtn7Click);
+    connect(BitBtn14, &QPushButton::clicked, this, &TCereriF::BitBtn14Click);
+    connectDocuments();
     C1AfterScroll();
 }
 
@@ -585,7 +588,8 @@ void TCereriF::C1AfterScroll()
     const bool rows = open_ && model_->rowCount() > 0;
     EditCerereB->setEnabled(rows);
     DelCerereB->setEnabled(rows);
-    // "Listeaza cerere" and the inquiry buttons follow the same rule once their documents land.
+    for (QPushButton* b : {ListCerere, AnchAdd, AnchShow, AnchDel})
+        b->setEnabled(rows);
 }
 
 bool TCereriF::listHasRows(QPushButton* button)
@@ -793,6 +797,29 @@ ExportGrid TCereriF::shownGrid() const
         g.rows << row;
     }
     return g;
+}
+
+void TCereriF::setPaymentHandlers(std::function<void(const QString&)> statement,
+                                  std::function<void(const QString&)> personsTable)
+{
+    statement_ = std::move(statement);
+    personsTable_ = std::move(personsTable);
+    BitBtn7->setEnabled(bool(statement_));
+    BitBtn7->setToolTip(QStringLiteral("Statul de plata al lunii de lucru (Cumulat, Ajutoare, Suplimente)"));
+    BitBtn14->setEnabled(bool(personsTable_));
+    BitBtn14->setToolTip(QStringLiteral("Tabela DBF a persoanelor din cererile lunii de lucru"));
+}
+
+void TCereriF::BitBtn7Click()
+{
+    if (statement_)
+        statement_(workingMonthLabel());
+}
+
+void TCereriF::BitBtn14Click()
+{
+    if (personsTable_)
+        personsTable_(workingMonthLabel());
 }
 
 void TCereriF::BitBtn9Click()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApplicationsList.h"
+#include "Decisions.h"
 #include "GridExport.h"
 
 #include <QAbstractTableModel>
@@ -17,6 +18,9 @@ class QPushButton;
 class QTableView;
 class BandedHeader;
 class TAddLuna;
+class TAlegeCere;
+class TAlegeNrDisp;
+class TListDispF;
 class TExportTabelF;
 class TNrCereriF;
 class TNrDispozF;
@@ -67,6 +71,10 @@ public:
     // The main window's working-month label; by default the stored working month.
     void setWorkingMonthSource(std::function<QString()> source) { workingMonth_ = std::move(source); }
     QString workingMonthLabel() const;
+    // "Situatie Plati" and "Export DBF persoane" belong to the documents; each button works once
+    // its handler is set (it gets the working-month label).
+    void setPaymentHandlers(std::function<void(const QString&)> statement,
+                            std::function<void(const QString&)> personsTable);
 
     // Opens the query, shows the list modally and closes the query when the list closes.
     void ShowList();
@@ -96,11 +104,23 @@ public:
     void BitBtn12Click();     // "Adau&ga cereri din alta luna"
     void BitBtn13Click();     // "Sterge cereri din alta luna"
     void BitBtn9Click();      // "E&xporta tabel"
+    void BitBtn7Click();      // "Situatie Plati"
+    void BitBtn14Click();     // "Export DBF persoane"
+    // The documents (CereriDocuments.cpp).
+    void ListDisp(DecisionKind kind);  // the four items of "Listeaza Dispozitii"
+    void ListeazaDispCum();            // "Dispozitie Unica de Stabilire"
+    void BitBtn10Click();              // "Listeaza Re&ferate"
+    void ListCereBClick(ApplicationDocument which); // "Anexa 1", "Anexa 2 ...", "Adauga"
+    void AnchShowClick();              // "Arata"
+    void AnchDelClick();               // "Sterge"
 
     TAddLuna* addLuna();
     TNrCereriF* nrCereri();
     TNrDispozF* nrDispoz();
     TExportTabelF* exportDialog();
+    TListDispF* listDisp();
+    TAlegeNrDisp* alegeNrDisp();
+    TAlegeCere* alegeCere();
     ApplicationsModel* model() const { return model_; }
 
     QTableView* SMDBGrid1 = nullptr;
@@ -124,6 +144,8 @@ public:
     QPushButton* AnchAdd = nullptr;
     QPushButton* AnchShow = nullptr;
     QPushButton* AnchDel = nullptr;
+    QMenu* PopupMenu1 = nullptr; // decisions, under "Listeaza Dispozitii"
+    QMenu* PopupMenu2 = nullptr; // application forms, under "Listeaza cerere"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,14 +158,19 @@ private:
     QString currentText(const QString& field) const;
     QVariant currentValue(const QString& field) const;
     void fitColumns();
+    void connectDocuments();
 
     ApplicationsModel* model_ = nullptr;
     bool open_ = false;
     QString order_ = QStringLiteral("SUBSEMN");
     std::function<QString()> workingMonth_;
+    std::function<void(const QString&)> statement_, personsTable_;
     TAddLuna* addLuna_ = nullptr;
     TNrCereriF* nrCereri_ = nullptr;
     TNrDispozF* nrDispoz_ = nullptr;
     TExportTabelF* export_ = nullptr;
     QMenu* columnsMenu_ = nullptr;
+    TListDispF* listDisp_ = nullptr;
+    TAlegeNrDisp* alegeNrDisp_ = nullptr;
+    TAlegeCere* alegeCere_ = nullptr;
 };

@@ -29,7 +29,10 @@ TEST(DataUpgrade, ABrandNewFolderRunsTheStepsOfVersionZeroOnce)
 {
     TestContext t;
     ASSERT_TRUE(EnsureTables());
-    for (const char* f : {"ModCerere.rtf", "anexa15.XLS", "Referat.rtf", "Stabilire.rtf"})
+    // A folder whose settings file was lost: the copies the program shipped are renewed, the
+    // office's edited ones are left as they are.
+    TestContext::writeAll(t.data(QStringLiteral("ModCerere.rtf")), "model livrat");
+    for (const char* f : {"anexa15.XLS", "Referat.rtf", "Stabilire.rtf"})
         TestContext::writeAll(t.data(QString::fromLatin1(f)), "model editat");
     int extracted = 0;
     QList<int> steps;
@@ -38,9 +41,11 @@ TEST(DataUpgrade, ABrandNewFolderRunsTheStepsOfVersionZeroOnce)
     EXPECT_EQ(steps, QList<int>({1, 2, 3, 4, 5, 9, 10}));
     EXPECT_EQ(extracted, 6); // every refresh step writes the missing files again
     EXPECT_EQ(ReadSetting(QStringLiteral("SERVER"), QStringLiteral("Versiune")), QStringLiteral("1.0065"));
-    for (const char* gone : {"ModCerere.rtf", "anexa15.XLS", "Referat.rtf"})
-        EXPECT_FALSE(QFileInfo::exists(t.data(QString::fromLatin1(gone)))) << gone;
-    EXPECT_TRUE(QFileInfo::exists(t.data(QStringLiteral("Stabilire.rtf"))));
+    EXPECT_FALSE(QFileInfo::exists(t.data(QStringLiteral("ModCerere.rtf"))));
+    for (const char* kept : {"anexa15.XLS", "Referat.rtf", "Stabilire.rtf"}) {
+        EXPECT_EQ(TestContext::readAll(t.data(QString::fromLatin1(kept))), "model editat") << kept;
+        EXPECT_FALSE(QFileInfo::exists(t.data(QString::fromLatin1(kept) + QStringLiteral(".bak")))) << kept;
+    }
     // The layout is still the current one: no column was narrowed.
     EXPECT_EQ(fieldsOf(readWithDbfread(t.data(QStringLiteral("Cereri.dbf")))), kCereriLayout);
 
@@ -63,6 +68,27 @@ TEST(DataUpgrade, StepsFollowTheStoredVersion)
         QList<int> steps;
         ASSERT_TRUE(UpgradeDataFolder({}, &steps));
         EXPECT_EQ(steps, c.steps) << c.stored;
+    }
+}
+
+TEST(DataUpgrade, AStepOfAKnownOldVersionKeepsAnEditedTemplateAsBak)
+{
+    struct Case {
+        const char* contents;
+        const char* bak; // what ModCerere.rtf.bak holds afterwards
+    };
+    const Case cases[] = {{"model editat", "model editat"}, {"model livrat", "copie veche"}};
+    for (const Case& c : cases) {
+        TestContext t;
+        ASSERT_TRUE(EnsureTables());
+        ASSERT_TRUE(WriteSetting(QStringLiteral("SERVER"), QStringLiteral("Versiune"), QStringLiteral("1.0063")));
+        TestContext::writeAll(t.data(QStringLiteral("ModCerere.rtf")), c.contents);
+        TestContext::writeAll(t.data(QStringLiteral("ModCerere.rtf.bak")), "copie veche");
+        QList<int> steps;
+        ASSERT_TRUE(UpgradeDataFolder({}, &steps));
+        EXPECT_EQ(steps, QList<int>({1}));
+        EXPECT_FALSE(QFileInfo::exists(t.data(QStringLiteral("ModCerere.rtf")))) << c.contents;
+        EXPECT_EQ(TestContext::readAll(t.data(QStringLiteral("ModCerere.rtf.bak"))), c.bak) << c.contents;
     }
 }
 

@@ -47,7 +47,7 @@ EXPECTED = {
         ("Anexa16Furnizor", 10, ["%NRCRT", "#TITULAR", "#CNP", "#ADRESA", "#FURNE", "#CODCLE", "#PODE",
                                  "#NR_MEMBRI", "#VENITM", "#NR_DISP", "#SUMAE", "#DBF"], {}),
     ],
-    "ListaPers.xls": [("ListaPers", 6, ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE", F, F, "#DBF"], {})],
+    "ListaPers.xls": [("ListaPers", 6, ["%NRCRT", "#TITULAR", "#CNP", "#VENIT", "#CALITATE", F, "#DATAN", "#DBF"], {})],
     "SitMem.xls": [("Situatia Membrilor", 5, ["%NRCRT", "#NUMET", "#PRENUMET", "#CNPT", "#NUMEM", "#PRENUMEM",
                                               "#CNPM", "#LOC", "#DBF"], {})],
     "Control.xls": [("CSL", 4, ["%NRCRT", "#TITULAR", "#CNP", "#ADRESA", "#CODTIT", "#NR_MEMBRI", "#VENITM",
@@ -71,11 +71,11 @@ EXPECTED = {
     "Anexa22.xls": [("Raport", None, None, {"B1": "[UAT]", "L70": "[Intocmit]", "D8": "noiembrie", "D12": "martie",
                                             "D58": "noiembrie", "D62": "martie", "E8": 0.0, "N62": 0.0,
                                             "V62": 0.0})],
-    "Anexa23.xls": [("Anexa 23", None, None, {"A4": "[TIPS]", "C9": "familii", "C10": "persoane singure",
+    "Anexa23.xls": [("Anexa 23", None, None, {"O1": "ANEXA Nr.23", "A4": "[TIPS]", "C9": "familii", "C10": "persoane singure",
                                               "C31": "familii", "C32": "persoane singure", "D9": 0.0,
-                                              "N32": 0.0})],
-    "Anexa24.xls": [("Anexa 24", None, None, {"A4": "[TIPS]", "C9": "familii", "C32": "persoane singure",
-                                              "D9": 0.0, "N32": 0.0})],
+                                              "N32": 0.0, "N31": "", "M32": "", "M31": 0.0})],
+    "Anexa24.xls": [("Anexa 24", None, None, {"O1": "ANEXA Nr.24", "A4": "[TIPS]", "C9": "familii", "C32": "persoane singure",
+                                              "D9": 0.0, "N32": 0.0, "N9": "", "M10": "", "M9": 0.0})],
     "Anexa25.xls": [("Anexa 25", 12, ["%NRCRT", "#SUBSEMN", "#CNP", "#SUMAT", "#DBF"], {})],
 }
 
@@ -104,6 +104,11 @@ EON_HEADS = ["CRC", "Primarie", "Nr Dispozitie", "Ajutor Total", "Ajutor Stat", 
              "Nume Titular", "Prenume Titular", "Tip Client", "Nume Beneficiar", "Prenume Beneficiar",
              "CNP Beneficiar", "Judet", "Cod Loc", "Localitate", "Cod Str", "Strada", "Numar", "Supliment",
              "Bloc", "AP", "Punct Consum", "Instalatie", "Numar Membri", "Venit Membru", "Luna Ajutor"]
+
+
+# The markers of numeric columns, the only ones a total may add.
+NUMERIC_MARKERS = {"#NR_MEMBRI", "#TVENIT", "#VENITM", "#VENIT", "#SUMAL", "#SUMAG", "#SUMAE", "#SUMAT",
+                   "#CUANTUM", "#NR_LUNI", "#TOTAL", "#SUMA", "#NRPERS", "#NRCAM"}
 
 
 def cell_ref(name):
@@ -143,6 +148,23 @@ def check_sums(fods, problems, label):
                     if (int(a), int(b)) != (data_row - 1, data_row):
                         problems.append("%s %s: %s does not run from row %d to the data row %d"
                                         % (label, table.get(T + "name"), formula, data_row - 1, data_row))
+        # A total adds numbers: the data row's cell of its column holds a numeric column's marker or
+        # a formula, never a text column (names, codes, decision numbers).
+        if data_row < len(rows):
+            data_cells = rows[data_row - 1]
+            for r in range(data_row, len(rows)):
+                for c, (text, formula, _) in enumerate(rows[r]):
+                    if not formula:
+                        continue
+                    for col, a, b in re.findall(r"SUM\(\[\.([A-Z]+)(\d+)\]:\[\.[A-Z]+(\d+)\]\)", formula):
+                        ci = cell_ref(col + "1")[1]
+                        if ci != c:
+                            problems.append("%s %s: total in column %d sums column %s"
+                                            % (label, table.get(T + "name"), c + 1, col))
+                        marker, mformula, _ = data_cells[ci] if ci < len(data_cells) else ("", None, None)
+                        if not mformula and marker.strip().upper() not in NUMERIC_MARKERS:
+                            problems.append("%s %s: total %s sums column %s, which holds %r"
+                                            % (label, table.get(T + "name"), formula, col, marker))
         # The row above the data row lies inside every total: it must hold no number.
         for text, formula, kind in rows[data_row - 2]:
             if formula or kind == "float":

@@ -1,0 +1,249 @@
+// Safe names, the report snapshot, output folders swapped into place and whole-file writes.
+#include "ReportKit.h"
+
+#include "FileRoutines.h"
+#include "dbf/DbfFormat.h"
+#include "sql/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace reports {
+
+namespace {
+
+bool fail(QString* error, const QString& text) {
+    if (error) *error = text;
+    return false;
+}
+
+// Free when nothing of that name exists (a broken link counts as taken).
+bool isFree(const QString& path) {
+    const QFileInfo fi(path);
+    return !fi.exists() && !fi.isSymLink();
+}
+
+} // namespace
+
+QString SafeFileName(const QString& text) {
+    static const QString illegal = QStringLiteral("<>:\"/\\|?*");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        out += (c.unicode() < 0x20 || c.unicode() == 0x7F || illegal.contains(c)) ? QChar(u'_') : c;
+    while (!out.isEmpty() && (out.back() == u'.' || out.back().isSpace()))
+        out.chop(1);
+    if (out.trimmed().isEmpty()) return QStringLiteral("nespecificat");
+    return out;
+}
+
+QString SheetNames::take(const QString& text, const QString& fallback) {
+    static const QString illegal = QStringLiteral("[]:*?/\\");
+    auto clean = [](const QString& t) {
+        QString s;
+        for (const QChar c : t)
+            s += (illegal.contains(c) || c.unicode() < 0x20) ? QChar(u'_') : c;
+        s = s.trimmed();
+        // A leading or trailing apostrophe is refused by spreadsheet programs.
+        while (s.startsWith(u'\''))
+            s.remove(0, 1);
+        while (s.endsWith(u'\''))
+            s.chop(1);
+        return s.trimmed().left(31).trimmed();
+    };
+    QString base = clean(text);
+    if (base.isEmpty()) base = clean(fallback);
+    if (base.isEmpty()) base = QStringLiteral("Foaie");
+    QString name = base;
+    for (int n = 2; taken_.contains(name.toCaseFolded()); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        name = base.left(31 - suffix.size()).trimmed() + suffix;
+    }
+    taken_.insert(name.toCaseFolded());
+    return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ReportSnapshot::ReportSnapshot(sql::Database& db, QString tempFolder)
+    : db_(db), tempFolder_(std::move(tempFolder)) {}
+
+ReportSnapshot::~ReportSnapshot() {
+    drop();
+}
+
+void ReportSnapshot::drop() {
+    if (attached_) db_.detach(name_);
+    attached_ = false;
+    if (!path_.isEmpty()) QFile::remove(path_);
+    path_.clear();
+    name_.clear();
+    rows_ = 0;
+}
+
+QString ReportSnapshot::table() const {
+    return name_;
+}
+QString ReportSnapshot::path() const {
+    return path_;
+}
+
+bool ReportSnapshot::copy(const QString& selectSql, const QVariantList& params, QString* error) {
+    drop();
+    // The copy's layout: each result column takes the type and width of the column it comes from.
+    QList<dbf::FieldSpec> specs;
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = selectSql.toUtf8();
+        if (sqlite3_prepare_v2(db_.handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK ||
+            !st) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_.handle()));
+            sqlite3_finalize(st);
+            return fail(error, QStringLiteral("Interogarea raportului este gresita: ") + msg);
+        }
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        std::map<QString, std::unique_ptr<dbf::DbfFile>> files;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const QString column = QString::fromUtf8(sqlite3_column_name(st, i));
+            const char* table = sqlite3_column_table_name(st, i);
+            const char* origin = sqlite3_column_origin_name(st, i);
+            if (!table || !origin)
+                return fail(
+                    error,
+                    QStringLiteral("Coloana %1 a copiei de lucru nu vine dintr-o tabela.").arg(column));
+            const QString tableName = QString::fromUtf8(table);
+            auto& file = files[tableName.toUpper()];
+            if (!file) {
+                const QString tablePath = db_.tablePath(tableName);
+                if (tablePath.isEmpty()) return fail(error, QStringLiteral("Nu gasesc tabela ") + tableName);
+                QString err;
+                file = dbf::DbfFile::open(tablePath, false, &err);
+                if (!file) return fail(error, err);
+            }
+            const int at = file->header().fieldIndex(QByteArray(origin).toUpper());
+            if (at < 0)
+                return fail(error, QStringLiteral("Nu gasesc coloana %1 in tabela %2")
+                                       .arg(QString::fromUtf8(origin), tableName));
+            const dbf::FieldDef& f = file->header().fields[at];
+            dbf::FieldSpec spec;
+            spec.name = column.toUpper();
+            spec.type = f.type == dbf::FieldType::Memo ? dbf::FieldType::Character : f.type;
+            spec.width = f.type == dbf::FieldType::Memo ? 254 : f.width;
+            spec.decimals = f.decimals;
+            specs.append(spec);
+        }
+    }
+    if (!QDir().mkpath(tempFolder_))
+        return fail(error, QStringLiteral("Nu pot crea dosarul de lucru ") + tempFolder_);
+    for (int n = 0; n < 1000 && path_.isEmpty(); ++n) {
+        const QString name = QStringLiteral("Snap%1").arg(n);
+        const QString path = tempFolder_ + QStringLiteral("/") + name + QStringLiteral(".dbf");
+        if (isFree(path) && !db_.hasTable(name)) {
+            path_ = path;
+            name_ = name;
+        }
+    }
+    if (path_.isEmpty())
+        return fail(error, QStringLiteral("Nu gasesc un nume liber pentru tabelele de lucru."));
+    QString err;
+    if (!dbf::createTable(path_, specs, &err) || !db_.attach(name_, path_, &err)) {
+        QFile::remove(path_);
+        path_.clear();
+        name_.clear();
+        return fail(error, err);
+    }
+    attached_ = true;
+    // One statement: it reads every source table under one set of shared locks.
+    if (!db_.exec(QStringLiteral("INSERT INTO %1 %2").arg(name_, selectSql), params, &err)) {
+        drop();
+        return fail(error, err);
+    }
+    rows_ = db_.changes();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+OutputFolder::OutputFolder(QString target) : target_(QDir::cleanPath(std::move(target))) {}
+
+OutputFolder::~OutputFolder() {
+    if (!committed_ && !build_.isEmpty()) DeleteFolder(build_);
+}
+
+QString OutputFolder::path() const {
+    return build_;
+}
+
+bool OutputFolder::begin(QString* error) {
+    const QFileInfo t(target_);
+    const QString parent = t.absolutePath();
+    if (t.fileName().isEmpty() || !QDir().mkpath(parent))
+        return fail(error, QStringLiteral("\rNu pot crea directorul ") + parent);
+    for (int n = 0; n < 100; ++n) {
+        const QString candidate =
+            parent + QStringLiteral("/.") + t.fileName() + QStringLiteral(".nou%1").arg(n);
+        if (isFree(candidate) || DeleteFolder(candidate)) {
+            if (QDir().mkdir(candidate)) {
+                build_ = candidate;
+                return true;
+            }
+        }
+    }
+    return fail(error, QStringLiteral("\rNu pot crea directorul ") + target_);
+}
+
+bool OutputFolder::commit(QString* error) {
+    if (build_.isEmpty() || committed_)
+        return fail(error,
+                    QStringLiteral("\rDirectorul ") + target_ + QStringLiteral(" nu a fost pregatit."));
+    const QString cannot = QStringLiteral("\rDirectorul ") + target_ +
+                           QStringLiteral(" nu poate fi inlocuit!") + QStringLiteral("\r") +
+                           QStringLiteral("Inchideti toate fisierele deschise din el si reincercati!");
+    QString old;
+    const QFileInfo t(target_);
+    if (t.exists() || t.isSymLink()) {
+        if (!t.isDir() || t.isSymLink()) return fail(error, cannot);
+        for (int n = 0; n < 100 && old.isEmpty(); ++n) {
+            const QString candidate =
+                t.absolutePath() + QStringLiteral("/.") + t.fileName() + QStringLiteral(".vechi%1").arg(n);
+            if (isFree(candidate) || DeleteFolder(candidate)) old = candidate;
+        }
+        if (old.isEmpty() || !QDir().rename(target_, old)) return fail(error, cannot);
+    }
+    if (!QDir().rename(build_, target_)) {
+        // The old folder goes back where it was; the new build is removed by the destructor.
+        if (!old.isEmpty()) QDir().rename(old, target_);
+        return fail(error, cannot);
+    }
+    committed_ = true;
+    build_ = target_;
+    if (!old.isEmpty()) DeleteFolder(old); // the new one is in place; a leftover of the old one harms nothing
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool WriteFileAtomically(const QString& target, const QByteArray& bytes, QString* error) {
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("\rNu pot scrie fisierul ") + QDir::toNativeSeparators(target));
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        return fail(error, QStringLiteral("\rNu pot scrie fisierul ") + QDir::toNativeSeparators(target));
+    return true;
+}
+
+bool CopyFileAtomically(const QString& source, const QString& target, QString* error) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("\rNu pot citi fisierul ") + QDir::toNativeSeparators(source));
+    return WriteFileAtomically(target, in.readAll(), error);
+}
+
+} // namespace reports
