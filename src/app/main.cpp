@@ -168,13 +168,16 @@ int main(int argc, char** argv) {
     TContor::instance();
     TErori::instance();
     ConnectCommands(main);
-    start->setHooks({[admin] { admin->LoadAdministration(); },
-                     [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] {
-                         RenewShippedTemplates();
-                         ExtractMissingFiles();
-                     },
-                     &UpdateHandOver, [admin] { StartUpdater(admin); }});
+    StartupHooks hooks;
+    hooks.loadAdministration = [admin] { admin->LoadAdministration(); };
+    hooks.showServerFolder = [admin](const QString& folder) { admin->CaleServer->setText(folder); };
+    hooks.extractMissingFiles = [] {
+        RenewShippedTemplates();
+        ExtractMissingFiles();
+    };
+    hooks.updateHandOver = &UpdateHandOver;
+    hooks.startUpdater = [admin] { StartUpdater(admin); };
+    start->setHooks(hooks);
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

@@ -42,8 +42,7 @@ struct Text : Key {
 
     [[nodiscard]] QString read(const Files& files) const;
     [[nodiscard]] QString read(const ini::Document& doc) const; // from a file already loaded
-    [[nodiscard]] bool write(const Files& files, const QString& value,
-                             QString* error = nullptr) const;
+    [[nodiscard]] bool write(const Files& files, const QString& value, QString* error = nullptr) const;
     void write(ini::Document& doc, const QString& value) const; // inside ini::update
 };
 
@@ -77,12 +76,12 @@ struct TextList {
     [[nodiscard]] Text at(int i) const;
 };
 
-#define TERMIVA_DECLARE_TEXT(Name, FileKind, Section, KeyName, Default) \
+#define TERMIVA_DECLARE_TEXT(Name, FileKind, Section, KeyName, Default)                                      \
     inline const Text Name{{File::FileKind, Section, KeyName}, Default};
-#define TERMIVA_DECLARE_NUMBER(Name, FileKind, Section, KeyName, Default) \
+#define TERMIVA_DECLARE_NUMBER(Name, FileKind, Section, KeyName, Default)                                    \
     inline const Number Name{{File::FileKind, Section, KeyName}, Default};
 #define TERMIVA_DECLARE_COUNTER(Name, KeyName) inline constexpr Counter Name{KeyName};
-#define TERMIVA_DECLARE_TEXT_LIST(Name, FileKind, Section, Prefix, N) \
+#define TERMIVA_DECLARE_TEXT_LIST(Name, FileKind, Section, Prefix, N)                                        \
     inline constexpr TextList Name{File::FileKind, Section, Prefix, N};
 TERMIVA_SETTINGS_TABLE(TERMIVA_DECLARE_TEXT, TERMIVA_DECLARE_NUMBER, TERMIVA_DECLARE_COUNTER,
                        TERMIVA_DECLARE_TEXT_LIST)

@@ -3,15 +3,20 @@
 
 namespace Clock {
 namespace {
-QDateTime& fixed()
-{
+QDateTime& fixed() {
     static QDateTime value;
     return value;
 }
 } // namespace
 
-QDateTime now() { return fixed().isValid() ? fixed() : QDateTime::currentDateTime(); }
-QDate today() { return now().date(); }
-void setFixed(const QDateTime& value) { fixed() = value; }
+QDateTime now() {
+    return fixed().isValid() ? fixed() : QDateTime::currentDateTime();
+}
+QDate today() {
+    return now().date();
+}
+void setFixed(const QDateTime& value) {
+    fixed() = value;
+}
 
 } // namespace Clock

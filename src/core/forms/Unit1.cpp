@@ -6,6 +6,7 @@
 #include "BackupFileType.h"
 #include "Counters.h"
 #include "ErrorUnit.h"
+#include "Startup.h"
 #include "FileRoutines.h"
 #include "MainIcons.h"
 #include "NetFolder.h"
@@ -31,22 +32,6 @@
 namespace {
 QString versionText() { return QString::fromLatin1(kProgramVersionText); }
 
-// Size and modification time of the three tables: any row added or changed alters them.
-QString tablesFingerprint(const QString& folder) {
-    QString print;
-    const QDir dir(folder);
-    const QStringList files = dir.entryList(QDir::Files);
-    for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
-        for (const QString& f : files) {
-            if (f.compare(QLatin1String(table), Qt::CaseInsensitive) != 0)
-                continue;
-            const QFileInfo fi(dir.filePath(f));
-            print += QStringLiteral("%1:%2:%3;").arg(f).arg(fi.size()).arg(
-                fi.lastModified().toMSecsSinceEpoch());
-        }
-    }
-    return print;
-}
 } // namespace
 
 TForm1* TForm1::instance() {
@@ -165,151 +150,56 @@ void TForm1::Timer1Timer() {
 }
 
 bool TForm1::PrepareRun() {
-    // 1. Number and date formats fixed for the run, whatever the computer's regional settings.
     Timer1->stop();
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale::setDefault(c);
-
-    // 2. Station user.
     context_ = std::make_unique<AppContext>();
-    AppContext& ctx = *context_;
-    AppContext::setInstance(&ctx);
-    ctx.stationUser = AppContext::computeStationUser();
-    Bar->setMaximum(100);
+    AppContext::setInstance(context_.get());
 
-    // 3.-5. Folders: program, data, temporary, engine private folder.
-    ctx.setProgramFolder(programFolder_.isEmpty() ? AppContext::defaultProgramFolder()
-                                                  : programFolder_);
-    QString error;
-    if (!ctx.createFolders(&error))
-        return fail(QStringLiteral("Nu pot crea folderele programului!"), error);
-    ctx.makeEnginePrivateFolder();
-
-    // 6. Workstation settings file, and the version in the local data folder's settings.
-    ctx.chooseStationFolder();
-    // A value already in place is not written again (each write is a locked, durable rewrite).
-    const QString cale = QDir::toNativeSeparators(ctx.programFolder);
-    // These three only tell other programs (the updater) where this one lives and what version
-    // it is; the run does not read them back, so a file that cannot be written is no reason to
-    // stop the start-up.
-    const settings::Files files = ctx.settingsFiles();
-    const std::pair<const settings::Text*, QString> notes[] = {
-        {&settings::ProgramFolder, cale},
-        {&settings::StationVersion, versionText()},
-        {&settings::SharedVersion, versionText()},
+    // The steps themselves are the start-up sequence's; this window shows how far they are,
+    // and binds the steps that belong to forms and other subsystems.
+    StartupHooks hooks = hooks_;
+    hooks.updateHandOver = [this] { return StepUpdateHandOver(); };
+    hooks.openBackup = [this](const QString& file) {
+        backupArgument_ = file;
+        return StepOpenBackup();
     };
-    for (const auto& [key, value] : notes) {
-        QString ignored;
-        if (key->read(files) != value)
-            (void)key->write(files, value, &ignored);
-    }
-
-    // 7. Hand-over to a downloaded update package.
-    if (!StepUpdateHandOver())
-        return false;
-
-    // 8. Command line: an existing file is a backup to open; else register the backup type.
-    const QString argument = arguments_.isEmpty() ? QString() : arguments_.first();
-    if (!argument.isEmpty() && QFileInfo(argument).isFile()) {
-        backupArgument_ = QFileInfo(argument).absoluteFilePath();
-    } else {
-        const QString exe = executable_.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                  : executable_;
-        RegisterBackupFileType(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                               exe, QDir(ctx.programFolder).filePath(QStringLiteral("ico1.ico")),
-                               !Seams::scripted());
-    }
-
-    // 9. A .G21 argument is opened in place of the data folder; another one is forgotten.
-    if (!backupArgument_.isEmpty() &&
-        QFileInfo(backupArgument_).suffix().compare(QLatin1String(kBackupExtension),
-                                                    Qt::CaseInsensitive) != 0)
-        backupArgument_.clear();
-    backupOpened_ = !backupArgument_.isEmpty() && StepOpenBackup();
-
-    // 10. Network data folder.
-    if (!backupOpened_)
-        StepNetworkFolder();
-
-    // 11. Administration settings.
-    if (hooks_.loadAdministration)
-        hooks_.loadAdministration();
-
-    // 12. Tables: creation, log trimming, upgrade, weekly pack.
-    setStatus(QStringLiteral("Verific baza de date ..."));
-    Bar->setValue(0);
-    if (!ctx.openDatabase(&error) || !EnsureTables(&error))
-        return fail(QStringLiteral("Baza de date nu poate fi deschisa!"), error);
-    // A log that cannot be trimmed now only stays longer; it is trimmed at the next start.
-    (void)TrimLog(&error);
-    if (!UpgradeDataFolder(hooks_.extractMissingFiles, nullptr, &error))
-        return fail(QStringLiteral("Baza de date nu poate fi actualizata!"), error);
-    Bar->setMaximum(6);
-    // The pack is best effort: a table held by another workstation is packed another week,
-    // and a table not packed holds the same rows (the deleted ones are only skipped).
-    (void)WeeklyPack(Seams::Now(), [this] {
-        Bar->setValue(Bar->value() + 1);
+    hooks.startUpdater = [this] { StepStartUpdater(); };
+    hooks.registerBackupType = [](const QString& exe, const QString& icon) {
+        // Best effort, as on every start: an opener not registered now is registered at the next.
+        (void)RegisterBackupFileType(
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), exe, icon,
+            !Seams::scripted());
+    };
+    StartupProgress progress;
+    progress.status = [this](const QString& text) { setStatus(text); };
+    progress.bar = [this](int value, int maximum) {
+        Bar->setMaximum(maximum);
+        Bar->setValue(value);
         if (isVisible())
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    };
+    progress.problem = [](const QString& title, const QString& text) {
+        TErori::Mesaj(title, text, kMsgError, kBtnOk);
+    };
 
-    // 13. Working mode in the main window's second status panel.
+    StartupSequence sequence(*context_, hooks, progress);
+    sequence.setProgramFolder(programFolder_);
+    sequence.setArguments(arguments_);
+    sequence.setExecutable(executable_);
+    sequence.setVersionText(versionText());
+    StartupFailure failure;
+    const bool ok = sequence.run(&failure);
+    backupArgument_ = sequence.backupArgument();
+    backupOpened_ = sequence.backupOpened();
+    if (!ok)
+        return failure.what.isEmpty() ? false : fail(failure.what, failure.error);
+
+    // 13, 15 and 17: the main window's status panel and caption.
     TForm3* main = mainWindow();
-    main->setWorkingMode(backupOpened_
-                             ? QStringLiteral("Lucru in salvarea: ") +
-                                   QFileInfo(backupArgument_).fileName().toUpper() + QLatin1Char('.')
-                             : QStringLiteral("Lucru local."));
-
-    // 14. Row counters from the tables. A failure leaves every counter where it was, and a
-    // counter never moves back, so no identifier in use is handed out again: a table that
-    // could not be read keeps its counter, and a settings file that cannot be written stops
-    // every later save with its own message.
-    (void)ResetCounters(&error);
-    const QString tablesAtReset = tablesFingerprint(ctx.dataFolder);
-
-    // 15. Network mode.
-    if (!SameFolder(ctx.dataFolder, ctx.localDataFolder)) {
-        if (hooks_.showServerFolder)
-            hooks_.showServerFolder(ctx.dataFolder);
-        main->setWorkingMode(QStringLiteral("Lucru in retea: ") +
-                             QDir::toNativeSeparators(ctx.dataFolder));
-    }
-
-    // 16. Missing embedded files.
-    if (hooks_.extractMissingFiles)
-        hooks_.extractMissingFiles();
-
-    // 17. Caption.
+    main->setWorkingMode(sequence.workingMode());
     main->setWindowTitle(QStringLiteral("Termiva  ver.") + versionText());
-
-    // 18. Updater.
-    StepStartUpdater();
-
-    // 19. The counters again, for rows another workstation added meanwhile; with the tables
-    // unchanged since step 14 the second pass would find the same maxima, so it is spared.
-    if (tablesFingerprint(ctx.dataFolder) != tablesAtReset)
-        (void)ResetCounters(&error); // as in step 14
     unsetCursor();
     hide();
     return true;
-}
-
-void TForm1::StepNetworkFolder() {
-    AppContext& ctx = *context_;
-    const QString server = settings::ServerFolder.read(ctx.settingsFiles());
-    if (server.isEmpty())
-        return;
-    if (IsDataFolder(server)) {
-        ctx.dataFolder = QDir::cleanPath(QDir::fromNativeSeparators(server));
-        return;
-    }
-    TErori::Mesaj(QStringLiteral("Conectare server"),
-                  QStringLiteral("Baza de date ") + server + QStringLiteral("\r") +
-                      QStringLiteral("NU este accesibila sau este incompleta!") +
-                      QStringLiteral("\r") +
-                      QStringLiteral("Verificati conexiunea si baza si reporniti programul!"),
-                  kMsgError, kBtnOk);
 }
 
 void TForm1::ShowMainWindow() {
@@ -356,7 +246,8 @@ void TForm1::FinishRun() {
 // The hand-over itself belongs to the updater's library, bound at the program entry.
 bool TForm1::StepUpdateHandOver() { return !hooks_.updateHandOver || hooks_.updateHandOver(); }
 
-// Opening a backup archive lands with the backup archive; the argument stays remembered.
+// Opening a backup archive lands with the backup archive; the argument (backupArgument_) stays
+// remembered.
 bool TForm1::StepOpenBackup() { return false; }
 
 // Bound at the program entry, like the hand-over.

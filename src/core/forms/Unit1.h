@@ -1,5 +1,7 @@
-// TForm1: the start-up window and the start-up routine that prepares and runs the whole session.
+// TForm1: the start-up window; it shows the start-up sequence (Startup.h), then runs the session.
 #pragma once
+
+#include "Startup.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -12,16 +14,6 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 class TForm3;
-
-// Pieces of the start-up that belong to other forms; each is called when set.
-struct StartupHooks {
-    std::function<void()> loadAdministration;  // step 11: settings into the administration form
-    std::function<void(const QString&)> showServerFolder; // step 15: its CaleServer label
-    std::function<void()> extractMissingFiles; // step 16 (also handed to the upgrade)
-    // Step 7: the hand-over to a downloaded update package; false ends the run at once.
-    std::function<bool()> updateHandOver;
-    std::function<void()> startUpdater; // step 18: writing out and starting the updater
-};
 
 class TForm1 final : public QDialog {
     Q_OBJECT
@@ -82,7 +74,6 @@ private:
     void StepStartUpdater();
     // The end-of-run backup question and save (does nothing yet: backups).
     void StepEndOfRunBackup();
-    void StepNetworkFolder();
     void logStart();
     void setStatus(const QString& text);
     bool fail(const QString& what, const QString& error);

@@ -6,8 +6,7 @@
 namespace {
 
 // The letters a clerk types, each with the byte every file gets.
-TEST(Cp1250, MapsTheRomanianLettersBothWaysAndNeverWritesAControlByte)
-{
+TEST(Cp1250, MapsTheRomanianLettersBothWaysAndNeverWritesAControlByte) {
     const struct {
         char16_t in;
         unsigned char out;
@@ -18,18 +17,15 @@ TEST(Cp1250, MapsTheRomanianLettersBothWaysAndNeverWritesAControlByte)
         {0x021A, 0xDE, 0x0162}, // Ț -> Ţ
         {0x021B, 0xFE, 0x0163}, // ț -> ţ
         {0x015E, 0xAA, 0x015E}, // the cedilla forms are the code page's own
-        {0x015F, 0xBA, 0x015F},
-        {0x0162, 0xDE, 0x0162},
-        {0x0163, 0xFE, 0x0163},
-        {0x0102, 0xC3, 0x0102}, // Ă
-        {0x0103, 0xE3, 0x0103}, // ă
-        {0x00C2, 0xC2, 0x00C2}, // Â
-        {0x00E2, 0xE2, 0x00E2}, // â
-        {0x00CE, 0xCE, 0x00CE}, // Î
-        {0x00EE, 0xEE, 0x00EE}, // î
-        {0x20AC, 0x80, 0x20AC}, // €
-        {0x0416, '?', u'?'},    // Ж: not in the code page
-        {0x4E2D, '?', u'?'},    // 中
+        {0x015F, 0xBA, 0x015F}, {0x0162, 0xDE, 0x0162}, {0x0163, 0xFE, 0x0163}, {0x0102, 0xC3, 0x0102}, // Ă
+        {0x0103, 0xE3, 0x0103},                                                                         // ă
+        {0x00C2, 0xC2, 0x00C2},                                                                         // Â
+        {0x00E2, 0xE2, 0x00E2},                                                                         // â
+        {0x00CE, 0xCE, 0x00CE},                                                                         // Î
+        {0x00EE, 0xEE, 0x00EE},                                                                         // î
+        {0x20AC, 0x80, 0x20AC},                                                                         // €
+        {0x0416, '?', u'?'}, // Ж: not in the code page
+        {0x4E2D, '?', u'?'}, // 中
         {0xFFFD, '?', u'?'},
     };
     for (const auto& c : cases) {
@@ -45,8 +41,7 @@ TEST(Cp1250, MapsTheRomanianLettersBothWaysAndNeverWritesAControlByte)
     // No unmappable character ever becomes SUB (0x1A), the byte some converters write.
     QString all;
     for (char16_t u = 0x20; u < 0x3000; ++u)
-        if (!QChar::isSurrogate(u))
-            all += QChar(u);
+        if (!QChar::isSurrogate(u)) all += QChar(u);
     EXPECT_FALSE(cp1250::encode(all).contains('\x1A'));
     // Every byte the code page defines reads back to a character that writes the same byte.
     for (int b = 1; b < 256; ++b) {
