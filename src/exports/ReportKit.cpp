@@ -173,7 +173,8 @@ bool ReportSnapshot::copy(const QString& selectSql, const QVariantList& params, 
 OutputFolder::OutputFolder(QString target) : target_(QDir::cleanPath(std::move(target))) {}
 
 OutputFolder::~OutputFolder() {
-    if (!committed_ && !build_.isEmpty()) DeleteFolder(build_);
+    // A build folder left behind is harmless work space; the target was never touched.
+    if (!committed_ && !build_.isEmpty()) (void)DeleteFolder(build_);
 }
 
 QString OutputFolder::path() const {
@@ -223,7 +224,7 @@ bool OutputFolder::commit(QString* error) {
     }
     committed_ = true;
     build_ = target_;
-    if (!old.isEmpty()) DeleteFolder(old); // the new one is in place; a leftover of the old one harms nothing
+    if (!old.isEmpty()) (void)DeleteFolder(old); // the new one is in place; a leftover of the old one harms nothing
     return true;
 }
 

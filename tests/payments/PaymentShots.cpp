@@ -13,10 +13,10 @@
 
 int main(int argc, char** argv) {
     ShotRun run(argc, argv);
-    run.ctx.openDatabase();
-    EnsureTables();
+    (void)run.ctx.openDatabase(); // a picture run: a failure shows in the pictures
+    (void)EnsureTables();
     for (const char* loc : {"SANCRAIU DE MURES", "CORNESTI", "DUMBRAVIOARA"})
-        run.ctx.db().exec(
+        (void)run.ctx.db().exec(
             "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, LOCALIT) VALUES (1, 24263, 'POP', ?1)", {loc});
     Seams::setScripted(true);
     Seams::setNow(QDateTime(QDate(2021, 12, 5), QTime(10, 0)));
@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     struct Box {
         const char* file;
         QString title, text;
-        int kind, buttons;
+        MsgKind kind;
+        MsgButtons buttons;
     } boxes[] = {
         {"msg_replace.png", "Raport Trezorerie",
          "\rDirectorul /home/primaria/Rapoarte/Gaz_Trezorerie exista!\rIl inlocuim?", kMsgWarning,

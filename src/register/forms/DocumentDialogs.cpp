@@ -1,6 +1,7 @@
 // TListDispF, TAlegeNrDisp and TAlegeCere: the questions asked before decisions and referrals are listed.
 #include "DocumentDialogs.h"
 
+#include "AppContext.h"
 #include "ComboRoutines.h"
 #include "Decisions.h"
 #include "FormKeys.h"
@@ -35,8 +36,6 @@ qint64 Truncated(TNumericEdit* e) {
     e->setText(QString::number(n));
     return n;
 }
-
-const char* const kSection = "DISPCUM";
 
 } // namespace
 
@@ -127,9 +126,10 @@ TAlegeNrDisp::TAlegeNrDisp(QWidget* parent) : QDialog(parent) {
 }
 
 void TAlegeNrDisp::prepare(int monthCode) {
-    Perioada->setText(ReadSetting(QLatin1String(kSection), QStringLiteral("PERIOADA")));
-    DataPlatii->setText(ReadSetting(QLatin1String(kSection), QStringLiteral("DATAP")));
-    Tribunal->setText(ReadSetting(QLatin1String(kSection), QStringLiteral("TRIBUNAL")));
+    const settings::Files files = AppContext::currentSettingsFiles();
+    Perioada->setText(settings::DecisionListPeriod.read(files));
+    DataPlatii->setText(settings::DecisionListPaymentDate.read(files));
+    Tribunal->setText(settings::DecisionListCourt.read(files));
     Localit->clear();
     Localit->addItem(QLatin1String(kAllLocalities));
     FillComboDistinct(Localit, QStringLiteral("Cereri"), QStringLiteral("LUNACRT=?1"),
@@ -150,9 +150,12 @@ void TAlegeNrDisp::ListBClick() {
                          NrDisp);
         return;
     }
-    WriteSetting(QLatin1String(kSection), QStringLiteral("PERIOADA"), Perioada->text());
-    WriteSetting(QLatin1String(kSection), QStringLiteral("DATAP"), DataPlatii->text());
-    WriteSetting(QLatin1String(kSection), QStringLiteral("TRIBUNAL"), Tribunal->text());
+    // What was typed is only remembered for the next time: a settings file that cannot be
+    // written does not stop the list.
+    const settings::Files files = AppContext::currentSettingsFiles();
+    (void)settings::DecisionListPeriod.write(files, Perioada->text());
+    (void)settings::DecisionListPaymentDate.write(files, DataPlatii->text());
+    (void)settings::DecisionListCourt.write(files, Tribunal->text());
     accept();
 }
 
