@@ -8,9 +8,14 @@
 #include <QFileInfo>
 
 QString NoProgramText(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toUpper();
-    const QString kind =
-        suffix.isEmpty() ? QStringLiteral("acest tip de fisier") : QStringLiteral("fisierele ") + suffix;
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("\rNu exista niciun program care sa deschida dosarul!\rFisierele au fost "
+                              "scrise in\r") +
+               QDir::toNativeSeparators(path);
+    const QString suffix = info.suffix().toUpper();
+    const QString kind = suffix.isEmpty() ? QStringLiteral("acest tip de fisier")
+                                          : QStringLiteral("fisierele ") + suffix;
     return QStringLiteral("\rNu exista niciun program care sa deschida ") + kind +
            QStringLiteral("!\rDocumentul a fost scris in\r") + QDir::toNativeSeparators(path);
 }
