@@ -28,6 +28,9 @@
     TERMIVA_TEXT(AdminPassword, Shared, "INIT", "WIN", "")                                    \
     /* "DA" while a downloaded update package is being installed. */                          \
     TERMIVA_TEXT(UpdateLaunched, Shared, "CONST", "Lansat", "")                               \
+    /* The period printed on the payment statement, and the treasury transfer date. */      \
+    TERMIVA_TEXT(StatementPeriod, Shared, "CONST", "PERSTAT", "")                             \
+    TERMIVA_TEXT(TreasuryTransferDate, Shared, "CONST", "DATAV", "")                          \
     /* The program version as the data folder's file records it. */                          \
     TERMIVA_TEXT(SharedVersion, Shared, "93", "VER", "")                                      \
     /* The town hall's identity (administration form), in the order the file has it. */       \

@@ -173,7 +173,8 @@ bool ReportSnapshot::copy(const QString& selectSql, const QVariantList& params, 
 OutputFolder::OutputFolder(QString target) : target_(QDir::cleanPath(std::move(target))) {}
 
 OutputFolder::~OutputFolder() {
-    // A build folder left behind is harmless work space; the target was never touched.
+    // An unfinished build folder is a work folder next to the target; one that cannot be removed
+    // now holds no part of the finished output, which was never put in place.
     if (!committed_ && !build_.isEmpty()) (void)DeleteFolder(build_);
 }
 

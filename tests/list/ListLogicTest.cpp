@@ -334,3 +334,49 @@ TEST_F(ListFixture, DeletingAnApplicationLogsAndRemovesItsDocuments)
     for (const QString& name : StoredDocumentNames(b))
         EXPECT_TRUE(QFile::exists(ctx.dataFolder + "/" + name)) << name.toStdString();
 }
+
+namespace {
+
+int ListColumnAt(const char* field)
+{
+    const QList<ListColumn>& columns = ApplicationListColumns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].field == QLatin1String(field))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// The list's rows come from the register library: the month's rows only, in the order asked,
+// each value typed by its column; an unreadable table is an error, never an empty month.
+TEST_F(ListFixture, ListRowsAreTheMonthsRowsTypedAndOrdered)
+{
+    const qint64 b = addApplication(kJan, {{"SUBSEMN", "BALAN ION"}, {"NR_CERE", 7}, {"TVENIT", 1234.5},
+                                           {"DATACERE", QDate(2022, 1, 10)}});
+    const qint64 a = addApplication(kJan, {{"SUBSEMN", "ANTON ANA"}, {"NR_CERE", 9}});
+    addApplication(kJan - 1, {{"SUBSEMN", "ALT LUNA"}});
+    QVector<ListRow> rows;
+    QString error;
+    ASSERT_TRUE(LoadApplicationRows(db(), kJan, QStringLiteral("SUBSEMN"), &rows, &error))
+        << error.toStdString();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].nrcrt, a);
+    EXPECT_EQ(rows[1].nrcrt, b);
+    const int name = ListColumnAt("SUBSEMN"), number = ListColumnAt("NR_CERE"),
+              income = ListColumnAt("TVENIT"), date = ListColumnAt("DATACERE");
+    ASSERT_GE(std::min({name, number, income, date}), 0);
+    EXPECT_EQ(rows[1].values[name], QVariant(QStringLiteral("BALAN ION")));
+    EXPECT_EQ(rows[1].values[number], QVariant(qint64(7)));
+    EXPECT_EQ(rows[1].values[income], QVariant(1234.5));
+    EXPECT_EQ(rows[1].values[date], QVariant(QDate(2022, 1, 10)));
+    EXPECT_FALSE(rows[0].values[date].isValid()); // no date: null, not a made-up day
+
+    ASSERT_TRUE(LoadApplicationRows(db(), kJan, QStringLiteral("NR_CERE"), &rows, &error));
+    EXPECT_EQ(rows[0].nrcrt, b);
+
+    db().detach(QStringLiteral("Cereri"));
+    EXPECT_FALSE(LoadApplicationRows(db(), kJan, QStringLiteral("SUBSEMN"), &rows, &error));
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -13,11 +13,12 @@
 
 int main(int argc, char** argv) {
     ShotRun run(argc, argv);
-    (void)run.ctx.openDatabase(); // a picture run: a failure shows in the pictures
-    (void)EnsureTables();
+    Require(run.ctx.openDatabase(), "database");
+    Require(EnsureTables(), "tables");
     for (const char* loc : {"SANCRAIU DE MURES", "CORNESTI", "DUMBRAVIOARA"})
-        (void)run.ctx.db().exec(
-            "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, LOCALIT) VALUES (1, 24263, 'POP', ?1)", {loc});
+        Require(run.ctx.db().exec(
+                    "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, LOCALIT) VALUES (1, 24263, 'POP', ?1)", {loc}),
+                "rows");
     Seams::setScripted(true);
     Seams::setNow(QDateTime(QDate(2021, 12, 5), QTime(10, 0)));
 

@@ -814,7 +814,9 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
     }
     if (scratch) return true; // the image serves a failed commit in memory; no file, no fsync
     if (!journal::write(dbf::journalPathFor(path), image, error)) {
-        journal::removeFile(dbf::journalPathFor(path), nullptr);
+        // Nothing was applied yet; a torn journal left behind is discarded by the next reader
+        // (a journal is complete before the table is touched, see journal::recover).
+        (void)journal::removeFile(dbf::journalPathFor(path), nullptr);
         return false;
     }
     journalWritten = true;
@@ -887,7 +889,9 @@ void Table::undoApplied()
     QString err;
     // A table that could not be put back keeps its journal: the next reader rolls it back.
     const bool restored = !applied || journal::restore(*file, image, &err);
-    if (journalWritten && restored) journal::removeFile(dbf::journalPathFor(path), nullptr);
+    // The table is as before; a journal that cannot be removed rolls back, at the next reader,
+    // to the very image the table now holds.
+    if (journalWritten && restored) (void)journal::removeFile(dbf::journalPathFor(path), nullptr);
     applied = journalWritten = false;
 }
 
@@ -1185,7 +1189,9 @@ bool Engine::syncAll(QString* error)
             t->undoApplied();
             journalLeft = journalLeft || journal::exists(dbf::journalPathFor(t->path));
         }
-        if (!superPath.isEmpty() && !journalLeft) journal::removeFile(superPath, nullptr);
+        // With no table journal left the super-journal names nothing to roll back; a reader
+        // that finds it alone ignores it.
+        if (!superPath.isEmpty() && !journalLeft) (void)journal::removeFile(superPath, nullptr);
         synced_ = false;
         return false;
     }

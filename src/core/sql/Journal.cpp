@@ -97,7 +97,10 @@ bool writeFileDurably(const QString& path, const QByteArray& data, QString* erro
     }
     if (!ok && error) *error = sysError(QStringLiteral("Nu se poate scrie jurnalul"), path);
     ::close(fd);
-    if (ok) syncFolderOf(path);
+    // The journal's own bytes are synced above. A folder that refuses fsync (some network file
+    // systems do) leaves the new name to the file system's ordering; refusing every write there
+    // would make the shared data folder unusable, so the write stands.
+    if (ok) (void)syncFolderOf(path);
     return ok;
 }
 
@@ -153,7 +156,8 @@ bool removeFile(const QString& path, QString* error)
         if (error) *error = sysError(QStringLiteral("Nu se poate sterge jurnalul"), path);
         return false;
     }
-    syncFolderOf(path);
+    // As in write: a folder that refuses fsync keeps the removal in the file system's order.
+    (void)syncFolderOf(path);
     return true;
 }
 
@@ -279,7 +283,8 @@ bool recover(dbf::DbfFile& file, QString* error)
         QStringList journals;
         if (readSuper(img.superPath, &journals))
             for (const QString& j : journals) anyLeft = anyLeft || exists(j);
-        if (!anyLeft) removeFile(img.superPath, nullptr);
+        // The super-journal names no journal left; one that stays is ignored by every reader.
+        if (!anyLeft) (void)removeFile(img.superPath, nullptr);
     }
     return file.refresh(error);
 }
