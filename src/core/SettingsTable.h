@@ -68,9 +68,6 @@
     TERMIVA_TEXT(DecisionListPeriod, Shared, "DISPCUM", "PERIOADA", "")                       \
     TERMIVA_TEXT(DecisionListPaymentDate, Shared, "DISPCUM", "DATAP", "")                     \
     TERMIVA_TEXT(DecisionListCourt, Shared, "DISPCUM", "TRIBUNAL", "")                        \
-    /* The treasury report's transfer date and the payment statement's period, as last typed. */\
-    TERMIVA_TEXT(TreasuryTransferDate, Shared, "CONST", "DATAV", "")                          \
-    TERMIVA_TEXT(StatementPeriod, Shared, "CONST", "PERSTAT", "")                             \
     /* The last folder the grid export wrote into. */                                          \
     TERMIVA_TEXT(GridExportFolder, Station, "93", "DirExportTabel", "")                       \
     /* The update server of this workstation and the certificate it is checked against. */    \
