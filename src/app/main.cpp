@@ -6,6 +6,7 @@
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
 #include "Download.h"
+#include "ExportHandlers.h"
 #include "HandOver.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
@@ -86,6 +87,18 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+
+    // Reports and exports: the report prerequisites check, then the command with the working month.
+    const auto report = [window, admin](void (*command)(const QString&)) {
+        return [window, admin, command] {
+            if (window && admin->ReportPrerequisites())
+                command(window->LunaLucru->text());
+        };
+    };
+    main->setCommand(MainCommand::ExportAnpisXml, report(&ExportDateANPISXML1Click));
+    main->setCommand(MainCommand::FormularF2201, report(&FormularulF2201ANAFXML1Click));
+    main->setCommand(MainCommand::FurnizoriAjpis, report(&RapFurnAJPISBClick));
+    main->setCommand(MainCommand::FurnizoriEon, report(&FormatEOnGazTgMures1Click));
     main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
     main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
 }

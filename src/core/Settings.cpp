@@ -57,6 +57,18 @@ bool Number::write(const Files& files, double value, QString* error) const {
     return ini::writeString(files.path(file), sectionName(), keyName(), ini::formatNumber(value), error);
 }
 
+QStringList Map::keys(const ini::Document& doc) const { return doc.keys(sectionName()); }
+
+QString Map::value(const ini::Document& doc, const QString& key) const
+{
+    return doc.value(sectionName(), key);
+}
+
+void Map::write(ini::Document& doc, const QString& key, const QString& value) const
+{
+    doc.setValue(sectionName(), key, value);
+}
+
 Text TextList::at(int i) const {
     // The key names live as long as the program (one copy per list and index, made on the one
     // user-interface thread); a QByteArray keeps its buffer when the hash moves it.

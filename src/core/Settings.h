@@ -4,6 +4,7 @@
 #include "SettingsTable.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace ini {
 class Document;
@@ -76,6 +77,17 @@ struct TextList {
     [[nodiscard]] Text at(int i) const;
 };
 
+// A whole section whose keys are data (a locality's name, say), each with a text value.
+struct Map {
+    File file;
+    const char* section;
+
+    QString sectionName() const { return QString::fromLatin1(section); }
+    [[nodiscard]] QStringList keys(const ini::Document& doc) const;
+    [[nodiscard]] QString value(const ini::Document& doc, const QString& key) const;
+    void write(ini::Document& doc, const QString& key, const QString& value) const;
+};
+
 #define TERMIVA_DECLARE_TEXT(Name, FileKind, Section, KeyName, Default)                                      \
     inline const Text Name{{File::FileKind, Section, KeyName}, Default};
 #define TERMIVA_DECLARE_NUMBER(Name, FileKind, Section, KeyName, Default)                                    \
@@ -83,11 +95,13 @@ struct TextList {
 #define TERMIVA_DECLARE_COUNTER(Name, KeyName) inline constexpr Counter Name{KeyName};
 #define TERMIVA_DECLARE_TEXT_LIST(Name, FileKind, Section, Prefix, N)                                        \
     inline constexpr TextList Name{File::FileKind, Section, Prefix, N};
+#define TERMIVA_DECLARE_MAP(Name, FileKind, Section) inline constexpr Map Name{File::FileKind, Section};
 TERMIVA_SETTINGS_TABLE(TERMIVA_DECLARE_TEXT, TERMIVA_DECLARE_NUMBER, TERMIVA_DECLARE_COUNTER,
-                       TERMIVA_DECLARE_TEXT_LIST)
+                       TERMIVA_DECLARE_TEXT_LIST, TERMIVA_DECLARE_MAP)
 #undef TERMIVA_DECLARE_TEXT
 #undef TERMIVA_DECLARE_NUMBER
 #undef TERMIVA_DECLARE_COUNTER
 #undef TERMIVA_DECLARE_TEXT_LIST
+#undef TERMIVA_DECLARE_MAP
 
 } // namespace settings

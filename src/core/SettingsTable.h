@@ -8,11 +8,13 @@
 //   TERMIVA_NUMBER(Name, File, "SECTION", "Key", default)      a number with up to four decimals
 //   TERMIVA_COUNTER(Name, "Key")                               a counter of section INDEX
 //   TERMIVA_TEXT_LIST(Name, File, "SECTION", "KeyPrefix", n)   keys Prefix1 ... Prefixn (texts)
+//   TERMIVA_MAP(Name, File, "SECTION")                         a section whose keys are data
 //
 // File is one of Shared (Termiva.set of the data folder), Station (GMT.dII, section "93" of the
 // workstation), Local (Local.set of the program folder) or LocalData (Termiva.set of the local
 // data folder). The stored format of each value is what the program has always written.
-#define TERMIVA_SETTINGS_TABLE(TERMIVA_TEXT, TERMIVA_NUMBER, TERMIVA_COUNTER, TERMIVA_TEXT_LIST)  \
+#define TERMIVA_SETTINGS_TABLE(TERMIVA_TEXT, TERMIVA_NUMBER, TERMIVA_COUNTER, TERMIVA_TEXT_LIST,   \
+                               TERMIVA_MAP)                                                    \
     /* The working month, "MM.YYYY". */                                                        \
     TERMIVA_TEXT(WorkingMonth, Shared, "VARIABILE", "LUNA_LUCRU", "")                         \
     /* The editor's defaults for a new application: decision month (0 = January; November    \
@@ -31,6 +33,12 @@
     /* The period printed on the payment statement, and the treasury transfer date. */      \
     TERMIVA_TEXT(StatementPeriod, Shared, "CONST", "PERSTAT", "")                             \
     TERMIVA_TEXT(TreasuryTransferDate, Shared, "CONST", "DATAV", "")                          \
+    /* The texts the collective decision dialog remembers. */                                 \
+    TERMIVA_TEXT(DecisionPeriod, Shared, "DISPCUM", "PERIOADA", "")                           \
+    TERMIVA_TEXT(DecisionPaymentDate, Shared, "DISPCUM", "DATAP", "")                         \
+    TERMIVA_TEXT(DecisionCourt, Shared, "DISPCUM", "TRIBUNAL", "")                            \
+    /* The postal code of each locality, keyed by the locality's name. */                     \
+    TERMIVA_MAP(PostalCodes, Shared, "CODURIP")                                               \
     /* The program version as the data folder's file records it. */                          \
     TERMIVA_TEXT(SharedVersion, Shared, "93", "VER", "")                                      \
     /* The town hall's identity (administration form), in the order the file has it. */       \
@@ -64,10 +72,6 @@
     TERMIVA_TEXT(BackupFolder, Station, "93", "CALESALVARI", "")                              \
     TERMIVA_TEXT(ProgramFolder, Station, "93", "CALE", "")                                    \
     TERMIVA_TEXT(StationVersion, Station, "93", "VER", "")                                    \
-    /* The decisions' list dialog: period, payment date and court, as last typed. */          \
-    TERMIVA_TEXT(DecisionListPeriod, Shared, "DISPCUM", "PERIOADA", "")                       \
-    TERMIVA_TEXT(DecisionListPaymentDate, Shared, "DISPCUM", "DATAP", "")                     \
-    TERMIVA_TEXT(DecisionListCourt, Shared, "DISPCUM", "TRIBUNAL", "")                        \
     /* The last folder the grid export wrote into. */                                          \
     TERMIVA_TEXT(GridExportFolder, Station, "93", "DirExportTabel", "")                       \
     /* The update server of this workstation and the certificate it is checked against. */    \

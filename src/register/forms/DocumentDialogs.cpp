@@ -5,6 +5,7 @@
 #include "ComboRoutines.h"
 #include "Decisions.h"
 #include "FormKeys.h"
+#include "IniFile.h"
 #include "NumericEdit.h"
 #include "RegisterUi.h"
 #include "Seams.h"
@@ -36,6 +37,7 @@ qint64 Truncated(TNumericEdit* e) {
     e->setText(QString::number(n));
     return n;
 }
+
 
 } // namespace
 
@@ -126,10 +128,10 @@ TAlegeNrDisp::TAlegeNrDisp(QWidget* parent) : QDialog(parent) {
 }
 
 void TAlegeNrDisp::prepare(int monthCode) {
-    const settings::Files files = AppContext::currentSettingsFiles();
-    Perioada->setText(settings::DecisionListPeriod.read(files));
-    DataPlatii->setText(settings::DecisionListPaymentDate.read(files));
-    Tribunal->setText(settings::DecisionListCourt.read(files));
+    const ini::Document doc = ini::load(AppContext::currentSettingsFiles().shared);
+    Perioada->setText(settings::DecisionPeriod.read(doc));
+    DataPlatii->setText(settings::DecisionPaymentDate.read(doc));
+    Tribunal->setText(settings::DecisionCourt.read(doc));
     Localit->clear();
     Localit->addItem(QLatin1String(kAllLocalities));
     FillComboDistinct(Localit, QStringLiteral("Cereri"), QStringLiteral("LUNACRT=?1"),
@@ -150,12 +152,15 @@ void TAlegeNrDisp::ListBClick() {
                          NrDisp);
         return;
     }
-    // What was typed is only remembered for the next time: a settings file that cannot be
-    // written does not stop the list.
-    const settings::Files files = AppContext::currentSettingsFiles();
-    (void)settings::DecisionListPeriod.write(files, Perioada->text());
-    (void)settings::DecisionListPaymentDate.write(files, DataPlatii->text());
-    (void)settings::DecisionListCourt.write(files, Tribunal->text());
+    // The three texts are only offered again next time; the documents are made from what the
+    // dialog holds now, so a file that cannot be written does not stop them.
+    QString ignored;
+    (void)ini::update(AppContext::currentSettingsFiles().shared, [this](ini::Document& doc) {
+        settings::DecisionPeriod.write(doc, Perioada->text());
+        settings::DecisionPaymentDate.write(doc, DataPlatii->text());
+        settings::DecisionCourt.write(doc, Tribunal->text());
+        return true;
+    }, &ignored);
     accept();
 }
 

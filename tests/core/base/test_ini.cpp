@@ -140,15 +140,17 @@ QList<Row> tableRows()
 #define ROW_NUMBER(Name, FileKind, Section, Key, Default) \
     rows.append({"number", settings::File::FileKind, Section, Key});
 #define ROW_COUNTER(Name, Key) rows.append({"counter", settings::File::Shared, "INDEX", Key});
+#define ROW_MAP(Name, FileKind, Section) rows.append({"map", settings::File::FileKind, Section, "*"});
 #define ROW_LIST(Name, FileKind, Section, Prefix, N)                                          \
     for (int i = 1; i <= N; ++i)                                                              \
         rows.append({"text", settings::File::FileKind, Section,                               \
                      QString::fromLatin1(Prefix) + QString::number(i)});
-    TERMIVA_SETTINGS_TABLE(ROW_TEXT, ROW_NUMBER, ROW_COUNTER, ROW_LIST)
+    TERMIVA_SETTINGS_TABLE(ROW_TEXT, ROW_NUMBER, ROW_COUNTER, ROW_LIST, ROW_MAP)
 #undef ROW_TEXT
 #undef ROW_NUMBER
 #undef ROW_COUNTER
 #undef ROW_LIST
+#undef ROW_MAP
     return rows;
 }
 

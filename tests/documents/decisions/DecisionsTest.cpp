@@ -364,7 +364,7 @@ TEST_F(Decisions, SevenChildrenWarnAndAFailedFillLeavesNoFile) {
     EXPECT_TRUE(failed.message.contains("ModCerereS.rtf"));
     EXPECT_FALSE(QFileInfo::exists(ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Short, app)));
     EXPECT_TRUE(QDir(ctx.dataFolder).entryList({"~*"}, QDir::Files | QDir::Hidden).isEmpty());
-    ASSERT_TRUE(ExtractMissingFiles(ctx.programFolder, ctx.dataFolder));
+    EXPECT_TRUE(ExtractMissingFiles(ctx.programFolder, ctx.dataFolder));
     EXPECT_TRUE(MakeApplicationDocument(db(), ctx.dataFolder, identity, ApplicationDocument::Short, app,
                                         QDate(2022, 1, 25))
                     .created);
