@@ -1,6 +1,9 @@
-// Recalculating a month of 10,000 applications row by row, against the same update as one statement.
+// A month of 10,000 applications: the recalculation row by row against the same update as one
+// statement, and the decision numbering against a one-statement list operation (dating a range).
 #include "AppContext.h"
+#include "ApplicationsList.h"
 #include "Entitlement.h"
+#include "Numbering.h"
 #include "Recalculation.h"
 #include "Tables.h"
 #include "Database.h"
@@ -50,8 +53,8 @@ struct Register {
                                         "INCETAT"};
         sql::Query q(db, QStringLiteral(
                              "INSERT INTO Cereri (NRCRT, LUNACRT, STATUT, NR_MEMBRI, TVENIT, NR_LUNI, "
-                             "SUMAL, SUMAG, SUMAT, SUMAE, CUAJUT, CUANTUM, TOTAL, SUBSEMN) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, '', 0, 0, ?11)"));
+                             "SUMAL, SUMAG, SUMAT, SUMAE, CUAJUT, CUANTUM, TOTAL, SUBSEMN, CODCLG, NR_CERE) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, '', 0, 0, ?11, ?12, ?13)"));
         for (int i = 0; i < 2 * kRows; ++i) {
             q.bind(1, i + 1);
             q.bind(2, i < kRows ? kMonth : kMonth - 1);
@@ -65,6 +68,9 @@ struct Register {
             q.bind(9, rng() % 5 == 0 ? 10 : 0);
             q.bind(10, rng() % 2 == 0 ? (rng() % 2 ? 30 : 70) : 0);
             q.bind(11, QStringLiteral("SOLICITANT %1").arg(i));
+            // Most homes have a gas contract; the others were saved without the heating aid.
+            q.bind(12, rng() % 5 ? QStringLiteral("CLG%1").arg(i) : QString());
+            q.bind(13, i % kRows + 1);
             if (!q.exec(error))
                 return false;
         }
@@ -88,7 +94,8 @@ bool OneStatement(sql::Database& db, const EntitlementTable& t, QString* error)
     for (int i = 1; i <= 10; ++i)
         amount += QStringLiteral("WHEN TVENIT*1.0/NR_MEMBRI <= ?%1 THEN ?%2 ").arg(i).arg(i + 11);
     amount += QStringLiteral("ELSE 0 END)");
-    const QString aid = QStringLiteral("(%1 > 1 AND NR_LUNI<>0)").arg(amount);
+    const QString aid =
+        QStringLiteral("(%1 > 1 AND NR_LUNI<>0 AND (CUAJUT='X' OR trim(CODCLG)<>''))").arg(amount);
     const QString text =
         QStringLiteral("UPDATE Cereri SET CUAJUT=CASE WHEN %1 THEN 'X' ELSE '' END, "
                        "CUANTUM=CASE WHEN %1 THEN %2 ELSE 0 END, "
@@ -150,6 +157,76 @@ void BM_OneStatementReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The decision numbering of the whole month (every row, one number each, a new date each run).
+void BM_NumberDecisions(benchmark::State& state)
+{
+    sql::Database& db = Data().ctx.db();
+    int run = 0;
+    for (auto _ : state) {
+        NumberingRequest req;
+        req.monthCode = kMonth;
+        req.firstRequest = 1;
+        req.lastRequest = kRows;
+        req.firstDecision = 1 + (run % 2) * kRows;
+        req.date = QDate(2022, 1, 1).addDays(run++ % 20);
+        const NumberingResult r = NumberDecisions(db, req);
+        if (!r.ok || r.numbered != kRows) {
+            state.SkipWithError(qPrintable(r.ok ? QStringLiteral("%1 rows").arg(r.numbered) : r.error));
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The reference: another operation of the list over the same rows, one UPDATE statement.
+void BM_RequestDatesReference(benchmark::State& state)
+{
+    sql::Database& db = Data().ctx.db();
+    int run = 0;
+    for (auto _ : state) {
+        QString error;
+        if (SetRequestDates(db, kMonth, 1, kRows, QDate(2022, 1, 1).addDays(run++ % 20), &error) != kRows)
+            state.SkipWithError(qPrintable(error));
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// How the numbering was written before: one UPDATE per row, each its own transaction (403 rows
+// took 0.8 s). Measured on the first 403 rows of the month.
+constexpr int kOldRows = 403;
+void BM_NumberingRowByRowBefore(benchmark::State& state)
+{
+    sql::Database& db = Data().ctx.db();
+    QList<qint64> ids;
+    {
+        sql::Query q(db, QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT=?1 AND NR_CERE<=?2 "
+                                        "ORDER BY NR_CERE"));
+        q.bind(1, kMonth);
+        q.bind(2, kOldRows);
+        if (q.exec())
+            while (q.next())
+                ids << q.value(0).toLongLong();
+    }
+    int run = 0;
+    for (auto _ : state) {
+        sql::Query u(db, QStringLiteral("UPDATE Cereri SET NR_DISP=?1, DATADISP=?2 WHERE NRCRT=?3"));
+        qint64 n = 1 + (run % 2) * kRows;
+        const QDate date = QDate(2022, 1, 1).addDays(run++ % 20);
+        for (qint64 id : ids) {
+            u.reset();
+            u.bind(1, QString::number(n++));
+            u.bind(2, date);
+            u.bind(3, id);
+            QString error;
+            if (!u.exec(&error)) {
+                state.SkipWithError(qPrintable(error));
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * ids.size());
+}
+
 // The month's computed columns, to check that the reference does the same update.
 QList<QVariantList> Snapshot(sql::Database& db)
 {
@@ -182,6 +259,9 @@ bool ReferenceAgrees()
 
 BENCHMARK(BM_OneStatementReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecalculateMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RequestDatesReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NumberDecisions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NumberingRowByRowBefore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Prints what the console shows and keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -206,18 +286,34 @@ int main(int argc, char** argv)
                 agrees ? "yes" : "NO");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double rowByRow = 0, reference = 0;
+    double rowByRow = 0, reference = 0, numbering = 0, dating = 0, before = 0;
     for (const auto& [name, secs] : reporter.seconds) {
         if (name.rfind("BM_RecalculateMonth", 0) == 0)
             rowByRow = secs;
         else if (name.rfind("BM_OneStatementReference", 0) == 0)
             reference = secs;
+        else if (name.rfind("BM_NumberDecisions", 0) == 0)
+            numbering = secs;
+        else if (name.rfind("BM_RequestDatesReference", 0) == 0)
+            dating = secs;
+        else if (name.rfind("BM_NumberingRowByRowBefore", 0) == 0)
+            before = secs;
     }
     if (rowByRow > 0 && reference > 0) {
         std::printf("\nRecalculation of %d applications: %.1f ms (target under 1000 ms)\n", kRows,
                     rowByRow * 1000.0);
         std::printf("Against one UPDATE statement (%.1f ms): %.2fx (target within 3x)\n",
                     reference * 1000.0, rowByRow / reference);
+    }
+    if (numbering > 0 && dating > 0) {
+        std::printf("\nDecision numbering of %d applications: %.1f ms; dating the same rows in one "
+                    "statement: %.1f ms; ratio %.2fx (target within 3x)\n",
+                    kRows, numbering * 1000.0, dating * 1000.0, numbering / dating);
+        if (before > 0)
+            std::printf("Row by row as before, %d rows: %.1f ms, that is %.0f ms for %d rows "
+                        "(%.0fx the numbering now)\n",
+                        kOldRows, before * 1000.0, before * 1000.0 * kRows / kOldRows, kRows,
+                        before * kRows / kOldRows / numbering);
     }
     benchmark::Shutdown();
     return 0;

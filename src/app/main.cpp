@@ -18,7 +18,9 @@
 #include "Settings.h"
 #include "PerioadaU.h"
 #include "PlusAnexeU.h"
+#include "QtRomanian.h"
 #include "ReportCommands.h"
+#include "ScreenFit.h"
 #include "SelLunaU.h"
 #include "SingleInstance.h"
 #include "StartupBackup.h"
@@ -196,6 +198,8 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallQtRomanian(&app);
+    InstallScreenFit(&app);
 
     SingleInstance single;
     if (!single.start())

@@ -72,6 +72,8 @@
     TERMIVA_TEXT(BackupFolder, Station, "93", "CALESALVARI", "")                              \
     TERMIVA_TEXT(ProgramFolder, Station, "93", "CALE", "")                                    \
     TERMIVA_TEXT(StationVersion, Station, "93", "VER", "")                                    \
+    /* The last folder the grid export wrote into. */                                          \
+    TERMIVA_TEXT(GridExportFolder, Station, "93", "DirExportTabel", "")                       \
     /* The update server of this workstation and the certificate it is checked against. */    \
     TERMIVA_TEXT(UpdateServer, Station, "93", "WEBURL", "")                                   \
     TERMIVA_TEXT(UpdateServerCertificate, Station, "93", "WEBCA", "")                         \

@@ -1,6 +1,8 @@
 // Small text routines shared by every form: cleaning user text, replacing substrings, rounding.
 #include "TextRoutines.h"
 
+#include "Collation.h"
+
 #include <cmath>
 
 QString CleanText(const QString& text) {
@@ -32,3 +34,16 @@ qint64 RoundHalfUp(double x) {
     return static_cast<qint64>(std::trunc(x + 0.5));
 }
 
+
+QString SearchKey(const QString& text)
+{
+    QString key(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        key[i] = sql::BaseLetter(text[i]);
+    return key;
+}
+
+bool BeginsWithFolded(const QString& text, const QString& prefix)
+{
+    return SearchKey(text).startsWith(SearchKey(prefix));
+}

@@ -385,7 +385,7 @@ bool BuildPersonsTable(sql::Database& db, int monthCode, const QString& target,
             QStringLiteral("INSERT INTO %1 (NUME, CNP, NR_CERE, TIPC) SELECT A.TITULAR, A.CNP, B.NR_CERE, "
                            "MAX(substr('Gaz - ' || A.CALITATE, 1, 24)) FROM Oameni A JOIN Cereri B "
                            "ON A.NRCRT=B.NRCRT WHERE B.LUNACRT=?1 GROUP BY A.TITULAR, A.CNP, B.NR_CERE "
-                           "ORDER BY B.NR_CERE, A.TITULAR, A.CNP")
+                           "ORDER BY B.NR_CERE, A.TITULAR COLLATE RO, A.CNP")
                 .arg(name),
             {monthCode}, &why);
         if (ok && rows) *rows = int(db.changes());

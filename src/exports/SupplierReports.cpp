@@ -33,7 +33,7 @@ const QString kNotEnded = QStringLiteral("STATUT<>'RESPINS' AND STATUT<>'INCETAT
 bool distinct(sql::Database& db, const QString& table, const QString& column, const QString& where,
               QStringList* values, QString* error) {
     sql::Query q(db,
-                 QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 ORDER BY %1").arg(column, table, where));
+                 QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 ORDER BY %1 COLLATE RO").arg(column, table, where));
     if (!q.exec(error)) return false;
     values->clear();
     while (q.next())
@@ -161,7 +161,7 @@ bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workF
             if (!fill(QStringLiteral(
                           "SELECT A.SUBSEMN, A.CNP, TRIM(A.LOCALIT || ' ' || A.ADRESA) AS ADRESA, B.NR_DISP, "
                           "A.NR_MEMBRI, A.VENITM, A.FURNG, A.CODCLG, A.PODG, A.CUANTUM ") +
-                          from + QStringLiteral(" WHERE A.TOTAL>0 AND A.FURNG=?1 ORDER BY A.SUBSEMN"),
+                          from + QStringLiteral(" WHERE A.TOTAL>0 AND A.FURNG=?1 ORDER BY A.SUBSEMN COLLATE RO"),
                       s))
                 return false;
         }
@@ -194,7 +194,7 @@ bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workF
             if (!fill(QStringLiteral(
                           "SELECT A.SUBSEMN AS TITULAR, A.CNP, TRIM(A.LOCALIT || ' ' || A.ADRESA) AS ADRESA, "
                           "B.NR_DISP, A.NR_MEMBRI, A.VENITM, A.%1, A.%2, A.%3 %4 WHERE A.%3>0 AND A.%5=?1 "
-                          "ORDER BY A.SUBSEMN")
+                          "ORDER BY A.SUBSEMN COLLATE RO")
                           .arg(QLatin1String(a.customer), QLatin1String(a.place), amount, from, supplier),
                       s))
                 return false;
@@ -284,7 +284,7 @@ bool MakeEonFormat(sql::Database& db, const Identity& id, const QString& supplie
         const Kind& k = kinds[f];
         sql::Query q(
             db, QStringLiteral("SELECT %1, %2, %3, %4, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, VENITM, "
-                               "NR_DISP FROM %5 WHERE %6 ORDER BY SUBSEMN")
+                               "NR_DISP FROM %5 WHERE %6 ORDER BY SUBSEMN COLLATE RO")
                     .arg(QLatin1String(k.amount), QLatin1String(k.customer), QLatin1String(k.holder),
                          QLatin1String(k.place), snap.table(), QLatin1String(k.where)));
         q.bind(1, supplier);
@@ -340,7 +340,7 @@ bool ReadEonChoices(sql::Database& db, int monthCode, QStringList* suppliers,
                     std::vector<Locality>* localities, QString* error) {
     sql::Query s(db, QStringLiteral("SELECT DISTINCT FURNG FROM Cereri WHERE LUNACRT=?1 AND "
                                     "(STATUT='APROBAT' OR STATUT='MODIFICAT') AND (TOTAL>0 OR SUMAG>0) "
-                                    "AND TRIM(FURNG)<>'' ORDER BY FURNG"));
+                                    "AND TRIM(FURNG)<>'' ORDER BY FURNG COLLATE RO"));
     s.bind(1, monthCode);
     if (!s.exec(error)) return false;
     suppliers->clear();

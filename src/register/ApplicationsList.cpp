@@ -54,10 +54,11 @@ const QList<ListColumn>& ApplicationListColumns()
 
 QString ApplicationListQuery(const QString& orderColumn)
 {
-    QString order = QStringLiteral("SUBSEMN");
+    // Texts in Romanian alphabetical order (Ă after A, Ş after S), not in byte order.
+    QString order = QStringLiteral("SUBSEMN COLLATE RO");
     for (const ListColumn& c : ApplicationListColumns())
         if (c.field == orderColumn && c.field != QLatin1String("LUNADECLS"))
-            order = c.field;
+            order = c.kind == ListColumn::Text ? c.field + QStringLiteral(" COLLATE RO") : c.field;
     // LUNADECLS: MonthLabel(LUNADEC), "MM.YYYY" (empty for a blank LUNADEC).
     return QStringLiteral(
                "SELECT *, CASE WHEN LUNADEC IS NULL THEN '' ELSE "

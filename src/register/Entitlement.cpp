@@ -139,3 +139,8 @@ bool IsEligibleStatus(const QString& status)
 {
     return status == QLatin1String("APROBAT") || status == QLatin1String("MODIFICAT");
 }
+
+bool HeatingAidAllowed(const QString& storedFlag, const QString& gasCustomerCode)
+{
+    return storedFlag.trimmed() == QLatin1String("X") || !gasCustomerCode.trimmed().isEmpty();
+}

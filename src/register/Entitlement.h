@@ -52,6 +52,14 @@ QString CuantumLetter(int amount); // with the current table
 // A status that receives an amount: exactly "APROBAT" or "MODIFICAT".
 [[nodiscard]] bool IsEligibleStatus(const QString& status);
 
+// Whether a recalculation may give the heating aid to a stored row. The editor stores CUAJUT
+// "X" when the clerk ticks "Ajutor de incalzire cu Gaz" (and then demands the gas customer code);
+// the imports store "X" too. A row with an empty flag and no gas customer code was saved with the
+// box unticked, a home without gas: it never receives the aid by recalculation. An empty flag
+// with a gas contract may have been cleared by an earlier calculation (no months, an amount of 0),
+// so that row is recalculated as before.
+bool HeatingAidAllowed(const QString& storedFlag, const QString& gasCustomerCode);
+
 // Settings file (section SETARI). Loading changes only what the file holds: a Lim/Cu key that is
 // present and not empty replaces the text as stored; a supplement key is read as a number with
 // the current value as default and written back as whole lei.

@@ -143,34 +143,82 @@ QByteArray RtfText(const QString& text)
     return out;
 }
 
-QByteArray Rtf(const ExportGrid& g, bool landscape)
+// Column widths in twips that fit the printable width, and the font size (half-points) that lets
+// every column hold at least its longest title word and a short value.
+struct RtfLayout {
+    QList<int> widths;
+    int fontHalfPoints = 16;
+};
+
+RtfLayout FitColumns(const ExportGrid& g, int printable)
 {
     const int n = int(g.titles.size());
-    // Column widths in twips from the longest text, fitted to the printable width.
-    QList<int> chars(n, 1);
-    for (int c = 0; c < n; ++c)
-        chars[c] = std::max<int>(3, int(g.titles[c].size()));
-    for (int r = 0; r < g.rows.size(); ++r)
+    constexpr int kGap = 120; // \trgaph60 on both sides of a cell
+    QList<int> least(n, 3), natural(n, 3);
+    for (int c = 0; c < n; ++c) {
+        int longest = 0;
+        for (const QString& word : g.titles[c].split(u' ', Qt::SkipEmptyParts))
+            longest = std::max<int>(longest, int(word.size()));
+        int cells = 0;
+        for (int r = 0; r < g.rows.size(); ++r)
+            cells = std::max<int>(cells, int(Cell(g, r, c).size()));
+        least[c] = std::max({3, longest, std::min(cells, 10)});
+        natural[c] = std::max({least[c], std::min(cells, 40), std::min<int>(int(g.titles[c].size()), 20)});
+    }
+    RtfLayout layout;
+    // An average character of Arial takes about 0.55 of the font size; 20 twips to the point.
+    auto charTwips = [](int halfPoints) { return halfPoints * 11 / 2; };
+    for (int fs : {16, 14, 12, 10, 8}) {
+        layout.fontHalfPoints = fs;
+        int need = 0;
         for (int c = 0; c < n; ++c)
-            chars[c] = std::max<int>(chars[c], int(std::min<qsizetype>(Cell(g, r, c).size(), 40)));
-    const int page = landscape ? 15840 : 11906, margin = 720;
-    int total = 0;
-    for (int w : chars)
-        total += w;
-    const double scale = total > 0 ? double(page - 2 * margin) / total : 1;
+            need += least[c] * charTwips(fs) + kGap;
+        if (need <= printable)
+            break;
+    }
+    const int cw = charTwips(layout.fontHalfPoints);
+    int used = 0, growth = 0;
+    for (int c = 0; c < n; ++c) {
+        layout.widths << least[c] * cw + kGap;
+        used += layout.widths[c];
+        growth += (natural[c] - least[c]) * cw;
+    }
+    // What is left goes to the columns with longer texts, up to their natural width, then evenly.
+    int left = std::max(0, printable - used);
+    if (growth > 0) {
+        const double share = std::min(1.0, double(left) / growth);
+        for (int c = 0; c < n; ++c) {
+            const int more = int((natural[c] - least[c]) * cw * share);
+            layout.widths[c] += more;
+            left -= more;
+        }
+    }
+    if (n > 0 && left > 0)
+        for (int c = 0; c < n; ++c)
+            layout.widths[c] += left / n;
+    // More columns than even the smallest letters hold: all narrower alike, the texts wrap.
+    if (used > printable)
+        for (int& w : layout.widths)
+            w = int(qint64(w) * printable / used);
+    return layout;
+}
+
+QByteArray Rtf(const ExportGrid& g)
+{
+    const int n = int(g.titles.size());
+    // A4 landscape with 1.27 cm margins: a list of many columns reads across the page.
+    const int pageWidth = 16838, margin = 720;
+    const RtfLayout layout = FitColumns(g, pageWidth - 2 * margin);
     QByteArray row = "\\trowd\\trgaph60\\trleft0";
     int x = 0;
     for (int c = 0; c < n; ++c) {
-        x += std::max(200, int(chars[c] * scale));
+        x += layout.widths[c];
         row += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
                "\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number(x);
     }
     QByteArray s = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\r\n";
-    if (landscape)
-        s += "\\paperw16838\\paperh11906\\landscape";
-    else
-        s += "\\paperw11906\\paperh16838";
-    s += "\\margl720\\margr720\\margt720\\margb720\\f0\\fs16\r\n";
+    s += "\\paperw16838\\paperh11906\\landscape\\margl720\\margr720\\margt720\\margb720\\f0\\fs"
+         + QByteArray::number(layout.fontHalfPoints) + "\r\n";
     if (!g.title.isEmpty())
         s += "{\\pard\\b\\fs24 " + RtfText(g.title) + "\\par}\r\n";
     s += row + "\\trhdr\r\n";
@@ -444,7 +492,7 @@ QString ExportFormatName(ExportFormat f)
     switch (f) {
     case ExportFormat::Html: return QStringLiteral("HTML (*.html)");
     case ExportFormat::Excel: return QStringLiteral("Excel (*.xls)");
-    case ExportFormat::Word: return QStringLiteral("Word (*.doc)");
+    case ExportFormat::Word: return QStringLiteral("Word (*.rtf)");
     case ExportFormat::Text: return QStringLiteral("Text (*.txt)");
     case ExportFormat::Csv: return QStringLiteral("CSV (*.csv)");
     case ExportFormat::Tab: return QStringLiteral("Text separat cu tab (*.tab)");
@@ -461,7 +509,7 @@ QString ExportFormatExtension(ExportFormat f)
     switch (f) {
     case ExportFormat::Html: return QStringLiteral("html");
     case ExportFormat::Excel: return QStringLiteral("xls");
-    case ExportFormat::Word: return QStringLiteral("doc");
+    case ExportFormat::Word: return QStringLiteral("rtf");
     case ExportFormat::Text: return QStringLiteral("txt");
     case ExportFormat::Csv: return QStringLiteral("csv");
     case ExportFormat::Tab: return QStringLiteral("tab");
@@ -490,8 +538,8 @@ QByteArray ExportBytes(const ExportGrid& g, ExportFormat f)
 {
     switch (f) {
     case ExportFormat::Html: return Html(g);
-    case ExportFormat::Word: return Rtf(g, true);
-    case ExportFormat::Rtf: return Rtf(g, false);
+    case ExportFormat::Word: return Rtf(g); // a Word document in RTF: no library here writes .doc
+    case ExportFormat::Rtf: return Rtf(g);
     case ExportFormat::Text: return cp1250::encode(FixedText(g));
     case ExportFormat::Csv: return cp1250::encode(Delimited(g, u',', true));
     case ExportFormat::Tab: return cp1250::encode(Delimited(g, u'\t', false));

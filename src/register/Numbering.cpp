@@ -35,6 +35,13 @@ NumberingResult NumberDecisions(sql::Database& db, const NumberingRequest& req,
                                 const std::function<void()>& step)
 {
     NumberingResult r;
+    // One transaction: the journal and the disk syncs are paid once for the whole month, not once
+    // per row, and an error leaves every number as it was.
+    sql::Transaction tx(db);
+    if (!tx.ok()) {
+        r.error = db.lastError();
+        return r;
+    }
     if (req.clearOthers
         && !db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP='', DATADISP=NULL WHERE LUNACRT=?1"),
                     {req.monthCode}, &r.error))
@@ -72,6 +79,10 @@ NumberingResult NumberDecisions(sql::Database& db, const NumberingRequest& req,
         ++r.numbered;
         if (!req.sameNumber)
             ++n;
+    }
+    if (!tx.commit(&r.error)) {
+        r.numbered = 0;
+        return r;
     }
     r.ok = true;
     return r;

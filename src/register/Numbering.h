@@ -32,7 +32,7 @@ struct NumberingResult {
 };
 
 // start(maximum) once the rows are selected, step() per numbered row. Rows are numbered in
-// NR_CERE order; a database error stops it, the rows numbered so far keep their numbers.
+// NR_CERE order, all in one transaction: a database error leaves every row as it was.
 NumberingResult NumberDecisions(sql::Database& db, const NumberingRequest& request,
                                 const std::function<void(int)>& start = {},
                                 const std::function<void()>& step = {});

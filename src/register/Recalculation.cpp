@@ -18,6 +18,7 @@ struct RecalcRow {
     QString status;
     int months;
     Money sumL, sumG, sumT, sumE;
+    bool aidAllowed;
 };
 
 struct MonthsRow {
@@ -25,6 +26,7 @@ struct MonthsRow {
     QVariant nrcrt;
     QString status;
     Money cuantum;
+    bool aidAllowed;
 };
 
 const QString kMoved = QStringLiteral(
@@ -56,7 +58,7 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
     {
         sql::Query q(db, QStringLiteral(
                              "SELECT rowid AS RID, NRCRT, NR_MEMBRI, TVENIT, STATUT, NR_LUNI, SUMAL, SUMAG, "
-                             "SUMAT, SUMAE FROM Cereri WHERE LUNACRT=?1 ORDER BY rowid"));
+                             "SUMAT, SUMAE, CUAJUT, CODCLG FROM Cereri WHERE LUNACRT=?1 ORDER BY rowid"));
         q.bind(1, monthCode);
         QString error;
         if (!q.exec(&error))
@@ -69,7 +71,9 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
                             Money::fromDouble(q.real(QStringLiteral("SUMAL"))),
                             Money::fromDouble(q.real(QStringLiteral("SUMAG"))),
                             Money::fromDouble(q.real(QStringLiteral("SUMAT"))),
-                            Money::fromDouble(q.real(QStringLiteral("SUMAE")))});
+                            Money::fromDouble(q.real(QStringLiteral("SUMAE"))),
+                            HeatingAidAllowed(q.text(QStringLiteral("CUAJUT")),
+                                              q.text(QStringLiteral("CODCLG")))});
         }
         if (!q.lastError().isEmpty())
             return Failed(q.lastError());
@@ -96,7 +100,7 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
             progress.step();
         const Money previousSum = row.sumL + row.sumG + row.sumE + row.sumT;
         int amount = ComputeCuantum(table, row.members, IsEligibleStatus(row.status), row.income);
-        const bool withAid = amount > 1 && row.months != 0;
+        const bool withAid = row.aidAllowed && amount > 1 && row.months != 0;
         if (!withAid)
             amount = 0;
         const Money cuantum = Money::fromLei(amount);
@@ -139,7 +143,7 @@ UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
         return Failed(db.lastError());
     std::vector<MonthsRow> rows;
     {
-        sql::Query q(db, QStringLiteral("SELECT rowid AS RID, NRCRT, STATUT, CUANTUM FROM Cereri "
+        sql::Query q(db, QStringLiteral("SELECT rowid AS RID, NRCRT, STATUT, CUANTUM, CUAJUT, CODCLG FROM Cereri "
                                         "WHERE LUNACRT=?1 ORDER BY rowid"));
         q.bind(1, monthCode);
         QString error;
@@ -148,7 +152,9 @@ UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
         while (q.next()) {
             rows.push_back({q.integer(QStringLiteral("RID")), q.value(QStringLiteral("NRCRT")),
                             q.text(QStringLiteral("STATUT")),
-                            Money::fromDouble(q.real(QStringLiteral("CUANTUM")))});
+                            Money::fromDouble(q.real(QStringLiteral("CUANTUM"))),
+                            HeatingAidAllowed(q.text(QStringLiteral("CUAJUT")),
+                                              q.text(QStringLiteral("CODCLG")))});
         }
         if (!q.lastError().isEmpty())
             return Failed(q.lastError());
@@ -157,13 +163,13 @@ UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
     if (progress.start)
         progress.start(int(rows.size()));
 
-    // Rows of other statuses keep their CUAJUT (?1 = 0).
+    // Rows of other statuses keep their CUAJUT (?1 = 0), and so do homes without gas.
     sql::Query update(db, QStringLiteral("UPDATE Cereri SET CUAJUT=CASE WHEN ?1 THEN ?2 ELSE "
                                          "CUAJUT END, TOTAL=?3, NR_LUNI=?4 "
                                          "WHERE rowid=?5 AND NRCRT IS ?6"));
     const QString flag = months != 0 ? QStringLiteral("X") : QStringLiteral("");
     for (const MonthsRow& row : rows) {
-        update.bind(1, IsEligibleStatus(row.status) ? 1 : 0);
+        update.bind(1, IsEligibleStatus(row.status) && row.aidAllowed ? 1 : 0);
         update.bind(2, flag);
         update.bind(3, MoneyValue(row.cuantum * months));
         update.bind(4, months);

@@ -25,7 +25,8 @@ struct UpdateResult {
     QString error;   // the engine's message when ok is false
 };
 
-// Every application of the month gets CUAJUT, CUANTUM and TOTAL from the table, and each of its
+// Every application of the month gets CUAJUT, CUANTUM and TOTAL from the table (the aid only
+// where HeatingAidAllowed), and each of its
 // supplements above 0 the table's current value (electricity alone: IndE2; with any other: IndE).
 // The bar's maximum is rows / 100 and it steps on every 100th row. All rows change together or,
 // on an error, none does; a row that moved or vanished since it was read is an error too.
@@ -33,7 +34,8 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
                               const UpdateProgress& progress = {});
 
 // Every application of the month gets NR_LUNI = months and TOTAL = months x CUANTUM; approved
-// and modified ones also CUAJUT "X" (or empty for 0 months). One step per row; all or nothing.
+// and modified ones also CUAJUT "X" (or empty for 0 months), except homes without gas
+// (HeatingAidAllowed), which keep an empty flag. One step per row; all or nothing.
 UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
                               const UpdateProgress& progress = {});
 

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -143,6 +144,12 @@ TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow)
         pushMember("POPESCU ANA", kTeen, "250.5", 3, [](TAddMembru* m) {
             EXPECT_EQ(m->Titular->text(), "POPESCU "); // then the family name and a blank
             EXPECT_EQ(m->CNP->text(), "");
+            // The caret after it, nothing selected: typing the given name keeps the family name.
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(m->Titular->hasSelectedText());
+            EXPECT_EQ(m->Titular->cursorPosition(), 8);
+            QTest::keyClicks(m->Titular, "ANA");
+            EXPECT_EQ(m->Titular->text(), "POPESCU ANA");
         });
         f->BitBtn3Click();
         pushMember("POPESCU  \"MIHAI\"", kChild, "0", 3);
@@ -262,6 +269,8 @@ TEST_F(EditorForms, EveryCheckStopsAtItsControlWithItsMessage)
     const QString other = MakeCnp(QDate(1975, 1, 2), 21);
     const std::vector<Case> cases{
         {"account", [](TAddCerereF* f) {
+             f->Cont->setText("   ");
+             EXPECT_EQ(f->Banca->text(), ""); // the account is optional: no warning when empty
              f->Cont->setText("RO49AAAA1B31007593840001");
              EXPECT_EQ(f->Banca->text(), "Cont incorect !"); // while typing
          }, "Cont incorect!", "Cont", ""},

@@ -1,4 +1,5 @@
 // The grid export formats, each file read back by a reader this program does not contain.
+#include "ApplicationsList.h"
 #include "GridExport.h"
 
 #include <QDate>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -111,7 +113,10 @@ TEST(GridExport, FilesReadBackByOtherReaders)
     ASSERT_TRUE(dir.isValid());
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_EXPORTS"));
     const ExportGrid g = SmallGrid();
-    auto file = [&](ExportFormat f) { return dir.filePath("lista_" + ExportFormatExtension(f) + "." + ExportFormatExtension(f)); };
+    auto file = [&](ExportFormat f) {
+        const QString name = f == ExportFormat::Word ? "word" : ExportFormatExtension(f);
+        return dir.filePath("lista_" + name + "." + ExportFormatExtension(f));
+    };
     for (ExportFormat f : ExportFormats()) {
         if (f == ExportFormat::Clipboard)
             continue;
@@ -162,7 +167,7 @@ TEST(GridExport, FilesReadBackByOtherReaders)
     RunTool(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
                   "--convert-to", "html", "--outdir", out, file(ExportFormat::Rtf), file(ExportFormat::Word)},
         120000);
-    for (const char* name : {"lista_rtf.html", "lista_doc.html"}) {
+    for (const char* name : {"lista_rtf.html", "lista_word.html"}) {
         const QJsonArray rtf = Oracle("html", out + "/" + name);
         ASSERT_GE(rtf.size(), 3) << name;
         QStringList first = Row(rtf, rtf.size() - 2);
@@ -171,4 +176,83 @@ TEST(GridExport, FilesReadBackByOtherReaders)
         EXPECT_EQ(first, QStringList({"1", "05.01.2022", QString::fromUtf8("ŞTEFAN IOANA"),
                                       "Str. Lunga, nr. 3", "123.50"}));
     }
+}
+
+namespace {
+
+// The list's columns as the grid shows them, with rows of plausible values.
+ExportGrid ListGrid(int columns)
+{
+    ExportGrid g;
+    g.title = QStringLiteral("Lista cererilor - luna 01.2022");
+    const QList<ListColumn>& all = ApplicationListColumns();
+    for (int c = 0; c < columns; ++c)
+        g.titles << (all[c].band.isEmpty() ? all[c].title : all[c].band + u' ' + all[c].title);
+    for (int r = 0; r < 12; ++r) {
+        QVariantList row;
+        for (int c = 0; c < columns; ++c) {
+            switch (all[c].kind) {
+            case ListColumn::Number: row << qint64(r + 1); break;
+            case ListColumn::Money: row << 123.5 * r; break;
+            case ListColumn::Date: row << QDate(2022, 1, 5); break;
+            default: row << QStringLiteral("TEXT %1 ").arg(r).repeated(all[c].chars / 7 + 1).trimmed();
+            }
+        }
+        g.rows << row;
+    }
+    return g;
+}
+
+QList<int> CellEdges(const QByteArray& rtf)
+{
+    QList<int> edges;
+    const int row = int(rtf.indexOf("\\trowd"));
+    const int end = int(rtf.indexOf("\\trhdr", row));
+    for (int at = int(rtf.indexOf("\\cellx", row)); at >= 0 && at < end; at = int(rtf.indexOf("\\cellx", at + 1))) {
+        int stop = at + 6;
+        while (stop < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[stop])))
+            ++stop;
+        edges << rtf.mid(at + 6, stop - at - 6).toInt();
+    }
+    return edges;
+}
+
+} // namespace
+
+// The RTF and "Word" exports: A4 landscape, the columns within the printable width whatever
+// their number, each title word whole when the page can hold it; the word processor agrees.
+TEST(GridExport, RtfIsLandscapeWithColumnsThatFitThePage)
+{
+    EXPECT_EQ(ExportFormatExtension(ExportFormat::Word), "rtf"); // RTF inside: named so
+    const int printable = 16838 - 2 * 720;
+    for (int columns : {5, 12, int(ApplicationListColumns().size())}) {
+        SCOPED_TRACE(columns);
+        const ExportGrid g = ListGrid(columns);
+        const QByteArray rtf = ExportBytes(g, ExportFormat::Word);
+        EXPECT_EQ(rtf, ExportBytes(g, ExportFormat::Rtf));
+        EXPECT_TRUE(rtf.contains("\\paperw16838\\paperh11906\\landscape"));
+        const QList<int> edges = CellEdges(rtf);
+        ASSERT_EQ(edges.size(), columns);
+        EXPECT_LE(edges.last(), printable);
+        EXPECT_GE(edges.last(), printable - columns); // the whole width is used
+        // No column of one letter: at least four of the small letters all 37 columns need.
+        for (int c = 1; c < columns; ++c)
+            EXPECT_GT(edges[c] - edges[c - 1], columns > 20 ? 200 : 400) << c;
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("lista.rtf");
+    QString error;
+    ASSERT_TRUE(ExportToFile(ListGrid(12), ExportFormat::Word, path, &error)) << error.toStdString();
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    ASSERT_FALSE(soffice.isEmpty());
+    RunTool(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
+                      "--convert-to", "pdf", "--outdir", dir.path(), path},
+            120000);
+    const QString info = RunTool("pdfinfo", {dir.filePath("lista.pdf")});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+841\\.\\d+ x 595\\.\\d+"))) << info.toStdString();
+    const QString text = RunTool("pdftotext", {"-layout", dir.filePath("lista.pdf"), "-"});
+    for (const char* word : {"Solicitant", "Localitatea", "Dispozitia", "prenume"})
+        EXPECT_TRUE(text.contains(word)) << word << "\n" << text.toStdString();
 }

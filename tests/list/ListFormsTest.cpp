@@ -4,12 +4,14 @@
 #include "AddCerereU.h"
 #include "AddLunaU.h"
 #include "EditorDialogs.h"
+#include "ErrorUnit.h"
 #include "BandedHeader.h"
 #include "CereriU.h"
 #include "GridExportDialog.h"
 #include "NrCereriU.h"
 #include "NrDispozU.h"
 #include "NumericEdit.h"
+#include "ScreenFit.h"
 #include "Seams.h"
 #include "WorkingMonths.h"
 
@@ -17,7 +19,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QAction>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +143,37 @@ TEST_F(ListForms, ShowsTheWorkingMonthWithSearchSortAndCounter)
     list->SMDBGrid1TitleClick(4);
     EXPECT_EQ(list->shownRows(), 2);
     EXPECT_EQ(cell(0, "SUBSEMN"), "POPA ION");
+}
+
+// Names typed with ș/ț (comma below, as the Romanian keyboard gives them), with or without
+// accents, find the stored ş/ţ names; the list stands in Romanian alphabetical order.
+TEST_F(ListForms, SearchFoldsAccentsAndTheListIsInRomanianOrder)
+{
+    for (const char* name : {"ŞTEFAN ION", "ŢURCANU ANA", "SANDU DAN", "TOMA ION", "ZAHARIA",
+                             "ĂLBINEŢ", "ALBU"})
+        app(kJan, QString::fromUtf8(name), "1");
+    ASSERT_TRUE(list->openList());
+    QStringList order;
+    for (int r = 0; r < list->shownRows(); ++r)
+        order << cell(r, "SUBSEMN");
+    EXPECT_EQ(order.join(','),
+              QString::fromUtf8("ALBU,ĂLBINEŢ,SANDU DAN,ŞTEFAN ION,TOMA ION,ŢURCANU ANA,ZAHARIA"));
+    const struct { const char* typed; QStringList found; } cases[] = {
+        {"ștef", {QString::fromUtf8("ŞTEFAN ION")}},
+        {"STEF", {QString::fromUtf8("ŞTEFAN ION")}},
+        {"ţur", {QString::fromUtf8("ŢURCANU ANA")}},
+        {"TURC", {QString::fromUtf8("ŢURCANU ANA")}},
+        {"alb", {"ALBU", QString::fromUtf8("ĂLBINEŢ")}},
+        {"ălbi", {QString::fromUtf8("ĂLBINEŢ")}},
+        {"ion", {}},
+    };
+    for (const auto& c : cases) {
+        list->Edit1->setText(QString::fromUtf8(c.typed));
+        QStringList found;
+        for (int r = 0; r < list->shownRows(); ++r)
+            found << cell(r, "SUBSEMN");
+        EXPECT_EQ(found, c.found) << c.typed;
+    }
 }
 
 TEST_F(ListForms, EmptyMonthDisablesRowButtonsAndRefusesRangeDialogs)
@@ -357,6 +393,35 @@ TEST_F(ListForms, ExportWritesTheGridAsShown)
     const int shown = int(Seams::messages().size());
     list->BitBtn9Click();
     EXPECT_EQ(int(Seams::messages().size()), shown);
+
+    // A column unticked in the header's menu leaves the export too. The file exists: the
+    // program's own question, "Nu" shows the dialog again (in the folder used last), "Da" replaces.
+    ASSERT_EQ(ApplicationListColumns()[3].field, "NR_LUNI");
+    QAction* months = list->columnsMenu()->actions()[3];
+    EXPECT_TRUE(months->isChecked());
+    EXPECT_FALSE(list->columnsMenu()->actions()[5]->isChecked()); // hidden above
+    months->setChecked(false);
+    EXPECT_TRUE(list->Header->isSectionHidden(3));
+    Seams::reset();
+    Seams::pushPath(path);
+    Seams::pushPath(dir.filePath("lista")); // no extension: it gets .csv, and exists as well
+    Seams::pushAnswers({kResNu, kResDa, kResOk});
+    WhenModal<TExportTabelF>([](TExportTabelF* d) {
+        d->Formats->setCurrentRow(int(ExportFormats().indexOf(ExportFormat::Csv)));
+        d->BitBtn1->click();
+    });
+    list->BitBtn9Click();
+    ASSERT_EQ(Seams::messages().size(), 3);
+    EXPECT_EQ(Seams::messages()[0].text, "\rFisierul lista.csv exista deja.\rIl inlocuiti?");
+    EXPECT_EQ(Seams::messages()[0].buttons, kBtnDa | kBtnNu);
+    EXPECT_EQ(Seams::messages()[1].text, Seams::messages()[0].text);
+    ASSERT_EQ(Seams::dialogs().size(), 2);
+    EXPECT_EQ(QFileInfo(Seams::dialogs()[0].directory).absolutePath(), dir.path()); // the last folder
+    EXPECT_EQ(Seams::dialogs()[1].directory, path);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "Cererea Nr.,Cererea Data,Incepand cu luna,Solicitant Nume si prenume,"
+                           "Cuantum lunar\r\n3,05.01.2022,,\"POPA, ION\",100.00\r\n");
 }
 
 TEST_F(ListForms, EnterInTheGridOpensTheEditorOnTheCurrentRow)
@@ -400,4 +465,22 @@ TEST_F(ListForms, EveryAltShortcutOfTheListIsUnique)
     ASSERT_FALSE(owners.isEmpty());
     for (auto it = owners.cbegin(); it != owners.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << it.value().join(" | ").toStdString();
+}
+
+// "Lista Cereri" and the editor open on a 1366 x 768 screen: their least size fits its free area
+// (less a task bar and the window frame), and shown there they take the screen, not more.
+TEST_F(ListForms, TheListAndTheEditorFitA1366By768Screen)
+{
+    const QRect laptop(0, 0, 1366, 768 - 40);
+    TAddCerereF editor;
+    for (QWidget* form : {static_cast<QWidget*>(list.get()), static_cast<QWidget*>(&editor)}) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        const QSize least = form->minimumSizeHint().expandedTo(form->minimumSize());
+        EXPECT_LE(least.width() + kFrameWidth, laptop.width()) << least.width();
+        EXPECT_LE(least.height() + kFrameHeight, laptop.height()) << least.height();
+        const QSize fitted = FittedSize(form->size(), least, laptop);
+        EXPECT_LE(fitted.width() + kFrameWidth, laptop.width());
+        EXPECT_LE(fitted.height() + kFrameHeight, laptop.height());
+    }
+    EXPECT_EQ(list->size(), QSize(1280, 760)); // the designed size, kept where it fits
 }

@@ -4,6 +4,7 @@
 #include "GridExportDialog.h"
 #include "NrCereriU.h"
 #include "NrDispozU.h"
+#include "ScreenFit.h"
 #include "Seams.h"
 #include "WorkingMonths.h"
 
@@ -74,6 +75,13 @@ int main(int argc, char** argv)
     list.openList();
     list.SMDBGrid1->selectRow(6);
     Shot(&list, folder, "list_cereri.png");
+    // On a 1366 x 768 screen (less a task bar): the designed 1280 x 760 does not fit, so the list
+    // takes the free area.
+    TCereriF small;
+    small.resize(FittedSize(small.size(), small.minimumSizeHint(), QRect(0, 0, 1366, 728)));
+    small.openList();
+    small.SMDBGrid1->selectRow(3);
+    Shot(&small, folder, "list_cereri_1366x768.png");
     list.Edit1->setText("POP");
     Shot(&list, folder, "list_cereri_search.png");
 

@@ -1,6 +1,7 @@
 // The selection and treasury dialogs and the report handlers, driven offscreen through the seams.
 #include "RawSettings.h"
 #include "RapTrezU.h"
+#include "RawSettings.h"
 #include "RegisterTestFixture.h"
 #include "ReportCommands.h"
 #include "Seams.h"
@@ -126,7 +127,7 @@ TEST_F(PaymentForms, TreasuryDialogStepsAndTheReplaceQuestion) {
         d->setResult(QDialog::Rejected);
         WhenModal<TTipStatF>([](TTipStatF* s) { s->BitBtn1Click(); });
         Seams::pushPath(parent);
-        Seams::pushAnswer(answer);
+        Seams::pushAnswer(MsgResult(answer));
         d->BitBtn4Click();
         ASSERT_FALSE(Seams::messages().isEmpty());
         EXPECT_EQ(Seams::messages().last().title, "Raport Trezorerie");

@@ -3,6 +3,7 @@
 #include "TreasuryReport.h"
 #include "ReportTestSupport.h"
 
+#include "RawSettings.h"
 #include "Settings.h"
 #include "TemplateStore.h"
 

@@ -105,7 +105,7 @@ TEST_F(RegisterForms, RecalculateFromTheGroup)
     EXPECT_TRUE(logLines().isEmpty());
 
     const qint64 id = addApplication(kJan2022, {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 2},
-                                                {"TVENIT", 300}, {"NR_LUNI", 4}});
+                                                {"TVENIT", 300}, {"NR_LUNI", 4}, {"CUAJUT", "X"}});
     int saved = 0;
     group.setSaveAdministration([&] { ++saved; return true; });
     group.setWorkingMonthSource([] { return QStringLiteral("01.2022"); });
@@ -177,7 +177,7 @@ TEST_F(RegisterForms, MonthsCountDialog)
 TEST_F(RegisterForms, ChangeMonthCountOfWorkingMonth)
 {
     const qint64 id = addApplication(kJan2022, {{"STATUT", "APROBAT"}, {"CUANTUM", 0},
-                                                {"NR_LUNI", 5}, {"CUAJUT", ""}});
+                                                {"NR_LUNI", 5}, {"CUAJUT", ""}, {"CODCLG", "C-77"}});
     int asked = 0;
     auto three = [&](int& m) { ++asked; m = 3; return true; };
 
@@ -246,9 +246,10 @@ TEST_F(RegisterForms, PeriodAddAndChoose)
     form.BitBtn1Click();
     EXPECT_EQ(form.months(), QStringList({"11.2021", "02.2022", "01.2022"}));
     EXPECT_EQ(form.ComboBox1->currentText(), "11.2021");
-    EXPECT_EQ(StoredWorkingMonth(), "11.2021"); // the working month at once...
-    EXPECT_EQ(shown, QStringList{"11.2021"});
-    EXPECT_EQ(monthFile(), "02.2022\r\n01.2022\r\n"); // ...the list file only when memorised
+    // Nothing is stored until "Memoreaza si inchide": neither the working month nor the list.
+    EXPECT_EQ(StoredWorkingMonth(), "01.2022");
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(monthFile(), "02.2022\r\n01.2022\r\n");
 
     form.BitBtn1Click(); // the same month again
     ASSERT_EQ(Seams::balloons().size(), 1);
@@ -267,6 +268,20 @@ TEST_F(RegisterForms, PeriodAddAndChoose)
     EXPECT_EQ(monthFile(), "11.2021\r\n02.2022\r\n01.2022\r\n");
     EXPECT_EQ(StoredWorkingMonth(), "02.2022");
     EXPECT_EQ(shown.constLast(), "02.2022");
+
+    // "Adauga luna", then Esc: the month list and the working month are as they were.
+    next = "12.2021";
+    form.preparePeriod();
+    form.show();
+    form.BitBtn1Click();
+    EXPECT_EQ(form.ComboBox1->currentText(), "12.2021");
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(monthFile(), "11.2021\r\n02.2022\r\n01.2022\r\n");
+    EXPECT_EQ(StoredWorkingMonth(), "02.2022");
+    form.preparePeriod();
+    EXPECT_EQ(form.months(), QStringList({"11.2021", "02.2022", "01.2022"}));
 
     // A working month that is not in the list leaves the list without a selection.
     ASSERT_TRUE(StoreWorkingMonth("05.2020"));

@@ -172,8 +172,12 @@ TEST_F(Recalculation, ChangeMonthCount)
         return QVariantMap{{"STATUT", status}, {"CUAJUT", flag}, {"CUANTUM", cuantum},
                            {"NR_LUNI", 5},     {"TOTAL", 5 * cuantum}};
     };
-    const qint64 approved = addApplication(kMonth, row("APROBAT", "", 200));
-    const qint64 approvedZero = addApplication(kMonth, row("APROBAT", "", 0));
+    auto withGas = [](QVariantMap m) {
+        m.insert("CODCLG", "GAZ-1");
+        return m;
+    };
+    const qint64 approved = addApplication(kMonth, withGas(row("APROBAT", "", 200)));
+    const qint64 approvedZero = addApplication(kMonth, withGas(row("APROBAT", "", 0)));
     const qint64 modified = addApplication(kMonth, row("MODIFICAT", "X", 12.5));
     const qint64 rejected = addApplication(kMonth, row("RESPINS", "X", 25));
     const qint64 ceased = addApplication(kMonth, row("INCETAT", "", 25));
@@ -200,6 +204,44 @@ TEST_F(Recalculation, ChangeMonthCount)
     EXPECT_EQ(column(rejected, "CUAJUT").toString(), "X"); // other statuses keep their flag
     EXPECT_EQ(column(approved, "TOTAL").toDouble(), 0);
     EXPECT_EQ(column(approved, "CUANTUM").toDouble(), 200); // the amount is not recomputed
+}
+
+// A home saved with "Ajutor de incalzire cu Gaz" unticked (empty flag, no gas customer code)
+// never gets the aid back from a recalculation or a change of months; an empty flag with a gas
+// contract (cleared by an earlier calculation) and an import's "X" without one are recalculated.
+TEST_F(Recalculation, AHomeWithoutGasGetsNoHeatingAid)
+{
+    auto row = [](const char* flag, const char* code) {
+        return QVariantMap{{"STATUT", "APROBAT"}, {"NR_MEMBRI", 2}, {"TVENIT", 880},
+                           {"NR_LUNI", 5},        {"CUAJUT", flag}, {"CODCLG", code},
+                           {"SUMAE", 12},         {"CUANTUM", 0},   {"TOTAL", 0}};
+    };
+    const qint64 unticked = addApplication(kMonth, row("", ""));
+    const qint64 blankCode = addApplication(kMonth, row("", "   "));
+    const qint64 cleared = addApplication(kMonth, row("", "123456"));
+    const qint64 imported = addApplication(kMonth, row("X", ""));
+    ASSERT_TRUE(RecalculateMonth(db(), TestTable(), kMonth).ok);
+    const std::tuple<const char*, qint64, const char*, double> cases[] = {
+        {"unticked", unticked, "", 0},
+        {"blank code", blankCode, "", 0},
+        {"cleared by a calculation", cleared, "X", 1000},
+        {"imported", imported, "X", 1000},
+    };
+    for (const auto& [name, id, flag, total] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(column(id, "CUAJUT").toString(), QString(flag));
+        EXPECT_DOUBLE_EQ(column(id, "TOTAL").toDouble(), total);
+        EXPECT_DOUBLE_EQ(column(id, "SUMAE").toDouble(), 71); // supplements are refreshed all the same
+    }
+    EXPECT_DOUBLE_EQ(column(unticked, "CUANTUM").toDouble(), 0);
+
+    ASSERT_TRUE(ChangeMonthCount(db(), kMonth, 0).ok);
+    ASSERT_TRUE(ChangeMonthCount(db(), kMonth, 4).ok);
+    EXPECT_EQ(column(unticked, "CUAJUT").toString(), "");
+    EXPECT_EQ(column(cleared, "CUAJUT").toString(), "X");
+    ASSERT_TRUE(RecalculateMonth(db(), TestTable(), kMonth).ok);
+    EXPECT_EQ(column(unticked, "CUAJUT").toString(), "");
+    EXPECT_DOUBLE_EQ(column(cleared, "TOTAL").toDouble(), 800);
 }
 
 TEST_F(Recalculation, TheTableFileHoldsTheNewValues)

@@ -113,7 +113,7 @@ int RunStatement(CliRun& run, const QStringList& args) {
         sql::Query q(
             run.context.db(),
             QStringLiteral("SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?1 AND trim(LOCALIT)<>'' "
-                           "ORDER BY LOCALIT"));
+                           "ORDER BY LOCALIT COLLATE RO"));
         q.bind(1, run.monthCode);
         QString error;
         if (!q.exec(&error)) return run.fail(OneLine(error));

@@ -3,8 +3,11 @@
 
 #include "AppContext.h"
 #include "Database.h"
+#include "TextRoutines.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QIdentityProxyModel>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -15,7 +18,43 @@ bool isColumnName(const QString& column) {
     return name.match(column).hasMatch();
 }
 
+constexpr int kSearchKeyRole = Qt::UserRole + 77;
+
+// The combo's items with their search keys under kSearchKeyRole.
+class SearchKeyModel final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == kSearchKeyRole)
+            return SearchKey(QIdentityProxyModel::data(index, Qt::DisplayRole).toString());
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Matches the typed text's key against the items' keys and puts back the item's own text.
+class FoldingCompleter final : public QCompleter {
+public:
+    using QCompleter::QCompleter;
+    QStringList splitPath(const QString& path) const override { return {SearchKey(path)}; }
+    QString pathFromIndex(const QModelIndex& index) const override {
+        return index.data(Qt::DisplayRole).toString();
+    }
+};
+
 }  // namespace
+
+void InstallFoldingCompleter(QComboBox* combo) {
+    if (!combo || !combo->isEditable() || dynamic_cast<FoldingCompleter*>(combo->completer()))
+        return;
+    auto* keys = new SearchKeyModel(combo);
+    keys->setSourceModel(combo->model());
+    auto* completer = new FoldingCompleter(keys, combo);
+    completer->setCompletionRole(kSearchKeyRole);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchStartsWith);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    combo->setCompleter(completer);
+}
 
 bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& filter,
                        const QString& column, const QVariantList& params, sql::Database* db,
@@ -41,7 +80,7 @@ bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& fi
                    name + QStringLiteral("\"\n");
     if (!filter.trimmed().isEmpty())
         text += QStringLiteral("WHERE ") + filter + QStringLiteral("\n");
-    text += QStringLiteral("ORDER BY ") + column;
+    text += QStringLiteral("ORDER BY ") + column + QStringLiteral(" COLLATE RO");
 
     bool ok = true;
     {
@@ -64,6 +103,7 @@ bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& fi
     }
     if (attached)
         db->detach(name);
+    InstallFoldingCompleter(combo);
     if (combo->count() > 0)
         combo->setCurrentIndex(0);
     return ok;

@@ -164,9 +164,11 @@ int TErori::prepare(const QString& title, const QString& text, MsgKind kind, Msg
         if (!first)
             first = o.button;
     }
-    if (first) {
-        first->setDefault(true);
-        first->setFocus();
+    // A question answers "Nu" to Enter: "Da" removes or overwrites, and a reflex must not do it.
+    QPushButton* preset = (buttons & kBtnNu) ? BNu : first;
+    if (preset) {
+        preset->setDefault(true);
+        preset->setFocus();
     }
     update();
     return shown;

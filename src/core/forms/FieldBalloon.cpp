@@ -35,7 +35,6 @@ TFieldBalloon::TFieldBalloon(const QString& message, QWidget* control)
       text_(message), control_(control) {
     setObjectName(QStringLiteral("FieldBalloon"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
 
     const QFontMetrics tm(titleFont());
@@ -60,6 +59,28 @@ TFieldBalloon::TFieldBalloon(const QString& message, QWidget* control)
     left = qBound(screen.left(), left, qMax(screen.left(), screen.right() - width()));
     arrowX_ = qBound(12, anchor.x() - left, width() - 12);
     move(left, top);
+    // The pen's outer half falls on the mask's edge, so the mask is the outline grown by a pixel.
+    QPainterPathStroker edge;
+    edge.setWidth(2);
+    setMask(QRegion(outline().united(edge.createStroke(outline())).toFillPolygon().toPolygon()));
+}
+
+QPainterPath TFieldBalloon::outline() const {
+    const int bodyTop = arrowUp_ ? kArrow : 0;
+    const QRectF body(0.5, bodyTop + 0.5, width() - 1.0, height() - kArrow - 1.0);
+    QPainterPath path;
+    path.addRoundedRect(body, 6, 6);
+    QPolygonF arrow;
+    if (arrowUp_)
+        arrow << QPointF(arrowX_ - 8, bodyTop + 1) << QPointF(arrowX_, 0.5)
+              << QPointF(arrowX_ + 8, bodyTop + 1);
+    else
+        arrow << QPointF(arrowX_ - 8, body.bottom() - 1) << QPointF(arrowX_, height() - 0.5)
+              << QPointF(arrowX_ + 8, body.bottom() - 1);
+    QPainterPath tip;
+    tip.addPolygon(arrow);
+    tip.closeSubpath();
+    return path.united(tip);
 }
 
 void ShowFieldProblem(const QString& message, QWidget* control) {
@@ -81,20 +102,7 @@ void TFieldBalloon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int bodyTop = arrowUp_ ? kArrow : 0;
-    const QRectF body(0.5, bodyTop + 0.5, width() - 1.0, height() - kArrow - 1.0);
-    QPainterPath path;
-    path.addRoundedRect(body, 6, 6);
-    QPolygonF arrow;
-    if (arrowUp_)
-        arrow << QPointF(arrowX_ - 8, bodyTop + 1) << QPointF(arrowX_, 0.5)
-              << QPointF(arrowX_ + 8, bodyTop + 1);
-    else
-        arrow << QPointF(arrowX_ - 8, body.bottom() - 1) << QPointF(arrowX_, height() - 0.5)
-              << QPointF(arrowX_ + 8, body.bottom() - 1);
-    QPainterPath tip;
-    tip.addPolygon(arrow);
-    tip.closeSubpath();
-    path = path.united(tip);
+    const QPainterPath path = outline();
     p.setPen(QPen(QColor(0x76, 0x76, 0x76), 1));
     p.setBrush(QColor(0xFF, 0xFF, 0xE1));
     p.drawPath(path);

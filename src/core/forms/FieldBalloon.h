@@ -1,6 +1,7 @@
 // ShowFieldProblem: the balloon that points entry-form users at the field that failed validation.
 #pragma once
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,9 @@ public:
 
     QString text() const { return text_; }
     QWidget* control() const { return control_; }
+    // The rounded body with its pointer, in the window's coordinates. The window is cut to this
+    // shape (no translucency, so no dark rectangle where the desktop does not composite).
+    QPainterPath outline() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -35,6 +35,17 @@ QLinearGradient vertical(const QColor& top, const QColor& bottom, qreal y0, qrea
 
 const QColor kOutline(0x2E, 0x3B, 0x52);
 
+// The outline of the "Administrare" shield, locked and unlocked alike.
+QPainterPath shieldPath() {
+    QPainterPath shield;
+    shield.moveTo(24, 4);
+    shield.lineTo(41, 10);
+    shield.cubicTo(41, 28, 34, 38, 24, 44);
+    shield.cubicTo(14, 38, 7, 28, 7, 10);
+    shield.closeSubpath();
+    return shield;
+}
+
 } // namespace
 
 QIcon calendar() {
@@ -140,13 +151,7 @@ QIcon key() {
         // a shield with a key hole: administration
         p.setPen(QPen(kOutline, 1.5));
         p.setBrush(vertical(QColor(0x5A, 0xB0, 0x6A), QColor(0x2E, 0x7D, 0x3F), 4, 44));
-        QPainterPath shield;
-        shield.moveTo(24, 4);
-        shield.lineTo(41, 10);
-        shield.cubicTo(41, 28, 34, 38, 24, 44);
-        shield.cubicTo(14, 38, 7, 28, 7, 10);
-        shield.closeSubpath();
-        p.drawPath(shield);
+        p.drawPath(shieldPath());
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(24, 20), 5, 5);
@@ -157,6 +162,34 @@ QIcon key() {
         slot.lineTo(20, 33);
         slot.closeSubpath();
         p.drawPath(slot);
+    });
+}
+
+QIcon keyUnlocked() {
+    return drawn([](QPainter& p) {
+        // the same shield, open: a gear for the settings with a tick, once logged in
+        p.setPen(QPen(kOutline, 1.5));
+        p.setBrush(vertical(QColor(0x6C, 0x9E, 0xE0), QColor(0x2F, 0x5F, 0xA8), 4, 44));
+        p.drawPath(shieldPath());
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        for (int k = 0; k < 8; ++k) { // the gear's teeth
+            p.save();
+            p.translate(24, 21);
+            p.rotate(45.0 * k);
+            p.drawRect(QRectF(-2, -10, 4, 5));
+            p.restore();
+        }
+        p.drawEllipse(QPointF(24, 21), 7, 7);
+        p.setBrush(QColor(0x2F, 0x5F, 0xA8));
+        p.drawEllipse(QPointF(24, 21), 3, 3);
+        p.setPen(QPen(QColor(0x7C, 0xE0, 0x7A), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath tick;
+        tick.moveTo(17, 33);
+        tick.lineTo(22, 38);
+        tick.lineTo(32, 29);
+        p.drawPath(tick);
     });
 }
 

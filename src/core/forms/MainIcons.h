@@ -9,6 +9,7 @@ QIcon register_();  // "Cereri"
 QIcon documents();  // "Liste/ Formulare"
 QIcon tools();      // "Utilitare"
 QIcon key();        // "Administrare"
+QIcon keyUnlocked(); // "Administrare" after the login
 QIcon exitDoor();   // "Iesire"
 QIcon program();    // window icon
 } // namespace MainIcons

@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace Seams {
@@ -21,6 +24,7 @@ struct State {
     QStringList texts;
     QList<Dialog> dialogs;
     QStringList documents;
+    bool openResult = true;
 };
 
 State& state() {
@@ -36,21 +40,52 @@ QString runDialog(DialogKind kind, QWidget* parent, const QString& caption,
         if (!s.paths.isEmpty())
             result = s.paths.takeFirst();
     } else {
+        // Qt's own dialog, which speaks the program's language on every desktop; the replace
+        // question is the caller's, asked through the program's message box.
+        const QFileDialog::Options own = QFileDialog::DontUseNativeDialog;
         switch (kind) {
         case DialogKind::OpenFile:
-            result = QFileDialog::getOpenFileName(parent, caption, directory, filter);
+            result = QFileDialog::getOpenFileName(parent, caption, directory, filter, nullptr, own);
             break;
         case DialogKind::SaveFile:
-            result = QFileDialog::getSaveFileName(parent, caption, directory, filter);
+            result = QFileDialog::getSaveFileName(parent, caption, directory, filter, nullptr,
+                                                  own | QFileDialog::DontConfirmOverwrite);
             break;
         case DialogKind::Folder:
-            result = QFileDialog::getExistingDirectory(parent, caption, directory);
+            result = QFileDialog::getExistingDirectory(parent, caption, directory,
+                                                       own | QFileDialog::ShowDirsOnly);
             break;
         }
     }
     if (s.recording)
         s.dialogs.append(Dialog{kind, caption, directory, filter, result});
     return result;
+}
+
+// False when the desktop has no program for the file's type. Asks xdg-mime, as xdg-open does;
+// without xdg-mime, or when it gives no clear answer, the desktop is left to try.
+bool DesktopHasOpener(const QString& localPath) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        return true;
+    const QString type = QMimeDatabase().mimeTypeForFile(localPath).name();
+    if (type.isEmpty())
+        return true;
+    QProcess query;
+    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return true;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(localPath);
+    return true; // the shell's own open reports a missing association
+#endif
 }
 
 } // namespace
@@ -118,14 +153,17 @@ bool OpenDocument(const QString& pathOrUrl) {
     if (s.recording)
         s.documents.append(pathOrUrl);
     if (s.scripted)
-        return true;
+        return s.openResult;
     // A string with a scheme ("http://", "file:") is a URL; anything else is a local path.
     const QUrl asUrl(pathOrUrl);
     const bool isUrl = asUrl.isValid() && asUrl.scheme().size() > 1;
     const QUrl url = isUrl ? asUrl : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
+    if (url.isLocalFile() && !DesktopHasOpener(url.toLocalFile()))
+        return false;
     return QDesktopServices::openUrl(url);
 }
 const QStringList& openedDocuments() { return state().documents; }
+void setOpenResult(bool opened) { state().openResult = opened; }
 
 QDateTime Now() { return Clock::now(); }
 QDate Today() { return Clock::today(); }

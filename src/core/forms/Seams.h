@@ -83,8 +83,12 @@ void pushText(const QString& text);
 // ---- opening documents, folders and programs through the desktop (shell verb "open") ----
 // A local path or a URL. Returns false when the desktop could not open it. In scripted mode the
 // target is recorded and true returned.
+// On a Linux desktop a local file whose type no program is set to open gives false at once
+// (the desktop's opener would fail without a word).
 bool OpenDocument(const QString& pathOrUrl);
 const QStringList& openedDocuments();
+// In scripted mode, what the following OpenDocument calls return (true until reset()).
+void setOpenResult(bool opened);
 
 // ---- today's date and time: the run's Clock (Clock.h), which the logic libraries read ----
 QDateTime Now();

@@ -258,6 +258,7 @@ void TForm3::Unlock() {
     if (unlocked_)
         return;
     unlocked_ = true;
+    MButAdm->setIcon(MainIcons::keyUnlocked()); // the button's second picture
     for (QToolButton* b : {MBut1, MBut2, MBut3, MBut4})
         b->setVisible(true);
     emit unlockedChanged();

@@ -1,6 +1,7 @@
 // The SQL engine's public objects: Database (attach, DDL, transactions), Transaction and Query.
 #include "Database.h"
 
+#include "Collation.h"
 #include "Ddl.h"
 #include "Engine.h"
 
@@ -116,7 +117,7 @@ bool recoverBeforeRestructuring(const QString& path, int timeoutMs, QString* err
 
 // ---- Database ----
 
-Database::Database() : engine_(std::make_unique<Engine>()) {}
+Database::Database() : engine_(std::make_unique<Engine>()) { RegisterRomanianCollation(engine_->db()); }
 Database::~Database() = default;
 
 sqlite3* Database::handle() const { return engine_->db(); }

@@ -230,7 +230,7 @@ DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const
 QStringList MonthLocalities(sql::Database& db, int monthCode) {
     QStringList out;
     sql::Query q(db, QStringLiteral("SELECT DISTINCT TRIM(LOCALIT) AS L FROM Cereri WHERE LUNACRT=?1 "
-                                    "AND TRIM(IFNULL(LOCALIT,''))<>'' ORDER BY 1"));
+                                    "AND TRIM(IFNULL(LOCALIT,''))<>'' ORDER BY 1 COLLATE RO"));
     q.bind(1, monthCode);
     if (q.exec())
         while (q.next())
@@ -260,7 +260,7 @@ DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFold
 
     // The decision's own first row gives its date, month and year, whatever the annexes hold.
     sql::Query first(db, QStringLiteral("SELECT DATADISP, DATACERE FROM Cereri WHERE ") + common + unchanged +
-                             QStringLiteral(" ORDER BY SUBSEMN, NRCRT LIMIT 1"));
+                             QStringLiteral(" ORDER BY SUBSEMN COLLATE RO, NRCRT LIMIT 1"));
     bindCommon(first, false);
     if (!Run(first, &error)) return Failure(title, error);
     if (!first.next())
@@ -292,7 +292,7 @@ DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFold
                        "TRIM(IFNULL(ADRESA,'')) AS ADRESA, NR_MEMBRI, CUANTUM, NR_LUNI, SUMAL, SUMAG, SUMAE, "
                        "SUMAT, DATADISP, "
                        "DATACERE FROM Cereri WHERE ");
-    const QString order = QStringLiteral(" ORDER BY TITULAR, NRCRT");
+    const QString order = QStringLiteral(" ORDER BY TITULAR COLLATE RO, NRCRT");
     sql::Query annex1(db, columns + common + unchanged + QStringLiteral(" AND CUAJUT='X'") + place + order);
     bindCommon(annex1, oneLocality);
     if (!Run(annex1, &error)) return Failure(title, error);

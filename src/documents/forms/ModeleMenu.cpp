@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "AppContext.h"
+#include "DocumentOpener.h"
 #include "ErrorUnit.h"
 #include "FileInUse.h"
 #include "FileRoutines.h"
@@ -91,7 +92,7 @@ void EditModele(const EditableTemplate& model)
                       kMsgError, kBtnOk);
         return;
     }
-    Seams::OpenDocument(path);
+    OpenDocumentOrSay(path, QStringLiteral("Modificare formulare"));
 }
 
 void RefaModele(const EditableTemplate& model)
@@ -157,5 +158,6 @@ void ShowPDF(const QString& key)
 
 void InstallRtfDocumentOpener()
 {
-    TRTFReplace::setOpener([](const QString& path) { return Seams::OpenDocument(path); });
+    TRTFReplace::setOpener(
+        [](const QString& path) { return OpenDocumentOrSay(path, QStringLiteral("Deschidere document")); });
 }

@@ -2,6 +2,7 @@
 #include "PlusAnexeU.h"
 
 #include "AnnexSum.h"
+#include "DocumentOpener.h"
 #include "ErrorUnit.h"
 #include "FileRoutines.h"
 #include "FormKeys.h"
@@ -130,7 +131,7 @@ void TPlusAnexe::AdunaBClick() {
     if (dest.isEmpty())
         error = QStringLiteral("Nu gasesc un nume liber pentru fisierul de lucru.");
     else if (SumAnnexes(files_, dest, &error))
-        Seams::OpenDocument(dest);
+        OpenDocumentOrSay(dest, QStringLiteral("Adunare Anexe"));
     if (!error.isEmpty()) TErori::Mesaj(QStringLiteral("Adunare Anexe"), u'\r' + error, kMsgError, kBtnOk);
     Panel->setEnabled(true);
     AdunaB->setEnabled(files_.size() > 1);

@@ -2,6 +2,7 @@
 #include "ReportCommands.h"
 
 #include "AppContext.h"
+#include "DocumentOpener.h"
 #include "ErrorUnit.h"
 #include "FileRoutines.h"
 #include "Months.h"
@@ -31,7 +32,8 @@ void ShowError(const QString& title, const QString& text) {
 }
 
 TExpXLSOLE ShownWorkbook() {
-    return TExpXLSOLE(&WorkFileName, [](const QString& path) { Seams::OpenDocument(path); });
+    return TExpXLSOLE(&WorkFileName,
+                      [](const QString& path) { OpenDocumentOrSay(path, QStringLiteral("Deschidere document")); });
 }
 
 // The progress window while a report is built (its text named), hidden on every exit.
@@ -189,5 +191,5 @@ void RunTreasuryReport(const QString& monthLabel) {
         ShowError(QStringLiteral("Raport Trezorerie"), error);
         return;
     }
-    Seams::OpenDocument(result.folder);
+    OpenDocumentOrSay(result.folder, QStringLiteral("Raport Trezorerie"));
 }

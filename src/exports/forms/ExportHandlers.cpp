@@ -4,6 +4,7 @@
 
 #include "AnpisXml.h"
 #include "AppContext.h"
+#include "DocumentOpener.h"
 #include "Entitlement.h"
 #include "ErrorUnit.h"
 #include "ExportWork.h"
@@ -191,7 +192,7 @@ void RapFurnAJPISBClick(const QString& monthLabel) {
         return;
     progress->HideProgress();
     TErori::Mesaj(QString::fromLatin1(suppliers::kAjpisTitle), suppliers::DoneText(), kMsgInfo, kBtnOk);
-    Seams::OpenDocument(target);
+    OpenDocumentOrSay(target, QString::fromLatin1(suppliers::kAjpisTitle));
 }
 
 void FormatEOnGazTgMures1Click(const QString& monthLabel) {
@@ -247,5 +248,5 @@ void FormatEOnGazTgMures1Click(const QString& monthLabel) {
         return;
     progress->HideProgress();
     TErori::Mesaj(QString::fromLatin1(suppliers::kEonDoneTitle), suppliers::DoneText(), kMsgInfo, kBtnOk);
-    Seams::OpenDocument(target);
+    OpenDocumentOrSay(target, QString::fromLatin1(suppliers::kEonDoneTitle));
 }

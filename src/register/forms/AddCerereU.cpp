@@ -749,7 +749,9 @@ void TAddCerereF::StatutDChange()
 void TAddCerereF::ContChange()
 {
     QString account = Cont->text(), bank;
-    const bool valid = CheckIban(account, &bank);
+    // The account is optional: an empty one is not wrong, so no warning under it.
+    const bool empty = account.trimmed().isEmpty();
+    const bool valid = empty || CheckIban(account, &bank);
     Banca->setText(valid ? bank : QStringLiteral("Cont incorect !"));
     QPalette p = Banca->palette();
     p.setColor(QPalette::Window, valid ? QColor(Qt::white) : QColor(255, 255, 160));

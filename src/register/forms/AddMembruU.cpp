@@ -12,6 +12,7 @@
 #include "TextRoutines.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,6 +34,7 @@ TAddMembru::TAddMembru(QWidget* parent) : QDialog(parent)
     Titular->setObjectName(QStringLiteral("Titular"));
     Titular->setMaxLength(32);
     ForceUpperCase(Titular);
+    Titular->installEventFilter(this);
     CNP = new TCNPEdit(box);
     CNP->setObjectName(QStringLiteral("CNP"));
     CNP->setAcceptGol(false);
@@ -97,6 +99,18 @@ TAddMembru::TAddMembru(QWidget* parent) : QDialog(parent)
     connect(Goleste, &QCheckBox::clicked, this, &TAddMembru::GolesteClick);
 }
 
+bool TAddMembru::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Titular && event->type() == QEvent::FocusIn && caretAfterPrefill_) {
+        caretAfterPrefill_ = false;
+        static_cast<QObject*>(Titular)->event(event); // the edit's own focus handling first
+        Titular->deselect();
+        Titular->end(false);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TAddMembru::clearFields()
 {
     Titular->clear();
@@ -120,6 +134,11 @@ bool TAddMembru::Execute(const QString& caption, qint64 nrom, int monthCode)
         clearFields();
     BitBtn1->setEnabled(true);
     Titular->setFocus();
+    // A dialog that is shown gives its focus field a Tab focus, which selects the whole text: the
+    // prefilled family name would go at the first key. The caret goes after it instead.
+    caretAfterPrefill_ = nrom == 0;
+    Titular->deselect();
+    Titular->end(false);
     return EditorModal::run(this) == QDialog::Accepted;
 }
 

@@ -36,7 +36,11 @@ public:
     QPushButton* BitBtn1 = nullptr; // "Memoreaza"
     QPushButton* BitBtn2 = nullptr; // "Inchide"
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     qint64 nrom_ = 0;
+    bool caretAfterPrefill_ = false; // the next focus on Titular leaves the prefill unselected
     int monthCode_ = 0;
 };

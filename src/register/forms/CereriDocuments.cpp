@@ -2,6 +2,7 @@
 #include "CereriU.h"
 
 #include "DocumentDialogs.h"
+#include "DocumentOpener.h"
 #include "ErrorUnit.h"
 #include "NumericEdit.h"
 #include "RegisterUi.h"
@@ -23,9 +24,7 @@
 namespace {
 
 void OpenResult(const QString& path) {
-    if (!Seams::OpenDocument(path))
-        ui::ShowError(QStringLiteral("Deschidere document"),
-                      QStringLiteral("\rDocumentul a fost scris, dar nu il pot deschide:\r") + path);
+    OpenDocumentOrSay(path, QStringLiteral("Deschidere document"));
 }
 
 void ShowFailure(const DocumentResult& r) {

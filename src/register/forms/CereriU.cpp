@@ -18,6 +18,7 @@
 #include "AppContext.h"
 #include "Months.h"
 #include "Database.h"
+#include "TextRoutines.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -141,8 +143,9 @@ void ApplicationsModel::refilter()
 {
     shown_.clear();
     shown_.reserve(rows_.size());
+    const QString key = SearchKey(filter_);
     for (int i = 0; i < rows_.size(); ++i)
-        if (filter_.isEmpty() || rows_[i].values[subsemnColumn_].toString().startsWith(filter_))
+        if (key.isEmpty() || SearchKey(rows_[i].values[subsemnColumn_].toString()).startsWith(key))
             shown_.push_back(i);
 }
 
@@ -360,6 +363,10 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
         Edit1Change();
     });
     connect(Header, &QHeaderView::sectionClicked, this, &TCereriF::SMDBGrid1TitleClick);
+    // The header's menu chooses the columns shown; the export takes only those.
+    Header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Header, &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint& at) { columnsMenu()->popup(Header->mapToGlobal(at)); });
     connect(SMDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { C1AfterScroll(); });
     connect(SMDBGrid1, &QTableView::doubleClicked, this, [this] { EditCerereBClick(); });
@@ -698,6 +705,30 @@ void TCereriF::BitBtn13Click()
     }
     openList(0, true);
     ui::Log(QStringLiteral("Stergere Cereri care sunt si in luna ") + label);
+}
+
+QMenu* TCereriF::columnsMenu()
+{
+    if (columnsMenu_)
+        return columnsMenu_;
+    columnsMenu_ = new QMenu(this);
+    columnsMenu_->setObjectName(QStringLiteral("ColumnsMenu"));
+    columnsMenu_->setToolTipsVisible(true);
+    for (int i = 0; i < Columns().size(); ++i) {
+        const ListColumn& c = Columns()[i];
+        QAction* a = columnsMenu_->addAction(c.band.isEmpty() ? c.title : c.band + QStringLiteral(" - ") + c.title);
+        a->setCheckable(true);
+        a->setChecked(!Header->isSectionHidden(i));
+        connect(a, &QAction::toggled, this, [this, i](bool on) {
+            // The list keeps at least one column.
+            if (!on && Header->count() - Header->hiddenSectionCount() <= 1) {
+                columnsMenu_->actions()[i]->setChecked(true);
+                return;
+            }
+            Header->setSectionHidden(i, !on);
+        });
+    }
+    return columnsMenu_;
 }
 
 ExportGrid TCereriF::shownGrid() const

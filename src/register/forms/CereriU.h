@@ -40,7 +40,7 @@ public:
     // Reads the month's rows in the given order; false with the engine's message.
     bool load(int monthCode, const QString& orderColumn, QString* error);
     void clear();
-    // Rows whose SUBSEMN begins with prefix (all when empty).
+    // Rows whose SUBSEMN begins with prefix, case and accents ignored (all when empty).
     void setFilter(const QString& prefix);
     QString filter() const { return filter_; }
 
@@ -84,8 +84,9 @@ public:
     qint64 currentNrcrt() const;
     bool selectNrcrt(qint64 nrcrt);
     QString orderColumn() const { return order_; }
-    // The grid as shown, for the export.
+    // The grid as shown (the columns chosen in the header's menu), for the export.
     ExportGrid shownGrid() const;
+    QMenu* columnsMenu(); // one checkable entry per column
 
     // Handlers.
     void Edit1Change();
@@ -165,6 +166,7 @@ private:
     TNrCereriF* nrCereri_ = nullptr;
     TNrDispozF* nrDispoz_ = nullptr;
     TExportTabelF* export_ = nullptr;
+    QMenu* columnsMenu_ = nullptr;
     TListDispF* listDisp_ = nullptr;
     TAlegeNrDisp* alegeNrDisp_ = nullptr;
     TAlegeCere* alegeCere_ = nullptr;

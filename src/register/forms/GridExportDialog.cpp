@@ -1,6 +1,7 @@
 // TExportTabelF and the export's steps: format, file name, writing, report.
 #include "GridExportDialog.h"
 
+#include "ExportFileDialog.h"
 #include "FormKeys.h"
 #include "RegisterUi.h"
 #include "Seams.h"
@@ -75,13 +76,10 @@ bool ExportGridInteractive(const ExportGrid& grid, const QString& defaultName, Q
         return true;
     }
     const QString ext = ExportFormatExtension(format);
-    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                              .filePath(defaultName + u'.' + ext);
-    QString path = Seams::GetSaveFileName(parent, title, start, ExportFormatName(format));
+    const QString path = AskExportFile(parent, ExportKind::GridTable, title, defaultName + u'.' + ext,
+                                       ExportFormatName(format), ext);
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += u'.' + ext;
     QString error;
     if (!ExportToFile(grid, format, path, &error)) {
         ui::ShowError(title, QStringLiteral("\rTabelul nu a putut fi exportat.\r") + error);

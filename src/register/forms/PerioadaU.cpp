@@ -178,9 +178,10 @@ void TPerioadaF::BitBtn1Click()
         ui::FieldProblem(QStringLiteral("Luna aleasa exista deja!"), ComboBox1);
         return;
     }
+    // Chosen in the list only: "Memoreaza si inchide" writes the list and makes it the working
+    // month; leaving with Esc or "Renunta si inchide" changes nothing.
     ComboBox1->insertItem(0, label);
     ComboBox1->setCurrentIndex(0);
-    setWorkingMonth(label);
 }
 
 void TPerioadaF::BitBtn5Click()

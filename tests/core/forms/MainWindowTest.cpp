@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -96,14 +97,18 @@ TEST_F(MainWindowTest, LoginUnlocksAndF1F2WorkOnlyThen) {
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(main->isVisible());
 
+    auto picture = [this] { return main->MButAdm->icon().pixmap(40, 40).toImage(); };
+    const QImage locked = picture();
     main->MButAdm->click(); // refused login: still locked, may be tried again
     EXPECT_EQ(logins, 1);
     EXPECT_FALSE(main->unlocked());
     EXPECT_FALSE(main->MBut1->isVisible());
+    EXPECT_EQ(picture(), locked);
     loginAnswer = true;
     main->MButAdm->click();
     EXPECT_TRUE(main->unlocked());
     EXPECT_TRUE(main->MBut1->isVisible());
+    EXPECT_NE(picture(), locked); // the button's second picture after the login
     EXPECT_TRUE(calls.empty()); // the login itself opens nothing
 
     main->MButAdm->click(); // once unlocked: the administration form

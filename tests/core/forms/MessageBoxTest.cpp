@@ -147,7 +147,12 @@ TEST_F(MessageBoxTest, ModalRunReturnsPressedButtonAndEscIsTwo) {
         {kBtnDa | kBtnNu, Qt::Key_Escape, kResRenunt},
         {kBtnOk, Qt::Key_Escape, kResRenunt},
         {kBtnDa | kBtnNu, Qt::Key_N, kResNu},     // Alt+N: the "&Nu" mnemonic
-        {kBtnDa | kBtnNu, Qt::Key_Return, kResDa}, // the first button is the default
+        // Enter on a question is "Nu": Enter, Enter never confirms a removal.
+        {kBtnDa | kBtnNu, Qt::Key_Return, kResNu},
+        {kBtnDa | kBtnNu | kBtnRenunt, Qt::Key_Return, kResNu},
+        {kBtnDa | kBtnNu, Qt::Key_Space, kResNu}, // the focus is on "Nu" too
+        {kBtnDa, Qt::Key_Return, kResDa},          // without "Nu", the first button
+        {kBtnOk | kBtnRenunt, Qt::Key_Return, kResRenunt},
         {kBtnOk | kBtnRenunt, Qt::Key_R, kResRenunt},
     };
     for (const auto& c : cases) {
@@ -162,7 +167,7 @@ TEST_F(MessageBoxTest, ModalRunReturnsPressedButtonAndEscIsTwo) {
         EXPECT_EQ(TErori::Mesaj("T", "x", kMsgWarning, c.buttons), c.expected);
         EXPECT_FALSE(TErori::instance()->isVisible());
     }
-    EXPECT_EQ(Seams::messages().size(), 5);
+    EXPECT_EQ(Seams::messages().size(), int(std::size(cases)));
     EXPECT_EQ(Seams::messages().first().result, kResRenunt);
 }
 

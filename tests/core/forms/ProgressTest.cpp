@@ -96,6 +96,16 @@ TEST_F(ProgressTest, BalloonPointsAtFieldAndGoesAwayAfterFiveSeconds) {
     // The balloon stands just below its field.
     const QPoint below = first->mapToGlobal(QPoint(0, first->height()));
     EXPECT_NEAR(b1->y(), below.y(), 2);
+    // A shaped window, not a translucent one: outside the rounded body and its pointer nothing is
+    // drawn, also on a desktop without compositing.
+    EXPECT_FALSE(b1->testAttribute(Qt::WA_TranslucentBackground));
+    const QRegion shape = b1->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    const QRectF body = b1->outline().boundingRect();
+    EXPECT_TRUE(shape.contains(body.center().toPoint()));
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));                         // beside the pointer
+    EXPECT_FALSE(shape.contains(QPoint(b1->width() - 1, 0)));           // over the body's corner
+    EXPECT_FALSE(shape.contains(QPoint(b1->width() - 1, b1->height() - 1)));
 
     // A second problem replaces the first balloon.
     ShowFieldProblem("Completati numele!", second);

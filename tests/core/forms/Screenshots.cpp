@@ -1,6 +1,7 @@
 // Saves pictures of the start-up window, the main window, the message boxes and the progress window.
 #include "ErrorUnit.h"
 #include "FieldBalloon.h"
+#include "QtRomanian.h"
 #include "Seams.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -8,6 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -81,6 +85,8 @@ int main(int argc, char** argv) {
          "\rCererea nu a putut fi salvata.\r\rTabela /mnt/server/Data/Cereri.dbf contine 1204 inregistrari, dar "
          "antetul ei numara doar 1200; nu se scrie in ea pana nu este reparata (dbfsql --repair, sau reporniti "
          "programul).", kBtnOk},
+        {kMsgConfirm, "msg_replace", "Exporta tabel", "\rFisierul Cereri 01-2022.xls exista deja.\rIl inlocuiti?",
+         kBtnDa | kBtnNu},
     };
     for (const auto& b : boxes) {
         box->prepare(b.title, b.text, b.kind, b.buttons);
@@ -106,7 +112,33 @@ int main(int argc, char** argv) {
     c->HideProgress();
 
     ShowFieldProblem("Codul numeric personal nu este corect!", edit);
-    if (TFieldBalloon* balloon = TFieldBalloon::current())
+    if (TFieldBalloon* balloon = TFieldBalloon::current()) {
         save(balloon, folder, "balloon");
+        // As a desktop without compositing shows it: only the window's shape over what lies behind.
+        QPixmap behind(balloon->size() + QSize(24, 24));
+        behind.fill(QColor(0x3A, 0x6E, 0xA5));
+        QPainter p(&behind);
+        p.translate(12, 12);
+        p.setClipRegion(balloon->mask());
+        balloon->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        p.end();
+        const QString path = QDir(folder).filePath("balloon_shaped.png");
+        behind.save(path);
+        std::printf("%s\n", qPrintable(path));
+    }
+
+    // Qt's save dialog, in Romanian, as the exports show it.
+    InstallQtRomanian(&app);
+    QFileDialog dialog(nullptr, "Exporta tabel", QDir::homePath(), "Excel (*.xls)");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.selectFile("Cereri 01-2022.xls");
+    dialog.resize(760, 460);
+    dialog.show();
+    QTimer::singleShot(300, [] {});
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    save(&dialog, folder, "file_dialog_ro");
     return 0;
 }

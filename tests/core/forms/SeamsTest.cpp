@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -42,6 +45,50 @@ TEST(SeamsTest, DocumentsAndClockAreRecordedAndFixed) {
     EXPECT_TRUE(Seams::openedDocuments().isEmpty());
     EXPECT_LE(qAbs(Seams::Now().secsTo(QDateTime::currentDateTime())), 2);
     EXPECT_TRUE(Seams::scripted()); // reset keeps the mode
+}
+
+// A desktop with no program for a file's type: the real seam says false and starts nothing
+// (the desktop's own opener would fail without a word to the clerk).
+TEST(SeamsTest, NoDesktopProgramForTheTypeIsFalse) {
+    if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
+        GTEST_SKIP() << "xdg-mime is not installed";
+    // The user's own choices out of the way; a file of a type no program is set to open.
+    QTemporaryDir empty;
+    const QByteArray dir = QFile::encodeName(empty.path());
+    const char* vars[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+    QList<QByteArray> saved;
+    for (const char* v : vars) {
+        saved << qgetenv(v);
+        qputenv(v, dir);
+    }
+    const QString doc = empty.filePath("Salvare.G21");
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x78\xda\x01\x02\x03\x00\xff", 7));
+    f.close();
+    QProcess probe;
+    probe.start("xdg-mime", {"query", "filetype", doc});
+    probe.waitForFinished(5000);
+    const QString type = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    probe.start("xdg-mime", {"query", "default", type});
+    probe.waitForFinished(5000);
+    if (!probe.readAllStandardOutput().trimmed().isEmpty()) {
+        for (int i = 0; i < int(std::size(vars)); ++i)
+            qputenv(vars[i], saved[i]);
+        GTEST_SKIP() << "this desktop opens " << type.toStdString();
+    }
+    Seams::setScripted(false);
+    Seams::reset();
+    EXPECT_FALSE(Seams::OpenDocument(doc));
+    Seams::setScripted(true);
+    for (int i = 0; i < int(std::size(vars)); ++i)
+        qputenv(vars[i], saved[i]);
+
+    Seams::reset();
+    Seams::setOpenResult(false); // and scripted, as the tests of the callers use it
+    EXPECT_FALSE(Seams::OpenDocument(doc));
+    Seams::reset();
+    EXPECT_TRUE(Seams::OpenDocument(doc));
 }
 
 TEST(SingleInstanceTest, SecondStartAsksTheFirstToRaiseItself) {

@@ -5,6 +5,7 @@
 #include "Seams.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 
 using ComboFill = RunFixture;
@@ -86,4 +87,38 @@ TEST_F(Folders, ForceFolderMakesParentsAndReportsFailure) {
     EXPECT_FALSE(FolderExists(file.fileName()));
     EXPECT_FALSE(ForceFolder(file.fileName() + "/sub"));
     EXPECT_FALSE(ForceFolder(""));
+}
+
+// Localities come in Romanian order, and typing completes them whatever the case and accents.
+TEST_F(ComboFill, RomanianOrderAndFoldedCompletion) {
+    openTables();
+    ASSERT_TRUE(db().exec("CREATE TABLE Loc (LOCALIT CHAR(60))"));
+    for (const char* name : {"ZAVOI", "ŞTEFĂNEŞTI", "SATU NOU", "ŢIBANA", "TUTORA", "ĂRMĂŞENI", "BRADET"})
+        ASSERT_TRUE(db().exec("INSERT INTO Loc (LOCALIT) VALUES (?1)", {QString::fromUtf8(name)}));
+    QComboBox combo;
+    combo.setEditable(true);
+    ASSERT_TRUE(FillComboDistinct(&combo, "Loc", "", "LOCALIT"));
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
+    EXPECT_EQ(items.join(','), QString::fromUtf8("ĂRMĂŞENI,BRADET,SATU NOU,ŞTEFĂNEŞTI,TUTORA,ŢIBANA,ZAVOI"));
+    QCompleter* completer = combo.completer();
+    ASSERT_TRUE(completer);
+    const struct { const char* typed; QStringList found; } cases[] = {
+        {"ștef", {QString::fromUtf8("ŞTEFĂNEŞTI")}},
+        {"STEFANESTI", {QString::fromUtf8("ŞTEFĂNEŞTI")}},
+        {"ti", {QString::fromUtf8("ŢIBANA")}},
+        {"t", {"TUTORA", QString::fromUtf8("ŢIBANA")}},
+        {"arm", {QString::fromUtf8("ĂRMĂŞENI")}},
+        {"nou", {}},
+    };
+    for (const auto& c : cases) {
+        completer->setCompletionPrefix(QString::fromUtf8(c.typed));
+        QStringList found;
+        for (int i = 0; completer->setCurrentRow(i); ++i)
+            found << completer->currentCompletion();
+        EXPECT_EQ(found, c.found) << c.typed;
+    }
+    FillComboDistinct(&combo, "Loc", "", "LOCALIT");
+    EXPECT_EQ(combo.completer(), completer); // installed once
 }

@@ -16,6 +16,24 @@ TEST(TextRoutines, CleanTextLeavesSingleBlanksAndNoQuotes) {
         EXPECT_EQ(CleanText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+TEST(TextRoutines, SearchesIgnoreCaseAndAccentsAndBothFormsOfSAndT) {
+    const struct { const char* text; const char* prefix; bool found; } cases[] = {
+        {"ŞTEFĂNESCU ION", "ȘTEF", true},  // comma below typed, cedilla stored
+        {"ŞTEFĂNESCU ION", "ştef", true},
+        {"ŞTEFĂNESCU ION", "STEFANESCU", true},
+        {"ŢĂRANU ANA", "țăr", true},
+        {"ÎNCEPUTU", "inc", true},
+        {"POPA ION", "POPĂ", true},
+        {"POPA ION", "ION", false},          // begins with, not contains
+        {"ȘERBAN", "SERBANESCU", false},
+        {"ANY", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BeginsWithFolded(QString::fromUtf8(c.text), QString::fromUtf8(c.prefix)), c.found)
+            << c.text << " / " << c.prefix;
+    EXPECT_EQ(SearchKey(QString::fromUtf8("Ștefăneşti-Ţară")), "stefanesti-tara");
+}
+
 TEST(TextRoutines, ReplaceAllDoesNotSearchInsertedText) {
     EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa");
     EXPECT_EQ(ReplaceAll("abcabc", "bc", ""), "aa");

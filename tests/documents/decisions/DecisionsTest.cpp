@@ -36,6 +36,14 @@ QByteArray sha(const QString& path) {
 
 class Decisions : public DecisionsFixture {};
 
+// The localities a decision list offers stand in Romanian alphabetical order (Ş after S, Ţ after T).
+TEST_F(Decisions, LocalitiesInRomanianOrder) {
+    for (const char* place : {"ŢIBANA", "ZAVOI", "ŞTEFĂNEŞTI", "SATU NOU", "TUTORA", "ĂRMĂŞENI", "BRADET"})
+        addApp({{"LOCALIT", QString::fromUtf8(place)}});
+    EXPECT_EQ(MonthLocalities(db(), kMonth).join(','),
+              QString::fromUtf8("ĂRMĂŞENI,BRADET,SATU NOU,ŞTEFĂNEŞTI,TUTORA,ŢIBANA,ZAVOI"));
+}
+
 TEST_F(Decisions, SeparateDecisionsFollowTheRangeTextOrderAndTheSexOfTheApplicant) {
     addApp({{"SUBSEMN", QString::fromUtf8("ŞTEFĂNESCU ÎOANA ŢÂŞ")},
             {"CNP", "6010101123456"},

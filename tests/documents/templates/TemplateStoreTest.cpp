@@ -253,6 +253,27 @@ TEST_F(StoreTest, RtfDocumentsOpenThroughTheDesktopSeam)
     EXPECT_EQ(Seams::openedDocuments(), QStringList{data + "/C12.rtf"});
 }
 
+// When no program opens a document or a PDF, the clerk is told so, with the file named.
+TEST_F(StoreTest, NoProgramToOpenADocumentIsSaid)
+{
+    InstallRtfDocumentOpener();
+    Seams::setOpenResult(false);
+    TRTFReplace rtf;
+    rtf.RTFDest = data + "/C12.rtf";
+    writeBytes(rtf.RTFDest, "{}");
+    EXPECT_FALSE(rtf.OpenDoc());
+    ASSERT_EQ(Seams::messages().size(), 1);
+    EXPECT_EQ(Seams::messages()[0].kind, kMsgWarning);
+    EXPECT_EQ(Seams::messages()[0].buttons, kBtnOk);
+    EXPECT_EQ(Seams::messages()[0].text,
+              "\rNu exista niciun program care sa deschida fisierele RTF!\rDocumentul a fost scris "
+              "in\r" + QDir::toNativeSeparators(rtf.RTFDest));
+
+    ShowPDF("L226");
+    ASSERT_EQ(Seams::messages().size(), 2);
+    EXPECT_TRUE(Seams::messages()[1].text.startsWith("\rNu exista un program pentru afisarea fisierelor PDF!"));
+}
+
 TEST_F(StoreTest, ModeleButtonShowsItsMenuBelowIt)
 {
     QWidget form;
