@@ -201,7 +201,7 @@ private:
                     DecisionRefSql(QStringLiteral("S.NR_DISP"), QStringLiteral("S.DATADISP")))) +
             join() +
             QStringLiteral(
-                "WHERE S.LUNACRT=?1 AND S.STATUT IN ('APROBAT','MODIFICAT') AND S.%1>0 ORDER BY TITULAR")
+                "WHERE S.LUNACRT=?1 AND S.STATUT IN ('APROBAT','MODIFICAT') AND S.%1>0 ORDER BY TITULAR COLLATE RO")
                 .arg(QLatin1String(a.amount));
         if (!ReadRows(db_, text, {month_}, &rows, error)) return false;
         if (rows.empty()) return true; // an annex without rows is not written

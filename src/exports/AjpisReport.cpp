@@ -258,7 +258,7 @@ private:
                     "SELECT S.SUBSEMN AS TITULAR, S.CNP, trim(S.LOCALIT||' '||S.ADRESA) AS ADRESA, ") +
                 DecisionRefSql(QStringLiteral("S.NR_DISP"), QStringLiteral("S.DATADISP")) +
                 QStringLiteral(" AS NR_DISP, %1").arg(QLatin1String(a.columns)) + join() +
-                QStringLiteral("WHERE S.LUNACRT=?1 AND S.%1 AND S.%2>0 ORDER BY TITULAR")
+                QStringLiteral("WHERE S.LUNACRT=?1 AND S.%1 AND S.%2>0 ORDER BY TITULAR COLLATE RO")
                     .arg(QLatin1String(kActive), QLatin1String(a.amount));
             const int sheets = a.everySheet ? book.SheetCount() : 1;
             for (int s = 1; s <= sheets; ++s) {
@@ -376,7 +376,7 @@ private:
         if (!ReadRows(db_,
                       QStringLiteral(
                           "SELECT FURN, SUBSEMN, CNP, sum(SUMA) AS SUMAT FROM (%1) WHERE ifnull(SUMA,0)<>0 "
-                          "GROUP BY FURN, SUBSEMN, CNP ORDER BY FURN, SUBSEMN")
+                          "GROUP BY FURN, SUBSEMN, CNP ORDER BY FURN COLLATE RO, SUBSEMN COLLATE RO")
                           .arg(parts.join(QStringLiteral(" UNION ALL "))),
                       {month_}, &rows, error))
             return false;

@@ -62,7 +62,7 @@ bool ReadPeople(sql::Database& db, const QString& tempFolder, int monthCode, std
                      {monthCode}, error))
         return false;
     sql::Query q(db, QStringLiteral("SELECT TITULAR, CNP, NR_CERE, DATACERE FROM %1 "
-                                    "GROUP BY TITULAR, CNP, NR_CERE, DATACERE ORDER BY NR_CERE, TITULAR")
+                                    "GROUP BY TITULAR, CNP, NR_CERE, DATACERE ORDER BY NR_CERE, TITULAR COLLATE RO")
                          .arg(people.table()));
     if (!q.exec(error)) return false;
     out->clear();

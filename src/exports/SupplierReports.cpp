@@ -347,7 +347,7 @@ bool ReadEonChoices(sql::Database& db, int monthCode, QStringList* suppliers,
     while (s.next())
         *suppliers << s.value(0).toString();
     if (!s.lastError().isEmpty()) return fail(error, s.lastError());
-    sql::Query l(db, QStringLiteral("SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?1 AND TRIM(LOCALIT)<>'' ORDER BY LOCALIT"));
+    sql::Query l(db, QStringLiteral("SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?1 AND TRIM(LOCALIT)<>'' ORDER BY LOCALIT COLLATE RO"));
     l.bind(1, monthCode);
     if (!l.exec(error)) return false;
     const PostalCodes stored = StoredPostalCodes();

@@ -603,7 +603,7 @@ ApplicationDocumentResult MakeApplicationDocument(sql::Database& db, const QStri
     std::optional<Member> beneficiary, partner;
     {
         sql::Query m(db, QStringLiteral("SELECT TITULAR, CNP, VENIT, CALITATE FROM Oameni WHERE NRCRT=?1 "
-                                        "ORDER BY TITULAR, NROM"));
+                                        "ORDER BY TITULAR COLLATE RO, NROM"));
         m.bind(1, nrcrt);
         if (!Run(m, &error)) {
             r.message = error;
