@@ -13,7 +13,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -79,9 +83,12 @@ const QString kMembers =
 // texts' UTF-8 bytes side by side in one buffer.
 struct Cell {
     int type = SQLITE_NULL;
-    qint64 i = 0;
-    double d = 0;
-    size_t at = 0, size = 0; // a text's bytes in Rows::bytes
+    quint32 size = 0; // a text's length
+    union {
+        qint64 i = 0;
+        double d;
+        size_t at; // a text's first byte in Rows::bytes
+    };
 };
 
 struct Rows {
@@ -107,7 +114,7 @@ struct Rows {
                     c.d = sqlite3_column_double(st, k);
                 } else if (c.type == SQLITE_TEXT) {
                     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, k));
-                    c.size = size_t(sqlite3_column_bytes(st, k));
+                    c.size = quint32(sqlite3_column_bytes(st, k));
                     c.at = bytes.size();
                     bytes.append(t, c.size);
                 } else if (c.type == SQLITE_BLOB) {
@@ -364,15 +371,62 @@ Status readMonth(sql::Database& db, int month, Rows* apps, Members* members, QSt
     return Status::Written;
 }
 
+// The applications' text in parts of kPartApplications, written by a few threads while the
+// caller takes the finished parts in order; `part` returning false stops it.
+constexpr size_t kPartApplications = 400;
+
+bool writeApplications(const Rows& apps, const Members& members, double firstAmount, const QString& incomeMonth,
+                       const std::function<bool(const char*, size_t)>& part) {
+    const size_t parts = (apps.count() + kPartApplications - 1) / kPartApplications;
+    struct Part {
+        QByteArray unused;
+        std::unique_ptr<xmlout::Writer> w;
+        std::promise<void> done;
+    };
+    std::vector<Part> work(parts);
+    std::vector<std::future<void>> ready;
+    for (Part& p : work) {
+        p.w = std::make_unique<xmlout::Writer>(p.unused);
+        p.w->resumeInside("date");
+        ready.push_back(p.done.get_future());
+    }
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto worker = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < parts && !stop;) {
+            xmlout::Writer& w = *work[k].w;
+            w.reserve(qsizetype(kPartApplications) * 2600);
+            const size_t end = std::min(apps.count(), (k + 1) * kPartApplications);
+            for (size_t a = k * kPartApplications; a < end; ++a)
+                writeApplication(RowWriter{w, apps, apps.row(a)}, int(a) + 1, members, firstAmount, incomeMonth);
+            work[k].done.set_value();
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads && t < parts; ++t)
+        pool.emplace_back(worker);
+    bool ok = true;
+    for (size_t k = 0; k < parts; ++k) {
+        ready[k].wait();
+        if (ok) ok = part(work[k].w->pendingData(), work[k].w->pendingSize());
+        if (!ok) stop = true;
+        work[k].w.reset();
+        if (!ok) break;
+    }
+    for (std::thread& t : pool)
+        t.join();
+    return ok;
+}
+
 // Writes the document; `part` takes the text a piece at a time when given (false stops the
 // writing), otherwise the whole text goes into *xml.
 bool writeDocument(const Request& request, int month, const Rows& apps, const Members& members, QByteArray* xml,
                    const std::function<bool(const char*, size_t)>& part) {
-    constexpr size_t kPart = size_t(1) << 20;
     const QString incomeMonth = MonthLabel(month - 1).left(2);
     QByteArray out;
     xmlout::Writer w(out);
-    w.reserve(part ? qsizetype(kPart + 64 * 1024) : qsizetype(apps.count()) * 2400 + 512);
+    w.reserve(part ? 4096 : qsizetype(apps.count()) * 2400 + 512);
     w.declaration(R"(<?xml version="1.0" encoding="UTF-8"?>)");
     w.start("date");
     w.attr("judet", request.county);
@@ -381,23 +435,22 @@ bool writeDocument(const Request& request, int month, const Rows& apps, const Me
     w.attr("nrCereri", qint64(apps.count()));
     w.attr("anul", request.monthLabel.mid(3, 4));
     w.attr("luna", request.monthLabel.left(2));
-    const auto give = [&] {
-        const bool ok = part(w.pendingData(), w.pendingSize());
-        w.dropPending();
-        return ok;
-    };
-    for (size_t k = 0; k < apps.count(); ++k) {
-        writeApplication(RowWriter{w, apps, apps.row(k)}, int(k) + 1, members, double(request.firstAmount),
-                         incomeMonth);
-        if (part && w.pendingSize() >= kPart && !give()) return false;
-    }
     if (!part) {
+        for (size_t k = 0; k < apps.count(); ++k)
+            writeApplication(RowWriter{w, apps, apps.row(k)}, int(k) + 1, members, double(request.firstAmount),
+                             incomeMonth);
         w.finish();
         *xml = std::move(out);
         return true;
     }
-    w.close();
-    return give();
+    // The head, then the applications, then the end of the document after the last of them.
+    w.closeStartTag();
+    if (!part(w.pendingData(), w.pendingSize())) return false;
+    if (!writeApplications(apps, members, double(request.firstAmount), incomeMonth, part)) return false;
+    xmlout::Writer tail(out);
+    tail.resumeInside("date");
+    tail.close();
+    return part(tail.pendingData(), tail.pendingSize());
 }
 
 } // namespace

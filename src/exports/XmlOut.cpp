@@ -246,9 +246,14 @@ void Writer::start(const char* name) {
 }
 
 void Writer::beginAttr(const char* name) {
-    buf_ += ' ';
-    buf_ += name;
-    buf_ += "=\"";
+    const size_t n = std::strlen(name);
+    char* o = buf_.room(n + 3);
+    *o++ = ' ';
+    std::memcpy(o, name, n);
+    o += n;
+    *o++ = '=';
+    *o++ = '"';
+    buf_.setEnd(o);
 }
 
 void Writer::attr(const char* name, QStringView value) {
@@ -342,6 +347,12 @@ void Writer::finish() {
     close();
     out_ = QByteArray(buf_.data(), qsizetype(buf_.size()));
     buf_.clear();
+}
+
+void Writer::resumeInside(const char* name) {
+    open_.push_back(name);
+    tagOpen_ = false;
+    lastDropped_ = '>';
 }
 
 void Writer::dropPending() {

@@ -90,6 +90,11 @@ public:
     size_t pendingSize() const { return buf_.size(); }
     void dropPending();
     void close();
+    // Starts as the continuation of a text in which element `name` is open and its start tag
+    // closed, at the top level: for the parts of one document written by separate writers.
+    void resumeInside(const char* name);
+    // Closes the last start tag now: it takes no more attributes.
+    void closeStartTag() { closeOpenTag(); }
 
 private:
     void closeOpenTag();

@@ -83,7 +83,7 @@ TEST_F(ExportBytesTest, AnpisAndF2201FilesAreTheSameBytes) {
     EXPECT_EQ(Written(QDir(out).filePath(QStringLiteral("F2201_1.xml")), out), Golden("F2201_1.xml"));
 }
 
-TEST_F(ExportBytesTest, F2201SplitIntoThreeFilesIsTheSameBytes) {
+TEST_F(ExportBytesTest, LargeExportsAreTheSameBytes) {
     write(QStringLiteral("people"), {QStringLiteral("1002")});
     std::vector<f2201::Person> people;
     QString error;
@@ -105,4 +105,18 @@ TEST_F(ExportBytesTest, F2201SplitIntoThreeFilesIsTheSameBytes) {
             << k + 1;
     // Nothing but the files is left in the folder.
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    // The ANPIS file of as many applications is written in parts: the same bytes as built whole.
+    const anpis::Request request{QStringLiteral("CLUJ"), QStringLiteral("4305857"), QStringLiteral("Sancraiu"),
+                                 QStringLiteral("03.2026"), 250};
+    QByteArray whole;
+    int count = 0;
+    ASSERT_EQ(anpis::BuildDocument(db(), request, &whole, &count, &error), anpis::Status::Written);
+    EXPECT_EQ(count, 1002);
+    const anpis::Result r = anpis::Export(db(), request, out);
+    ASSERT_EQ(r.status, anpis::Status::Written) << r.message.toStdString();
+    QFile file(r.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), whole);
+    EXPECT_TRUE(whole.endsWith("\n  </cereri>\n</date>\n"));
 }
