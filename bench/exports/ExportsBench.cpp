@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
             QString e;
             f2201::ReadPeople(db, ExportWorkFolder(), kMonth, &rows, &e);
             f2201::WriteDocuments(
-                out, f2201::BuildDocuments(rows, out, QStringLiteral("1"), QDateTime::currentDateTime()), nullptr,
-                &e);
+                out, f2201::BuildDocuments(rows, out, QStringLiteral("1"), QDateTime::currentDateTime()),
+                nullptr, &e);
         }
         return 0;
     }

@@ -12,13 +12,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace anpis {
@@ -211,7 +211,8 @@ struct Members {
             std::stable_sort(byApplication.begin(), byApplication.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    std::pair<const std::pair<qint64, size_t>*, const std::pair<qint64, size_t>*> of(qint64 application) const {
+    std::pair<const std::pair<qint64, size_t>*, const std::pair<qint64, size_t>*>
+    of(qint64 application) const {
         const auto range = std::equal_range(byApplication.begin(), byApplication.end(),
                                             std::pair<qint64, size_t>(application, 0),
                                             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -375,8 +376,8 @@ Status readMonth(sql::Database& db, int month, Rows* apps, Members* members, QSt
 // caller takes the finished parts in order; `part` returning false stops it.
 constexpr size_t kPartApplications = 400;
 
-bool writeApplications(const Rows& apps, const Members& members, double firstAmount, const QString& incomeMonth,
-                       const std::function<bool(const char*, size_t)>& part) {
+bool writeApplications(const Rows& apps, const Members& members, double firstAmount,
+                       const QString& incomeMonth, const std::function<bool(const char*, size_t)>& part) {
     const size_t parts = (apps.count() + kPartApplications - 1) / kPartApplications;
     struct Part {
         QByteArray unused;
@@ -398,7 +399,8 @@ bool writeApplications(const Rows& apps, const Members& members, double firstAmo
             w.reserve(qsizetype(kPartApplications) * 2600);
             const size_t end = std::min(apps.count(), (k + 1) * kPartApplications);
             for (size_t a = k * kPartApplications; a < end; ++a)
-                writeApplication(RowWriter{w, apps, apps.row(a)}, int(a) + 1, members, firstAmount, incomeMonth);
+                writeApplication(RowWriter{w, apps, apps.row(a)}, int(a) + 1, members, firstAmount,
+                                 incomeMonth);
             work[k].done.set_value();
         }
     };
@@ -421,8 +423,8 @@ bool writeApplications(const Rows& apps, const Members& members, double firstAmo
 
 // Writes the document; `part` takes the text a piece at a time when given (false stops the
 // writing), otherwise the whole text goes into *xml.
-bool writeDocument(const Request& request, int month, const Rows& apps, const Members& members, QByteArray* xml,
-                   const std::function<bool(const char*, size_t)>& part) {
+bool writeDocument(const Request& request, int month, const Rows& apps, const Members& members,
+                   QByteArray* xml, const std::function<bool(const char*, size_t)>& part) {
     const QString incomeMonth = MonthLabel(month - 1).left(2);
     QByteArray out;
     xmlout::Writer w(out);
@@ -437,8 +439,8 @@ bool writeDocument(const Request& request, int month, const Rows& apps, const Me
     w.attr("luna", request.monthLabel.left(2));
     if (!part) {
         for (size_t k = 0; k < apps.count(); ++k)
-            writeApplication(RowWriter{w, apps, apps.row(k)}, int(k) + 1, members, double(request.firstAmount),
-                             incomeMonth);
+            writeApplication(RowWriter{w, apps, apps.row(k)}, int(k) + 1, members,
+                             double(request.firstAmount), incomeMonth);
         w.finish();
         *xml = std::move(out);
         return true;

@@ -187,8 +187,7 @@ int putDate(int year, int month, int day, char* buf) {
 }
 
 // "YYYY-MM-DD..." text (UTF-16 or UTF-8 units) as dd.MM.yyyy; 0 when it does not start so.
-template <typename Unit>
-int formatDateText(const Unit* p, size_t size, char* buf) {
+template <typename Unit> int formatDateText(const Unit* p, size_t size, char* buf) {
     const auto digit = [&](int i) { return p[i] >= '0' && p[i] <= '9'; };
     if (size < 10 || p[4] != '-' || p[7] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) ||
         !digit(5) || !digit(6) || !digit(8) || !digit(9))

@@ -37,10 +37,13 @@ public:
         QString error;
         const char* apps[] = {
             "INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, TVENIT, "
-            "VENITM, CUANTUM, NR_LUNI, TOTAL, NR_CERE, DATACERE, DATADISP, NR_DISP, STATUT, CNPE, FURNE, PODE, "
+            "VENITM, CUANTUM, NR_LUNI, TOTAL, NR_CERE, DATACERE, DATADISP, NR_DISP, STATUT, CNPE, FURNE, "
+            "PODE, "
             "CODCLE, SUMAE, SUMAL, STCIV, SITPROF, NRCAM, COPII14, COPII18) VALUES (20, 24264, 24264, "
-            "'ŞTEFĂNESCU ÎON', '1850505123456', 'Târgu \"Nou\"', ' Str. Ţării' || char(1) || char(9) || 'nr. 2 ', "
-            "4, 2000.75, 500.19, 96.5, 2, 193, 7, '2022-01-07', '2022-01-31', 'D/7', 'APROBAT', '2850505123457', "
+            "'ŞTEFĂNESCU ÎON', '1850505123456', 'Târgu \"Nou\"', ' Str. Ţării' || char(1) || char(9) || 'nr. "
+            "2 ', "
+            "4, 2000.75, 500.19, 96.5, 2, 193, 7, '2022-01-07', '2022-01-31', 'D/7', 'APROBAT', "
+            "'2850505123457', "
             "'ELECTRICA <SA>', 'P&E', '', 12.5, 0.49, 'V', 'pensionar', 2, 2, 1)",
             "INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, SUBSEMN, CNP, NR_MEMBRI, CUANTUM, NR_CERE, STATUT) "
             "VALUES (21, 24264, 24264, 'FARA DATE', '', 0, 0, 6, 'APROBAT')"};
@@ -56,26 +59,28 @@ public:
                        {23, 20, "ŞTEFĂNESCU ANA MARIA", "2850505123459", "bunica", 1e6},
                        {24, 21, " ", "", "", -1}};
         for (const auto& m : members)
-            ASSERT_TRUE(db().exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, CALITATE, VENIT) "
-                                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-                                  {m.nrom, m.nrcrt, QString::fromUtf8(m.name), QString::fromLatin1(m.cnp),
-                                   QString::fromLatin1(m.role), m.income},
-                                  &error))
+            ASSERT_TRUE(
+                db().exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, CALITATE, VENIT) "
+                                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+                          {m.nrom, m.nrcrt, QString::fromUtf8(m.name), QString::fromLatin1(m.cnp),
+                           QString::fromLatin1(m.role), m.income},
+                          &error))
                 << error.toStdString();
     }
 };
 
 TEST_F(ExportBytesTest, AnpisAndF2201FilesAreTheSameBytes) {
     writeRegister();
-    const anpis::Request request{QStringLiteral("CLUJ"), QStringLiteral("4305857"), QStringLiteral("Sâncraiu"),
-                                 QStringLiteral("01.2022"), 250};
+    const anpis::Request request{QStringLiteral("CLUJ"), QStringLiteral("4305857"),
+                                 QStringLiteral("Sâncraiu"), QStringLiteral("01.2022"), 250};
     const anpis::Result r = anpis::Export(db(), request, out);
     ASSERT_EQ(r.status, anpis::Status::Written) << r.message.toStdString();
     EXPECT_EQ(Written(r.path, out), Golden("Date_4305857v2.xml"));
 
     std::vector<f2201::Person> people;
     QString error;
-    ASSERT_TRUE(f2201::ReadPeople(db(), ExportWorkFolder(), MonthCode(QStringLiteral("01.2022")), &people, &error))
+    ASSERT_TRUE(
+        f2201::ReadPeople(db(), ExportWorkFolder(), MonthCode(QStringLiteral("01.2022")), &people, &error))
         << error.toStdString();
     const auto docs = f2201::BuildDocuments(people, out, QStringLiteral("4305857"), kNow);
     ASSERT_TRUE(f2201::WriteDocuments(out, docs, nullptr, &error)) << error.toStdString();
@@ -87,7 +92,8 @@ TEST_F(ExportBytesTest, LargeExportsAreTheSameBytes) {
     write(QStringLiteral("people"), {QStringLiteral("1002")});
     std::vector<f2201::Person> people;
     QString error;
-    ASSERT_TRUE(f2201::ReadPeople(db(), ExportWorkFolder(), MonthCode(QStringLiteral("03.2026")), &people, &error))
+    ASSERT_TRUE(
+        f2201::ReadPeople(db(), ExportWorkFolder(), MonthCode(QStringLiteral("03.2026")), &people, &error))
         << error.toStdString();
     const auto docs = f2201::BuildDocuments(people, out, QStringLiteral("4305857"), kNow);
     QStringList written;
@@ -107,8 +113,8 @@ TEST_F(ExportBytesTest, LargeExportsAreTheSameBytes) {
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 3);
 
     // The ANPIS file of as many applications is written in parts: the same bytes as built whole.
-    const anpis::Request request{QStringLiteral("CLUJ"), QStringLiteral("4305857"), QStringLiteral("Sancraiu"),
-                                 QStringLiteral("03.2026"), 250};
+    const anpis::Request request{QStringLiteral("CLUJ"), QStringLiteral("4305857"),
+                                 QStringLiteral("Sancraiu"), QStringLiteral("03.2026"), 250};
     QByteArray whole;
     int count = 0;
     ASSERT_EQ(anpis::BuildDocument(db(), request, &whole, &count, &error), anpis::Status::Written);
