@@ -8,10 +8,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -218,6 +222,48 @@ void dbfreadScan(benchmark::State& state)
     }
 }
 
+// What the fsyncs of a durable commit of one month's update cost on this disk, timed alone: the
+// journal (the month's old records) and its folder entry, the table after the month is written
+// back in place, and the folder again after the journal is removed. The writes are not timed.
+void durableFsyncs(benchmark::State& state)
+{
+    sql::Table* t = g->db->engine()->find(QStringLiteral("Cereri"));
+    const auto& h = t->file->header();
+    const qint64 first = qint64(kRows / kMonths) * 57, n = kRows / kMonths;
+    QByteArray month(int(n * h.recordLength), Qt::Uninitialized);
+    QString err;
+    if (!t->file->readRecords(first, n, month.data(), &err)) {
+        state.SkipWithError("read");
+        return;
+    }
+    const QByteArray journal = QFile::encodeName(g->dir.filePath(QStringLiteral("fsync-probe-journal")));
+    const QByteArray folder = QFile::encodeName(g->dir.path());
+    const int table = ::open(QFile::encodeName(g->cereriPath).constData(), O_RDWR | O_CLOEXEC);
+    double seconds = 0;
+    for (auto _ : state) {
+        const int j = ::open(journal.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = ::write(j, month.constData(), size_t(month.size())) == month.size() &&
+                             ::pwrite(table, month.constData(), size_t(month.size()), h.recordOffset(first)) == month.size();
+        QElapsedTimer timer;
+        timer.start();
+        ::fsync(j);
+        const int d = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(d);
+        ::fsync(table);
+        qint64 ns = timer.nsecsElapsed();
+        ::close(j);
+        ::unlink(journal.constData());
+        timer.restart();
+        ::fsync(d);
+        ns += timer.nsecsElapsed();
+        ::close(d);
+        if (!written) state.SkipWithError("write");
+        seconds = double(ns) / 1e9;
+        state.SetIterationTime(seconds);
+    }
+    ::close(table);
+}
+
 // Memory held for an uncommitted UPDATE of one month and of ten months.
 void writeMemory(benchmark::State& state)
 {
@@ -284,11 +330,12 @@ int main(int argc, char** argv)
         RegisterBenchmark(("JoinMonth/" + side).c_str(), [=](benchmark::State& s) { query(s, kJoin, native); })
             ->Unit(benchmark::kMillisecond)->MinTime(1.0);
         RegisterBenchmark(("UpdateMonth/" + side).c_str(), [=](benchmark::State& s) { updateMonth(s, native); })
-            ->Unit(benchmark::kMillisecond)->Iterations(10);
+            ->Unit(benchmark::kMillisecond)->Iterations(std::getenv("BENCH_UPDATE_ITERATIONS") ? std::atoi(std::getenv("BENCH_UPDATE_ITERATIONS")) : 50);
         RegisterBenchmark(("Insert10k/" + side).c_str(), [=](benchmark::State& s) { insertRows(s, native); })
             ->Unit(benchmark::kMillisecond)->Iterations(3);
     }
     RegisterBenchmark("FullScanAggregate/dbfread", dbfreadScan)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    RegisterBenchmark("DurableFsyncs", durableFsyncs)->Unit(benchmark::kMillisecond)->Iterations(50)->UseManualTime();
     RegisterBenchmark("WriteMemory", writeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
     RatioReporter reporter;
@@ -303,6 +350,18 @@ int main(int argc, char** argv)
         if (r > 0) std::printf(" %12.1f", r / d);
         std::printf("\n");
     }
+    // The targets: an update of one month within 3x native plus the fsyncs a durable commit
+    // needs on this disk; the month joined with its members within 1.5x native.
+    const double fsyncMs = reporter.ms["DurableFsyncs"];
+    const double upd = reporter.ms["UpdateMonth/dbf"], updNative = reporter.ms["UpdateMonth/native"];
+    const double join = reporter.ms["JoinMonth/dbf"], joinNative = reporter.ms["JoinMonth/native"];
+    if (fsyncMs > 0) std::printf("\nfsyncs of a durable commit (journal, folder, table, folder): %.2f ms\n", fsyncMs);
+    if (upd > 0 && updNative > 0 && fsyncMs > 0)
+        std::printf("UpdateMonth: %.2f ms against 3 x %.2f + %.2f = %.2f ms allowed (%s); without the fsyncs %.2fx native\n",
+                    upd, updNative, fsyncMs, 3 * updNative + fsyncMs, upd <= 3 * updNative + fsyncMs ? "met" : "NOT met",
+                    (upd - fsyncMs) / updNative);
+    if (join > 0 && joinNative > 0)
+        std::printf("JoinMonth: %.2fx native, 1.5x allowed (%s)\n", join / joinNative, join <= 1.5 * joinNative ? "met" : "NOT met");
     benchmark::Shutdown();
     return 0;
 }

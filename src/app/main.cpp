@@ -1,15 +1,18 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
 #include "AdminWiring.h"
+#include "AjpisMenu.h"
 #include "CereriU.h"
 #include "AdminSettings.h"
 #include "AppContext.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
-#include "Download.h"
 #include "ExportHandlers.h"
+#include "HttpDownload.h"
 #include "HandOver.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
+#include "NetU.h"
+#include "SugestiiU.h"
 #include "PackageSignature.h"
 #include "Resources.h"
 #include "Settings.h"
@@ -18,10 +21,12 @@
 #include "ReportCommands.h"
 #include "SelLunaU.h"
 #include "SingleInstance.h"
+#include "StartupBackup.h"
 #include "TemplateStore.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "Unit6.h"
 #include "Unit7.h"
 #include "Upgrade.h"
 
@@ -37,6 +42,37 @@
 #include <QToolTip>
 
 namespace {
+
+// The remote backup client and the suggestions book; with no web server set for the workstation
+// the backup dialog's remote button stays off and the forms say why.
+void ConnectRemoteBackup(TForm3* main) {
+    auto identity = [] {
+        const AdminIdentity id = LoadAdminIdentity();
+        return std::pair<QString, QString>(id.primaria, id.judet);
+    };
+    TNetF* remote = TNetF::instance();
+    remote->setIdentity(identity);
+    // A downloaded copy is restored only through the backup dialog's restore, with its guards,
+    // and never over an opened backup file.
+    remote->setRestore([](const QString& archive) {
+        if (!AppContext::instance()->openedBackup.isEmpty()) {
+            TErori::Mesaj(QStringLiteral("Incarcare date"),
+                          QStringLiteral("\rNu se poate restaura o salvare cand lucrati intr-o salvare deschisa."),
+                          kMsgError, kBtnOk);
+            return false;
+        }
+        return TForm21::instance()->RestoreBackup(archive);
+    });
+    TSugestii* book = TSugestii::instance();
+    book->setIdentity(identity);
+    main->setCommand(MainCommand::Sugestii, [book] { book->ShowSuggestions(); });
+    if (net::StationWebConfig().baseUrl.isEmpty())
+        return;
+    TForm21* backup = TForm21::instance();
+    backup->setRemoteClient([remote] { remote->ShowRemoteBackup(QString()); });
+    backup->setRemoteSend([remote](const QString& file) { remote->ShowRemoteBackup(file); });
+    SetEndOfRunRemoteSend([remote](const QString& file) { remote->ShowRemoteBackup(file); });
+}
 
 // Binds the main window's commands to the forms of this build.
 void ConnectCommands(TForm3* main) {
@@ -85,6 +121,7 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::Legea226, [] { ShowPDF(QStringLiteral("L226")); });
     main->setCommand(MainCommand::Norme1073, [] { ShowPDF(QStringLiteral("HG1073")); });
     main->setCommand(MainCommand::Anexa26, [] { ShowPDF(QStringLiteral("CEREREPDF")); });
+    main->setBackupDialog([] { return TForm21::instance()->ShowBackupDialog(); });
 
     // Reports and exports: the report prerequisites check, then the command with the working month.
     const auto report = [window, admin](void (*command)(const QString&)) {
@@ -99,6 +136,12 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::FurnizoriEon, report(&FormatEOnGazTgMures1Click));
     main->setCommand(MainCommand::AdunareAnexa23, [] { TPlusAnexe::instance()->ShowFor(23); });
     main->setCommand(MainCommand::AdunareAnexa24, [] { TPlusAnexe::instance()->ShowFor(24); });
+
+    // The AJPIS reports read the working month the main window shows.
+    const AjpisMenuSources ajpis{[window] { return window ? window->LunaLucru->text() : QString(); }};
+    main->setCommand(MainCommand::RaportAjpis, [ajpis] { Directiamuncii1Click(ajpis); });
+    main->setCommand(MainCommand::RaportAjpisBacau, [ajpis] { RaportAJPISBACAU1Click(ajpis); });
+    ConnectRemoteBackup(main);
 }
 
 // Step 7 of the start-up: a downloaded, signed package is started once, and the run ends.
@@ -127,7 +170,7 @@ void StartUpdater(const TForm4* admin) {
     const AdminIdentity id = LoadAdminIdentity();
     updater::UpdaterStartContext start;
     start.programFolder = ctx->programFolder;
-    start.baseUrl = updater::StationWebConfig().baseUrl;
+    start.baseUrl = net::StationWebConfig().baseUrl;
     const int county = admin->JudetC->currentIndex();
     start.arguments = updater::UpdaterArguments(QString::number(kProgramVersion, 'f', 4),
                                                 county >= 0 ? county : CountyPosition(id.judet),
@@ -176,13 +219,16 @@ int main(int argc, char** argv) {
     TContor::instance();
     TErori::instance();
     ConnectCommands(main);
+    TForm21::instance();
     start->setHooks({[admin] { admin->LoadAdministration(); },
                      [admin](const QString& folder) { admin->CaleServer->setText(folder); },
                      [] {
                          RenewShippedTemplates();
                          ExtractMissingFiles();
                      },
-                     &UpdateHandOver, [admin] { StartUpdater(admin); }});
+                     &UpdateHandOver, [admin] { StartUpdater(admin); }, &OpenStartupBackup, &EnterRunDataFolder,
+                     &AskEndOfRunBackup,
+                     [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

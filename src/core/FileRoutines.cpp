@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -76,6 +79,41 @@ bool DeleteFolder(const QString& path)
     return QDir(clean).removeRecursively();
 }
 
+bool RenameReplacing(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(to.toStdU16String()), ec);
+    if (ec)
+        return false;
+    SyncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+bool SyncFile(QFile& file)
+{
+#ifndef Q_OS_WIN
+    return file.handle() >= 0 && ::fsync(file.handle()) == 0;
+#else
+    return file.flush();
+#endif
+}
+
+bool SyncFolder(const QString& folder)
+{
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
 bool MoveByCopy(const QString& source, const QString& target)
 {
     QFile in(source);
@@ -84,32 +122,33 @@ bool MoveByCopy(const QString& source, const QString& target)
     const QFileInfo si(source), ti(target);
     if (ti.exists() && si.canonicalFilePath() == ti.canonicalFilePath())
         return false; // copying a file onto itself would empty it
-    QFile out(target);
+    if (!ti.absoluteDir().exists())
+        return false;
+    // The copy goes beside the target and replaces it only when whole and on disk.
+    const QString partial = ti.absoluteDir().filePath(QStringLiteral(".") + ti.fileName() + QStringLiteral(".tmp"));
+    QFile out(partial);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    char block[1000];
+    QByteArray block(1 << 20, Qt::Uninitialized);
     bool ok = true;
     for (;;) {
-        const qint64 n = in.read(block, sizeof block);
+        const qint64 n = in.read(block.data(), block.size());
         if (n < 0) {
             ok = false;
             break;
         }
         if (n == 0)
             break;
-        if (out.write(block, n) != n) {
+        if (out.write(block.constData(), n) != n) {
             ok = false;
             break;
         }
     }
-    ok = ok && out.flush();
-#ifndef Q_OS_WIN
-    ok = ok && ::fsync(out.handle()) == 0; // the source goes next: the copy must be on disk
-#endif
+    ok = ok && out.flush() && SyncFile(out); // the source goes next: the copy must be on disk
     out.close();
     in.close();
-    if (!ok) {
-        QFile::remove(target);
+    if (!ok || !RenameReplacing(partial, target)) {
+        QFile::remove(partial);
         return false;
     }
     QFile::remove(source);

@@ -1,6 +1,7 @@
 // The three tables of the data folder: layouts, creation, maxima, weekly pack and upkeep.
 #include "Tables.h"
 
+#include "ActionLog.h"
 #include "AppContext.h"
 #include "Settings.h"
 #include "dbf/DbfFormat.h"
@@ -128,6 +129,32 @@ bool withDetached(const QString& path, Fn&& fn, QString* error)
 } // namespace
 
 QString ExistingTableFile(const QString& path) { return existingFile(path); }
+
+bool RepairTableCounts(const QString& folder, QStringList* repaired, QString* error)
+{
+    bool ok = true;
+    for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
+        const QString path = existingFile(folder + u'/' + QString::fromLatin1(table));
+        if (path.isEmpty())
+            continue;
+        QString backup, err;
+        if (!dbf::repairRecordCount(path, &backup, &err)) {
+            if (ok && error)
+                *error = err;
+            ok = false;
+            continue;
+        }
+        if (!backup.isEmpty()) {
+            if (repaired)
+                *repaired << QDir::toNativeSeparators(path) + QStringLiteral(" -> ") + QDir::toNativeSeparators(backup);
+            // The log says what was mended; a log that cannot be written does not undo the repair.
+            if (!LogAction(QStringLiteral("Tabela %1 reparata (numarul de inregistrari); copia: %2")
+                               .arg(QFileInfo(path).fileName(), QFileInfo(backup).fileName())))
+                continue;
+        }
+    }
+    return ok;
+}
 
 bool IsDataFolder(const QString& folder)
 {

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +20,11 @@ bool IsDataFolder(const QString& folder);
 // Creates whichever of Log.dbf, Cereri.dbf, Oameni.dbf is missing in the data folder (in that
 // order) and attaches it to the run's database.
 bool EnsureTables(QString* error = nullptr);
+// Start-up's table check: a table of the folder whose header counts fewer records than the file
+// holds (another program appended and did not count them) gets its count from the file, after a
+// copy of the file is kept beside it. repaired (when given) gets "TABLE -> COPY" for each.
+// False with a message when a table could not be looked at or mended (the others still are).
+bool RepairTableCounts(const QString& folder, QStringList* repaired = nullptr, QString* error = nullptr);
 // Do nothing when the file exists; else create it with its layout.
 bool CreateApplicationsTable(const QString& path, QString* error = nullptr);
 bool CreateMembersTable(const QString& path, QString* error = nullptr);

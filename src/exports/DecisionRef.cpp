@@ -17,6 +17,13 @@ QString DecisionRef(const QString& number, const QDate& date) {
     return n + u'/' + date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+QString DecisionRefSql(const QString& number, const QString& date) {
+    return QStringLiteral("CASE WHEN trim(ifnull(%1,''))='' OR trim(%1)='0' THEN '' "
+                          "WHEN %2 IS NULL THEN trim(%1) "
+                          "ELSE trim(%1)||'/'||substr(%2,9,2)||'.'||substr(%2,6,2)||'.'||substr(%2,1,4) END")
+        .arg(number, date);
+}
+
 QString MakeDecisionRefTable(sql::Database& db, QString* error, const QString& source) {
     auto fail = [&](const QString& text) {
         if (error) *error = text;
@@ -39,11 +46,7 @@ QString MakeDecisionRefTable(sql::Database& db, QString* error, const QString& s
         return fail(err);
     }
     // The same rule as DecisionRef, in the one statement that copies the rows.
-    const QString ref = QStringLiteral(
-        "CASE WHEN trim(ifnull(NR_DISP,''))='' OR trim(NR_DISP)='0' THEN '' "
-        "WHEN DATADISP IS NULL THEN trim(NR_DISP) "
-        "ELSE trim(NR_DISP)||'/'||substr(DATADISP,9,2)||'.'||substr(DATADISP,6,2)||'.'||substr(DATADISP,1,4) "
-        "END");
+    const QString ref = DecisionRefSql(QStringLiteral("NR_DISP"), QStringLiteral("DATADISP"));
     if (!db.exec(
             QStringLiteral(
                 "INSERT INTO %1 (NRCRT, NRD, DATAD, NR_DISP) SELECT NRCRT, NR_DISP, DATADISP, %2 FROM %3")

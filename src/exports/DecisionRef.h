@@ -13,6 +13,9 @@ namespace reports {
 // The reference shown for one decision: number + "/" + date (dd.MM.yyyy); the number alone
 // when the date is empty; "" when the number is empty or "0".
 QString DecisionRef(const QString& number, const QDate& date);
+// The same rule as an SQL expression over a number column and a date column (both names as the
+// statement knows them, e.g. "S.NR_DISP", "S.DATADISP").
+QString DecisionRefSql(const QString& number, const QString& date);
 
 // Creates the work table WorkFileName("NrData", ".dbf") with NRCRT DECIMAL(12,0), NRD CHAR(16),
 // DATAD DATE, NR_DISP CHAR(27), copies NRCRT, NR_DISP (as NRD) and DATADISP (as DATAD) of every

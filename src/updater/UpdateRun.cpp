@@ -11,7 +11,10 @@
 
 namespace updater {
 
-CheckResult CheckForUpdate(Download& download, const UpdaterArgs& args, const QString& folder) {
+using net::Download;
+using net::FetchResult;
+
+CheckResult CheckForUpdate(net::Download& download, const UpdaterArgs& args, const QString& folder) {
     CheckResult result;
     const QUrl url = download.urlFor(UpdateRequestPath(args));
     if (!url.isValid()) {
@@ -55,7 +58,7 @@ bool replaceFile(const QString& from, const QString& to) {
 }
 } // namespace
 
-bool DownloadPackage(Download& download, const VersionList& list, const QString& folder,
+bool DownloadPackage(net::Download& download, const VersionList& list, const QString& folder,
                      const QByteArray& publicKey, QString* error, bool* stopped) {
     if (stopped) *stopped = false;
     const QDir dir(folder);

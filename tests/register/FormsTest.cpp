@@ -274,9 +274,10 @@ TEST_F(RegisterForms, PeriodAddAndChoose)
     form.BitBtn5Click();
     EXPECT_EQ(StoredWorkingMonth(), "");
 
-    // The imports' menu is there, its items not yet usable.
+    // The imports' menu is there, its items usable.
     EXPECT_EQ(form.ImportVMG->text(), "Import din VMG");
-    EXPECT_FALSE(form.ImportVMG->isEnabled());
+    EXPECT_EQ(form.ImportASF->text(), "Import din ASF");
+    EXPECT_TRUE(form.ImportVMG->isEnabled());
     EXPECT_FALSE(form.ImportASF->toolTip().isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace updater;
+using namespace net;
 
 namespace {
 

@@ -16,6 +16,7 @@ const char* kUsage =
     "  dbfsql --info FISIER                    versiune, pagina de cod, inregistrari, coloane\n"
     "  dbfsql --create FISIER \"NUME CHAR(32), N DECIMAL(10,2), D DATE\"\n"
     "  dbfsql --pack FISIER\n"
+    "  dbfsql --repair FISIER                  numarul de inregistrari din antet dupa fisier (pastreaza o copie)\n"
     "  dbfsql --add-columns FISIER \"COL CHAR(10), ...\"\n"
     "  dbfsql --drop-columns FISIER \"A,B\"\n"
     "  dbfsql --set-width FISIER COLOANA LATIME\n";
@@ -71,7 +72,16 @@ int runSql(const QString& folder, const QString& sqlText, const QStringList& par
 {
     sql::Database db;
     QString err;
-    if (!db.open(folder, &err)) return failWith(err);
+    QStringList skipped;
+    if (!QFileInfo(folder).isDir()) return failWith(QStringLiteral("Dosarul %1 nu exista").arg(folder));
+    db.open(folder, &err, &skipped); // the tables that could be attached are used
+    for (const QString& s : skipped)
+        std::fprintf(stderr, "dbfsql: omis %s\n", s.simplified().toUtf8().constData());
+    for (const QString& n : db.tableNames()) {
+        const QString file = QFileInfo(db.tablePath(n)).fileName();
+        if (QFileInfo(file).completeBaseName() != n)
+            std::fprintf(stderr, "dbfsql: %s este tabela %s\n", file.toUtf8().constData(), n.toUtf8().constData());
+    }
     sql::Query q(db, sqlText);
     for (int i = 0; i < params.size(); ++i) q.bind(i + 1, params[i]);
     if (!q.exec(&err)) return failWith(err);
@@ -119,6 +129,14 @@ int main(int argc, char** argv)
     if (cmd == QLatin1String("--pack")) {
         if (!need(2)) return 2;
         return dbf::packTable(args[1], &err) ? 0 : failWith(err);
+    }
+    if (cmd == QLatin1String("--repair")) {
+        if (!need(2)) return 2;
+        QString backup;
+        if (!dbf::repairRecordCount(args[1], &backup, &err)) return failWith(err);
+        if (backup.isEmpty()) out(QStringLiteral("Tabela %1 nu are nevoie de reparare.\n").arg(args[1]));
+        else out(QStringLiteral("Tabela %1 a fost reparata; copia de dinainte: %2\n").arg(args[1], backup));
+        return 0;
     }
     if (cmd == QLatin1String("--drop-columns")) {
         if (!need(3)) return 2;

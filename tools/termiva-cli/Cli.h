@@ -31,6 +31,7 @@ struct CliCommand {
     QString summary;  // one line for --help
     bool needsRegister = true; // the database is opened and the three tables checked first
     std::function<int(CliRun&, const QStringList& args)> run; // exit code; args after the name
+    bool readOnly = false; // changes nothing in the data folder (not even its lock file is made)
 };
 
 // A static CliRegistrar in a command file adds its commands to the table at load time.

@@ -3,6 +3,8 @@
 
 #include "AdminSettings.h"
 #include "AppContext.h"
+#include "Backup.h"
+#include "FolderLock.h"
 #include "Months.h"
 #include "Settings.h"
 #include "Tables.h"
@@ -92,7 +94,17 @@ int runInfo(CliRun& run, const QStringList& args) {
 
 const CliRegistrar infoCommand{
     {QStringLiteral("info"), QStringLiteral("info"),
-     QStringLiteral("dosarul de date, luna de lucru, identitatea, cererile pe luni"), true, runInfo}};
+     QStringLiteral("dosarul de date, luna de lucru, identitatea, cererile pe luni"), true, runInfo, true}};
+
+// Before the tables are opened: a restore cut short is put back, then the folder lock is held
+// shared for the whole command (a restore elsewhere waits; this one waits for a restore). A
+// command that only reads makes no lock file: with none there, no program holds the folder.
+bool enterFolder(AppContext& context, bool readOnly, QString* error) {
+    const QString lockFile = QDir(context.dataFolder).filePath(DataFolderLock::fileName());
+    if (readOnly && !QFileInfo::exists(lockFile) && !QFileInfo(RestoreWorkFolder(context.dataFolder)).isDir())
+        return true;
+    return EnterDataFolder(context.dataFolder, QDir(context.programFolder).filePath(QStringLiteral("DataBAK")), error);
+}
 
 } // namespace
 
@@ -178,15 +190,26 @@ int main(int argc, char** argv) {
     AppContext context;
     context.setProgramFolder(AppContext::defaultProgramFolder());
     context.chooseStationFolder();
-    if (!dataFolder.isEmpty())
-        context.dataFolder = QDir::cleanPath(QDir(dataFolder).absolutePath());
     context.tempFolder = scratch.path();
     AppContext::setInstance(&context);
+    // The folder the program would open: the workstation's network folder when it holds the
+    // three tables, else the local data folder.
+    if (!dataFolder.isEmpty()) {
+        context.dataFolder = QDir::cleanPath(QDir(dataFolder).absolutePath());
+    } else {
+        const QString server = ReadStationSetting(QStringLiteral("SERVER")).trimmed();
+        if (!server.isEmpty() && IsDataFolder(server))
+            context.dataFolder = QDir::cleanPath(QDir::fromNativeSeparators(server));
+    }
 
     CliRun run{context, {}, 0, out, err};
     int code = 0;
     QString error;
-    if (command->needsRegister && !openRegister(context, &error)) {
+    if (command->needsRegister &&
+        (!QFileInfo(context.dataFolder).isDir() || !enterFolder(context, command->readOnly, &error) ||
+         !openRegister(context, &error))) {
+        if (error.isEmpty())
+            error = QStringLiteral("Dosarul de date nu exista: %1").arg(QDir::toNativeSeparators(context.dataFolder));
         code = run.fail(error);
     } else {
         run.monthLabel = month.isEmpty()

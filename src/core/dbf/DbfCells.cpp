@@ -484,7 +484,20 @@ bool encodeCell(const FieldDef& f, const Cell& value, const TextCodec& codec, ch
     case FieldType::Character: {
         int n = 0;
         if (value.kind == Cell::Text) {
-            n = codec.encodeUtf8Into(value.text.data(), int(value.text.size()), p, w);
+            // Encoded aside first: a refused value leaves the record as it was.
+            thread_local std::string buf;
+            buf.resize(size_t(w));
+            char32_t missing = 0;
+            n = codec.encodeUtf8Into(value.text.data(), int(value.text.size()), buf.data(), w, &missing);
+            if (missing) {
+                const QString ch = QString::fromUcs4(&missing, 1);
+                return fail(error, QStringLiteral("Coloana %1: caracterul \"%2\" (U+%3) nu exista in pagina de cod "
+                                                  "a tabelei (%4).")
+                                       .arg(QString::fromLatin1(f.name), ch)
+                                       .arg(quint32(missing), 4, 16, QLatin1Char('0'))
+                                       .arg(QString::fromLatin1(codec.name())));
+            }
+            std::memcpy(p, buf.data(), size_t(n));
         } else if (value.kind == Cell::Integer || value.kind == Cell::Real) {
             char buf[64];
             auto r = value.kind == Cell::Integer ? std::to_chars(buf, buf + sizeof buf, value.i)

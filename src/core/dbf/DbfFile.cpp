@@ -1,29 +1,19 @@
 // An open table file: header, positional record I/O, record count upkeep and OFD byte-range locks.
 #include "DbfFileUtil.h"
 #include "DbfFormat.h"
+#include "OsFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dbf {
 
 using namespace fileutil;
 
 namespace {
-
-qint64 mtimeOf(const struct stat& st)
-{
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
 
 // The sibling .cpg of a table (any case of the extension), or empty.
 QByteArray readCpg(const QString& path)
@@ -38,84 +28,62 @@ QByteArray readCpg(const QString& path)
     return QByteArray();
 }
 
-bool preadAll(int fd, char* buf, qint64 len, qint64 offset, qint64* got)
+QString readError(const QString& path)
 {
-    qint64 done = 0;
-    while (done < len) {
-        ssize_t n = ::pread(fd, buf + done, size_t(len - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *got = done;
-            return false;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    *got = done;
-    return true;
+    return QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path), os::lastError());
 }
 
 } // namespace
 
-// Reads and parses the header of an open descriptor; used by open and refresh.
-static bool loadHeader(int fd, const QString& path, Header* h, qint64* size, qint64* mtime, quint64* ino,
-                       quint64* dev, QString* error)
+// Reads and parses the header of an open file; used by open and refresh.
+static bool loadHeader(os::Handle fd, const QString& path, Header* h, os::FileInfo* info, QString* error)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path), sysError()));
+    if (!os::infoOf(fd, info))
+        return fail(error, readError(path));
     QByteArray bytes(32, '\0');
     qint64 got = 0;
-    if (!preadAll(fd, bytes.data(), 32, 0, &got))
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path), sysError()));
+    if (!os::readAt(fd, bytes.data(), 32, 0, &got))
+        return fail(error, readError(path));
     bytes.truncate(got);
     if (got == 32) {
         const qint64 headerLength = quint8(bytes[8]) | (quint8(bytes[9]) << 8);
-        const qint64 want = qMin<qint64>(headerLength, st.st_size);
+        const qint64 want = qMin<qint64>(headerLength, info->size);
         if (want > 32) {
             bytes.resize(want);
-            if (!preadAll(fd, bytes.data(), want, 0, &got))
-                return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path), sysError()));
+            if (!os::readAt(fd, bytes.data(), want, 0, &got))
+                return fail(error, readError(path));
             bytes.truncate(got);
         }
     }
-    if (!parseHeader(bytes, st.st_size, readCpg(path), path, h, error))
-        return false;
-    *size = st.st_size;
-    *mtime = mtimeOf(st);
-    *ino = quint64(st.st_ino);
-    *dev = quint64(st.st_dev);
-    return true;
+    return parseHeader(bytes, info->size, readCpg(path), path, h, error);
 }
 
 DbfFile::~DbfFile()
 {
-    if (fd_ >= 0)
-        ::close(fd_); // closing the descriptor also drops its OFD locks
+    os::close(fd_); // also drops its locks
 }
 
 std::unique_ptr<DbfFile> DbfFile::open(const QString& path, bool writable, QString* error)
 {
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    // Only a regular file: opening a FIFO for reading waits for a writer forever, a device may
+    // do anything. The system layer looks before opening, and again at what it opened.
+    os::FileInfo info;
+    if (os::infoOf(path, &info) && !info.regular) {
+        fail(error, QStringLiteral("%1 nu este un fisier obisnuit.").arg(shown(path)));
+        return nullptr;
+    }
+    const os::Handle fd = os::open(path, writable ? os::Open::ReadWrite : os::Open::Read);
+    if (fd == os::kNoHandle) {
+        if (os::missing())
             fail(error, QStringLiteral("Tabela %1 nu exista.").arg(shown(path)));
         else
-            fail(error, QStringLiteral("Fisierul %1 nu poate fi deschis: %2").arg(shown(path), sysError()));
+            fail(error, QStringLiteral("Fisierul %1 nu poate fi deschis: %2").arg(shown(path), os::lastError()));
         return nullptr;
     }
     std::unique_ptr<DbfFile> file(new DbfFile());
     file->fd_ = fd;
     file->path_ = path;
     file->writable_ = writable;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-        fail(error, QStringLiteral("%1 nu este un fisier obisnuit.").arg(shown(path)));
-        return nullptr;
-    }
     if (!file->refresh(error))
         return nullptr;
     return file;
@@ -124,8 +92,13 @@ std::unique_ptr<DbfFile> DbfFile::open(const QString& path, bool writable, QStri
 bool DbfFile::refresh(QString* error)
 {
     Header h;
-    if (!loadHeader(fd_, path_, &h, &size_, &mtimeNs_, &inode_, &device_, error))
+    os::FileInfo info;
+    if (!loadHeader(fd_, path_, &h, &info, error))
         return false;
+    size_ = info.size;
+    mtimeNs_ = info.mtimeNs;
+    inode_ = info.inode;
+    device_ = info.device;
     header_ = h;
     codec_ = &TextCodec::forName(header_.codecName);
     return true;
@@ -133,19 +106,18 @@ bool DbfFile::refresh(QString* error)
 
 bool DbfFile::changedOnDisk() const
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+    os::FileInfo st;
+    if (!os::infoOf(path_, &st))
         return true;
-    return quint64(st.st_ino) != inode_ || quint64(st.st_dev) != device_ || st.st_size != size_
-        || mtimeOf(st) != mtimeNs_;
+    return st.inode != inode_ || st.device != device_ || st.size != size_ || st.mtimeNs != mtimeNs_;
 }
 
 bool DbfFile::replacedOnDisk() const
 {
-    struct stat byPath, byFd;
-    if (::stat(QFile::encodeName(path_).constData(), &byPath) != 0 || ::fstat(fd_, &byFd) != 0)
+    os::FileInfo byPath, byFd;
+    if (!os::infoOf(path_, &byPath) || !os::infoOf(fd_, &byFd))
         return true;
-    return byPath.st_ino != byFd.st_ino || byPath.st_dev != byFd.st_dev;
+    return byPath.inode != byFd.inode || byPath.device != byFd.device;
 }
 
 bool DbfFile::readRecords(qint64 index, qint64 count, char* buf, QString* error) const
@@ -158,8 +130,8 @@ bool DbfFile::readRecords(qint64 index, qint64 count, char* buf, QString* error)
                                .arg(header_.recordCount));
     const qint64 len = count * header_.recordLength;
     qint64 got = 0;
-    if (!preadAll(fd_, buf, len, header_.recordOffset(index), &got))
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path_), sysError()));
+    if (!os::readAt(fd_, buf, len, header_.recordOffset(index), &got))
+        return fail(error, readError(path_));
     if (got != len)
         return fail(error, QStringLiteral("Fisierul %1 s-a scurtat in timpul citirii.").arg(shown(path_)));
     return true;
@@ -168,8 +140,8 @@ bool DbfFile::readRecords(qint64 index, qint64 count, char* buf, QString* error)
 bool DbfFile::readAt(qint64 offset, char* buf, qint64 len, QString* error) const
 {
     qint64 got = 0;
-    if (!preadAll(fd_, buf, len, offset, &got))
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi citit: %2").arg(shown(path_), sysError()));
+    if (!os::readAt(fd_, buf, len, offset, &got))
+        return fail(error, readError(path_));
     if (got != len)
         return fail(error, QStringLiteral("Fisierul %1 este mai scurt decat se astepta.").arg(shown(path_)));
     return true;
@@ -179,8 +151,8 @@ bool DbfFile::writeAt(qint64 offset, const char* buf, qint64 len, QString* error
 {
     if (!writable_)
         return fail(error, QStringLiteral("Tabela %1 este deschisa doar pentru citire.").arg(shown(path_)));
-    if (!pwriteAll(fd_, buf, len, offset))
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi scris: %2").arg(shown(path_), sysError()));
+    if (!os::writeAt(fd_, buf, len, offset))
+        return fail(error, QStringLiteral("Fisierul %1 nu poate fi scris: %2").arg(shown(path_), os::lastError()));
     noteOwnWrite();
     return true;
 }
@@ -189,29 +161,23 @@ bool DbfFile::truncate(qint64 size, QString* error)
 {
     if (!writable_)
         return fail(error, QStringLiteral("Tabela %1 este deschisa doar pentru citire.").arg(shown(path_)));
-    int rc;
-    do {
-        rc = ::ftruncate(fd_, off_t(size));
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi scurtat: %2").arg(shown(path_), sysError()));
+    if (!os::truncate(fd_, size))
+        return fail(error, QStringLiteral("Fisierul %1 nu poate fi scurtat: %2").arg(shown(path_), os::lastError()));
     noteOwnWrite();
     return true;
 }
 
 bool DbfFile::sync(QString* error)
 {
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
-        return fail(error, QStringLiteral("Fisierul %1 nu poate fi salvat pe disc: %2").arg(shown(path_), sysError()));
+    if (!os::sync(fd_))
+        return fail(error, QStringLiteral("Fisierul %1 nu poate fi salvat pe disc: %2").arg(shown(path_), os::lastError()));
     return true;
 }
 
 qint64 DbfFile::size() const
 {
-    struct stat st;
-    if (::fstat(fd_, &st) == 0)
-        return st.st_size;
-    return size_;
+    os::FileInfo st;
+    return os::infoOf(fd_, &st) ? st.size : size_;
 }
 
 bool DbfFile::writeRecordCount(quint32 count, QString* error)
@@ -225,9 +191,12 @@ bool DbfFile::writeRecordCount(quint32 count, QString* error)
         b[3 + i] = char((count >> (8 * i)) & 0xFF);
     if (!writeAt(1, b, 7, error))
         return false;
+    // The end marker goes after the last record. Nothing beyond it is cut: bytes there were
+    // written by someone else (a record another program appended and has not counted yet is
+    // refused earlier, by the writer, see holdsUncountedRecords).
     const qint64 end = header_.recordOffset(count);
     const char eof = 0x1A;
-    if (!writeAt(end, &eof, 1, error) || !truncate(end + 1, error))
+    if (!writeAt(end, &eof, 1, error))
         return false;
     header_.headerRecordCount = count;
     header_.recordCount = count;
@@ -239,12 +208,33 @@ void DbfFile::noteOwnWrite()
 {
     // Under the exclusive lock only we change the file, so our own writes are not "changes by
     // others"; without it the next changedOnDisk() must still report them.
-    struct stat st;
-    if (lock_ == LockKind::Exclusive && ::fstat(fd_, &st) == 0) {
-        size_ = st.st_size;
-        mtimeNs_ = mtimeOf(st);
+    os::FileInfo st;
+    if (lock_ == LockKind::Exclusive && os::infoOf(fd_, &st)) {
+        size_ = st.size;
+        mtimeNs_ = st.mtimeNs;
     }
 }
+
+void DbfFile::stampModifiedAfter(qint64 ns)
+{
+    if (os::setModifiedLaterThan(fd_, ns))
+        noteOwnWrite();
+}
+
+qint64 DbfFile::modifiedNs() const
+{
+    os::FileInfo st;
+    return os::infoOf(fd_, &st) ? st.mtimeNs : mtimeNs_;
+}
+
+namespace {
+
+bool setRange(os::Handle fd, os::Lock type, qint64 start, qint64 len)
+{
+    return os::lockRange(fd, type, start, len) == os::LockResult::Done;
+}
+
+} // namespace
 
 bool DbfFile::lock(LockKind kind, int timeoutMs, QString* error)
 {
@@ -258,44 +248,63 @@ bool DbfFile::lock(LockKind kind, int timeoutMs, QString* error)
         return fail(error, QStringLiteral("Tabela %1 este deschisa doar pentru citire si nu poate fi blocata "
                                           "pentru scriere.")
                                .arg(shown(path_)));
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(kLockOffset);
-    fl.l_len = 1;
+    // Our own byte first (our processes queue on it), then for a write the other programs' range.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, timeoutMs));
-    int sleepMs = 1;
-    for (;;) {
-        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
-            lock_ = kind;
-            return true;
+    auto take = [&](os::Lock type, qint64 start, qint64 len) {
+        int sleepMs = 1;
+        for (;;) {
+            const os::LockResult r = os::lockRange(fd_, type, start, len);
+            if (r == os::LockResult::Done)
+                return true;
+            if (r == os::LockResult::Failed)
+                return fail(error, QStringLiteral("Tabela %1 nu poate fi blocata: %2").arg(shown(path_), os::lastError()));
+            if (std::chrono::steady_clock::now() >= deadline)
+                return fail(error, QStringLiteral("Tabela %1 este folosita de alt calculator sau program; "
+                                                  "incercati din nou peste putin timp.")
+                                       .arg(shown(path_)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+            sleepMs = qMin(sleepMs * 2, 20);
         }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EACCES)
-            return fail(error, QStringLiteral("Tabela %1 nu poate fi blocata: %2").arg(shown(path_), sysError()));
-        if (std::chrono::steady_clock::now() >= deadline)
-            return fail(error, QStringLiteral("Tabela %1 este folosita de alt calculator sau program; "
-                                              "incercati din nou peste putin timp.")
-                                   .arg(shown(path_)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-        sleepMs = qMin(sleepMs * 2, 20);
+    };
+    if (!take(kind == LockKind::Exclusive ? os::Lock::Exclusive : os::Lock::Shared, kLockOffset, 1))
+        return false; // what was held is held still
+    if (kind == LockKind::Exclusive) {
+        if (!take(os::Lock::Exclusive, kForeignLockStart, kForeignLockLength)) {
+            // Back to what we held: a shared lock (a downgrade never waits) or none.
+            if (lock_ == LockKind::Shared && setRange(fd_, os::Lock::Shared, kLockOffset, 1))
+                return false;
+            setRange(fd_, os::Lock::Unlock, kLockOffset, 1);
+            lock_ = LockKind::None;
+            return false;
+        }
+    } else if (lock_ == LockKind::Exclusive) {
+        setRange(fd_, os::Lock::Unlock, kForeignLockStart, kForeignLockLength);
     }
+    lock_ = kind;
+    return true;
 }
 
 void DbfFile::unlock()
 {
     if (lock_ == LockKind::None)
         return;
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(kLockOffset);
-    fl.l_len = 1;
-    ::fcntl(fd_, F_OFD_SETLK, &fl);
+    if (lock_ == LockKind::Exclusive)
+        setRange(fd_, os::Lock::Unlock, kForeignLockStart, kForeignLockLength);
+    setRange(fd_, os::Lock::Unlock, kLockOffset, 1);
     lock_ = LockKind::None;
+}
+
+bool DbfFile::holdsUncountedRecords(QString* error) const
+{
+    if (header_.fileRecordCount <= qint64(header_.headerRecordCount))
+        return false;
+    fail(error, QStringLiteral("Tabela %1 contine %2 inregistrari, dar antetul ei numara doar %3; nu se scrie in "
+                               "ea pana nu este reparata (dbfsql --repair %1, sau reporniti programul, care o "
+                               "repara la verificarea bazei de date).")
+                    .arg(shown(path_))
+                    .arg(header_.fileRecordCount)
+                    .arg(header_.headerRecordCount));
+    return true;
 }
 
 } // namespace dbf

@@ -61,6 +61,7 @@ struct Header {
     QDate lastUpdate;
     quint32 headerRecordCount = 0;  // as stored in bytes 4..7
     qint64 recordCount = 0;         // effective: min(header count, whole records the file holds)
+    qint64 fileRecordCount = 0;     // whole records the file holds (the end marker is no record)
     quint16 headerLength = 0;
     quint16 recordLength = 0;
     quint8 mdxFlag = 0;             // byte 28
@@ -89,7 +90,7 @@ bool layoutFields(const QList<FieldSpec>& specs, QList<FieldDef>* out, QString* 
 
 // Single-byte code page <-> UTF-8, with fast tables. windows-1250 stores the comma-below letters
 // (U+0218..U+021B) as their cedilla forms (S/s/T/t cedilla). Characters the code page lacks are
-// written as '?'.
+// written as '?' (encodeUtf8Into also reports them, for writers that must refuse them).
 class TextCodec {
 public:
     static const TextCodec& forName(const QByteArray& codecName); // unknown names -> windows-1250
@@ -100,7 +101,8 @@ public:
     QByteArray encode(const QString& text) const;
     QByteArray encodeUtf8(const char* utf8, int len) const;
     // Writes at most capacity code-page bytes for the UTF-8 text; returns how many were written.
-    int encodeUtf8Into(const char* utf8, int len, char* out, int capacity) const;
+    // unmappable (when given) is set to the first character written that the page lacks, else 0.
+    int encodeUtf8Into(const char* utf8, int len, char* out, int capacity, char32_t* unmappable = nullptr) const;
 
 private:
     QByteArray name_;
@@ -137,7 +139,8 @@ struct Cell {
 void decodeCell(const FieldDef& f, const char* record, const TextCodec& codec, Cell& out);
 
 // Encodes a value into its field of a record buffer.
-//   C: text (numbers are written as text) in the code page, padded with blanks, cut at width.
+//   C: text (numbers are written as text) in the code page, padded with blanks, cut at width;
+//      a character the table's code page lacks is an error naming the column.
 //   N/F: right-aligned, exactly f.decimals decimals, '.' separator, locale-independent, rounded
 //        half away from zero; text that parses as a number is accepted; Null -> blanks.
 //        A value that does not fit the width is an error, never a silent cut.
@@ -152,9 +155,17 @@ bool encodeCell(const FieldDef& f, const Cell& value, const TextCodec& codec, ch
 // A blank record (deletion flag ' ', every field blank) of the header's record length.
 QByteArray blankRecord(const Header& h);
 
-// Advisory whole-table locks: OFD byte-range locks on a range far beyond any data (so they never
+// Advisory whole-table locks: OFD byte-range locks on a byte far beyond any data (so they never
 // block plain reads on shares with mandatory locking). Never flock(). Shared for reading,
 // exclusive for writing and restructuring. A wait ends after timeoutMs with an error.
+// The exclusive lock also takes, for other dBASE programs working in the same folder, the
+// header/append and whole-file lock bytes of the two locking schemes common dBASE-family drivers
+// use: the Clipper-style scheme (append lock at byte 1,000,000,000, file lock over the next
+// 1,000,000,000 bytes, record N at 1,000,000,000 + N) and the FoxPro-style schemes (lock base
+// 0x40000000 going forward, or 0x7FFFFFFE going back for tables with a structural index; the
+// file lock is the range next to the base, the append lock the base byte). One range from
+// 1,000,000,000 to 0x7FFFFFFE inclusive covers all of them, so such a program cannot append or
+// lock the file while we commit or restructure, and we wait while it holds any of them.
 enum class LockKind { None, Shared, Exclusive };
 
 // An open table file. Not copyable; closes its descriptor on destruction.
@@ -170,7 +181,7 @@ public:
     const QString& path() const { return path_; }
     const Header& header() const { return header_; }
     const TextCodec& codec() const { return *codec_; }
-    int fd() const { return fd_; }
+    std::intptr_t handle() const { return fd_; } // the system's handle (see OsFile.h)
 
     // Re-reads the header and file size (after another process changed the file).
     bool refresh(QString* error);
@@ -187,20 +198,28 @@ public:
     bool truncate(qint64 size, QString* error);
     bool sync(QString* error);
     qint64 size() const;
+    // The modification time in ns, and moving it past ns (others see a same-size commit only by
+    // the time, see the engine's commit).
+    qint64 modifiedNs() const;
+    void stampModifiedAfter(qint64 ns);
 
     // Writes header bytes 1..7 (today's date and the record count) and, after the last
-    // record, the 0x1A end marker (truncating anything beyond it).
+    // record, the 0x1A end marker (never cutting the file: what lies beyond is left as it is).
     bool writeRecordCount(quint32 count, QString* error);
 
     bool lock(LockKind kind, int timeoutMs, QString* error);
     void unlock();
+    // True (with a message) when the file holds whole records beyond the header's count: another
+    // program appended and did not count them, or a copy was cut. Writers refuse such a table
+    // (a write would set the count and lose those records); repairRecordCount mends it.
+    bool holdsUncountedRecords(QString* error) const;
     LockKind lockKind() const { return lock_; }
 
 private:
     DbfFile() = default;
     void noteOwnWrite();
     QString path_;
-    int fd_ = -1;
+    std::intptr_t fd_ = -1;
     bool writable_ = false;
     Header header_;
     const TextCodec* codec_ = nullptr;
@@ -212,6 +231,9 @@ private:
 
 // Where a table's lock byte range starts: far beyond any real file size.
 constexpr qint64 kLockOffset = qint64(1) << 40;
+// The other dBASE programs' lock bytes (see LockKind): [1,000,000,000, 0x7FFFFFFE].
+constexpr qint64 kForeignLockStart = 1000000000;
+constexpr qint64 kForeignLockLength = qint64(0x7FFFFFFE) - kForeignLockStart + 1;
 constexpr int kDefaultBusyTimeoutMs = 5000;
 
 // Structural operations. Each takes the exclusive lock (timeoutMs), writes the result to a
@@ -228,12 +250,18 @@ bool dropColumns(const QString& path, const QStringList& columns, QString* error
 // become blank).
 bool setColumnWidth(const QString& path, const QString& column, int width, QString* error,
                     int timeoutMs = kDefaultBusyTimeoutMs);
+// Sets the header's record count to the whole records the file holds, after keeping a copy of
+// the file beside it (backupPath, when given, tells its name; empty when nothing needed mending).
+// Exclusive lock; refuses a table with a pending journal.
+bool repairRecordCount(const QString& path, QString* backupPath, QString* error,
+                       int timeoutMs = kDefaultBusyTimeoutMs);
 // Writes 0 at header byte 28 and deletes the sibling .mdx (any case). Does nothing when the file
 // cannot be opened.
 void detachIndex(const QString& path);
 
 // The sibling journal a writer leaves while applying a commit (owned by the SQL engine). A
-// structural operation refuses to run while a journal exists.
+// structural operation refuses to run while a journal exists (looked for under the lock, so a
+// commit in progress is waited for, not mistaken for a crashed one).
 QString journalPathFor(const QString& tablePath); // path + "-journal"
 
 } // namespace dbf

@@ -428,6 +428,7 @@ bool parseHeader(const QByteArray& bytes, qint64 fileSize, const QByteArray& cpg
 
     const qint64 whole = (fileSize - h.headerLength) / h.recordLength;
     h.recordCount = qMin<qint64>(h.headerRecordCount, whole);
+    h.fileRecordCount = whole;
 
     const QByteArray cpg = cpgText.trimmed();
     if (!cpg.isEmpty()) {

@@ -2,28 +2,23 @@
 // Each rewrite goes to a temporary file in the same folder that is renamed over the original.
 #include "DbfFileUtil.h"
 #include "DbfFormat.h"
+#include "OsFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dbf {
 
 using namespace fileutil;
 
 namespace {
-
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 bool journalPresent(const QString& path, QString* error)
 {
@@ -35,98 +30,98 @@ bool journalPresent(const QString& path, QString* error)
     return true;
 }
 
-void syncFolder(const QString& path)
-{
-    const QByteArray dir = encoded(QFileInfo(path).absolutePath());
-    int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // A temporary sibling file, removed unless it was renamed into place.
 class TempFile {
 public:
     explicit TempFile(const QString& target) : target_(target) {}
     ~TempFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        os::close(fd_);
         if (!name_.isEmpty())
-            ::unlink(name_.constData());
+            os::remove(name_);
     }
-    // keepMode: the mode of the file being replaced; 0 for a new table (the umask decides).
-    bool create(mode_t keepMode, QString* error)
+    // like: the file being replaced, whose permissions the new one keeps; none for a new table.
+    bool create(const DbfFile* like, QString* error)
     {
         const QFileInfo fi(target_);
         const QString stem = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".tmp");
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = encoded(stem + QString::number(QRandomGenerator::global()->generate(), 36));
-            fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
+            const QString name = stem + QString::number(QRandomGenerator::global()->generate(), 36);
+            fd_ = os::open(name, os::Open::CreateNew);
+            if (fd_ != os::kNoHandle) {
                 name_ = name;
-                if (keepMode)
-                    ::fchmod(fd_, keepMode & 07777);
+                if (like)
+                    os::setModeLike(fd_, like->handle());
                 return true;
             }
-            if (errno != EEXIST)
+            if (!os::exists(name))
                 break;
         }
-        return fail(error, QStringLiteral("Nu se poate crea un fisier temporar langa %1: %2").arg(shown(target_), sysError()));
+        return fail(error, QStringLiteral("Nu se poate crea un fisier temporar langa %1: %2").arg(shown(target_), os::lastError()));
     }
-    int fd() const { return fd_; }
     bool write(const char* p, qint64 len, qint64 offset, QString* error)
     {
-        if (!pwriteAll(fd_, p, len, offset))
-            return fail(error, QStringLiteral("Nu se poate scrie fisierul temporar pentru %1: %2").arg(shown(target_), sysError()));
+        if (!os::writeAt(fd_, p, len, offset))
+            return fail(error, QStringLiteral("Nu se poate scrie fisierul temporar pentru %1: %2").arg(shown(target_), os::lastError()));
         return true;
     }
     bool finish(QString* error)
     {
-        if (::fsync(fd_) != 0 && errno != EINVAL)
-            return fail(error, QStringLiteral("Nu se poate salva pe disc fisierul temporar pentru %1: %2").arg(shown(target_), sysError()));
-        ::close(fd_);
-        fd_ = -1;
+        if (!os::sync(fd_))
+            return fail(error, QStringLiteral("Nu se poate salva pe disc fisierul temporar pentru %1: %2").arg(shown(target_), os::lastError()));
+        os::close(fd_);
+        fd_ = os::kNoHandle;
         return true;
     }
     // Atomically replaces the target.
     bool renameOver(QString* error)
     {
-        if (::rename(name_.constData(), encoded(target_).constData()) != 0)
-            return fail(error, QStringLiteral("Tabela %1 nu poate fi inlocuita: %2").arg(shown(target_), sysError()));
+        if (!os::rename(name_, target_))
+            return fail(error, QStringLiteral("Tabela %1 nu poate fi inlocuita: %2").arg(shown(target_), os::lastError()));
         name_.clear();
-        syncFolder(target_);
+        os::syncFolderOf(target_);
         return true;
     }
     // Puts the file at the target only when no file is there yet.
     bool linkNew(QString* error)
     {
-        const QByteArray target = encoded(target_);
-        if (::link(name_.constData(), target.constData()) == 0) {
-            syncFolder(target_);
-            return true; // the temporary name is removed by the destructor
+        bool taken = false;
+        if (os::linkNew(name_, target_, &taken)) {
+            os::syncFolderOf(target_);
+            return true; // a second name: the temporary one is removed by the destructor
         }
-        if (errno == EEXIST)
+        if (taken)
             return fail(error, QStringLiteral("Tabela %1 exista deja.").arg(shown(target_)));
-        // Some network file systems have no hard links: fall back to a checked rename.
-        struct stat st;
-        if (::stat(target.constData(), &st) == 0)
-            return fail(error, QStringLiteral("Tabela %1 exista deja.").arg(shown(target_)));
-        return renameOver(error);
+        return fail(error, QStringLiteral("Tabela %1 nu poate fi creata: %2").arg(shown(target_), os::lastError()));
     }
 
 private:
     QString target_;
-    QByteArray name_;
-    int fd_ = -1;
+    QString name_;
+    os::Handle fd_ = os::kNoHandle;
 };
 
-// Opens the table for a rewrite: exclusive lock on the file the path names now, no pending journal.
-std::unique_ptr<DbfFile> openExclusive(const QString& path, int timeoutMs, QString* error)
+// Removes the hidden temporary files a killed rewrite of this table left (".NAME.tmpXXXX"). Only
+// under the table's exclusive lock: no rewrite of it can be running then.
+void removeStaleTemporaries(const QString& path)
 {
-    if (journalPresent(path, error))
-        return nullptr;
+    const QFileInfo fi(path);
+    QDir dir(fi.absolutePath());
+    const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".tmp");
+    const QStringList entries = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : entries) {
+        const QString rest = name.mid(prefix.size());
+        bool plain = !rest.isEmpty();
+        for (QChar c : rest)
+            plain = plain && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'));
+        if (plain && name.startsWith(prefix))
+            dir.remove(name);
+    }
+}
+
+// Opens the table for a rewrite: exclusive lock on the file the path names now, no pending journal.
+std::unique_ptr<DbfFile> openLocked(const QString& path, int timeoutMs, QString* error)
+{
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::unique_ptr<DbfFile> f = DbfFile::open(path, true, error);
         if (!f)
@@ -137,20 +132,23 @@ std::unique_ptr<DbfFile> openExclusive(const QString& path, int timeoutMs, QStri
             continue; // another rewrite finished while we waited: lock the new file
         if (!f->refresh(error))
             return nullptr;
+        // Only now is a journal a crashed writer's: before the lock it may be a commit under way.
         if (journalPresent(path, error))
             return nullptr;
+        removeStaleTemporaries(path);
         return f;
     }
     fail(error, QStringLiteral("Tabela %1 este rescrisa continuu de alt program; incercati din nou.").arg(shown(path)));
     return nullptr;
 }
 
-mode_t modeOf(const DbfFile& f)
+// As openLocked, for a rewrite that keeps only the counted records: refuses uncounted ones.
+std::unique_ptr<DbfFile> openExclusive(const QString& path, int timeoutMs, QString* error)
 {
-    struct stat st;
-    if (::fstat(f.fd(), &st) == 0)
-        return st.st_mode;
-    return 0644;
+    std::unique_ptr<DbfFile> f = openLocked(path, timeoutMs, error);
+    if (f && f->holdsUncountedRecords(error))
+        return nullptr;
+    return f;
 }
 
 using RecordMapper = std::function<bool(const char* in, QByteArray& out)>; // false: drop the record
@@ -159,7 +157,7 @@ using RecordMapper = std::function<bool(const char* in, QByteArray& out)>; // fa
 bool rewrite(DbfFile& src, QByteArray header, int newRecordLength, const RecordMapper& map, QString* error)
 {
     TempFile tmp(src.path());
-    if (!tmp.create(modeOf(src), error))
+    if (!tmp.create(&src, error))
         return false;
     const Header& h = src.header();
     const qint64 chunk = qMax<qint64>(1, (1 << 20) / qMax<int>(1, h.recordLength));
@@ -262,7 +260,7 @@ bool createTable(const QString& path, const QList<FieldSpec>& columns, QString* 
     if (journalPresent(path, error))
         return false;
     TempFile tmp(path);
-    if (!tmp.create(0, error))
+    if (!tmp.create(nullptr, error))
         return false;
     QByteArray bytes = buildHeader(fields, 0, QDate::currentDate());
     bytes.append(char(0x1A));
@@ -408,21 +406,58 @@ bool setColumnWidth(const QString& path, const QString& column, int width, QStri
     });
 }
 
+bool repairRecordCount(const QString& path, QString* backupPath, QString* error, int timeoutMs)
+{
+    if (backupPath)
+        backupPath->clear();
+    std::unique_ptr<DbfFile> f = openLocked(path, timeoutMs, error);
+    if (!f)
+        return false;
+    const Header& h = f->header();
+    if (h.fileRecordCount <= qint64(h.headerRecordCount))
+        return true;
+    if (h.fileRecordCount > qint64(UINT32_MAX))
+        return fail(error, QStringLiteral("Tabela %1 are prea multe inregistrari.").arg(shown(path)));
+    // The copy first, durably, under a name no table scan attaches.
+    const QString copy = path + QDateTime::currentDateTime().toString(QStringLiteral(".'inainte-de-reparare'-yyyyMMdd-HHmmss-zzz'.bak'"));
+    TempFile tmp(copy);
+    if (!tmp.create(f.get(), error))
+        return false;
+    const qint64 size = f->size();
+    QByteArray buf;
+    for (qint64 at = 0; at < size; at += buf.size()) {
+        buf.resize(int(qMin<qint64>(1 << 20, size - at)));
+        if (!f->readAt(at, buf.data(), buf.size(), error) || !tmp.write(buf.constData(), buf.size(), at, error))
+            return false;
+    }
+    if (!tmp.finish(error) || !tmp.linkNew(error))
+        return false;
+    // Header bytes 4..7 only: the records and whatever follows them stay as they are.
+    const quint32 n = quint32(h.fileRecordCount);
+    char b[4];
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((n >> (8 * i)) & 0xFF);
+    if (!f->writeAt(4, b, 4, error) || !f->sync(error))
+        return false;
+    if (backupPath)
+        *backupPath = copy;
+    return f->refresh(error);
+}
+
 void detachIndex(const QString& path)
 {
-    const QByteArray native = encoded(path);
-    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    const os::Handle fd = os::open(path, os::Open::ReadWrite);
+    if (fd == os::kNoHandle)
         return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 32) {
-        ::close(fd);
+    os::FileInfo st;
+    if (!os::infoOf(fd, &st) || st.size < 32) {
+        os::close(fd);
         return;
     }
     const char zero = 0;
-    pwriteAll(fd, &zero, 1, 28);
-    ::fsync(fd);
-    ::close(fd);
+    os::writeAt(fd, &zero, 1, 28);
+    os::sync(fd);
+    os::close(fd);
     const QFileInfo fi(path);
     QDir dir(fi.absolutePath());
     const QString stem = fi.completeBaseName();

@@ -202,14 +202,22 @@ QByteArray TextCodec::encodeUtf8(const char* utf8, int len) const
     return out;
 }
 
-int TextCodec::encodeUtf8Into(const char* utf8, int len, char* out, int capacity) const
+int TextCodec::encodeUtf8Into(const char* utf8, int len, char* out, int capacity, char32_t* unmappable) const
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
     const unsigned char* end = p + len;
     int n = 0;
+    if (unmappable)
+        *unmappable = 0;
     while (p < end && n < capacity) {
+        if (*p < 0x80 && *p != 0) { // ASCII is itself in every page we know
+            out[n++] = char(*p++);
+            continue;
+        }
         char32_t c = nextUtf8(p, end);
         unsigned char b = c < 0x10000 ? fromUnicode_[c] : 0;
+        if (!b && unmappable && !*unmappable)
+            *unmappable = c ? c : 0xFFFD;
         out[n++] = b ? char(b) : '?';
     }
     return n;

@@ -19,6 +19,10 @@ constexpr int kHeight = 171;
 constexpr int kTopBand = 49;
 constexpr int kBottomBand = 42;
 constexpr int kSteps = 64;
+constexpr int kTextTop = 56;
+constexpr int kTextWidth = 321;
+constexpr int kTextHeight = 65; // the designed height; longer texts make the box taller
+constexpr int kButtonTop = 138;
 
 struct KindLook {
     const char* caption;
@@ -96,7 +100,7 @@ TErori::TErori(QWidget* parent) : QDialog(parent) {
 
     Mesajul = new QLabel(this);
     Mesajul->setObjectName(QStringLiteral("Mesaj"));
-    Mesajul->setGeometry(8, 56, 321, 65);
+    Mesajul->setGeometry(8, kTextTop, kTextWidth, kTextHeight);
     Mesajul->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Mesajul->setWordWrap(true);
     Mesajul->setFont(QFont(QStringLiteral("Arial"), 10));
@@ -123,6 +127,12 @@ TErori::TErori(QWidget* parent) : QDialog(parent) {
 int TErori::prepare(const QString& title, const QString& text, int kind, int buttons) {
     Titlu->setText(title);
     Mesajul->setText(displayText(text));
+    // The width stays; the box grows downwards when the text needs more than its 65 pixels, so
+    // the last line (usually the reason) is never cut.
+    const int textHeight = qMax(kTextHeight, Mesajul->heightForWidth(kTextWidth) + 4);
+    const int extra = textHeight - kTextHeight;
+    Mesajul->setGeometry(8, kTextTop, kTextWidth, textHeight);
+    setFixedSize(kWidth, kHeight + extra);
 
     const KindLook look = lookOf(kind);
     Icon->setPixmap(style()->standardIcon(look.icon).pixmap(32, 32));
@@ -149,7 +159,7 @@ int TErori::prepare(const QString& title, const QString& text, int kind, int but
         if (!on)
             continue;
         ++k;
-        o.button->move(k * gap + (k - 1) * 73, 138);
+        o.button->move(k * gap + (k - 1) * 73, kButtonTop + extra);
         if (!first)
             first = o.button;
     }
@@ -175,7 +185,7 @@ int TErori::Mesaj(const QString& title, const QString& text, int kind, int butto
         return record.result;
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        box->move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
+        box->move(screen->availableGeometry().center() - QPoint(box->width() / 2, box->height() / 2));
     const int result = box->exec();
     record.result = result == QDialog::Rejected ? kResRenunt : result;
     Seams::recordMessage(record);

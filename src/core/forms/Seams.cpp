@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QUrl>
 
 namespace Seams {
@@ -15,6 +16,7 @@ struct State {
     QList<Message> messages;
     QList<Balloon> balloons;
     QStringList paths;
+    QStringList texts;
     QList<Dialog> dialogs;
     QStringList documents;
     QDateTime fixedNow;
@@ -83,6 +85,15 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
 QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) {
     return runDialog(DialogKind::Folder, parent, caption, directory, {});
 }
+
+QString InputText(QWidget* parent, const QString& title, const QString& label, bool* ok) {
+    State& s = state();
+    if (!s.scripted)
+        return QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), ok);
+    *ok = !s.texts.isEmpty();
+    return *ok ? s.texts.takeFirst() : QString();
+}
+void pushText(const QString& text) { state().texts.append(text); }
 
 bool OpenDocument(const QString& pathOrUrl) {
     State& s = state();

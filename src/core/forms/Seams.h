@@ -68,6 +68,11 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
                         const QString& filter = {});
 QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory);
 
+// ---- a line of text asked for (an input box) ----
+// The text typed, and ok false when cancelled. Scripted: the next pushed text (none = cancelled).
+QString InputText(QWidget* parent, const QString& title, const QString& label, bool* ok);
+void pushText(const QString& text);
+
 // ---- opening documents, folders and programs through the desktop (shell verb "open") ----
 // A local path or a URL. Returns false when the desktop could not open it. In scripted mode the
 // target is recorded and true returned.

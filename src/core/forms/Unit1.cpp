@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -218,11 +219,17 @@ bool TForm1::PrepareRun() {
         QFileInfo(backupArgument_).suffix().compare(QLatin1String(kBackupExtension),
                                                     Qt::CaseInsensitive) != 0)
         backupArgument_.clear();
-    backupOpened_ = !backupArgument_.isEmpty() && StepOpenBackup();
+    if (!backupArgument_.isEmpty() && hooks_.openBackup) {
+        if (!StepOpenBackup())
+            return false; // reported: the run does not go on over a partial copy
+        backupOpened_ = true;
+    }
 
     // 10. Network data folder.
     if (!backupOpened_)
         StepNetworkFolder();
+    if (hooks_.enterDataFolder && !hooks_.enterDataFolder(ctx))
+        return false;
 
     // 11. Administration settings.
     if (hooks_.loadAdministration)
@@ -233,6 +240,9 @@ bool TForm1::PrepareRun() {
     Bar->setValue(0);
     if (!ctx.openDatabase(&error) || !EnsureTables(&error))
         return fail(QStringLiteral("Baza de date nu poate fi deschisa!"), error);
+    // Uncounted records are counted (a copy kept); a table busy now is mended at the next start,
+    // and until then writes to it are refused with the reason.
+    RepairTableCounts(ctx.dataFolder, nullptr, &error);
     TrimLog(&error); // a log that cannot be trimmed now is trimmed at the next start
     if (!UpgradeDataFolder(hooks_.extractMissingFiles, nullptr, &error))
         return fail(QStringLiteral("Baza de date nu poate fi actualizata!"), error);
@@ -322,10 +332,8 @@ void TForm1::FinishRun() {
         return;
     finished_ = true;
     if (context_) {
-        if (mainShown_) {
+        if (mainShown_)
             StepEndOfRunBackup();
-            LogAction(QStringLiteral("Inchidere Program."));
-        }
         DeleteFolder(context_->tempFolder);
     }
     unsetCursor();
@@ -337,8 +345,7 @@ void TForm1::FinishRun() {
 // The hand-over itself belongs to the updater's library, bound at the program entry.
 bool TForm1::StepUpdateHandOver() { return !hooks_.updateHandOver || hooks_.updateHandOver(); }
 
-// Opening a backup archive lands with the backup archive; the argument stays remembered.
-bool TForm1::StepOpenBackup() { return false; }
+bool TForm1::StepOpenBackup() { return hooks_.openBackup(*context_, backupArgument_); }
 
 // Bound at the program entry, like the hand-over.
 void TForm1::StepStartUpdater() {
@@ -346,5 +353,11 @@ void TForm1::StepStartUpdater() {
         hooks_.startUpdater();
 }
 
-// The automatic backup at the end of a run lands with the backup archive.
-void TForm1::StepEndOfRunBackup() {}
+void TForm1::StepEndOfRunBackup() {
+    TForm3* main = mainWindow();
+    const bool unlocked = main->unlocked() && !main->MBut1->isHidden();
+    const QString target = hooks_.askEndOfRunBackup ? hooks_.askEndOfRunBackup(*context_, unlocked) : QString();
+    LogAction(QStringLiteral("Inchidere Program."));
+    if (!target.isEmpty() && hooks_.saveEndOfRunBackup)
+        hooks_.saveEndOfRunBackup(*context_, target);
+}

@@ -21,6 +21,15 @@ struct StartupHooks {
     // Step 7: the hand-over to a downloaded update package; false ends the run at once.
     std::function<bool()> updateHandOver;
     std::function<void()> startUpdater; // step 18: writing out and starting the updater
+    // Step 9: unpacks the .G21 argument in place of the data folder; false ends the run.
+    std::function<bool(AppContext&, const QString& archive)> openBackup;
+    // After step 10: the chosen data folder is entered (an interrupted restore put back, the
+    // folder lock held shared); false ends the run.
+    std::function<bool(AppContext&)> enterDataFolder;
+    // The end of the run: the backup question (unlocked: "Perioada" shown) gives the target, and
+    // after the closing log line the save into it.
+    std::function<QString(AppContext&, bool unlocked)> askEndOfRunBackup;
+    std::function<void(AppContext&, const QString& target)> saveEndOfRunBackup;
 };
 
 class TForm1 final : public QDialog {
@@ -76,11 +85,11 @@ private:
     // Step 7: the hand-over to a downloaded update package; false when the package was started
     // and the run ends before any table is opened.
     bool StepUpdateHandOver();
-    // Step 9: unpacking an opened backup in place of the data folder (does nothing yet: backups).
+    // Step 9: unpacking an opened backup in place of the data folder (the openBackup hook).
     bool StepOpenBackup();
     // Step 18: writing out and starting the updater.
     void StepStartUpdater();
-    // The end-of-run backup question and save (does nothing yet: backups).
+    // The end-of-run backup question and, after the closing log line, the save.
     void StepEndOfRunBackup();
     void StepNetworkFolder();
     void logStart();

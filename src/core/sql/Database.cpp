@@ -1,6 +1,7 @@
 // The SQL engine's public objects: Database (attach, DDL, transactions), Transaction and Query.
 #include "Database.h"
 
+#include "Ddl.h"
 #include "Engine.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -26,80 +28,6 @@ bool fail(QString* error, Database* db, const QString& msg)
     if (error) *error = msg;
     if (db) db->setLastError(msg);
     return false;
-}
-
-// Splits at commas outside parentheses and quotes.
-QStringList splitTopLevel(const QString& s)
-{
-    QStringList parts;
-    int depth = 0;
-    QChar quote;
-    QString cur;
-    for (QChar c : s) {
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (c == QLatin1Char(',') && depth == 0) {
-            parts << cur.trimmed();
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    if (!cur.trimmed().isEmpty()) parts << cur.trimmed();
-    return parts;
-}
-
-// A table name as written: "quoted", [bracketed] or a bare word; returns the rest of the text.
-bool takeName(const QString& s, QString* name, QString* rest)
-{
-    const QString t = s.trimmed();
-    if (t.isEmpty()) return false;
-    if (t[0] == QLatin1Char('"') || t[0] == QLatin1Char('[') || t[0] == QLatin1Char('`')) {
-        const QChar close = t[0] == QLatin1Char('[') ? QLatin1Char(']') : t[0];
-        QString n;
-        int i = 1;
-        for (; i < t.size(); ++i) {
-            if (t[i] == close) {
-                if (close == QLatin1Char('"') && i + 1 < t.size() && t[i + 1] == close) {
-                    n += close;
-                    ++i;
-                    continue;
-                }
-                break;
-            }
-            n += t[i];
-        }
-        if (i >= t.size() || n.isEmpty()) return false;
-        *name = n;
-        *rest = t.mid(i + 1);
-        return true;
-    }
-    static const QRegularExpression word(QStringLiteral("^([A-Za-z_][A-Za-z0-9_.]*)"));
-    const auto m = word.match(t);
-    if (!m.hasMatch()) return false;
-    *name = m.captured(1);
-    *rest = t.mid(m.capturedLength(1));
-    return true;
-}
-
-QString unquote(QString s)
-{
-    s = s.trimmed();
-    if (s.size() >= 2 && ((s.front() == QLatin1Char('"') && s.back() == QLatin1Char('"')) ||
-                          (s.front() == QLatin1Char('[') && s.back() == QLatin1Char(']'))))
-        s = s.mid(1, s.size() - 2);
-    return s;
-}
-
-bool hasFolderPart(const QString& name)
-{
-    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
 }
 
 int bindValue(sqlite3_stmt* st, int index, const QVariant& v)
@@ -153,16 +81,25 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     }
 }
 
-enum class DdlKind { None, Create, Alter, Drop };
-
-DdlKind ddlKind(const QString& sql)
+// The first word of a statement, after blanks and comments.
+QByteArray firstWord(const QByteArray& sql)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\s+TABLE\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(sql);
-    if (!m.hasMatch()) return DdlKind::None;
-    const QString w = m.captured(1).toUpper();
-    return w == QLatin1String("CREATE") ? DdlKind::Create : w == QLatin1String("ALTER") ? DdlKind::Alter : DdlKind::Drop;
+    int i = 0;
+    const int n = int(sql.size());
+    for (;;) {
+        while (i < n && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+        if (i + 1 < n && sql[i] == '-' && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+        } else if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
+            const int end = int(sql.indexOf("*/", i + 2));
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    int j = i;
+    while (j < n && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_')) ++j;
+    return sql.mid(i, j - i);
 }
 
 // Structural rewrites refuse a table with a hot journal: roll it back first, on the file the path names.
@@ -201,23 +138,40 @@ QString Database::tablePath(const QString& name) const
     return t ? t->path : QString();
 }
 
-bool Database::open(const QString& folder, QString* error)
+QString Database::aliasFor(const QString& fileName)
+{
+    QString name = QFileInfo(fileName).completeBaseName();
+    // SQLite keeps names starting with sqlite_ for itself; an empty one cannot be written at all.
+    if (name.isEmpty() || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) name.prepend(QStringLiteral("t_"));
+    return name;
+}
+
+bool Database::open(const QString& folder, QString* error, QStringList* skipped)
 {
     QDir dir(folder);
     if (!dir.exists())
         return fail(error, this, QStringLiteral("Dosarul de date %1 nu exista").arg(QDir::toNativeSeparators(folder)));
     engine_->folder = dir.absolutePath();
-    const QStringList files =
-        dir.entryList({QStringLiteral("*.dbf")}, QDir::Files | QDir::Readable, QDir::Name);
+    const QStringList files = dir.entryList({QStringLiteral("*.dbf")}, QDir::Files | QDir::System, QDir::Name);
     QString firstError;
     for (const QString& f : files) {
         if (!f.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive)) continue;
-        const QString name = QFileInfo(f).completeBaseName();
+        const QString name = aliasFor(f);
         if (hasTable(name) && QFileInfo(tablePath(name)).absolutePath() == dir.absolutePath() &&
             tablePath(name) != dir.absoluteFilePath(f))
             continue; // the same name in another case: the first one wins
         QString err;
-        if (!attach(name, dir.absoluteFilePath(f), &err) && firstError.isEmpty()) firstError = err;
+        const QFileInfo fi(dir.absoluteFilePath(f));
+        if (!fi.isFile() || !fi.isReadable()) { // never a table: left out without failing the folder
+            if (skipped)
+                *skipped << QStringLiteral("%1: %2").arg(f, fi.isFile() ? QStringLiteral("fisierul nu poate fi citit")
+                                                                        : QStringLiteral("nu este un fisier obisnuit"));
+            continue;
+        }
+        if (!attach(name, fi.absoluteFilePath(), &err)) {
+            if (firstError.isEmpty()) firstError = err;
+            if (skipped) *skipped << QStringLiteral("%1: %2").arg(f, err.simplified());
+        }
     }
     if (!firstError.isEmpty()) return fail(error, this, firstError);
     lastError_.clear();
@@ -237,140 +191,12 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
 {
     changes_ = 0;
     QString err;
-    switch (ddlKind(sqlText)) {
-    case DdlKind::None:
-        break;
-    case DdlKind::Create: {
-        static const QRegularExpression re(
-            QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?(.*)$"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        const auto m = re.match(sqlText);
-        QString name, rest;
-        if (!m.hasMatch() || !takeName(m.captured(2), &name, &rest))
-            return fail(error, this, QStringLiteral("CREATE TABLE: lipseste numele tabelei"));
-        rest = rest.trimmed();
-        while (rest.endsWith(QLatin1Char(';'))) rest.chop(1), rest = rest.trimmed();
-        if (!rest.startsWith(QLatin1Char('(')) || !rest.endsWith(QLatin1Char(')')))
-            return fail(error, this, QStringLiteral("CREATE TABLE %1: lista coloanelor trebuie scrisa intre paranteze").arg(name));
-        QList<dbf::FieldSpec> specs;
-        if (!dbf::parseColumnSpecs(rest.mid(1, rest.size() - 2), &specs, &err)) return fail(error, this, err);
-        QString path, logical;
-        if (hasFolderPart(name)) {
-            path = QFileInfo(QDir::fromNativeSeparators(name)).absoluteFilePath();
-            logical = QFileInfo(path).completeBaseName();
-        } else {
-            if (engine_->folder.isEmpty())
-                return fail(error, this, QStringLiteral("CREATE TABLE %1: nu este deschis niciun dosar de date").arg(name));
-            logical = name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive) ? name.chopped(4) : name;
-            path = QDir(engine_->folder).absoluteFilePath(logical + QStringLiteral(".dbf"));
-        }
-        if (QFileInfo::exists(path) || (hasTable(logical) && !hasFolderPart(name))) {
-            if (!m.captured(1).isEmpty()) return true;
-            return fail(error, this, QStringLiteral("Tabela %1 exista deja").arg(QDir::toNativeSeparators(path)));
-        }
-        if (inTransaction())
-            return fail(error, this, QStringLiteral("Tabelele nu se creeaza in timpul unei tranzactii"));
-        // A journal without its table (left by a drop that died) must not be applied to the new file.
-        if (journal::exists(dbf::journalPathFor(path)) && !journal::removeFile(dbf::journalPathFor(path), &err))
-            return fail(error, this, err);
-        if (!dbf::createTable(path, specs, &err)) return fail(error, this, err);
-        return attach(logical, path, error);
-    }
-    case DdlKind::Alter: {
-        static const QRegularExpression re(QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(.*)$"),
-                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        QString name, rest;
-        if (!takeName(re.match(sqlText).captured(1), &name, &rest))
-            return fail(error, this, QStringLiteral("ALTER TABLE: lipseste numele tabelei"));
-        rest = rest.trimmed();
-        while (rest.endsWith(QLatin1Char(';'))) rest.chop(1), rest = rest.trimmed();
-        QString logical = name, path;
-        if (hasFolderPart(name)) {
-            path = QFileInfo(QDir::fromNativeSeparators(name)).absoluteFilePath();
-            logical.clear();
-            for (const QString& n : tableNames())
-                if (tablePath(n) == path) logical = n;
-        } else {
-            path = tablePath(name);
-            if (path.isEmpty()) return fail(error, this, QStringLiteral("Tabela %1 nu exista").arg(name));
-            logical = engine_->find(name)->name;
-        }
-        // Consecutive ADDs (or DROPs) make one rewrite of the file; the order is kept.
-        struct Step { bool add; QList<dbf::FieldSpec> specs; QStringList drops; };
-        QList<Step> steps;
-        static const QRegularExpression item(QStringLiteral("^(ADD|DROP)(\\s+COLUMN)?\\s+(.+)$"),
-                                             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        for (const QString& part : splitTopLevel(rest)) {
-            const auto im = item.match(part);
-            if (!im.hasMatch() && steps.isEmpty())
-                return fail(error, this, QStringLiteral("ALTER TABLE %1: se asteapta ADD sau DROP in \"%2\"").arg(name, part));
-            const bool add = im.hasMatch() ? im.captured(1).compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0 : steps.last().add;
-            const QString body = im.hasMatch() ? im.captured(3).trimmed() : part;
-            if (steps.isEmpty() || steps.last().add != add) steps.append(Step{add, {}, {}});
-            if (add) {
-                QList<dbf::FieldSpec> one;
-                if (!dbf::parseColumnSpecs(body, &one, &err)) return fail(error, this, err);
-                steps.last().specs += one;
-            } else {
-                steps.last().drops << unquote(body);
-            }
-        }
-        if (steps.isEmpty()) return fail(error, this, QStringLiteral("ALTER TABLE %1: nicio modificare").arg(name));
-        if (inTransaction())
-            return fail(error, this, QStringLiteral("Structura tabelelor nu se schimba in timpul unei tranzactii"));
-        if (!logical.isEmpty() && engine_->find(logical)->openCursors > 0)
-            return fail(error, this, QStringLiteral("Tabela %1 este citita de o interogare neterminata").arg(logical));
-        if (!logical.isEmpty()) engine_->close(logical); // our descriptor and locks must not hold the old file
-        bool ok = recoverBeforeRestructuring(path, busyTimeout(), &err);
-        for (const Step& s : steps) {
-            if (!ok) break;
-            ok = s.add ? dbf::addColumns(path, s.specs, &err, busyTimeout())
-                       : dbf::dropColumns(path, s.drops, &err, busyTimeout());
-        }
-        QString attachErr;
-        if (!logical.isEmpty() && !engine_->attach(logical, path, &attachErr) && ok) {
-            ok = false;
-            err = attachErr;
-        }
-        if (!ok) return fail(error, this, err);
+    if (ddl::kindOf(sqlText) != ddl::Kind::None) {
+        ddl::Statement st;
+        if (!ddl::parse(sqlText, &st, &err)) return fail(error, this, err);
+        if (!runDdl(st, &err)) return fail(error, this, err);
+        lastError_.clear();
         return true;
-    }
-    case DdlKind::Drop: {
-        static const QRegularExpression re(QStringLiteral("^\\s*DROP\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?(.*)$"),
-                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        const auto m = re.match(sqlText);
-        QString name, rest;
-        if (!takeName(m.captured(2), &name, &rest))
-            return fail(error, this, QStringLiteral("DROP TABLE: lipseste numele tabelei"));
-        QString path = hasFolderPart(name) ? QFileInfo(QDir::fromNativeSeparators(name)).absoluteFilePath() : tablePath(name);
-        if (path.isEmpty() || !QFileInfo::exists(path)) {
-            if (!m.captured(1).isEmpty()) {
-                if (!hasFolderPart(name)) detach(name);
-                return true;
-            }
-            return fail(error, this, QStringLiteral("Tabela %1 nu exista").arg(name));
-        }
-        if (inTransaction())
-            return fail(error, this, QStringLiteral("Tabelele nu se sterg in timpul unei tranzactii"));
-        for (const QString& n : tableNames())
-            if (tablePath(n) == path) {
-                detach(n);
-                if (hasTable(n))
-                    return fail(error, this, QStringLiteral("Tabela %1 este citita de o interogare neterminata").arg(n));
-            }
-        auto file = dbf::DbfFile::open(path, true, &err);
-        if (!file) return fail(error, this, err);
-        if (!file->lock(dbf::LockKind::Exclusive, busyTimeout(), &err))
-            return fail(error, this, QStringLiteral("Tabela %1 este folosita de alt utilizator si nu poate fi stearsa").arg(QDir::toNativeSeparators(path)));
-        // Roll a hot journal back first: a crash before the file is gone must not leave it half written.
-        if (!journal::recover(*file, &err)) return fail(error, this, err);
-        if (!QFile::remove(path))
-            return fail(error, this, QStringLiteral("Fisierul %1 nu poate fi sters").arg(QDir::toNativeSeparators(path)));
-        QFile::remove(dbf::journalPathFor(path));
-        const QString stem = path.left(path.size() - QFileInfo(path).suffix().size());
-        for (const char* ext : {"cpg", "CPG", "mdx", "MDX"}) QFile::remove(stem + QLatin1String(ext));
-        return true;
-    }
     }
 
     const sqlite3_int64 before = sqlite3_total_changes64(handle());
@@ -382,6 +208,183 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
     if (!q.lastError().isEmpty()) return fail(error, this, q.lastError());
     changes_ = sqlite3_total_changes64(handle()) - before;
     lastError_.clear();
+    return true;
+}
+
+// ---- Table statements ----
+
+void Database::allowTableFolder(const QString& folder)
+{
+    const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!allowedFolders_.contains(f)) allowedFolders_ << f;
+}
+
+bool Database::mayHoldTables(const QString& path) const
+{
+    QStringList roots = allowedFolders_;
+    if (!engine_->folder.isEmpty()) roots << engine_->folder;
+    if (!engine_->scratchFolder.isEmpty()) roots << engine_->scratchFolder;
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    // Compared as the system resolves them: a link inside the folder must not lead out of it.
+    auto real = [](const QString& p) {
+        QString tail, head = p;
+        while (!head.isEmpty() && !QFileInfo::exists(head)) {
+            tail = QLatin1Char('/') + QFileInfo(head).fileName() + tail;
+            const QString up = QFileInfo(head).path();
+            if (up == head) break;
+            head = up;
+        }
+        const QString c = QFileInfo(head).canonicalFilePath();
+        return QDir::cleanPath((c.isEmpty() ? head : c) + tail);
+    };
+    const QString p = real(path);
+    for (const QString& r : roots) {
+        const QString root = real(QDir::cleanPath(r));
+        if (p.size() > root.size() && p.startsWith(root, cs) &&
+            (root.endsWith(QLatin1Char('/')) || p[root.size()] == QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+bool Database::resolveTableFile(const QString& name, QString* path, QString* error) const
+{
+    QString p = QDir::fromNativeSeparators(name);
+    if (QDir::isRelativePath(p)) {
+        if (engine_->folder.isEmpty()) {
+            *error = QStringLiteral("Tabela %1: nu este deschis niciun dosar de date").arg(name);
+            return false;
+        }
+        p = engine_->folder + QLatin1Char('/') + p;
+    }
+    p = QDir::cleanPath(p);
+    if (QFileInfo(p).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) != 0) p += QStringLiteral(".dbf");
+    if (!mayHoldTables(p)) {
+        *error = QStringLiteral("Tabela %1 este in afara dosarului de date; structura ei nu se schimba din SQL")
+                     .arg(QDir::toNativeSeparators(p));
+        return false;
+    }
+    *path = p;
+    return true;
+}
+
+bool Database::runDdl(const ddl::Statement& st, QString* error)
+{
+    const bool byFile = ddl::hasFolderPart(st.name);
+    switch (st.kind) {
+    case ddl::Kind::None:
+        return true;
+    case ddl::Kind::Create: {
+        QString path, logical;
+        if (byFile) {
+            if (!resolveTableFile(st.name, &path, error)) return false;
+        } else {
+            logical = st.name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive) ? st.name.chopped(4) : st.name;
+            if (!resolveTableFile(logical, &path, error)) return false;
+        }
+        logical = QFileInfo(path).completeBaseName();
+        if (QFileInfo::exists(path) || (hasTable(logical) && !byFile)) {
+            if (st.ifClause) return true;
+            *error = QStringLiteral("Tabela %1 exista deja").arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+        if (inTransaction()) {
+            *error = QStringLiteral("Tabelele nu se creeaza in timpul unei tranzactii");
+            return false;
+        }
+        // A journal without its table (left by a drop that died) must not be applied to the new file.
+        if (journal::exists(dbf::journalPathFor(path)) && !journal::removeFile(dbf::journalPathFor(path), error))
+            return false;
+        return dbf::createTable(path, st.columns, error) && engine_->attach(logical, path, error);
+    }
+    case ddl::Kind::Alter: {
+        QString logical, path;
+        if (byFile) {
+            if (!resolveTableFile(st.name, &path, error)) return false;
+            for (const QString& n : tableNames())
+                if (tablePath(n) == path) logical = n;
+        } else {
+            path = tablePath(st.name);
+            if (path.isEmpty()) {
+                *error = QStringLiteral("Tabela %1 nu exista").arg(st.name);
+                return false;
+            }
+            logical = engine_->find(st.name)->name;
+        }
+        if (inTransaction()) {
+            *error = QStringLiteral("Structura tabelelor nu se schimba in timpul unei tranzactii");
+            return false;
+        }
+        if (!logical.isEmpty() && engine_->find(logical)->openCursors > 0) {
+            *error = QStringLiteral("Tabela %1 este citita de o interogare neterminata").arg(logical);
+            return false;
+        }
+        if (!logical.isEmpty()) engine_->close(logical); // our descriptor and locks must not hold the old file
+        QString err;
+        bool ok = recoverBeforeRestructuring(path, busyTimeout(), &err);
+        for (const ddl::AlterStep& s : st.steps) {
+            if (!ok) break;
+            ok = s.add ? dbf::addColumns(path, s.columns, &err, busyTimeout())
+                       : dbf::dropColumns(path, s.drops, &err, busyTimeout());
+        }
+        QString attachErr;
+        if (!logical.isEmpty() && !engine_->attach(logical, path, &attachErr) && ok) {
+            ok = false;
+            err = attachErr;
+        }
+        if (!ok) *error = err;
+        return ok;
+    }
+    case ddl::Kind::Drop: {
+        QString path;
+        if (byFile) {
+            if (!resolveTableFile(st.name, &path, error)) return false;
+        } else {
+            path = tablePath(st.name);
+        }
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
+            if (st.ifClause) {
+                if (!byFile) detach(st.name);
+                return true;
+            }
+            *error = QStringLiteral("Tabela %1 nu exista").arg(st.name);
+            return false;
+        }
+        if (inTransaction()) {
+            *error = QStringLiteral("Tabelele nu se sterg in timpul unei tranzactii");
+            return false;
+        }
+        for (const QString& n : tableNames())
+            if (tablePath(n) == path) {
+                detach(n);
+                if (hasTable(n)) {
+                    *error = QStringLiteral("Tabela %1 este citita de o interogare neterminata").arg(n);
+                    return false;
+                }
+            }
+        auto file = dbf::DbfFile::open(path, true, error);
+        if (!file) return false;
+        if (!file->lock(dbf::LockKind::Exclusive, busyTimeout(), error)) {
+            *error = QStringLiteral("Tabela %1 este folosita de alt utilizator si nu poate fi stearsa")
+                         .arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+        // Roll a hot journal back first: a crash before the file is gone must not leave it half written.
+        if (!journal::recover(*file, error)) return false;
+        if (!QFile::remove(path)) {
+            *error = QStringLiteral("Fisierul %1 nu poate fi sters").arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+        QFile::remove(dbf::journalPathFor(path));
+        const QString stem = path.left(path.size() - QFileInfo(path).suffix().size());
+        for (const char* ext : {"cpg", "CPG", "mdx", "MDX"}) QFile::remove(stem + QLatin1String(ext));
+        return true;
+    }
+    }
     return true;
 }
 
@@ -458,7 +461,7 @@ struct Query::Impl {
 Query::Query(Database& db, const QString& sqlText) : d(std::make_unique<Impl>(db))
 {
     d->sql = sqlText;
-    if (ddlKind(sqlText) != DdlKind::None) {
+    if (ddl::kindOf(sqlText) != ddl::Kind::None) {
         d->ddl = true;
         return;
     }
@@ -478,6 +481,12 @@ Query::Query(Database& db, const QString& sqlText) : d(std::make_unique<Impl>(db
     }
     if (tail && QString::fromUtf8(tail).trimmed().remove(QLatin1Char(';')).trimmed().size() > 0) {
         d->prepareError = QStringLiteral("Eroare SQL: se poate rula o singura instructiune odata");
+        sqlite3_finalize(d->st);
+        d->st = nullptr;
+        return;
+    }
+    if (firstWord(utf8).compare("VACUUM", Qt::CaseInsensitive) == 0) { // VACUUM INTO writes a file
+        d->prepareError = QStringLiteral("Eroare SQL: VACUUM nu este permis");
         sqlite3_finalize(d->st);
         d->st = nullptr;
     }

@@ -36,6 +36,9 @@ struct sqlite3_stmt;
 namespace sql {
 
 class Engine; // the virtual-table module and attached tables (private)
+namespace ddl {
+struct Statement;
+}
 
 class Database { // one per workstation process; not thread-safe; UI thread only
 public:
@@ -47,7 +50,12 @@ public:
     // Attaches every *.dbf of folder under its base name (case-insensitive: "CERERI.DBF" -> Cereri
     // as found on disk; lookups by name are case-insensitive). CREATE TABLE Name (...) without a
     // folder part creates folder/Name.dbf.
-    bool open(const QString& folder, QString* error = nullptr);
+    // A file that cannot be read or is no regular file is left out; one that is damaged too, but
+    // open then returns false with the first such reason. skipped (when given) gets one line
+    // "FILE: reason" for every file left out. A name SQLite keeps for itself (sqlite_...) is attached as
+    // t_<name> (aliasFor).
+    bool open(const QString& folder, QString* error = nullptr, QStringList* skipped = nullptr);
+    static QString aliasFor(const QString& fileName);
     bool attach(const QString& name, const QString& path, QString* error = nullptr); // work tables
     void detach(const QString& name);
     bool hasTable(const QString& name) const;
@@ -58,10 +66,16 @@ public:
     // folder removed at the end of the run): their commits skip the crash journal and the fsyncs,
     // and stay all or nothing in memory. Empty: none. Applies to tables attached before, too.
     void setScratchFolder(const QString& path);
+    // A further folder where CREATE/ALTER/DROP TABLE "path" may create, rewrite or delete tables.
+    void allowTableFolder(const QString& folder);
 
     // Runs one statement (SELECT results discarded). Also: CREATE TABLE Name (COL CHAR(n),
     // X DECIMAL(p,s), D DATE), CREATE TABLE "/full/path.dbf" (...), ALTER TABLE Name ADD COL
-    // CHAR(n), DROP COL (several comma-separated), DROP TABLE Name.
+    // CHAR(n), DROP COL (several comma-separated), DROP TABLE Name. A name with a folder part is
+    // a file: relative ones are taken from the data folder, ".dbf" is added when missing, and it
+    // must lie in the data folder, the scratch folder or a folder given to allowTableFolder.
+    // SQL never reaches other files: ATTACH, DETACH, VACUUM and functions that hand out pointers
+    // are refused, and the connection runs in SQLite's defensive mode.
     bool exec(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
     qint64 changes() const; // rows touched by the last statement
     bool begin(QString* error = nullptr); // explicit transaction over any number of tables
@@ -77,7 +91,11 @@ public:
     void setLastError(const QString& e);
 
 private:
+    bool runDdl(const ddl::Statement& st, QString* error);
+    bool resolveTableFile(const QString& name, QString* path, QString* error) const;
+    bool mayHoldTables(const QString& path) const;
     std::unique_ptr<Engine> engine_;
+    QStringList allowedFolders_;
     QString lastError_;
     qint64 changes_ = 0;
     friend class Query;

@@ -1,6 +1,7 @@
 // The SQLite virtual-table module over dBASE files: attached tables, their write overlay and commits.
 #include "Engine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -10,9 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sql {
 
@@ -139,6 +137,7 @@ struct Cursor : sqlite3_vtab_cursor {
     bool eof = true;
     std::vector<char> chunk;
     qint64 chunkStart = 0, chunkCount = 0;
+    std::shared_ptr<const std::vector<char>> block; // lookups read through the table's block cache
     dbf::Cell cell;
     QString error;
 
@@ -159,15 +158,20 @@ struct Cursor : sqlite3_vtab_cursor {
         const qint64 base = t->fileCount();
         if (i >= base) return nullptr;
         const int len = t->file->header().recordLength;
+        if (useList) {
+            // Lookups (a filtered month, the inner side of a join) come back to the same records
+            // statement after statement: they read through the table's block cache.
+            if (!block || i < chunkStart || i >= chunkStart + chunkCount) {
+                block = t->cachedBlock(i, &chunkStart, &chunkCount, &error);
+                if (!block) {
+                    chunkCount = 0;
+                    return nullptr;
+                }
+            }
+            return block->data() + (i - chunkStart) * len;
+        }
         if (i < chunkStart || i >= chunkStart + chunkCount) {
             qint64 n = std::max<qint64>(1, kChunkBytes / std::max(1, len));
-            if (useList) {
-                // Read as far as the records this cursor will ask for next, and a little beyond:
-                // repeated lookups (the inner side of a join) often land on neighbouring records.
-                qint64 last = i + std::max<qint64>(0, 8192 / std::max(1, len) - 1);
-                for (size_t k = pos; k < list.size() && list[k] < i + n; ++k) last = std::max(last, list[k]);
-                n = std::min(n, last - i + 1);
-            }
             n = std::min(n, base - i);
             chunk.resize(size_t(n * len));
             if (!t->file->readRecords(i, n, chunk.data(), &error)) {
@@ -334,6 +338,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
     c->pos = 0;
     c->rec = -1;
     c->useList = (idxNum & 3) != 0;
+    if (!c->useList && c->block) c->block.reset(), c->chunkCount = 0;
     if ((idxNum & 3) == 1 && argc >= 1) {
         const int type = sqlite3_value_numeric_type(argv[0]);
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
@@ -590,6 +595,32 @@ const sqlite3_module kModule = makeModule();
 
 // ---- Table ----
 
+// Aligned blocks of about 64 KiB of records, read on first use and kept while the file is
+// unchanged (dropped with the equality indexes, by the same rule), at most 64 MiB in all.
+std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64* start, qint64* count, QString* error)
+{
+    const int len = std::max<int>(1, file->header().recordLength);
+    const qint64 per = std::max<qint64>(1, (64 << 10) / len);
+    const qint64 b = index / per;
+    auto it = blocks.find(b);
+    if (it == blocks.end()) {
+        const qint64 first = b * per, n = std::min(per, fileCount() - first);
+        if (n <= 0) {
+            if (error) *error = QStringLiteral("Tabela %1: inregistrarea %2 nu exista").arg(name).arg(index + 1);
+            return nullptr;
+        }
+        if (blockBytes + n * len > (qint64(64) << 20)) dropBlocks();
+        auto data = std::make_shared<std::vector<char>>(size_t(n * len));
+        if (!file->readRecords(first, n, data->data(), error)) return nullptr;
+        blockBytes += n * len;
+        it = blocks.emplace(b, std::move(data)).first;
+    }
+    *start = b * per;
+    *count = qint64(it->second->size()) / len;
+    return it->second;
+}
+
+
 QString Table::busyMessage() const
 {
     return QStringLiteral("Tabela %1 (fisierul %2) este blocata de alt utilizator; reincercati peste cateva momente.")
@@ -647,19 +678,30 @@ void Table::releaseRead()
 
 bool Table::checkChanged(QString* error)
 {
-    if (file->replacedOnDisk()) {
-        // Renamed over by a restructuring: continue on the new file under the same lock kind.
+    // Renamed over by a restructuring: continue on the file the path names now, under the same
+    // lock kind. The lock is waited for, and meanwhile that file may be renamed over in turn or
+    // written by others: only a file still at the path, with its header read after the lock was
+    // had, is the one to go on with.
+    for (int attempt = 0; file->replacedOnDisk(); ++attempt) {
+        if (attempt >= 50) {
+            *error = QStringLiteral("Tabela %1 (fisierul %2) este rescrisa continuu de alt program; reincercati.")
+                         .arg(name, QDir::toNativeSeparators(path));
+            return false;
+        }
         const dbf::LockKind kind = file->lockKind();
         auto fresh = dbf::DbfFile::open(path, writable, error);
         if (!fresh) return false;
-        if (kind != dbf::LockKind::None && !fresh->lock(kind, engine->busyTimeoutMs, error)) {
+        QString err;
+        if (kind != dbf::LockKind::None && !fresh->lock(kind, engine->busyTimeoutMs, &err)) {
             *error = busyMessage();
             return false;
         }
-        file = std::move(fresh);
+        if (!fresh->refresh(error)) return false;
+        file = std::move(fresh); // the old descriptor goes, and its locks with it
         dropIndexes();
         remapColumns();
-    } else if (file->changedOnDisk()) {
+    }
+    if (file->changedOnDisk()) {
         const int oldLength = file->header().recordLength;
         if (!file->refresh(error)) return false;
         dropIndexes();
@@ -701,7 +743,8 @@ bool Table::beginWrite(QString* error)
         if (before == dbf::LockKind::None) file->unlock();
         else file->lock(before, engine->busyTimeoutMs, &err);
     };
-    if (!checkChanged(error) || !recoverHotJournal(error)) { // a renamed-over file first: see acquireRead
+    if (!checkChanged(error) || !recoverHotJournal(error) || // a renamed-over file first: see acquireRead
+        file->holdsUncountedRecords(error)) {                // a write would drop the uncounted records
         undoLock();
         return false;
     }
@@ -724,14 +767,23 @@ void Table::noteBlank()
     }
 }
 
-bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) const
+bool Table::recordBytes(qint64 index, QByteArray* out, QString* error)
 {
     auto it = overlay.find(index);
     if (it != overlay.end()) {
         *out = it->second.bytes;
         return true;
     }
+    // Under the write lock the file cannot change until the commit applies: its records come
+    // from the block cache, which the statement's own lookups have usually filled already.
     const int len = file->header().recordLength;
+    if (inTx && index < baseCount) {
+        qint64 start = 0, n = 0;
+        const auto block = cachedBlock(index, &start, &n, error);
+        if (!block) return false;
+        *out = QByteArray(block->data() + (index - start) * len, len);
+        return true;
+    }
     out->resize(len);
     return file->readRecords(index, 1, out->data(), error);
 }
@@ -804,10 +856,16 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
         if (r < baseCount) touched.push_back(r);
     std::sort(touched.begin(), touched.end());
     image.records.reserve(touched.size());
+    // The old records come from the block cache (the file is as it was: nothing is applied yet).
+    const qint64 len = h.recordLength;
+    std::shared_ptr<const std::vector<char>> block;
+    qint64 start = 0, n = 0;
     for (qint64 r : touched) {
-        QByteArray b(h.recordLength, Qt::Uninitialized);
-        if (!file->readRecords(r, 1, b.data(), error)) return false;
-        image.records.emplace_back(r, std::move(b));
+        if (!block || r < start || r >= start + n) {
+            block = cachedBlock(r, &start, &n, error);
+            if (!block) return false;
+        }
+        image.records.emplace_back(r, QByteArray(block->data() + (r - start) * len, len));
     }
     if (scratch) return true; // the image serves a failed commit in memory; no file, no fsync
     if (!journal::write(dbf::journalPathFor(path), image, error)) {
@@ -818,38 +876,15 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
     return true;
 }
 
-// Leaves the file's modification time later than it was before the commit. Others see a same-size
-// commit only by the time, and a coarse clock, a file system that keeps whole seconds or a time
-// set ahead by another workstation would otherwise let two commits show the same one (and the
-// equality indexes of others would go stale).
-static void stampModified(int fd, const struct timespec& before)
-{
-    auto later = [](const struct timespec& a, const struct timespec& b) {
-        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-    };
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || later(st.st_mtim, before)) return;
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    for (long step : {0L, 1000L, 1000000L, 1000000000L, 2000000000L}) {
-        struct timespec t = before;
-        if (step == 0) t = now;
-        else t.tv_sec += step / 1000000000L, t.tv_nsec += step % 1000000000L;
-        if (t.tv_nsec >= 1000000000L) t.tv_nsec -= 1000000000L, ++t.tv_sec;
-        if (!later(t, before)) continue;
-        const struct timespec times[2] = {{0, UTIME_OMIT}, t};
-        if (::futimens(fd, times) != 0) return;
-        if (::fstat(fd, &st) == 0 && later(st.st_mtim, before)) return;
-    }
-}
-
 bool Table::apply(QString* error)
 {
     applied = true;
     const auto& h = file->header();
-    struct stat st;
-    struct timespec before{};
-    if (::fstat(file->fd(), &st) == 0) before = st.st_mtim;
+    // The modification time ends later than it was before the commit: others see a same-size
+    // commit only by the time, and a coarse clock, a file system that keeps whole seconds or a
+    // time set ahead by another workstation would otherwise let two commits show the same one
+    // (and the equality indexes of others would go stale).
+    const qint64 before = file->modifiedNs();
     std::vector<std::pair<qint64, const QByteArray*>> order;
     order.reserve(overlay.size());
     for (const auto& [r, v] : overlay) order.emplace_back(r, &v.bytes);
@@ -873,7 +908,7 @@ bool Table::apply(QString* error)
     }
     journal::crashPoint();
     if (!file->writeRecordCount(quint32(count), error)) return false;
-    stampModified(file->fd(), before);
+    file->stampModifiedAfter(before);
     journal::crashPoint();
     return scratch || file->sync(error);
 }
@@ -901,10 +936,66 @@ void Table::finishCommit()
     }
     if (changed) {
         QString err;
+        keepIndexesAfterCommit();
         file->refresh(&err);
-        dropIndexes();
     }
     endTx();
+}
+
+// The equality indexes describe the file as it was before the commit (it cannot change under
+// the exclusive lock): moving the changed records to their new keys makes them describe it as it
+// is now, at the cost of the changed records instead of a new scan of the whole file.
+void Table::keepIndexesAfterCommit()
+{
+    overlayKeys.clear();
+    dropBlocks(); // the records changed; the blocks are read again when needed
+    if (indexes.empty()) return;
+    const auto& h = file->header();
+    std::vector<std::pair<qint64, const QByteArray*>> changedRecords;
+    changedRecords.reserve(overlay.size());
+    for (const auto& [r, v] : overlay) changedRecords.emplace_back(r, &v.bytes);
+    std::sort(changedRecords.begin(), changedRecords.end());
+    dbf::Cell cell;
+    std::string key;
+    auto keyOf = [&](const dbf::FieldDef& field, const QByteArray& bytes) {
+        if (bytes.size() < h.recordLength || bytes[0] == '*') return false; // deleted records are not indexed
+        dbf::decodeCell(field, bytes.constData(), file->codec(), cell);
+        return cellKey(cell, key);
+    };
+    for (auto& [column, idx] : indexes) {
+        const int f = fieldOf[size_t(column)];
+        if (f < 0) continue;
+        const dbf::FieldDef& field = h.fields[f];
+        auto before = image.records.begin(); // sorted by record, as the changed records are
+        for (const auto& [r, bytes] : changedRecords) {
+            while (before != image.records.end() && before->first < r) ++before;
+            std::string oldKey;
+            bool hadKey = false;
+            if (r < baseCount) {
+                if (before == image.records.end() || before->first != r) { // its old bytes unknown: scan again
+                    dropIndexes();
+                    return;
+                }
+                if ((hadKey = keyOf(field, before->second))) oldKey = key;
+            }
+            const bool hasKey = keyOf(field, *bytes);
+            if (hadKey && hasKey && oldKey == key) continue;
+            if (hadKey) {
+                auto it = idx.find(oldKey);
+                if (it != idx.end()) {
+                    auto& v = it->second;
+                    auto at = std::lower_bound(v.begin(), v.end(), r);
+                    if (at != v.end() && *at == r) v.erase(at);
+                    if (v.empty()) idx.erase(it);
+                }
+            }
+            if (hasKey) {
+                auto& v = idx[key];
+                auto at = std::lower_bound(v.begin(), v.end(), r);
+                if (at == v.end() || *at != r) v.insert(at, r);
+            }
+        }
+    }
 }
 
 void Table::finishRollback()
@@ -975,10 +1066,40 @@ const std::unordered_map<std::string, std::vector<qint64>>* Table::index(int col
 
 // ---- Engine ----
 
+namespace {
+
+// SQL reaches the attached tables only: no other database file is opened or written, and no
+// function hands out a pointer into the process.
+int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        for (const char* f : {"fts3_tokenizer", "load_extension", "readfile", "writefile", "edit", "zipfile"})
+            if (arg2 && sqlite3_stricmp(arg2, f) == 0) return SQLITE_DENY;
+        return SQLITE_OK;
+    case SQLITE_PRAGMA: // these open, write or hand over files or memory
+        for (const char* p : {"writable_schema", "temp_store_directory", "data_store_directory", "key", "rekey"})
+            if (arg1 && sqlite3_stricmp(arg1, p) == 0) return SQLITE_DENY;
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+} // namespace
+
 Engine::Engine()
 {
     sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(db_, authorize, nullptr);
     sqlite3_create_module_v2(db_, kModuleName, &kModule, this, nullptr);
 }
 
@@ -1149,34 +1270,60 @@ bool Engine::syncAll(QString* error)
     // Work tables first, then the real ones: a super-journal only when several real tables commit.
     std::stable_partition(dirty.begin(), dirty.end(), [](const Table* t) { return t->scratch; });
     const auto firstReal = std::find_if(dirty.begin(), dirty.end(), [](const Table* t) { return !t->scratch; });
+    // With several real tables a super-journal decides the commit. Each journal names one in its
+    // own folder (a journal never names a file elsewhere); those of further folders name the
+    // first folder's, whose removal is the commit point.
     QString superPath;
-    if (dirty.end() - firstReal > 1)
-        superPath = QFileInfo((*firstReal)->path).absolutePath() +
-                    QStringLiteral("/.termiva-%1-%2.super")
-                        .arg(qint64(::getpid()))
-                        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    std::map<QString, QString> folderSuper; // folder -> its super-journal
+    std::map<QString, QStringList> folderJournals;
+    if (dirty.end() - firstReal > 1) {
+        const QString first = QFileInfo((*firstReal)->path).absolutePath();
+        const quint64 random = QRandomGenerator::global()->generate64();
+        superPath = journal::superPathFor(first, qint64(QCoreApplication::applicationPid()), random);
+        for (auto it = firstReal; it != dirty.end(); ++it) {
+            const QString folder = QFileInfo((*it)->path).absolutePath();
+            folderSuper.emplace(folder, journal::superPathFor(folder, qint64(QCoreApplication::applicationPid()), random));
+            folderJournals[folder] << dbf::journalPathFor((*it)->path);
+        }
+    }
+    auto superOf = [&](const Table* t) {
+        return t->scratch || superPath.isEmpty() ? QString() : folderSuper[QFileInfo(t->path).absolutePath()];
+    };
+    auto removeSupers = [&](QString* err) {
+        bool done = true;
+        if (!superPath.isEmpty() && !journal::removeFile(superPath, err)) done = false; // the commit point
+        for (const auto& [folder, s] : folderSuper)
+            if (done && s != superPath) journal::removeFile(s, nullptr);
+        return done;
+    };
     bool ok = true;
     for (Table* t : dirty)
-        if (ok && !t->prepareJournal(superPath, error)) ok = false;
-    // The super-journal goes last, before anything is applied: until it exists, journals naming it
-    // read as committed, which is right while no table has been touched, and a crash can never
-    // leave it behind with no journal to remove it.
+        if (ok && !t->prepareJournal(superOf(t), error)) ok = false;
+    // The super-journals go last, before anything is applied (the first folder's at the very end):
+    // until it exists, journals naming them read as committed, which is right while no table has
+    // been touched, and a crash can never leave one behind with no journal to remove it.
     if (ok && !superPath.isEmpty()) {
-        QStringList journals;
-        for (Table* t : dirty)
-            if (!t->scratch) journals << dbf::journalPathFor(t->path);
-        if (!journal::writeSuper(superPath, journals, error)) ok = false;
+        QStringList all;
+        for (const auto& [folder, js] : folderJournals) all += js;
+        for (const auto& [folder, s] : folderSuper)
+            if (ok && s != superPath &&
+                !journal::writeSuper(s, QStringList{QLatin1Char('=') + superPath} + folderJournals[folder], error))
+                ok = false;
+        if (ok && !journal::writeSuper(superPath, all, error)) ok = false;
     }
     for (Table* t : dirty)
         if (ok && !t->apply(error)) ok = false;
-    if (ok && !superPath.isEmpty() && !journal::removeFile(superPath, error)) ok = false; // the commit point
+    if (ok && !removeSupers(error)) ok = false;
     if (!ok) {
         bool journalLeft = false; // a table not put back: its journal needs the super-journal to roll back
         for (Table* t : dirty) {
             t->undoApplied();
             journalLeft = journalLeft || journal::exists(dbf::journalPathFor(t->path));
         }
-        if (!superPath.isEmpty() && !journalLeft) journal::removeFile(superPath, nullptr);
+        if (!superPath.isEmpty() && !journalLeft) {
+            journal::removeFile(superPath, nullptr);
+            for (const auto& [folder, s] : folderSuper) journal::removeFile(s, nullptr);
+        }
         synced_ = false;
         return false;
     }

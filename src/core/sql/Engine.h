@@ -54,10 +54,21 @@ struct Table {
     // For each indexed column, every key a changed record has held in this transaction (a superset:
     // SQLite checks each candidate again).
     std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> overlayKeys;
+    // Blocks of the file's records kept for lookups (see cachedBlock); cursors hold theirs.
+    std::unordered_map<qint64, std::shared_ptr<const std::vector<char>>> blocks;
+    qint64 blockBytes = 0;
+    std::shared_ptr<const std::vector<char>> cachedBlock(qint64 index, qint64* start, qint64* count, QString* error);
+    void dropBlocks()
+    {
+        blocks.clear();
+        blockBytes = 0;
+    }
+    // What we know of the file's contents, forgotten when someone else may have changed it.
     void dropIndexes()
     {
         indexes.clear();
         overlayKeys.clear();
+        dropBlocks();
     }
     void noteOverlayKey(int column, qint64 index, const QByteArray& bytes);
 
@@ -79,7 +90,7 @@ struct Table {
     bool recoverHotJournal(QString* error); // the caller holds the exclusive lock
     void remapColumns();
     void noteBlank(); // blank and nullIsBlank for the current layout
-    bool recordBytes(qint64 index, QByteArray* out, QString* error) const;
+    bool recordBytes(qint64 index, QByteArray* out, QString* error);
     void setRecord(qint64 index, const QByteArray& bytes);
     void rollbackTo(int savepoint);
     void releaseSavepoint(int savepoint);
@@ -87,6 +98,7 @@ struct Table {
     bool apply(QString* error);
     void undoApplied();
     void finishCommit();
+    void keepIndexesAfterCommit();
     void finishRollback();
     void endTx();
     const std::unordered_map<std::string, std::vector<qint64>>* index(int column, QString* error);

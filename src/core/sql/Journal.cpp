@@ -1,21 +1,25 @@
 // Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
 #include "Journal.h"
 
+#include "core/dbf/OsFile.h"
+
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sql::journal {
 
 namespace {
 
+// Journals of this version end with a word-wise checksum (magic ...2); those of the previous
+// one, byte-wise FNV-1a (magic ...1), are still read, so an upgrade after a crash rolls back.
+// Super-journals keep FNV-1a: they are small.
 constexpr char kMagic[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '1'};
+constexpr char kMagic2[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '2'};
 
 quint64 fnv1a(const char* p, qint64 n)
 {
@@ -24,6 +28,29 @@ quint64 fnv1a(const char* p, qint64 n)
         h ^= static_cast<unsigned char>(p[i]);
         h *= 1099511628211ULL;
     }
+    return h;
+}
+
+// FNV-1a over 8-byte little-endian words (the tail byte-wise), then mixed: as good at telling a
+// torn or damaged journal as the byte-wise form, eight times fewer multiplications.
+quint64 wordSum(const char* p, qint64 n)
+{
+    quint64 h = 1469598103934665603ULL ^ quint64(n);
+    qint64 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h ^= w;
+        h *= 1099511628211ULL;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) {
+        h ^= static_cast<unsigned char>(p[i]);
+        h *= 1099511628211ULL;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
     return h;
 }
 
@@ -58,45 +85,30 @@ struct Reader {
 
 QString sysError(const QString& what, const QString& path)
 {
-    return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-bool writeAll(int fd, const char* p, qint64 n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, size_t(n));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= w;
-    }
-    return true;
+    return QStringLiteral("%1 %2: %3").arg(what, path, dbf::os::lastError());
 }
 
 // Writes a whole small file in two halves (a crash point between them leaves a torn file).
 bool writeFileDurably(const QString& path, const QByteArray& data, QString* error)
 {
     crashPoint();
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    const dbf::os::Handle fd = dbf::os::open(path, dbf::os::Open::CreateTruncate);
+    if (fd == dbf::os::kNoHandle) {
         if (error) *error = sysError(QStringLiteral("Nu se poate crea jurnalul"), path);
         return false;
     }
     const qint64 half = data.size() / 2;
-    bool ok = writeAll(fd, data.constData(), half);
+    bool ok = dbf::os::writeAt(fd, data.constData(), half, 0);
     if (ok) {
-        crashPoint([&] { writeAll(fd, data.constData() + half, (data.size() - half) / 2); });
-        ok = writeAll(fd, data.constData() + half, data.size() - half);
+        crashPoint([&] { dbf::os::writeAt(fd, data.constData() + half, (data.size() - half) / 2, half); });
+        ok = dbf::os::writeAt(fd, data.constData() + half, data.size() - half, half);
     }
     if (ok) {
         crashPoint();
-        ok = ::fsync(fd) == 0;
+        ok = dbf::os::sync(fd);
     }
     if (!ok && error) *error = sysError(QStringLiteral("Nu se poate scrie jurnalul"), path);
-    ::close(fd);
+    dbf::os::close(fd);
     if (ok) syncFolderOf(path);
     return ok;
 }
@@ -124,30 +136,18 @@ void crashPoint(const std::function<void()>& tornWrite)
     static long reached = 0;
     if (target > 0 && ++reached == target) {
         if (torn && tornWrite) tornWrite();
-        ::_exit(137);
+        std::_Exit(137);
     }
 }
 
-bool exists(const QString& path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
-}
+bool exists(const QString& path) { return dbf::os::exists(path); }
 
-bool syncFolderOf(const QString& path)
-{
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
+bool syncFolderOf(const QString& path) { return dbf::os::syncFolderOf(path); }
 
 bool removeFile(const QString& path, QString* error)
 {
     crashPoint();
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+    if (!dbf::os::remove(path)) {
         if (error) *error = sysError(QStringLiteral("Nu se poate sterge jurnalul"), path);
         return false;
     }
@@ -160,7 +160,7 @@ bool write(const QString& journalPath, const Image& image, QString* error)
     QByteArray b;
     b.reserve(int(64 + image.header.size() + image.tail.size() +
                   qint64(image.records.size()) * (8 + image.recordLength)));
-    b.append(kMagic, sizeof kMagic);
+    b.append(kMagic2, sizeof kMagic2);
     putBytes(b, image.superPath.toUtf8());
     put<qint64>(b, image.size);
     putBytes(b, image.header);
@@ -173,7 +173,7 @@ bool write(const QString& journalPath, const Image& image, QString* error)
         put<qint64>(b, index);
         b.append(bytes.constData(), image.recordLength);
     }
-    put<quint64>(b, fnv1a(b.constData(), b.size()));
+    put<quint64>(b, wordSum(b.constData(), b.size()));
     return writeFileDurably(journalPath, b, error);
 }
 
@@ -181,11 +181,13 @@ ReadResult read(const QString& journalPath, Image* out)
 {
     QByteArray b;
     if (!exists(journalPath) || !readWholeFile(journalPath, &b)) return ReadResult::Absent;
-    if (b.size() < qint64(sizeof kMagic + 8) || std::memcmp(b.constData(), kMagic, sizeof kMagic) != 0)
-        return ReadResult::Invalid;
+    if (b.size() < qint64(sizeof kMagic + 8)) return ReadResult::Invalid;
+    const bool v2 = std::memcmp(b.constData(), kMagic2, sizeof kMagic2) == 0;
+    if (!v2 && std::memcmp(b.constData(), kMagic, sizeof kMagic) != 0) return ReadResult::Invalid;
     quint64 stored;
     std::memcpy(&stored, b.constData() + b.size() - 8, 8);
-    if (fnv1a(b.constData(), b.size() - 8) != stored) return ReadResult::Invalid;
+    if ((v2 ? wordSum(b.constData(), b.size() - 8) : fnv1a(b.constData(), b.size() - 8)) != stored)
+        return ReadResult::Invalid;
     Reader r{b};
     r.pos = sizeof kMagic;
     Image img;
@@ -252,6 +254,21 @@ bool belongsTo(const dbf::Header& h, const QByteArray& headerNow, const Image& i
 }
 } // namespace
 
+QString superPathFor(const QString& folder, qint64 pid, quint64 random)
+{
+    return QDir(folder).absolutePath() +
+           QStringLiteral("/.termiva-%1-%2.super").arg(pid).arg(random, 16, 16, QLatin1Char('0'));
+}
+
+bool isOwnSuperPath(const QString& journalPath, const QString& superPath)
+{
+    static const QRegularExpression name(QStringLiteral("^\\.termiva-[0-9]{1,10}-[0-9a-f]{16}\\.super$"));
+    const QFileInfo s(superPath), j(journalPath);
+    return s.isAbsolute() && !superPath.contains(QLatin1String("/../")) && !superPath.contains(QLatin1String("/./")) &&
+           name.match(s.fileName()).hasMatch() &&
+           QDir::cleanPath(s.absolutePath()) == QDir::cleanPath(j.absolutePath());
+}
+
 bool recover(dbf::DbfFile& file, QString* error)
 {
     const QString jpath = dbf::journalPathFor(file.path());
@@ -265,17 +282,48 @@ bool recover(dbf::DbfFile& file, QString* error)
     case ReadResult::Valid:
         break;
     }
+    // The engine names a super-journal only beside its journals, with its own pattern. A journal
+    // naming anything else was not written by it: nothing it says is acted on (no file removed,
+    // nothing restored), and the table waits for someone to look at it.
+    if (!img.superPath.isEmpty() && !isOwnSuperPath(jpath, img.superPath)) {
+        if (error)
+            *error = QStringLiteral("Jurnalul %1 al tabelei nu a fost scris de program (numeste fisierul %2, din afara "
+                                    "dosarului sau cu alt nume); nu a fost folosit. Mutati jurnalul din dosar dupa "
+                                    "ce il verificati, apoi reluati operatia.")
+                         .arg(QDir::toNativeSeparators(jpath), QDir::toNativeSeparators(img.superPath));
+        return false;
+    }
     QByteArray headerNow(file.header().headerLength, Qt::Uninitialized);
     if (!file.readAt(0, headerNow.data(), headerNow.size(), error)) return false;
     if (!belongsTo(file.header(), headerNow, img)) return removeFile(jpath, error); // left by another file under this name
     if (!img.superPath.isEmpty() && !exists(img.superPath))
         return removeFile(jpath, error) && file.refresh(error); // committed, or stopped before applying anything
+    // A commit over tables in several folders keeps one super-journal per folder; those of the
+    // other folders name the first one, whose removal is the commit point. It is only looked at.
+    QStringList journals;
+    const bool superRead = !img.superPath.isEmpty() && readSuper(img.superPath, &journals);
+    if (superRead && !journals.isEmpty() && journals.first().startsWith(QLatin1Char('='))) {
+        const QString primary = journals.takeFirst().mid(1);
+        if (!isOwnSuperPath(primary, primary)) {
+            if (error)
+                *error = QStringLiteral("Jurnalul %1 al tabelei nu a fost scris de program; nu a fost folosit. Mutati "
+                                        "jurnalul din dosar dupa ce il verificati, apoi reluati operatia.")
+                             .arg(QDir::toNativeSeparators(jpath));
+            return false;
+        }
+        if (!exists(primary)) { // committed: this folder's super-journal goes with its last journal
+            if (!removeFile(jpath, error)) return false;
+            bool anyLeft = false;
+            for (const QString& j : journals) anyLeft = anyLeft || exists(j);
+            if (!anyLeft) removeFile(img.superPath, nullptr);
+            return file.refresh(error);
+        }
+    }
     if (!restore(file, img, error)) return false;
     if (!removeFile(jpath, error)) return false;
     if (!img.superPath.isEmpty()) {
         bool anyLeft = false;
-        QStringList journals;
-        if (readSuper(img.superPath, &journals))
+        if (superRead)
             for (const QString& j : journals) anyLeft = anyLeft || exists(j);
         if (!anyLeft) removeFile(img.superPath, nullptr);
     }

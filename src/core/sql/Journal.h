@@ -42,6 +42,12 @@ bool writeSuper(const QString& superPath, const QStringList& journals, QString* 
 // field layout is not the file's (left by another file under this name).
 bool recover(dbf::DbfFile& file, QString* error);
 
+// The super-journal name a commit over several tables uses, in the folder of its tables; and
+// whether a journal's super-journal path is one the engine could have given it (so a planted
+// journal cannot make a reader remove a file elsewhere).
+QString superPathFor(const QString& folder, qint64 pid, quint64 random);
+bool isOwnSuperPath(const QString& journalPath, const QString& superPath);
+
 bool exists(const QString& path);
 bool removeFile(const QString& path, QString* error); // unlink, then fsync the folder
 bool syncFolderOf(const QString& path);

@@ -658,8 +658,10 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
     for (const auto& [k, c] : s.cells) {
         int r, col;
         if (c.type == Cell::Formula && fml::expTarget(formula(c).rgce, &r, &col)) {
+            // The target is read as stored: a column past the sheet's 256 is no cell at all (and
+            // masking it would match a shared formula the saved token does not point at).
             const uint32_t target = Sheet::key(r, col & 0xFF);
-            if (!s.shared.count(target) && !s.arrays.count(target))
+            if (col < 0 || col > 0xFF || (!s.shared.count(target) && !s.arrays.count(target)))
                 return bad("formula comuna lipsa");
         }
     }

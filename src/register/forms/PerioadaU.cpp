@@ -7,7 +7,14 @@
 #include "WorkingMonths.h"
 
 #include "AppContext.h"
+#include "ErrorUnit.h"
+#include "ImportArchive.h"
 #include "Months.h"
+#include "Seams.h"
+#include "Unit7.h"
+
+#include <QProgressBar>
+#include "sql/Database.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,9 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kImportLater = QStringLiteral(
-    "Preluarea dosarelor din arhivele VMG si ASF nu este inca disponibila in aceasta versiune.");
 
 } // namespace
 
@@ -55,10 +59,10 @@ TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
     ImportMenu->setToolTipsVisible(true);
     ImportVMG = ImportMenu->addAction(QStringLiteral("Import din VMG"));
     ImportASF = ImportMenu->addAction(QStringLiteral("Import din ASF"));
-    for (QAction* a : {ImportVMG, ImportASF}) {
-        a->setEnabled(false);
-        a->setToolTip(kImportLater);
-    }
+    ImportVMG->setToolTip(QStringLiteral("Preia in luna de lucru dosarele aprobate, incalzite cu gaz, dintr-o salvare VMG (.416)"));
+    ImportASF->setToolTip(QStringLiteral("Preia in luna de lucru dosarele active, incalzite cu gaz, dintr-o salvare ASF (.as2)"));
+    connect(ImportVMG, &QAction::triggered, this, &TPerioadaF::ImportdinVMG1Click);
+    connect(ImportASF, &QAction::triggered, this, &TPerioadaF::ImportdinASF1Click);
 
     QLabel* caption = ui::BoldLabel(QStringLiteral("Luna in lucru"), this);
 
@@ -230,4 +234,34 @@ void TPerioadaF::BitBtn2Click()
 void TPerioadaF::ImportBClick()
 {
     ImportMenu->popup(ImportB->mapToGlobal(QPoint(0, ImportB->height())));
+}
+
+void TPerioadaF::ImportdinVMG1Click() { importFrom(int(ImportSource::Vmg)); }
+
+void TPerioadaF::ImportdinASF1Click() { importFrom(int(ImportSource::Asf)); }
+
+void TPerioadaF::importFrom(int which)
+{
+    const auto source = ImportSource(which);
+    AppContext* ctx = AppContext::instance();
+    if (!ctx)
+        return;
+    const QString archive = Seams::GetOpenFileName(this, ImportDialogTitle(source), QString(),
+                                                   ImportDialogFilter(source));
+    if (archive.isEmpty())
+        return;
+    TContor* bar = TContor::instance();
+    ImportProgress progress;
+    progress.phase = [bar](const QString& caption) {
+        bar->Descr->setText(caption);
+        bar->ShowProgress();
+    };
+    progress.maximum = [bar](int maximum) { bar->Bar->setMaximum(std::max(1, maximum)); };
+    progress.step = [bar] { bar->StepProgress(); };
+    const ImportResult r = ImportFromArchive(ctx->db(), source, archive, MonthCode(currentWorkingMonth()), progress);
+    bar->HideProgress();
+    QString text = r.message;
+    if (!r.ok && !r.detail.isEmpty())
+        text += QStringLiteral("\r") + r.detail;
+    TErori::Mesaj(r.title, text, r.ok ? kMsgInfo : kMsgError, kBtnOk);
 }

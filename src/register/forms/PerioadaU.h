@@ -34,6 +34,8 @@ public:
     void BitBtn2Click(); // "&Sterge luna"
     void BitBtn5Click(); // "&Memoreaza si inchide"
     void ImportBClick(); // drops the import menu down under its button
+    void ImportdinVMG1Click(); // "Import din VMG": asks for a .416 archive and imports it
+    void ImportdinASF1Click(); // "Import din ASF": asks for a .as2 archive and imports it
 
     QStringList months() const; // the list's labels, top first
 
@@ -52,6 +54,7 @@ private:
     void setWorkingMonth(const QString& label);
     bool writeList(const QStringList& labels);
     QString dataFolder() const;
+    void importFrom(int source);
 
     std::function<QString()> workingMonth_;
     std::function<void(const QString&)> showMonth_;

@@ -21,6 +21,7 @@
 #include "dbf/DbfFormat.h"
 
 using namespace updater;
+using namespace net;
 
 TUpForm1::TUpForm1(QString folder, QStringList arguments, WebConfig web, QByteArray publicKey,
                    QObject* parent)

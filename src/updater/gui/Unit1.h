@@ -1,7 +1,7 @@
 // TUpForm1: the updater's hidden main form: the tray icon, its timers and the whole run.
 #pragma once
 
-#include "Download.h"
+#include "HttpDownload.h"
 #include "UpdateCheck.h"
 
 #include <QObject>
@@ -19,7 +19,7 @@ class TUpForm1 final : public QObject {
     Q_OBJECT
 public:
     // folder: the updater's folder (the program folder); arguments: the seven of the main program.
-    TUpForm1(QString folder, QStringList arguments, updater::WebConfig web, QByteArray publicKey,
+    TUpForm1(QString folder, QStringList arguments, net::WebConfig web, QByteArray publicKey,
              QObject* parent = nullptr);
     ~TUpForm1() override;
 
@@ -47,7 +47,7 @@ private:
     QStringList arguments_;
     updater::UpdaterArgs args_;
     QByteArray publicKey_;
-    std::unique_ptr<updater::Download> download_;
+    std::unique_ptr<net::Download> download_;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     QTimer* startTimer_ = nullptr;

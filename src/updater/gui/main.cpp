@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     AppContext::setInstance(&context);
     TErori::instance();
 
-    TUpForm1 form(folder, app.arguments().mid(1), updater::StationWebConfig(), updater::BuiltInPublicKey());
+    TUpForm1 form(folder, app.arguments().mid(1), net::StationWebConfig(), updater::BuiltInPublicKey());
     QObject::connect(&form, &TUpForm1::finished, &app, [](int code) { QApplication::exit(code); });
     form.start();
     const int code = app.exec();

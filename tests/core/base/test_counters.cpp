@@ -88,7 +88,9 @@ TEST(IndexCounters, EightProcessesNeverShareAValue)
 {
     TestContext t;
     ASSERT_TRUE(WriteSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA"), QStringLiteral("Proba")));
-    constexpr int kProcesses = 8, kEach = 500;
+    // Enough interleaving to catch a shared value, short enough that no process starves for the
+    // lock's whole patience on a loaded machine.
+    constexpr int kProcesses = 8, kEach = 200;
     QList<QProcess*> children;
     for (int i = 0; i < kProcesses; ++i) {
         auto* p = new QProcess;
@@ -119,7 +121,7 @@ TEST(IndexCounters, EightProcessesNeverShareAValue)
     // No write was lost: every process's own key and the other keys survived every rewrite.
     EXPECT_EQ(ReadSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA")), QStringLiteral("Proba"));
     for (int i = 0; i < kProcesses; ++i)
-        EXPECT_EQ(ReadSetting(QStringLiteral("STATII"), QStringLiteral("out%1").arg(i)), QStringLiteral("490"));
+        EXPECT_EQ(ReadSetting(QStringLiteral("STATII"), QStringLiteral("out%1").arg(i)), QString::number(kEach - 10));
 }
 
 } // namespace

@@ -191,4 +191,36 @@ TEST(DataTables, DetachIndexAndSetColumnWidth)
     EXPECT_FALSE(SetColumnWidth(QStringLiteral("Cereri"), QStringLiteral("LIPSA"), 20));
 }
 
+// Start-up's check counts records another program appended without counting them, after keeping
+// a copy, and the log says so; a sound folder is left alone.
+TEST(DataTables, StartUpCheckCountsUncountedRecordsAfterKeepingACopy)
+{
+    TestContext t;
+    ASSERT_TRUE(EnsureTables());
+    for (int id : {1, 2, 3})
+        ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {id}));
+    QStringList repaired;
+    QString error;
+    ASSERT_TRUE(RepairTableCounts(t.ctx.dataFolder, &repaired, &error)) << qPrintable(error);
+    EXPECT_TRUE(repaired.isEmpty());
+
+    const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
+    QByteArray bytes = TestContext::readAll(cereri);
+    bytes[4] = 1;
+    {
+        QFile f(cereri);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    ASSERT_TRUE(RepairTableCounts(t.ctx.dataFolder, &repaired, &error)) << qPrintable(error);
+    ASSERT_EQ(repaired.size(), 1);
+    EXPECT_EQ(headerRecordCount(cereri), 3u);
+    const QString copy = repaired.first().section(QStringLiteral(" -> "), 1);
+    EXPECT_EQ(TestContext::readAll(copy), bytes);
+    EXPECT_EQ(recordsOf(readWithDbfread(cereri)).size(), 3);
+    sql::Query q(t.ctx.db(), QStringLiteral("SELECT COUNT(*) FROM Log WHERE ACTIUNE LIKE '%reparata%'"));
+    ASSERT_TRUE(q.exec() && q.next()) << qPrintable(q.lastError());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
 } // namespace

@@ -56,6 +56,25 @@ TEST_F(MessageBoxTest, ButtonsStandInOrderWithTheGapFormula) {
     EXPECT_EQ(box->size(), QSize(339, 171));
 }
 
+// A long message keeps the width and makes the box taller: every line, the last included, shows.
+TEST_F(MessageBoxTest, LongTextMakesTheBoxTallerNeverWider) {
+    TErori* box = TErori::instance();
+    const QString reason = QStringLiteral(
+        "Tabela /mnt/server/Data/Cereri.dbf contine 1204 inregistrari, dar antetul ei numara doar 1200; nu se "
+        "scrie in ea pana nu este reparata.");
+    box->prepare("Salvare cerere", "\rCererea nu a putut fi salvata.\r\r" + reason + "\r\rMotiv final", kMsgError,
+                 kBtnOk);
+    EXPECT_EQ(box->width(), 339);
+    EXPECT_GT(box->height(), 171);
+    const QRect text = box->Mesajul->geometry();
+    EXPECT_GE(text.height(), box->Mesajul->heightForWidth(text.width()));
+    EXPECT_LE(text.bottom(), box->BOk->geometry().top()); // the buttons sit below the last line
+    EXPECT_EQ(box->height() - box->BOk->geometry().top(), 171 - 138);
+    box->prepare("T", "x", kMsgInfo, kBtnOk); // a short one brings the designed size back
+    EXPECT_EQ(box->size(), QSize(339, 171));
+    EXPECT_EQ(box->BOk->geometry().top(), 138);
+}
+
 TEST_F(MessageBoxTest, KindDecidesCaptionBandsAndBeep) {
     const struct {
         int kind;

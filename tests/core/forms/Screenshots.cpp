@@ -77,6 +77,10 @@ int main(int argc, char** argv) {
         {kMsgConfirm, "msg_confirm", "Salvare Automata", "\rDoriti sa facem o copie la datele de azi?",
          kBtnDa | kBtnNu},
         {kMsgConfirm, "msg_four", "Iesire", "\rSalvati modificarile?", kBtnDa | kBtnNu | kBtnRenunt | kBtnOk},
+        {kMsgError, "msg_long", "Salvare cerere",
+         "\rCererea nu a putut fi salvata.\r\rTabela /mnt/server/Data/Cereri.dbf contine 1204 inregistrari, dar "
+         "antetul ei numara doar 1200; nu se scrie in ea pana nu este reparata (dbfsql --repair, sau reporniti "
+         "programul).", kBtnOk},
     };
     for (const auto& b : boxes) {
         box->prepare(b.title, b.text, b.kind, b.buttons);

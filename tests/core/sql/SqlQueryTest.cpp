@@ -230,6 +230,23 @@ TEST(SqlIndex, EqualityIndexAnswersAsAScan)
     ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO T VALUES ('x', 4, 0), ('y', 4, 0)"), {}, &err)) << err.toStdString();
     EXPECT_EQ(rowsOf(db, QStringLiteral("SELECT COUNT(*) FROM T WHERE N = 4")).toInt(), before.toInt() + 2);
     compare("after another writer");
+
+    // Our own commits move the changed records to their new keys instead of dropping the indexes.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(db.begin(&err));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE T SET N = (N + ?1) % 15, K = 'k' || ((rowid + ?1) % 20) WHERE rowid % 3 = ?2"),
+                            {round + 1, round}, &err))
+            << err.toStdString();
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM T WHERE rowid % 13 = ?1"), {round}, &err));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO T VALUES ('k3', 4, 1.5), ('k9', NULL, 0)"), {}, &err));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE T SET N = NULL WHERE rowid % 17 = ?1"), {round}, &err));
+        ASSERT_TRUE(db.commit(&err)) << err.toStdString();
+        compare("after our own commit");
+    }
+    sql::Database fresh; // a fresh connection builds them from the file: the same answers
+    ASSERT_TRUE(fresh.open(dir.path(), &err));
+    for (const char* q : {"SELECT GROUP_CONCAT(rowid) FROM T WHERE N = 4", "SELECT GROUP_CONCAT(rowid) FROM T WHERE K = 'k3'"})
+        EXPECT_EQ(rowsOf(db, QString::fromLatin1(q)).toStdString(), rowsOf(fresh, QString::fromLatin1(q)).toStdString()) << q;
 }
 
 } // namespace

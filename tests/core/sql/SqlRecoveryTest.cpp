@@ -258,6 +258,14 @@ TEST_F(SqlRecovery, AppendToAFileWhoseCountAndSizeDisagree)
             ASSERT_TRUE(db.open(dir.path()));
             EXPECT_EQ(one(db, QStringLiteral("SELECT COUNT(*) FROM Totals")), QStringLiteral("1"));
         }
+        if (start == holdsMore) {
+            // Records beyond the header's count are never written over: the append is refused.
+            EXPECT_EQ(crashChild(dir.path(), QStringLiteral("append_totals"), 0, false), 1);
+            QFile now(totals);
+            ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+            EXPECT_EQ(now.readAll(), start);
+            continue;
+        }
         for (bool torn : {false, true}) {
             for (int point = 1;; ++point) {
                 ASSERT_LT(point, 50);

@@ -49,6 +49,7 @@ struct Folders {
         QDir().mkpath(pristineData);
         QDir().mkpath(pristineWork);
         sql::Database db;
+        db.allowTableFolder(pristineWork);
         return tmp.isValid() && sqltest::makeFixture(pristineData, err) &&
                db.exec(QStringLiteral("CREATE TABLE \"%1/Work.dbf\" (NRCRT DECIMAL(12,0), SUBSEMN CHAR(40))").arg(pristineWork),
                        {}, err);
@@ -141,6 +142,39 @@ TEST(SqlScratch, FailedCommitPutsWorkTableBackInMemory)
     EXPECT_EQ(bytesOf(cereriPath), cereriBefore);
     EXPECT_EQ(bytesOf(workPath), workBefore);
     EXPECT_TRUE(journalsUnder(f.tmp.path()).isEmpty()) << journalsUnder(f.tmp.path()).join(u' ').toStdString();
+}
+
+// A commit over real tables in two folders keeps a super-journal in each (a journal names only a
+// file of its own folder): killed at any point, both tables come back both old or both new, and
+// nothing is left behind in either folder.
+TEST(SqlScratch, CommitOverTwoFoldersIsAllOrNothingInBoth)
+{
+    Folders f;
+    QString err;
+    ASSERT_TRUE(f.make(&err)) << err.toStdString();
+    bool sawSecondSuper = false;
+    for (int point = 1;; ++point) {
+        ASSERT_LT(point, 200) << "the commit never finished";
+        f.reset();
+        const int rc = runChild(f, false, point);
+        sawSecondSuper = sawSecondSuper || !QDir(f.work).entryList({QStringLiteral("*.super")}, QDir::Files | QDir::Hidden).isEmpty();
+        sql::Database db;
+        ASSERT_TRUE(db.open(f.data, &err)) << err.toStdString();
+        ASSERT_TRUE(db.attach(QStringLiteral("Work"), f.work + QStringLiteral("/Work.dbf"), &err)) << err.toStdString();
+        sql::Query q(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM Cereri), (SELECT COUNT(*) FROM Work)"));
+        ASSERT_TRUE(q.exec(&err) && q.next()) << err.toStdString();
+        const QString seen = q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+        EXPECT_TRUE(journalsUnder(f.tmp.path()).isEmpty()) << "point " << point << ": "
+                                                           << journalsUnder(f.tmp.path()).join(u' ').toStdString();
+        if (rc == 0) {
+            EXPECT_EQ(seen, QStringLiteral("80/20"));
+            break;
+        }
+        ASSERT_EQ(rc, 137) << "child failed at point " << point;
+        EXPECT_TRUE(seen == QLatin1String("60/0") || seen == QLatin1String("80/20")) << "point " << point << ": "
+                                                                                     << seen.toStdString();
+    }
+    EXPECT_TRUE(sawSecondSuper) << "the work folder never held its own super-journal";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/dbf/DbfFormat.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <csignal>
@@ -104,5 +105,42 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    return fail(QStringLiteral("usage: scenario DIR NAME [FILE_SIZE_LIMIT] | lock FILE MS | writer DIR ID ROUNDS | reader DIR ROUNDS"));
+    if (a.size() >= 4 && a[0] == QLatin1String("inserter")) {
+        // Single-row inserts and updates while others restructure the table; prints the NRCRT of
+        // every insert and update that reported success ("I n" / "U n"), so none may be missing.
+        sql::Database db;
+        db.setBusyTimeout(60000);
+        QString err;
+        if (!db.open(a[1], &err)) return fail(err);
+        const int id = a[2].toInt(), rounds = a[3].toInt();
+        for (int i = 0; i < rounds; ++i) {
+            const int nrcrt = 200000 + id * 1000 + i;
+            if (db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) VALUES (?1, 31000, 'nou')"), {nrcrt}, &err))
+                std::printf("I %d\n", nrcrt);
+            else
+                std::fprintf(stderr, "%s\n", err.toUtf8().constData());
+            if (i % 2 == 1 &&
+                db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = 'schimbat' WHERE NRCRT = ?1"), {nrcrt - 1}, &err) &&
+                db.changes() == 1)
+                std::printf("U %d\n", nrcrt - 1);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+    if (a.size() >= 3 && a[0] == QLatin1String("committing")) {
+        // Looks like a commit under way: the exclusive lock held and a journal beside the table.
+        QString err;
+        auto f = dbf::DbfFile::open(a[1], true, &err);
+        if (!f || !f->lock(dbf::LockKind::Exclusive, 1000, &err)) return fail(err);
+        QFile j(dbf::journalPathFor(a[1]));
+        if (!j.open(QIODevice::WriteOnly)) return fail(QStringLiteral("journal"));
+        j.close();
+        std::printf("locked\n");
+        std::fflush(stdout);
+        QThread::msleep(a[2].toULong());
+        QFile::remove(dbf::journalPathFor(a[1]));
+        return 0;
+    }
+    return fail(QStringLiteral("usage: scenario DIR NAME [FILE_SIZE_LIMIT] | lock FILE MS | writer DIR ID ROUNDS | "
+                               "reader DIR ROUNDS | inserter DIR ID ROUNDS | committing FILE MS"));
 }

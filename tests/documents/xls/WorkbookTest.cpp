@@ -136,6 +136,28 @@ TEST(Workbook, BadFilesGiveClearErrors)
     }
 }
 
+// Inputs the fuzzer found: a formula pointing at a shared formula that is not there. Such a
+// workbook is refused at open as damaged, never opened to fail the check at save.
+TEST(Workbook, FormulaWithoutItsSharedFormulaIsRefusedAtOpen)
+{
+    const QDir corpus(QStringLiteral(XLS_FUZZ_CORPUS));
+    const QStringList inputs = corpus.entryList({QStringLiteral("crash-*")}, QDir::Files);
+    ASSERT_EQ(inputs.size(), 4);
+    for (const QString& name : inputs) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        xls::Workbook wb;
+        QString err;
+        const bool ole = bytes.startsWith("\xD0\xCF\x11\xE0");
+        const bool opened = ole ? wb.openBytes(bytes, &err) : wb.parseStream(bytes, &err);
+        EXPECT_FALSE(opened) << name.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String("deteriorat"))) << name.toStdString() << ": " << err.toStdString();
+        if (opened) // what the fuzzer did next, to show where it failed
+            EXPECT_EQ(xls::checkStructure(wb.serialize()).join(u';').toStdString(), "") << name.toStdString();
+    }
+}
+
 TEST(Workbook, SheetNamesAreChecked)
 {
     xls::Workbook wb;

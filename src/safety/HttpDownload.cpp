@@ -1,5 +1,5 @@
-// HTTPS downloads for the updater over Qt Network: system proxy, no cache, user agent "Actualizare".
-#include "Download.h"
+// HTTPS downloads over Qt Network: system proxy, no cache, the caller's user agent.
+#include "HttpDownload.h"
 
 #include "Settings.h"
 
@@ -13,15 +13,15 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
-namespace updater {
+namespace net {
 
 WebConfig StationWebConfig() {
     return {ReadStationSetting(QStringLiteral("WEBURL")).trimmed(),
             ReadStationSetting(QStringLiteral("WEBCA")).trimmed()};
 }
 
-Download::Download(WebConfig config, QObject* parent)
-    : QObject(parent), config_(std::move(config)), manager_(new QNetworkAccessManager(this)) {
+Download::Download(WebConfig config, QString userAgent, QObject* parent)
+    : QObject(parent), config_(std::move(config)), userAgent_(std::move(userAgent)), manager_(new QNetworkAccessManager(this)) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     // Redirects may only stay on https.
     manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -50,7 +50,7 @@ FetchResult Download::fetch(const QUrl& url, const QString& path, QString* error
     }
 
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Actualizare"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent_);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Cache-Control", "no-cache");
@@ -138,4 +138,4 @@ FetchResult Download::fetch(const QUrl& url, const QString& path, QString* error
     return result;
 }
 
-} // namespace updater
+} // namespace net

@@ -1,4 +1,5 @@
-// HTTPS downloads for the updater: block by block, a stop request, a silence timeout, no cache.
+// HTTPS downloads (updater, suggestions, the backup server's address): block by block, a stop
+// request, a silence timeout, no cache.
 #pragma once
 
 #include <QObject>
@@ -9,9 +10,9 @@
 
 class QNetworkAccessManager;
 
-namespace updater {
+namespace net {
 
-// Where the updater talks to: the base URL of the web server (https only; empty = no network
+// Where the program talks to: the base URL of the web server (https only; empty = no network
 // use) and an optional file of CA certificates trusted besides the system's.
 struct WebConfig {
     QString baseUrl;
@@ -25,7 +26,9 @@ enum class FetchResult { Ok, NotHttps, ConnectionError, HttpError, Cut, WriteErr
 class Download final : public QObject {
     Q_OBJECT
 public:
-    explicit Download(WebConfig config, QObject* parent = nullptr);
+    // userAgent: "Actualizare" for the updater, "Sugestii" for the suggestions and downloads.
+    explicit Download(WebConfig config, QString userAgent = QStringLiteral("Actualizare"),
+                      QObject* parent = nullptr);
     ~Download() override;
 
     // GET url into path (created afresh). Waits in a local event loop, so windows keep painting
@@ -46,8 +49,9 @@ public:
 
 private:
     WebConfig config_;
+    QString userAgent_;
     QNetworkAccessManager* manager_ = nullptr;
     bool stopRequested_ = false;
 };
 
-} // namespace updater
+} // namespace net

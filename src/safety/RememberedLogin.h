@@ -1,0 +1,35 @@
+// The remote backup form's remembered login: MEMOPASS in the settings file, the e-mail address in
+// Local.set as three digits per byte, the password in the operating system's keyring.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// "A" -> "065": each CP1250 byte as three decimal digits.
+QString EncodeThreeDigits(const QString& text);
+// The reverse; empty when the text is not in that form.
+QString DecodeThreeDigits(const QString& digits);
+
+// Where remembered passwords live. The program uses the operating system's keyring; with no
+// keyring nothing is remembered (never a reversible encoding in a file).
+class PasswordVault {
+public:
+    virtual ~PasswordVault() = default;
+    virtual bool store(const QString& account, const QString& password) = 0;
+    virtual std::optional<QString> read(const QString& account) = 0;
+    virtual void remove(const QString& account) = 0;
+};
+PasswordVault& SystemVault();
+// Tests put an in-memory vault in place (nullptr: back to the keyring).
+void SetVaultForTests(PasswordVault* vault);
+
+struct RememberedLogin {
+    bool remember = false; // MEMOPASS = "DA"
+    QString email;
+    QString password;
+};
+RememberedLogin LoadRememberedLogin();
+// Stores (remember) or forgets; false when the password could not be kept (no keyring): the
+// e-mail address is kept all the same.
+bool SaveRememberedLogin(const RememberedLogin& login);

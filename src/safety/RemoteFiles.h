@@ -1,0 +1,98 @@
+// The request and reply messages of the remote backup exchange: command lines, "#ATTACH" lines,
+// "/END", then the attached files' bytes back to back. They are streamed: the sender reads the
+// attached files as it sends and the receiver writes each attachment straight into its file, so
+// a large archive is never copied into a request or reply file first.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QFile;
+
+namespace remote {
+
+// Longest attachment either side accepts (the archive format's own bound).
+inline constexpr qint64 kMaxAttachment = 2147483647;
+// Longest header (command and attachment lines) either side reads.
+inline constexpr qint64 kMaxHeader = 1 << 20;
+
+struct Attachment {
+    QString name;  // a bare file name
+    QString path;  // where its bytes are read from (sending) or were written to (receiving)
+    qint64 size = 0;
+};
+
+// Whether name may name an attachment on disk: no path separator, drive or parent reference.
+bool IsBareAttachmentName(const QString& name);
+
+// The header of a message.
+struct RemoteHeader {
+    QStringList lines;              // the command lines before the attachment lines and "/END"
+    QList<Attachment> attachments;  // names and sizes as announced
+    qint64 headerSize = 0;          // bytes up to and including the "/END" line
+};
+// Reads and checks the header at the start of a message of messageSize bytes: "/END" within
+// kMaxHeader bytes, each "#ATTACH name : size" with a bare name and a size from 0 to
+// kMaxAttachment, no name twice, and the sizes adding up to no more than the bytes after the
+// header (the attachments are the message's last bytes). incomplete (when given) is set when the
+// bytes end before "/END" and could still be followed by it.
+bool ParseRemoteHeader(const QByteArray& bytes, qint64 messageSize, RemoteHeader* header, QString* error,
+                       bool* incomplete = nullptr);
+
+// Sends a message: the lines (CP1250, CR LF), one "#ATTACH" line per attachment whose file
+// exists, "/END", then the attachments' bytes read from their files block by block.
+class MessageSender {
+public:
+    MessageSender();
+    ~MessageSender();
+    bool open(const QStringList& lines, const QList<Attachment>& attachments, QString* error);
+    qint64 size() const { return size_; }
+    // The next bytes (at most max); empty at the end, or on a read failure (failed() then true).
+    QByteArray next(qint64 max);
+    bool failed() const { return failed_; }
+    const QByteArray& headerBytes() const { return head_; }
+
+private:
+    QByteArray head_;
+    qint64 headSent_ = 0;
+    QList<Attachment> files_;
+    int index_ = 0;
+    std::unique_ptr<QFile> current_;
+    qint64 size_ = 0;
+    bool failed_ = false;
+};
+
+// Receives a message of an announced size: the header kept in memory and checked, each
+// attachment written into folder (beside its final name, renamed when whole).
+class MessageReceiver {
+public:
+    MessageReceiver(QString folder, qint64 size);
+    ~MessageReceiver();
+    // False (with the reason) on a bad header, more bytes than announced, or a write failure.
+    bool feed(const QByteArray& bytes, QString* error);
+    bool complete() const { return received_ == size_ && stage_ == Stage::Done; }
+    qint64 received() const { return received_; }
+    const RemoteHeader& header() const { return header_; }
+
+private:
+    enum class Stage { Header, Gap, Attachments, Done };
+    bool startAttachments(QString* error);
+    bool openNext(QString* error);
+    QString folder_;
+    qint64 size_ = 0;
+    qint64 received_ = 0;
+    Stage stage_ = Stage::Header;
+    QByteArray head_;
+    RemoteHeader header_;
+    qint64 gap_ = 0;
+    int index_ = -1;
+    qint64 left_ = 0;
+    std::unique_ptr<QSaveFile> current_;
+};
+
+} // namespace remote
