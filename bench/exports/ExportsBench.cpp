@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         QString e;
         return f2201::ReadPeople(db, ExportWorkFolder(), kMonth, &rows, &e);
     });
-    std::printf("F2201 people work table filled and read: %.3f s\n", readOnly);
+    std::printf("F2201 people read: %.3f s\n", readOnly);
     const double f2201Time = Fastest(runs, [&] {
         std::vector<f2201::Person> rows;
         QString e;
