@@ -6,7 +6,7 @@
 #include "FileRoutines.h"
 #include "Tables.h"
 #include "TemplateStore.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDate>

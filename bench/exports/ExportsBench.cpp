@@ -7,7 +7,7 @@
 #include "SupplierReports.h"
 #include "Tables.h"
 #include "TemplateStore.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

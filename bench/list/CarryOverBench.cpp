@@ -4,7 +4,7 @@
 #include "CereriU.h"
 #include "Counters.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -169,7 +169,7 @@ void CarryOverNative(benchmark::State& state)
         sqlite3_step(st);
         const qint64 rows = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
-        const qint64 first = NextCounterBlock("NRCRT_NATIVE", rows);
+        const qint64 first = NextCounterBlock(settings::Counter{"NRCRT_NATIVE"}, rows);
         ok = ok && RunN(QString("INSERT INTO nat.TempA (%1, NRCRTOLD) SELECT %2, NRCRT%3 ORDER BY rowid")
                            .arg(cols, values.arg(first), chosen).toUtf8().constData());
         sqlite3_prepare_v2(gNative, "SELECT COUNT(*) FROM nat.TempA B JOIN nat.NOameni A ON A.NRCRT=B.NRCRTOLD",
@@ -177,7 +177,7 @@ void CarryOverNative(benchmark::State& state)
         sqlite3_step(st);
         const qint64 members = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
-        const qint64 firstOm = NextCounterBlock("NROM_NATIVE", members);
+        const qint64 firstOm = NextCounterBlock(settings::Counter{"NROM_NATIVE"}, members);
         ok = ok && RunN(QString("INSERT INTO nat.TempM (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
                                "SELECT %1+ROW_NUMBER() OVER (ORDER BY B.rowid, A.rowid)-1, B.NRCRT, A.TITULAR, "
                                "A.CNP, A.VENIT, A.CALITATE FROM nat.TempA B JOIN nat.NOameni A ON A.NRCRT=B.NRCRTOLD "
@@ -261,8 +261,8 @@ int main(int argc, char** argv)
     g = &ctx;
     if (!Generate())
         return 1;
-    SetCounter("NRCRT", kApplications + 1);
-    SetCounter("NROM", kApplications * kMembersEach + 1);
+    SetCounter(settings::Nrcrt, kApplications + 1);
+    SetCounter(settings::Nrom, kApplications * kMembersEach + 1);
     const QByteArray native = "ATTACH '" + QDir(dir.path()).filePath("native.db").toUtf8() + "' AS nat";
     sqlite3_open(":memory:", &gNative);
     if (!RunN(native.constData()) || !CopyToNative("Cereri", "NCereri") || !CopyToNative("Oameni", "NOameni")

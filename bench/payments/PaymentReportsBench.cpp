@@ -7,8 +7,8 @@
 #include "Tables.h"
 #include "TemplateStore.h"
 #include "TreasuryReport.h"
-#include "sql/Database.h"
-#include "xls/ExpXLSOLEU.h"
+#include "Database.h"
+#include "ExpXLSOLEU.h"
 
 #include <QCoreApplication>
 #include <QDir>

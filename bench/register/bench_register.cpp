@@ -3,7 +3,7 @@
 #include "Entitlement.h"
 #include "Recalculation.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

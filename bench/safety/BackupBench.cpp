@@ -7,8 +7,8 @@
 #include "ImportArchive.h"
 #include "Tables.h"
 #include "TemplateStore.h"
-#include "core/dbf/DbfFormat.h"
-#include "sql/Database.h"
+#include "DbfFormat.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDate>

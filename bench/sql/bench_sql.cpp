@@ -1,7 +1,7 @@
 // Benchmarks of the SQL engine on a generated 200,000-row applications table, with native SQLite and dbfread as references.
 #include "Database.h"
 #include "Engine.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -5,7 +5,7 @@
 #include "Tables.h"
 #include "Unit1.h"
 #include "Unit3.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,7 +67,8 @@ bool buildRegister() {
     }
     if (!t.commit(&error))
         return std::fprintf(stderr, "commit: %s\n", qPrintable(error)), false;
-    WriteSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), QStringLiteral("01.2022"));
+    if (!settings::WorkingMonth.write(AppContext::currentSettingsFiles(), QStringLiteral("01.2022")))
+        qFatal("cannot write the working month");
     start->FinishRun();
     return true;
 }

@@ -1,5 +1,5 @@
 // Fuzz entry: arbitrary bytes as a table file, parsed and every cell decoded and re-encoded.
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <cstdint>
 #include <cstring>

@@ -151,9 +151,10 @@ bool UpdateHandOver() {
     hand.programFolder = ctx->programFolder;
     hand.mainProgram = QCoreApplication::applicationFilePath();
     hand.publicKey = updater::BuiltInPublicKey();
-    hand.readLaunched = [] { return ReadSetting(QStringLiteral("CONST"), QStringLiteral("Lansat")); };
-    hand.writeLaunched = [](const QString& value) {
-        return WriteSetting(QStringLiteral("CONST"), QStringLiteral("Lansat"), value);
+    const settings::Files files = ctx->settingsFiles();
+    hand.readLaunched = [files] { return settings::UpdateLaunched.read(files); };
+    hand.writeLaunched = [files](const QString& value) {
+        return settings::UpdateLaunched.write(files, value);
     };
     QString message;
     const updater::HandOver result = updater::RunUpdateHandOver(hand, &message);
@@ -172,7 +173,7 @@ void StartUpdater(const TForm4* admin) {
     start.programFolder = ctx->programFolder;
     start.baseUrl = net::StationWebConfig().baseUrl;
     const int county = admin->JudetC->currentIndex();
-    start.arguments = updater::UpdaterArguments(QString::number(kProgramVersion, 'f', 4),
+    start.arguments = updater::UpdaterArguments(QString::fromLatin1(kProgramVersionText),
                                                 county >= 0 ? county : CountyPosition(id.judet),
                                                 id.primaria);
     start.writeUpdater = [](const QString& path) {
@@ -220,15 +221,20 @@ int main(int argc, char** argv) {
     TErori::instance();
     ConnectCommands(main);
     TForm21::instance();
-    start->setHooks({[admin] { admin->LoadAdministration(); },
-                     [admin](const QString& folder) { admin->CaleServer->setText(folder); },
-                     [] {
-                         RenewShippedTemplates();
-                         ExtractMissingFiles();
-                     },
-                     &UpdateHandOver, [admin] { StartUpdater(admin); }, &OpenStartupBackup, &EnterRunDataFolder,
-                     &AskEndOfRunBackup,
-                     [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); }});
+    StartupHooks hooks;
+    hooks.loadAdministration = [admin] { admin->LoadAdministration(); };
+    hooks.showServerFolder = [admin](const QString& folder) { admin->CaleServer->setText(folder); };
+    hooks.extractMissingFiles = [] {
+        RenewShippedTemplates();
+        ExtractMissingFiles();
+    };
+    hooks.updateHandOver = &UpdateHandOver;
+    hooks.startUpdater = [admin] { StartUpdater(admin); };
+    hooks.openBackup = &OpenStartupBackup;
+    hooks.enterDataFolder = &EnterRunDataFolder;
+    hooks.askEndOfRunBackup = &AskEndOfRunBackup;
+    hooks.saveEndOfRunBackup = [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); };
+    start->setHooks(hooks);
     start->setArguments(app.arguments().mid(1));
     start->show();
     return app.exec();

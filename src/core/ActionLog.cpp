@@ -1,9 +1,10 @@
 // The action log: one row in Log.dbf per operation that changes the register, and its trimming.
 #include "ActionLog.h"
+#include "Clock.h"
 
 #include "AppContext.h"
 #include "Counters.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ bool LogAction(const QString& text, QString* error, const QDateTime& when) {
     sql::Database* db = runDatabase(error);
     if (!db)
         return false;
-    const QString id = NextCounterText(QStringLiteral("IDLOG"), error);
+    const QString id = NextCounterText(settings::Idlog, error);
     if (id.isEmpty())
         return false;
-    const QDateTime at = when.isValid() ? when : QDateTime::currentDateTime();
+    const QDateTime at = when.isValid() ? when : Clock::now();
     sql::Query q(*db, QStringLiteral("INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) "
                                      "VALUES (?1, ?2, ?3, ?4, ?5)"));
     q.bind(1, id.toLongLong());

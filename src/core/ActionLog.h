@@ -13,10 +13,10 @@ inline constexpr int kLogUserWidth = 16;
 // Appends one entry to the log of the run's data folder: the next IDLOG, the date and time of
 // `when` (now when invalid), the text and the station user (cut to the column widths).
 // False with the database's message when the entry could not be written.
-bool LogAction(const QString& text, QString* error = nullptr, const QDateTime& when = {});
+[[nodiscard]] bool LogAction(const QString& text, QString* error = nullptr, const QDateTime& when = {});
 
 // Cuts the log back to the last kLogKept numbers once it holds kLogKept rows or more.
-bool TrimLog(QString* error = nullptr);
+[[nodiscard]] bool TrimLog(QString* error = nullptr);
 
 // The time of day as the log writes it.
 QString LogTimeText(const QTime& time);

@@ -1,13 +1,11 @@
 // The town hall's identity settings, the county list, the checks of the administration form.
 #include "AdminSettings.h"
 
+#include "AppContext.h"
+#include "IniFile.h"
 #include "Settings.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-
-namespace {
-const QString kSection = QStringLiteral("SETARI");
-}
 
 const std::vector<County>& Counties() {
     static const std::vector<County> list = [] {
@@ -58,34 +56,45 @@ const QStringList& LocalityTypes() {
 }
 
 AdminIdentity LoadAdminIdentity() {
+    // One read of the file, so the identity never mixes two versions written by another station.
+    const ini::Document doc = ini::load(AppContext::currentSettingsFiles().shared);
     AdminIdentity id;
-    id.uat = ReadSetting(kSection, "UAT");
-    id.primaria = ReadSetting(kSection, "PRIMARIA");
-    id.sirues = ReadSetting(kSection, "SIRUES");
-    id.judet = ReadSetting(kSection, "JUDET").toUpper();
-    id.codjud = ReadSetting(kSection, "CODJUD");
-    id.primar = ReadSetting(kSection, "PRIMAR");
-    id.viceprimar = ReadSetting(kSection, "VICEPRIMAR");
-    id.contabil = ReadSetting(kSection, "CONTABIL");
-    id.intocmit = ReadSetting(kSection, "INTOCMIT");
-    id.director = ReadSetting(kSection, "DIRECTOR");
+    id.uat = settings::Uat.read(doc);
+    id.primaria = settings::Primaria.read(doc);
+    id.sirues = settings::Sirues.read(doc);
+    id.judet = settings::Judet.read(doc).toUpper();
+    id.codjud = settings::CodJudet.read(doc);
+    id.primar = settings::Primar.read(doc);
+    id.viceprimar = settings::Viceprimar.read(doc);
+    id.contabil = settings::Contabil.read(doc);
+    id.intocmit = settings::Intocmit.read(doc);
+    id.director = settings::Director.read(doc);
     bool ok = false;
-    const int type = ReadSetting(kSection, "TIPLOC").toInt(&ok);
+    const int type = settings::TipLocalitate.read(doc).toInt(&ok);
     id.tiploc = ok ? type : 0;
     return id;
 }
 
 bool SaveAdminIdentity(const AdminIdentity& id, QString* error) {
-    const std::pair<const char*, QString> values[] = {
-        {"UAT", id.uat},           {"PRIMARIA", id.primaria}, {"SIRUES", id.sirues},
-        {"JUDET", id.judet},       {"CODJUD", id.codjud},     {"PRIMAR", id.primar},
-        {"VICEPRIMAR", id.viceprimar}, {"CONTABIL", id.contabil}, {"INTOCMIT", id.intocmit},
-        {"DIRECTOR", id.director}, {"TIPLOC", QString::number(id.tiploc)},
+    const std::pair<const settings::Text*, QString> values[] = {
+        {&settings::Uat, id.uat},
+        {&settings::Primaria, id.primaria},
+        {&settings::Sirues, id.sirues},
+        {&settings::Judet, id.judet},
+        {&settings::CodJudet, id.codjud},
+        {&settings::Primar, id.primar},
+        {&settings::Viceprimar, id.viceprimar},
+        {&settings::Contabil, id.contabil},
+        {&settings::Intocmit, id.intocmit},
+        {&settings::Director, id.director},
+        {&settings::TipLocalitate, QString::number(id.tiploc)},
     };
-    for (const auto& [key, value] : values)
-        if (!WriteSetting(kSection, QString::fromLatin1(key), value, error))
-            return false;
-    return true;
+    // The whole identity in one locked rewrite, in the order the file has always had.
+    return ini::update(AppContext::currentSettingsFiles().shared, [&](ini::Document& doc) {
+        for (const auto& [key, value] : values)
+            key->write(doc, value);
+        return true;
+    }, error);
 }
 
 AdminProblem ValidateAdminIdentity(AdminIdentity& id) {

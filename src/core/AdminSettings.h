@@ -36,7 +36,7 @@ struct AdminIdentity {
 // Reads section SETARI of the data folder's settings file.
 AdminIdentity LoadAdminIdentity();
 // Writes the identity into section SETARI, in the order the file has always had.
-bool SaveAdminIdentity(const AdminIdentity& identity, QString* error = nullptr);
+[[nodiscard]] bool SaveAdminIdentity(const AdminIdentity& identity, QString* error = nullptr);
 
 // The checks of "Memoreaza si inchide": cleans the texts in place and fills an empty county code
 // from the county. Returns the failing field (and its message), or None.

@@ -3,7 +3,7 @@
 
 #include "FileRoutines.h"
 #include "IniFile.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -122,6 +122,17 @@ QString AppContext::stationSettingsFile() const
 QString AppContext::localSettingsFile() const
 {
     return programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("/Local.set");
+}
+
+settings::Files AppContext::currentSettingsFiles()
+{
+    const AppContext* c = instance();
+    return c ? c->settingsFiles() : settings::Files{};
+}
+
+settings::Files AppContext::settingsFiles() const
+{
+    return {settingsFile(), stationSettingsFile(), localSettingsFile(), localDataSettingsFile()};
 }
 
 QString AppContext::localDataSettingsFile() const

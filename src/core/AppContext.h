@@ -1,6 +1,8 @@
 // The run's context: its folders, the station user and the database opened on the data folder.
 #pragma once
 
+#include "Settings.h"
+
 #include <QString>
 
 #include <memory>
@@ -34,7 +36,7 @@ public:
     // program/Data, temporary folder = program/Temp. Creates nothing.
     void setProgramFolder(const QString& folder);
     // Creates the temporary folder and the data folder when missing; false when one cannot be made.
-    bool createFolders(QString* error = nullptr);
+    [[nodiscard]] bool createFolders(QString* error = nullptr);
     // The workstation settings file test: writes TESTUS/Test=0 into GMT.dII of
     // $XDG_CONFIG_HOME/Termiva (created when missing) and erases the section again; when that
     // fails the file lives in the program folder for the rest of the run.
@@ -56,9 +58,12 @@ public:
     QString stationSettingsFile() const; // stationFolder/GMT.dII
     QString localSettingsFile() const;   // programFolder/Local.set
     QString localDataSettingsFile() const; // localDataFolder/Termiva.set (section "93", VER)
+    settings::Files settingsFiles() const; // the four above
+    // The settings files of the installed context (empty paths when none is installed).
+    static settings::Files currentSettingsFiles();
 
     // Opens (or reopens) the database on the data folder; every *.dbf there is attached.
-    bool openDatabase(QString* error = nullptr);
+    [[nodiscard]] bool openDatabase(QString* error = nullptr);
     sql::Database& db();
 
 private:

@@ -16,20 +16,20 @@ QString settingsFile()
     return c ? c->settingsFile() : QString();
 }
 
-qint64 storedValue(const ini::Document& doc, const QString& key)
+qint64 storedValue(const ini::Document& doc, const settings::Counter& key)
 {
-    const double v = ini::parseNumber(doc.value(QString::fromLatin1(kCounterSection), key));
+    const double v = ini::parseNumber(doc.value(QString::fromLatin1(settings::Counter::kSection), key.keyName()));
     const qint64 whole = qint64(std::llround(v));
     return whole == 0 ? 1 : whole;
 }
 
 // The read-modify-write every handing out shares: the stored value, and value + count stored.
-qint64 takeValues(const QString& file, const QString& key, qint64 count, QString* error)
+qint64 takeValues(const QString& file, const settings::Counter& key, qint64 count, QString* error)
 {
     qint64 first = 0;
     const bool ok = ini::update(file, [&](ini::Document& doc) {
         first = storedValue(doc, key);
-        doc.setValue(QString::fromLatin1(kCounterSection), key, QString::number(first + count));
+        doc.setValue(QString::fromLatin1(settings::Counter::kSection), key.keyName(), QString::number(first + count));
         return true;
     }, error);
     return ok ? first : 0;
@@ -37,12 +37,12 @@ qint64 takeValues(const QString& file, const QString& key, qint64 count, QString
 
 } // namespace
 
-qint64 NextCounter(const QString& key, QString* error)
+qint64 NextCounter(const settings::Counter& key, QString* error)
 {
     return takeValues(settingsFile(), key, 1, error);
 }
 
-qint64 NextCounterBlock(const QString& key, qint64 count, QString* error)
+qint64 NextCounterBlock(const settings::Counter& key, qint64 count, QString* error)
 {
     const AppContext* c = AppContext::instance();
     if (!c || count <= 0) {
@@ -53,23 +53,23 @@ qint64 NextCounterBlock(const QString& key, qint64 count, QString* error)
     return takeValues(c->settingsFile(), key, count, error);
 }
 
-QString NextCounterText(const QString& key, QString* error)
+QString NextCounterText(const settings::Counter& key, QString* error)
 {
     const qint64 v = NextCounter(key, error);
     return v == 0 ? QString() : QString::number(v);
 }
 
-qint64 PeekCounter(const QString& key)
+qint64 PeekCounter(const settings::Counter& key)
 {
     return storedValue(ini::load(settingsFile()), key);
 }
 
-QString PeekCounterText(const QString& key) { return QString::number(PeekCounter(key)); }
+QString PeekCounterText(const settings::Counter& key) { return QString::number(PeekCounter(key)); }
 
-bool SetCounter(const QString& key, qint64 value, QString* error)
+bool SetCounter(const settings::Counter& key, qint64 value, QString* error)
 {
     return ini::update(settingsFile(), [&](ini::Document& doc) {
-        doc.setValue(QString::fromLatin1(kCounterSection), key, QString::number(value));
+        doc.setValue(QString::fromLatin1(settings::Counter::kSection), key.keyName(), QString::number(value));
         return true;
     }, error);
 }
@@ -83,12 +83,14 @@ bool ResetCounters(QString* error)
         return false;
     }
     const QString folder = c->dataFolder;
-    struct Source { const char* key; const char* table; qint64 floor = 0; bool read = false; };
-    Source sources[] = {{"NRCRT", "Cereri.dbf"}, {"NROM", "Oameni.dbf"}, {"IDLOG", "Log.dbf"}};
+    // Each counter is named after the column it numbers.
+    struct Source { settings::Counter key; const char* table; qint64 floor = 0; bool read = false; };
+    Source sources[] = {{settings::Nrcrt, "Cereri.dbf"}, {settings::Nrom, "Oameni.dbf"},
+                        {settings::Idlog, "Log.dbf"}};
     QString unread;
     for (Source& src : sources) {
         src.floor = MaxColumnValue(folder + u'/' + QString::fromLatin1(src.table),
-                                   QString::fromLatin1(src.key), &src.read) + 1;
+                                   src.key.keyName(), &src.read) + 1;
         if (!src.read && unread.isEmpty())
             unread = QString::fromLatin1(src.table);
     }
@@ -97,12 +99,12 @@ bool ResetCounters(QString* error)
     // below it would hand that value out twice. A table whose maximum could not be read leaves
     // its counter alone: taking 1 for its maximum would hand out identifiers already in use.
     const bool written = ini::update(c->settingsFile(), [&](ini::Document& doc) {
-        const QString s = QString::fromLatin1(kCounterSection);
+        const QString s = QString::fromLatin1(settings::Counter::kSection);
         for (const Source& src : sources) {
             if (!src.read)
                 continue;
-            const QString k = QString::fromLatin1(src.key);
-            const qint64 stored = doc.hasKey(s, k) ? storedValue(doc, k) : 0;
+            const QString k = src.key.keyName();
+            const qint64 stored = doc.hasKey(s, k) ? storedValue(doc, src.key) : 0;
             doc.setValue(s, k, QString::number(std::max(stored, src.floor)));
         }
         return true;

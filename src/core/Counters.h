@@ -1,5 +1,8 @@
 // Row identifiers and other counters kept in section INDEX of the shared settings file.
+// The counters are rows of SettingsTable.h (settings::Nrcrt, settings::NrCere, ...).
 #pragma once
+
+#include "Settings.h"
 
 #include <QString>
 
@@ -12,20 +15,18 @@
 // plus one (a counter already higher stays: its values may be taken by rows not yet written).
 // False with a message when a table could not be read (its counter is then left as it is) or
 // the settings file could not be written.
-bool ResetCounters(QString* error = nullptr);
+[[nodiscard]] bool ResetCounters(QString* error = nullptr);
 
 // The value to hand out (absent, unreadable or 0 gives 1), storing value + 1. Returns 0 when
 // the settings file cannot be locked or written (error says why); 0 is never a valid id.
-qint64 NextCounter(const QString& key, QString* error = nullptr);
-QString NextCounterText(const QString& key, QString* error = nullptr); // "" on failure
+[[nodiscard]] qint64 NextCounter(const settings::Counter& key, QString* error = nullptr);
+[[nodiscard]] QString NextCounterText(const settings::Counter& key, QString* error = nullptr); // "" on failure
 // Hands out count consecutive values at once (the ones count calls of NextCounter would give)
 // in one locked rewrite, storing first + count. The first value, or 0 when count is not
 // positive, there is no program context, or the file cannot be locked or written.
-qint64 NextCounterBlock(const QString& key, qint64 count, QString* error = nullptr);
+[[nodiscard]] qint64 NextCounterBlock(const settings::Counter& key, qint64 count, QString* error = nullptr);
 // What NextCounter would hand out now, changing nothing.
-qint64 PeekCounter(const QString& key);
-QString PeekCounterText(const QString& key);
+qint64 PeekCounter(const settings::Counter& key);
+QString PeekCounterText(const settings::Counter& key);
 // Stores value under key (under the same lock as NextCounter).
-bool SetCounter(const QString& key, qint64 value, QString* error = nullptr);
-
-inline constexpr const char* kCounterSection = "INDEX";
+[[nodiscard]] bool SetCounter(const settings::Counter& key, qint64 value, QString* error = nullptr);

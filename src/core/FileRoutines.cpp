@@ -86,7 +86,9 @@ bool RenameReplacing(const QString& from, const QString& to)
                             std::filesystem::path(to.toStdU16String()), ec);
     if (ec)
         return false;
-    SyncFolder(QFileInfo(to).absolutePath());
+    // The rename itself is done; a folder that refuses fsync (some network file systems) keeps
+    // the new name in the file system's own order, as the journal's writes do.
+    (void)SyncFolder(QFileInfo(to).absolutePath());
     return true;
 }
 

@@ -12,17 +12,17 @@ QString NewTempDir(const QString& stem);
 // The same rule under any parent folder (the engine private folder uses program/TMPn).
 QString NewNumberedFolder(const QString& parent, const QString& stem, int limit = 100);
 // Deletes a folder with its contents; true when it is gone. Refuses an empty path and '/'.
-bool DeleteFolder(const QString& path);
+[[nodiscard]] bool DeleteFolder(const QString& path);
 // Copies source beside target, makes the copy durable, renames it over target and then erases
 // the source: an existing target stays whole until the copy is complete. False when either file
 // cannot be opened or the copy fails; the source and any existing target are then kept as they
 // were and no partial file is left.
-bool MoveByCopy(const QString& source, const QString& target);
+[[nodiscard]] bool MoveByCopy(const QString& source, const QString& target);
 
 class QFile;
 // Renames from over to, replacing an existing to (on every system), then syncs to's folder.
-bool RenameReplacing(const QString& from, const QString& to);
+[[nodiscard]] bool RenameReplacing(const QString& from, const QString& to);
 // Makes an open file's written bytes durable (true where the system has no such call).
-bool SyncFile(QFile& file);
+[[nodiscard]] bool SyncFile(QFile& file);
 // Makes the folder's entries (created, renamed, removed files) durable.
-bool SyncFolder(const QString& folder);
+[[nodiscard]] bool SyncFolder(const QString& folder);

@@ -2,7 +2,8 @@
 #include "IniFile.h"
 
 #include "Money.h"
-#include "dbf/DbfFormat.h"
+#include "Cp1250.h"
+#include "DbfFormat.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -26,7 +27,7 @@
 namespace ini {
 namespace {
 
-const dbf::TextCodec& codec() { return dbf::TextCodec::forName("windows-1250"); }
+
 
 struct Line {
     enum Kind { Other, Section, Entry } kind = Other;
@@ -272,7 +273,7 @@ Document Document::fromBytes(const QByteArray& bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         text = QString::fromUtf8(bytes.mid(3));
     else
-        text = codec().decode(bytes.constData(), int(bytes.size()));
+        text = cp1250::decode(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     d.lines_ = text.split(u'\n');
@@ -285,7 +286,7 @@ QByteArray Document::toBytes() const
 {
     QByteArray out;
     for (const QString& l : lines_) {
-        out += codec().encode(l);
+        out += cp1250::encode(l);
         out += "\r\n";
     }
     return out;

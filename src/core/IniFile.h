@@ -26,7 +26,7 @@ public:
     static Document fromBytes(const QByteArray& bytes);
     QByteArray toBytes() const; // CP1250, CR LF
 
-    bool hasKey(const QString& section, const QString& key) const;
+    [[nodiscard]] bool hasKey(const QString& section, const QString& key) const;
     QString value(const QString& section, const QString& key, const QString& fallback = {}) const;
     // Replaces the first matching key of the first matching section, else appends the key after
     // the section's last entry, else appends the section at the end of the file.
@@ -45,16 +45,16 @@ Document load(const QString& path);
 
 QString readString(const QString& path, const QString& section, const QString& key,
                    const QString& fallback = {});
-bool writeString(const QString& path, const QString& section, const QString& key,
+[[nodiscard]] bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value, QString* error = nullptr);
-bool removeKey(const QString& path, const QString& section, const QString& key,
+[[nodiscard]] bool removeKey(const QString& path, const QString& section, const QString& key,
                QString* error = nullptr);
-bool removeSection(const QString& path, const QString& section, QString* error = nullptr);
+[[nodiscard]] bool removeSection(const QString& path, const QString& section, QString* error = nullptr);
 
 // Read-modify-write under the file's exclusive lock: loads, calls change, and saves when change
 // returns true. A lock that cannot be had within timeoutMs, or a failed save, returns false with
 // a message; the file is then unchanged.
-bool update(const QString& path, const std::function<bool(Document&)>& change,
+[[nodiscard]] bool update(const QString& path, const std::function<bool(Document&)>& change,
             QString* error = nullptr, int timeoutMs = 10000);
 
 // Number values: written as plain decimal text with a point, no thousands separators, no

@@ -1,6 +1,7 @@
 // The network data folder and the automatic-backup folder of a workstation: checks and defaults.
 #include "NetFolder.h"
 
+#include "AppContext.h"
 #include "Settings.h"
 #include "Tables.h"
 
@@ -67,18 +68,21 @@ bool CanWriteInFolder(const QString& folder) {
 }
 
 QString ServerFolderLabel() {
-    const QString server = ReadStationSetting(QStringLiteral("SERVER")).trimmed();
+    const QString server = settings::ServerFolder.read(AppContext::currentSettingsFiles());
     return server.isEmpty() ? QStringLiteral("-") : server;
 }
 
 QString BackupFolderLabel(const QStringList& candidates) {
-    const QString stored = ReadStationSetting(QStringLiteral("CALESALVARI")).trimmed();
+    const QString stored = settings::BackupFolder.read(AppContext::currentSettingsFiles());
     if (!stored.isEmpty())
         return stored;
     const QString found = FindDefaultBackupFolder(candidates);
     if (found.isEmpty())
         return QStringLiteral("-");  // not stored: the search runs again at the next start
-    WriteStationSetting(QStringLiteral("CALESALVARI"), found);
+    // Remembering the folder found is a convenience: when the file cannot be written the search
+    // simply runs again at the next start, so the label is shown either way.
+    QString ignored;
+    (void)settings::BackupFolder.write(AppContext::currentSettingsFiles(), found, &ignored);
     return found;
 }
 

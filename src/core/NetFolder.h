@@ -7,7 +7,7 @@
 // IsDataFolder (the three table files are there) lives with the tables, in Tables.h.
 
 // Two folder paths name the same folder (compared in capitals, without trailing separators).
-bool SameFolder(const QString& a, const QString& b);
+[[nodiscard]] bool SameFolder(const QString& a, const QString& b);
 
 // The checks of choosing a network data folder.
 enum class ServerFolderCheck { Ok, OwnFolder, NotDataFolder };
@@ -22,7 +22,7 @@ QString FindDefaultBackupFolder(const QStringList& candidates);
 
 // Whether a file can be created in folder (test.txt, removed again; an existing file of that
 // name is left as it is).
-bool CanWriteInFolder(const QString& folder);
+[[nodiscard]] bool CanWriteInFolder(const QString& folder);
 
 // What the administration form shows for the workstation's two folders. The backup folder gets
 // its default (and stores it) when the setting is absent or empty; "-" when there is none.
@@ -30,4 +30,4 @@ QString ServerFolderLabel();
 QString BackupFolderLabel(const QStringList& candidates = DefaultBackupCandidates());
 
 // The data folder is the local data folder: this workstation is the server.
-bool IsServerWorkstation(const QString& dataFolder, const QString& localDataFolder);
+[[nodiscard]] bool IsServerWorkstation(const QString& dataFolder, const QString& localDataFolder);

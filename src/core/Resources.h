@@ -7,6 +7,6 @@
 // ":/res/RTF/MODCERERE"). Deletes path first; when it is gone, writes the resource there and
 // returns true. False when the old file cannot be deleted, the resource does not exist or the
 // file cannot be written.
-bool WriteResourceFile(const QString& type, const QString& name, const QString& path);
+[[nodiscard]] bool WriteResourceFile(const QString& type, const QString& name, const QString& path);
 // True when the program carries a resource of that type and name.
-bool HasResourceFile(const QString& type, const QString& name);
+[[nodiscard]] bool HasResourceFile(const QString& type, const QString& name);

@@ -1,7 +1,7 @@
 // The stored form of the administrator password and the comparison of a typed password with it.
 #include "Scramble.h"
 
-#include "dbf/DbfFormat.h"
+#include "Cp1250.h"
 
 #include <cstdint>
 
@@ -52,9 +52,7 @@ QByteArray ScrambleBytes(const QByteArray& password) {
 
 QString Scramble(const QString& password) {
     // The settings file's own code page: comma-below letters are its cedilla letters.
-    const dbf::TextCodec& cp1250 = dbf::TextCodec::forName("windows-1250");
-    const QByteArray scrambled = ScrambleBytes(cp1250.encode(password));
-    return cp1250.decode(scrambled.constData(), int(scrambled.size()));
+    return cp1250::decode(ScrambleBytes(cp1250::encode(password)));
 }
 
 namespace {

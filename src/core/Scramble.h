@@ -15,4 +15,4 @@ QString Scramble(const QString& password);
 // True when the typed password scrambles to the stored text, which is the value as the settings
 // file gave it back. The scrambled text is compared as the file reads a value back (trimmed, one
 // pair of enclosing quotes removed), since it may begin or end with a blank or a quote.
-bool PasswordMatches(const QString& typed, const QString& stored);
+[[nodiscard]] bool PasswordMatches(const QString& typed, const QString& stored);

@@ -4,8 +4,8 @@
 #include "ActionLog.h"
 #include "AppContext.h"
 #include "Settings.h"
-#include "dbf/DbfFormat.h"
-#include "sql/Database.h"
+#include "DbfFormat.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -265,12 +265,12 @@ bool WeeklyPack(const QDateTime& now, const std::function<void()>& step, bool* p
         return false;
     }
     const qint64 week = PackWeekNumber(now);
-    const qint64 stored = qint64(std::llround(ReadSettingNumber(QStringLiteral("CONST"),
-                                                                QStringLiteral("LASTPACK"))));
+    const settings::Files files = c->settingsFiles();
+    const qint64 stored = qint64(std::llround(settings::LastPackWeek.read(files)));
     if (stored == week)
         return true;
     // The week goes first, so no other start of this week packs again, even if a pack fails.
-    if (!WriteSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"), double(week), error))
+    if (!settings::LastPackWeek.write(files, double(week), error))
         return false;
     if (packed)
         *packed = true;

@@ -15,25 +15,25 @@ extern const char* const kLogColumns;          // Log.dbf
 // The file at path whatever the letter case of its name on disk ("LOG.DBF" for Log.dbf), or empty.
 QString ExistingTableFile(const QString& path);
 // A usable data folder holds all three table files (Cereri, Oameni, Log; any letter case).
-bool IsDataFolder(const QString& folder);
+[[nodiscard]] bool IsDataFolder(const QString& folder);
 
 // Creates whichever of Log.dbf, Cereri.dbf, Oameni.dbf is missing in the data folder (in that
 // order) and attaches it to the run's database.
-bool EnsureTables(QString* error = nullptr);
+[[nodiscard]] bool EnsureTables(QString* error = nullptr);
 // Start-up's table check: a table of the folder whose header counts fewer records than the file
 // holds (another program appended and did not count them) gets its count from the file, after a
 // copy of the file is kept beside it. repaired (when given) gets "TABLE -> COPY" for each.
 // False with a message when a table could not be looked at or mended (the others still are).
-bool RepairTableCounts(const QString& folder, QStringList* repaired = nullptr, QString* error = nullptr);
+[[nodiscard]] bool RepairTableCounts(const QString& folder, QStringList* repaired = nullptr, QString* error = nullptr);
 // Do nothing when the file exists; else create it with its layout.
-bool CreateApplicationsTable(const QString& path, QString* error = nullptr);
-bool CreateMembersTable(const QString& path, QString* error = nullptr);
-bool CreateLogTable(const QString& path, QString* error = nullptr);
+[[nodiscard]] bool CreateApplicationsTable(const QString& path, QString* error = nullptr);
+[[nodiscard]] bool CreateMembersTable(const QString& path, QString* error = nullptr);
+[[nodiscard]] bool CreateLogTable(const QString& path, QString* error = nullptr);
 
 // MAX(column) of a table file as a whole number; 0 when the table is empty or the value is not
 // whole. column must be a plain column name. ok (when given) is false, and the result 0, when
 // the maximum could not be read at all (table missing, unreadable or busy, bad column name).
-qint64 MaxColumnValue(const QString& tablePath, const QString& column, bool* ok = nullptr);
+[[nodiscard]] qint64 MaxColumnValue(const QString& tablePath, const QString& column, bool* ok = nullptr);
 
 // Whole weeks between 30 December 1899 (a Saturday) and the day of now.
 qint64 PackWeekNumber(const QDateTime& now);
@@ -41,14 +41,14 @@ qint64 PackWeekNumber(const QDateTime& now);
 // week first, then packs Cereri, Oameni and Log in that order, calling step() after each table.
 // packed (when given) tells whether the pack ran. False with a message when a table could not
 // be packed (held by another workstation); the week stays stored, as the pack is best effort.
-bool WeeklyPack(const QDateTime& now, const std::function<void()>& step = {},
+[[nodiscard]] bool WeeklyPack(const QDateTime& now, const std::function<void()>& step = {},
                 bool* packed = nullptr, QString* error = nullptr);
 // Removes the rows marked deleted from one table file (exclusive access).
-bool PackTable(const QString& tablePath, QString* error = nullptr);
+[[nodiscard]] bool PackTable(const QString& tablePath, QString* error = nullptr);
 // Clears the production-index flag (header byte 28) and deletes the sibling .mdx file; does
 // nothing when the file cannot be opened.
 void DetachIndex(const QString& tablePath);
 // Changes the width of one column of a table of the data folder in place, keeping every row
 // (values longer than a reduced width are cut).
-bool SetColumnWidth(const QString& tableName, const QString& column, int width,
+[[nodiscard]] bool SetColumnWidth(const QString& tableName, const QString& column, int width,
                     QString* error = nullptr);

@@ -5,8 +5,8 @@
 #include "Settings.h"
 #include "ShippedTemplates.h"
 #include "Tables.h"
-#include "dbf/DbfFormat.h"
-#include "sql/Database.h"
+#include "DbfFormat.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +82,10 @@ void widen(const QString& path, const char* column, int width)
     const Layout now = readLayout(path);
     if (!now.ok || !now.has(column) || now.width(column) >= width)
         return;
-    SetColumnWidth(QStringLiteral("Cereri"), QString::fromLatin1(column), width);
+    // A table held by another workstation keeps its old width, which still holds every stored
+    // value; the width is checked again at the next start.
+    QString ignored;
+    (void)SetColumnWidth(QStringLiteral("Cereri"), QString::fromLatin1(column), width, &ignored);
 }
 
 } // namespace
@@ -97,9 +100,9 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
         return false;
     }
     const QString folder = c->dataFolder;
-    const auto version = qint64(std::llround(ReadSettingNumber(QStringLiteral("SERVER"),
-                                                               QStringLiteral("Versiune")) * 10000));
-    if (!WriteSettingNumber(QStringLiteral("SERVER"), QStringLiteral("Versiune"), kProgramVersion, error))
+    const settings::Files files = c->settingsFiles();
+    const auto version = qint64(std::llround(settings::DataVersion.read(files) * 10000));
+    if (!settings::DataVersion.write(files, kProgramVersion, error))
         return false;
     const auto before = [&](int v) { return version < v; }; // versions in ten-thousandths
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-inline constexpr double kProgramVersion = 1.0065;
+#include "Version.h"
 
 // Writes the missing embedded files of the data folder again (the template store's
 // ExtractMissingFiles). May be empty: the refresh steps then only delete the named files.
@@ -16,5 +16,5 @@ using ExtractMissingFilesFn = std::function<void()>;
 // columns once, then runs the thirteen steps whose conditions hold. stepsRun (when given)
 // receives the numbers of the steps that ran. A failed width change is ignored (it is tried
 // again at the next start); a failed statement stops the upgrade with a message.
-bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles = {},
+[[nodiscard]] bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles = {},
                        QList<int>* stepsRun = nullptr, QString* error = nullptr);

@@ -13,21 +13,21 @@ const std::vector<std::pair<QString, QString>>& BankCodes();
 
 // Romanian IBAN test (mod 97 = 1). The account is cleaned in place (capitals, only A-Z and 0-9);
 // for a 24-character "RO" account the bank name is found even when the check fails.
-bool CheckIban(QString& account, QString* bank = nullptr);
+[[nodiscard]] bool CheckIban(QString& account, QString* bank = nullptr);
 
 // Exactly ten digits (other characters ignored) beginning with 07, 03, 02 or 01.
-bool CheckPhone(const QString& text);
+[[nodiscard]] bool CheckPhone(const QString& text);
 
 // At least three characters before the first at sign, five after it, only letters, digits,
 // "-", "." and "_" on both sides, and a two- or three-character part after the first "."
 // that follows the at sign.
-bool CheckEmail(const QString& text);
+[[nodiscard]] bool CheckEmail(const QString& text);
 
 // Check digit of the Romanian fiscal identification code; a leading "RO" and blanks are allowed.
-bool CheckFiscalCode(const QString& text);
+[[nodiscard]] bool CheckFiscalCode(const QString& text);
 
 // Personal numeric code (13 digits). An empty code counts as correct exactly when acceptEmpty.
-bool CnpCorrect(const QString& cnp, bool acceptEmpty);
+[[nodiscard]] bool CnpCorrect(const QString& cnp, bool acceptEmpty);
 
 // The zero date of the date engine (30.12.1899), returned when a code holds no birth date.
 inline QDate ZeroDate() { return QDate(1899, 12, 30); }

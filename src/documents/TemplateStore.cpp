@@ -146,8 +146,10 @@ bool ExtractMissingFiles(const QString& programFolder, const QString& dataFolder
 
 void ExtractMissingFiles()
 {
+    // A file that cannot be written now is tried again at the next start, and the document
+    // that needs it says that its template is missing when the clerk asks for it.
     if (const AppContext* ctx = AppContext::instance())
-        ExtractMissingFiles(ctx->programFolder, ctx->dataFolder);
+        (void)ExtractMissingFiles(ctx->programFolder, ctx->dataFolder);
 }
 
 QStringList RenewShippedTemplates(const QString& dataFolder)
@@ -188,7 +190,8 @@ RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataF
         return RestoreResult::NotWritten;
     if (!DeleteUnlessInUse(FileInFolder(dataFolder, file)))
         return RestoreResult::InUse;
-    ExtractMissingFiles(programFolder, dataFolder);
+    // The file on disk afterwards is the answer, whatever the other files did.
+    (void)ExtractMissingFiles(programFolder, dataFolder);
     return QFileInfo::exists(FileInFolder(dataFolder, file)) ? RestoreResult::Restored
                                                              : RestoreResult::NotWritten;
 }

@@ -49,7 +49,7 @@ QString FileInFolder(const QString& folder, const QString& name);
 // Writes every missing start-up file: the icon into programFolder, then the fifteen templates
 // into dataFolder in their fixed order. An existing file, edited or not, is never touched.
 // Returns false when a missing file could not be written (folder not writable).
-bool ExtractMissingFiles(const QString& programFolder, const QString& dataFolder);
+[[nodiscard]] bool ExtractMissingFiles(const QString& programFolder, const QString& dataFolder);
 // The same on the folders of the run (AppContext); usable as UpgradeDataFolder's callable.
 void ExtractMissingFiles();
 

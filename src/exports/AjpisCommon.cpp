@@ -4,7 +4,7 @@
 #include "FileRoutines.h"
 #include "ReportKit.h"
 #include "SqlRowSource.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>

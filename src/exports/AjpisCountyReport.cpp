@@ -5,7 +5,7 @@
 #include "ReportKit.h"
 #include "TemplateStore.h"
 #include "TextRoutines.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QStringEncoder>

@@ -5,7 +5,7 @@
 #include "Months.h"
 #include "ReportKit.h"
 #include "TemplateStore.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QSet>

@@ -5,7 +5,7 @@
 #include "Months.h"
 #include "ReportKit.h"
 #include "XmlOut.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 #include "DecisionRef.h"
 
 #include "FileRoutines.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "ReportKit.h"
 #include "Validators.h"
 #include "XmlOut.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFileInfo>

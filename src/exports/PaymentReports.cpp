@@ -7,9 +7,9 @@
 #include "TemplateStore.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "dbf/DbfFormat.h"
-#include "sql/Database.h"
-#include "xls/ExpXLSOLEU.h"
+#include "DbfFormat.h"
+#include "Database.h"
+#include "ExpXLSOLEU.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "ReportKit.h"
 
 #include "FileRoutines.h"
-#include "dbf/DbfFormat.h"
-#include "sql/Database.h"
+#include "DbfFormat.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,7 +181,9 @@ bool ReportSnapshot::copy(const QString& selectSql, const QVariantList& params, 
 OutputFolder::OutputFolder(QString target) : target_(QDir::cleanPath(std::move(target))) {}
 
 OutputFolder::~OutputFolder() {
-    if (!committed_ && !build_.isEmpty()) DeleteFolder(build_);
+    // An unfinished build folder is a work folder next to the target; one that cannot be removed
+    // now holds no part of the finished output, which was never put in place.
+    if (!committed_ && !build_.isEmpty()) (void)DeleteFolder(build_);
 }
 
 QString OutputFolder::path() const {
@@ -231,7 +233,7 @@ bool OutputFolder::commit(QString* error) {
     }
     committed_ = true;
     build_ = target_;
-    if (!old.isEmpty()) DeleteFolder(old); // the new one is in place; a leftover of the old one harms nothing
+    if (!old.isEmpty()) (void)DeleteFolder(old); // the new one is in place; a leftover of the old one harms nothing
     return true;
 }
 

@@ -13,7 +13,7 @@
 #include "SqlRowSource.h"
 #include "TemplateStore.h"
 #include "XlsxTemplateCopy.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QSet>
@@ -379,8 +379,8 @@ PostalCodes StoredPostalCodes() {
     const AppContext* ctx = AppContext::instance();
     if (!ctx) return codes;
     const ini::Document doc = ini::load(ctx->settingsFile());
-    for (const QString& key : doc.keys(QStringLiteral("CODURIP")))
-        codes.insert(PostalKey(key), doc.value(QStringLiteral("CODURIP"), key));
+    for (const QString& key : settings::PostalCodes.keys(doc))
+        codes.insert(PostalKey(key), settings::PostalCodes.value(doc, key));
     return codes;
 }
 
@@ -395,7 +395,7 @@ bool SavePostalCodes(const std::vector<Locality>& localities, QString* error) {
         ctx->settingsFile(),
         [&](ini::Document& doc) {
             for (const Locality& l : localities)
-                doc.setValue(QStringLiteral("CODURIP"), l.name.trimmed(), l.code.trimmed());
+                settings::PostalCodes.write(doc, l.name.trimmed(), l.code.trimmed());
             return true;
         },
         error);

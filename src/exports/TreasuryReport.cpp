@@ -5,9 +5,9 @@
 #include "RTFReplace.h"
 #include "ReportKit.h"
 #include "TemplateStore.h"
-#include "dbf/DbfFormat.h"
-#include "sql/Database.h"
-#include "xls/ExpXLSOLEU.h"
+#include "DbfFormat.h"
+#include "Database.h"
+#include "ExpXLSOLEU.h"
 
 #include <QDir>
 #include <QFile>

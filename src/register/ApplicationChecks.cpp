@@ -5,19 +5,18 @@
 #include "Members.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "sql/Database.h"
+#include "Cp1250.h"
+#include "Database.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 
-CheckFailure balloon(const char* control, const QString& text)
+CheckFailure balloon(ApplicationField field, const QString& text)
 {
-    return CheckFailure{QString::fromLatin1(control), text, {}, {}};
+    return CheckFailure{field, text, {}, {}};
 }
 
 // The first row of a query with bound values, or nothing; a failed search sets error, so it is
@@ -63,7 +62,7 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
     } else {
         QString account = d.cont, bank;
         if (!CheckIban(account, &bank))
-            return balloon("Cont", QStringLiteral("Cont incorect!"));
+            return balloon(ApplicationField::Cont, QStringLiteral("Cont incorect!"));
         d.cont = account;
         d.banca = bank;
     }
@@ -72,46 +71,46 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
         d.cuModif = false;
     // 3 ... 6.
     if (!CnpCorrect(d.cnpSol, false))
-        return balloon("CNPSol", QStringLiteral("CNP incorect!"));
+        return balloon(ApplicationField::CNPSol, QStringLiteral("CNP incorect!"));
     if (d.nrCere == 0)
-        return balloon("Nr_Cere", QStringLiteral("Numar de cerere incorect!"));
+        return balloon(ApplicationField::NrCere, QStringLiteral("Numar de cerere incorect!"));
     if (d.anulDec < 2021 || d.anulDec > 2300)
-        return balloon("AnulDec", QStringLiteral("Anul este incorect!"));
+        return balloon(ApplicationField::AnulDec, QStringLiteral("Anul este incorect!"));
     if (d.cuAjut && (d.nrLuni < 1 || d.nrLuni > 5))
-        return balloon("Nr_Luni", QStringLiteral("Perioada incorecta pentru Ajutor!"));
+        return balloon(ApplicationField::NrLuni, QStringLiteral("Perioada incorecta pentru Ajutor!"));
     // 7, 8. The gas contract is needed for the gas supplement and for the heating aid.
     d.furnizor = CleanText(d.furnizor);
     if ((d.supG || d.cuAjut) && d.furnizor.size() < 4)
-        return balloon("Furnizor", QStringLiteral("Lipseste Furnziorul!"));
+        return balloon(ApplicationField::Furnizor, QStringLiteral("Lipseste Furnziorul!"));
     d.pod = CleanText(d.pod);
     d.codClient = CleanText(d.codClient);
     if ((d.supG || d.cuAjut) && d.codClient.size() < 3)
-        return balloon("CodClient", QStringLiteral("Lipseste Cod Client!"));
+        return balloon(ApplicationField::CodClient, QStringLiteral("Lipseste Cod Client!"));
     // 9 ... 13.
     d.subSemn = CleanText(d.subSemn);
     if (d.subSemn.isEmpty())
-        return balloon("SubSemn", QStringLiteral("Lipseste numele si prenumele Subsemnatului!"));
+        return balloon(ApplicationField::SubSemn, QStringLiteral("Lipseste numele si prenumele Subsemnatului!"));
     d.titG = CleanText(d.titG);
     if (d.titG.isEmpty())
-        return balloon("TitG", QStringLiteral("Lipseste numele si prenumele Titularului!"));
+        return balloon(ApplicationField::TitG, QStringLiteral("Lipseste numele si prenumele Titularului!"));
     if (!CnpCorrect(d.cnpG, false))
-        return balloon("CNPG", QStringLiteral("CNP Titular incorect!"));
+        return balloon(ApplicationField::CNPG, QStringLiteral("CNP Titular incorect!"));
     if (d.localit.isEmpty())
-        return balloon("Localit", QStringLiteral("Lipseste Localitatea titularului!"));
+        return balloon(ApplicationField::Localit, QStringLiteral("Lipseste Localitatea titularului!"));
     if (d.nrMembri < 1)
-        return balloon("NrMembri", QStringLiteral("Numar de membri incorect!"));
+        return balloon(ApplicationField::NrMembri, QStringLiteral("Numar de membri incorect!"));
     // 14.
     if (d.motivShown) {
         d.motiv = d.motiv.trimmed();
         if (d.motiv.isEmpty())
-            return balloon("MotivC", QStringLiteral("Nu ati scris motivul!"));
+            return balloon(ApplicationField::MotivC, QStringLiteral("Nu ati scris motivul!"));
     }
     // 15. The children are fewer than the members.
     if (d.copii14 + d.copii18 > d.nrMembri - 1)
-        return balloon("Copii14", QStringLiteral("Mai multi copii decat membri!"));
+        return balloon(ApplicationField::Copii14, QStringLiteral("Mai multi copii decat membri!"));
     // 16.
     if (d.monthCode == 0)
-        return balloon("NrMembri", QStringLiteral("Luna in lucru incorecta!"));
+        return balloon(ApplicationField::NrMembri, QStringLiteral("Luna in lucru incorecta!"));
     const qint64 self = d.modifying ? d.nrcrt : -2;
     QString searchError;
     // 17. The same applicant in the month is a warning.
@@ -136,7 +135,7 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
     if (!searchError.isEmpty())
         return searchFailed(searchError);
     if (sameNumber)
-        return balloon("Nr_Cere",
+        return balloon(ApplicationField::NrCere,
                        QStringLiteral("Mai exista acest numar de cerere in luna aceasta!"));
     // 19. The applicant listed in a household (this one included) other than as its applicant.
     qint64 memberOf = 0;
@@ -162,7 +161,7 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
     // 20. An approved application must qualify for aid.
     if (IsApprovedStatus(d.statut)
         && ComputeCuantum(d.nrMembri, true, d.venitTotal.toDouble()) == 0)
-        return CheckFailure{QStringLiteral("StatutD"),
+        return CheckFailure{ApplicationField::StatutD,
                             QStringLiteral("Cererea NU poate fi ") + d.statut + u'!',
                             QStringLiteral("Memorare Cerere"),
                             QStringLiteral("\rCererea NU se incadreaza pentru ajutor!")};
@@ -174,8 +173,7 @@ QStringList ReadReasons(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QStringDecoder decoder("windows-1250");
-    const QString text = decoder.decode(f.readAll());
+    const QString text = cp1250::decode(f.readAll());
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     while (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
@@ -187,11 +185,7 @@ bool WriteReasons(const QString& path, const QStringList& reasons, QString* erro
     QString text;
     for (const QString& r : reasons)
         text += r + QStringLiteral("\r\n");
-    // The code page has the cedilla forms only.
-    text.replace(QChar(0x0218), QChar(0x015E)).replace(QChar(0x0219), QChar(0x015F));
-    text.replace(QChar(0x021A), QChar(0x0162)).replace(QChar(0x021B), QChar(0x0163));
-    QStringEncoder encoder("windows-1250");
-    const QByteArray bytes = encoder.encode(text);
+    const QByteArray bytes = cp1250::encode(text);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)

@@ -38,11 +38,30 @@ struct ApplicationDraft {
     double copii14 = 0, copii18 = 0;
 };
 
-// The first check that stopped the save. control names the field that gets the balloon (empty
-// when the operator answered "&Nu" to a warning or a search of the month failed); an error box
-// with errorTitle/errorText comes first when errorText is set.
+// The editor's fields a check can point at (the balloon goes to the field's control).
+enum class ApplicationField {
+    None, // the operator answered "&Nu" to a warning, or a search of the month failed
+    Cont,
+    CNPSol,
+    NrCere,
+    AnulDec,
+    NrLuni,
+    Furnizor,
+    CodClient,
+    SubSemn,
+    TitG,
+    CNPG,
+    Localit,
+    NrMembri,
+    MotivC,
+    Copii14,
+    StatutD,
+};
+
+// The first check that stopped the save: the field that gets the balloon with its text; an
+// error box with errorTitle/errorText comes first when errorText is set.
 struct CheckFailure {
-    QString control;
+    ApplicationField field = ApplicationField::None;
     QString balloon;
     QString errorTitle, errorText;
 };
@@ -56,11 +75,11 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
                                              const AskContinue& ask);
 
 // Helpers of single checks, shared with the forms.
-bool IsApprovedStatus(const QString& status); // "APROBAT" or "MODIFICAT"
+[[nodiscard]] bool IsApprovedStatus(const QString& status); // "APROBAT" or "MODIFICAT"
 
 // Motive.lst of the program folder: one reason a line, code page 1250, CR LF.
 QStringList ReadReasons(const QString& path);
-bool WriteReasons(const QString& path, const QStringList& reasons, QString* error = nullptr);
+[[nodiscard]] bool WriteReasons(const QString& path, const QStringList& reasons, QString* error = nullptr);
 
 // The duplicate-contract search of the supplement dialog: another application of the month
 // (not excludeNrcrt) with the same supplier and the same client code or, for electricity, the
@@ -72,7 +91,7 @@ struct ContractDuplicate {
     bool sameClient = false;
     bool samePod = false;
 };
-std::optional<ContractDuplicate> FindContractDuplicate(sql::Database& db, QChar kind, int monthCode,
+[[nodiscard]] std::optional<ContractDuplicate> FindContractDuplicate(sql::Database& db, QChar kind, int monthCode,
                                                        qint64 excludeNrcrt, const QString& supplier,
                                                        const QString& clientCode,
                                                        const QString& pod, QString* error = nullptr);

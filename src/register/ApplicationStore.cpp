@@ -1,7 +1,7 @@
 // Reading, inserting and updating one application row and copying its members, all values bound.
 #include "ApplicationStore.h"
 
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QRegularExpression>
 #include <QStringList>

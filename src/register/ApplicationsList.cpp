@@ -2,7 +2,7 @@
 #include "ApplicationsList.h"
 
 #include "ActionLog.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,4 +109,61 @@ qint64 SetRequestDates(sql::Database& db, int monthCode, qint64 first, qint64 la
                  {date, monthCode, first, last}, error))
         return -1;
     return db.changes();
+}
+
+bool LoadApplicationRows(sql::Database& db, int monthCode, const QString& orderColumn,
+                         QVector<ListRow>* rows, QString* error)
+{
+    rows->clear();
+    const QList<ListColumn>& columns = ApplicationListColumns();
+    sql::Query q(db, ApplicationListQuery(orderColumn));
+    q.bind(1, monthCode);
+    if (!q.exec(error))
+        return false;
+    // Result positions of the shown columns, found once.
+    QList<int> at;
+    int nrcrtAt = -1;
+    for (const ListColumn& c : columns) {
+        int found = -1;
+        for (int i = 0; i < q.columnCount(); ++i)
+            if (q.columnName(i).compare(c.field, Qt::CaseInsensitive) == 0)
+                found = i;
+        at << found;
+    }
+    for (int i = 0; i < q.columnCount(); ++i)
+        if (q.columnName(i).compare(QLatin1String("NRCRT"), Qt::CaseInsensitive) == 0)
+            nrcrtAt = i;
+    while (q.next()) {
+        ListRow r;
+        r.nrcrt = q.value(nrcrtAt).toLongLong();
+        r.values.reserve(columns.size());
+        for (int k = 0; k < columns.size(); ++k) {
+            const QVariant v = at[k] >= 0 ? q.value(at[k]) : QVariant();
+            switch (columns[k].kind) {
+            case ListColumn::Text:
+                r.values << (v.isNull() ? QString() : v.toString());
+                break;
+            case ListColumn::Number:
+                r.values << (v.isNull() ? QVariant() : QVariant(v.toLongLong()));
+                break;
+            case ListColumn::Money:
+                r.values << (v.isNull() ? QVariant() : QVariant(v.toDouble()));
+                break;
+            case ListColumn::Date: {
+                const QDate d = QDate::fromString(v.toString(), Qt::ISODate);
+                r.values << (d.isValid() ? QVariant(d) : QVariant());
+                break;
+            }
+            }
+        }
+        rows->push_back(std::move(r));
+    }
+    // A walk that stops on an error is no list: the rows read so far are dropped.
+    if (!q.lastError().isEmpty()) {
+        rows->clear();
+        if (error)
+            *error = q.lastError();
+        return false;
+    }
+    return true;
 }

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 namespace sql {
 class Database;
@@ -24,6 +26,16 @@ const QList<ListColumn>& ApplicationListColumns();
 // by orderColumn, which must be one of ApplicationListColumns()' table columns ("SUBSEMN" first).
 QString ApplicationListQuery(const QString& orderColumn);
 
+// One row of the list: its NRCRT and the values of ApplicationListColumns(), typed by column
+// kind (texts as QString, numbers as qint64, money as double, dates as QDate; null when empty).
+struct ListRow {
+    qint64 nrcrt = 0;
+    QVariantList values;
+};
+// Reads the month's rows in the given order. False with the engine's message, rows then empty.
+[[nodiscard]] bool LoadApplicationRows(sql::Database& db, int monthCode, const QString& orderColumn,
+                                       QVector<ListRow>* rows, QString* error = nullptr);
+
 // Deleting an application: the log line, then its stored documents A, C, CS + NRCRT + ".rtf" in
 // the data folder (missing ones ignored), then the row and its members as one transaction.
 struct DeletedApplication {
@@ -33,10 +45,10 @@ struct DeletedApplication {
     QString subsemn;
 };
 QString DeletionLogText(const DeletedApplication& a);
-bool DeleteApplication(sql::Database& db, const QString& dataFolder, const DeletedApplication& a,
+[[nodiscard]] bool DeleteApplication(sql::Database& db, const QString& dataFolder, const DeletedApplication& a,
                        QString* error = nullptr);
 QStringList StoredDocumentNames(qint64 nrcrt);
 
 // DATACERE = date on the month's rows with NR_CERE from first to last; rows changed or -1.
-qint64 SetRequestDates(sql::Database& db, int monthCode, qint64 first, qint64 last,
+[[nodiscard]] qint64 SetRequestDates(sql::Database& db, int monthCode, qint64 first, qint64 last,
                        const QDate& date, QString* error = nullptr);

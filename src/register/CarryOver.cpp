@@ -3,7 +3,7 @@
 
 #include "Counters.h"
 #include "FileRoutines.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -161,7 +161,7 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     if (!ok)
         return fail(apps, mems);
     // New identifiers in record order; one locked reservation stands for the row-by-row calls.
-    const qint64 firstNrcrt = rows > 0 ? NextCounterBlock(QStringLiteral("NRCRT"), rows, &r.error) : 1;
+    const qint64 firstNrcrt = rows > 0 ? NextCounterBlock(settings::Nrcrt, rows, &r.error) : 1;
     if (firstNrcrt == 0)
         return fail(apps, mems);
     // One month of aid fewer: NR_LUNI - 1, not below 0; no aid at 0; TOTAL = NR_LUNI x CUANTUM.
@@ -192,7 +192,7 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     const qint64 memberRows = Scalar(db, QStringLiteral("SELECT COUNT(*) ") + join, {}, &ok, &r.error);
     if (!ok)
         return fail(apps, mems);
-    const qint64 firstNrom = memberRows > 0 ? NextCounterBlock(QStringLiteral("NROM"), memberRows, &r.error) : 1;
+    const qint64 firstNrom = memberRows > 0 ? NextCounterBlock(settings::Nrom, memberRows, &r.error) : 1;
     if (firstNrom == 0
         || !Exec(db, QStringLiteral("INSERT INTO %1 (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
                                     "SELECT ?1+ROW_NUMBER() OVER (ORDER BY B.rowid, A.rowid)-1, B.NRCRT, "

@@ -44,4 +44,4 @@ RemovalResult RemoveOtherMonthApplicants(sql::Database& db, int other, int worki
                                          const std::function<void(int)>& progress = {});
 
 // Creates an empty table file at target with exactly the layout of the table file at source.
-bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* error = nullptr);
+[[nodiscard]] bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* error = nullptr);

@@ -50,10 +50,10 @@ QString CuantumLetter(const EntitlementTable& table, int amount);
 QString CuantumLetter(int amount); // with the current table
 
 // A status that receives an amount: exactly "APROBAT" or "MODIFICAT".
-bool IsEligibleStatus(const QString& status);
+[[nodiscard]] bool IsEligibleStatus(const QString& status);
 
 // Settings file (section SETARI). Loading changes only what the file holds: a Lim/Cu key that is
 // present and not empty replaces the text as stored; a supplement key is read as a number with
 // the current value as default and written back as whole lei.
 void LoadEntitlementTable(EntitlementTable& table);
-bool SaveEntitlementTable(const EntitlementTable& table, QString* error = nullptr);
+[[nodiscard]] bool SaveEntitlementTable(const EntitlementTable& table, QString* error = nullptr);

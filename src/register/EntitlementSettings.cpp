@@ -3,17 +3,21 @@
 
 #include "AppContext.h"
 #include "IniFile.h"
+#include "Settings.h"
 
 #include <cmath>
 
 namespace {
 
-const QString kSection = QStringLiteral("SETARI");
+QString SettingsFile() { return AppContext::currentSettingsFiles().shared; }
 
-QString SettingsFile()
+// The settings of the supplements, in the order of EntitlementTable::Supplement.
+const settings::Text& supplementSetting(int s)
 {
-    AppContext* ctx = AppContext::instance();
-    return ctx ? ctx->settingsFile() : QString();
+    static const settings::Text* const keys[EntitlementTable::kSupplements] = {
+        &settings::SupplementL, &settings::SupplementG, &settings::SupplementT,
+        &settings::SupplementE, &settings::SupplementE2};
+    return *keys[s];
 }
 
 } // namespace
@@ -26,17 +30,17 @@ void LoadEntitlementTable(EntitlementTable& table)
     // One read of the file, so the table never mixes two versions written by another station.
     const ini::Document doc = ini::load(path);
     for (int i = 1; i <= EntitlementTable::kBrackets; ++i) {
-        const QString lim = doc.value(kSection, EntitlementTable::limKey(i)).trimmed();
+        const QString lim = settings::EntitlementLimit.at(i).read(doc).trimmed();
         if (!lim.isEmpty())
             table.lim[i - 1] = lim;
-        const QString cu = doc.value(kSection, EntitlementTable::cuKey(i)).trimmed();
+        const QString cu = settings::EntitlementAmount.at(i).read(doc).trimmed();
         if (!cu.isEmpty())
             table.cu[i - 1] = cu;
     }
     for (int s = 0; s < EntitlementTable::kSupplements; ++s) {
         const auto which = static_cast<EntitlementTable::Supplement>(s);
         double value = table.supplement(which);
-        const QString text = doc.value(kSection, EntitlementTable::indKey(which)).trimmed();
+        const QString text = supplementSetting(s).read(doc).trimmed();
         bool ok = false;
         const double stored = text.isEmpty() ? 0.0 : ini::parseNumber(text, &ok);
         if (ok)
@@ -58,15 +62,14 @@ bool SaveEntitlementTable(const EntitlementTable& table, QString* error)
         path,
         [&table](ini::Document& doc) {
             for (int i = 1; i <= EntitlementTable::kBrackets; ++i) {
-                doc.setValue(kSection, EntitlementTable::limKey(i),
-                             ini::formatNumber(NumericTextValue(table.lim[i - 1])));
-                doc.setValue(kSection, EntitlementTable::cuKey(i),
-                             ini::formatNumber(NumericTextValue(table.cu[i - 1])));
+                settings::EntitlementLimit.at(i).write(
+                    doc, ini::formatNumber(NumericTextValue(table.lim[i - 1])));
+                settings::EntitlementAmount.at(i).write(
+                    doc, ini::formatNumber(NumericTextValue(table.cu[i - 1])));
             }
             for (int s = 0; s < EntitlementTable::kSupplements; ++s) {
-                const auto which = static_cast<EntitlementTable::Supplement>(s);
-                doc.setValue(kSection, EntitlementTable::indKey(which),
-                             ini::formatNumber(NumericTextValue(table.ind[s])));
+                supplementSetting(s).write(doc,
+                                           ini::formatNumber(NumericTextValue(table.ind[s])));
             }
             return true;
         },

@@ -1,8 +1,8 @@
 // The grid export formats: HTML, Excel 97, Word and RTF tables, text, CSV, tab-separated, DIF, SYLK.
 #include "GridExport.h"
 
-#include "DbfFormat.h"
-#include "documents/xls/Workbook.h"
+#include "Cp1250.h"
+#include "Workbook.h"
 
 #include <QDate>
 #include <QFile>
@@ -12,11 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QByteArray Cp1250(const QString& text)
-{
-    return dbf::TextCodec::forName("windows-1250").encode(text);
-}
 
 int Decimals(const ExportGrid& g, int col)
 {
@@ -131,7 +126,7 @@ QByteArray Html(const ExportGrid& g)
 QByteArray RtfText(const QString& text)
 {
     QByteArray out;
-    const QByteArray bytes = Cp1250(text);
+    const QByteArray bytes = cp1250::encode(text);
     for (char ch : bytes) {
         const auto b = quint8(ch);
         if (ch == '\\' || ch == '{' || ch == '}') {
@@ -497,11 +492,11 @@ QByteArray ExportBytes(const ExportGrid& g, ExportFormat f)
     case ExportFormat::Html: return Html(g);
     case ExportFormat::Word: return Rtf(g, true);
     case ExportFormat::Rtf: return Rtf(g, false);
-    case ExportFormat::Text: return Cp1250(FixedText(g));
-    case ExportFormat::Csv: return Cp1250(Delimited(g, u',', true));
-    case ExportFormat::Tab: return Cp1250(Delimited(g, u'\t', false));
-    case ExportFormat::Dif: return Cp1250(Dif(g));
-    case ExportFormat::Sylk: return Cp1250(Sylk(g));
+    case ExportFormat::Text: return cp1250::encode(FixedText(g));
+    case ExportFormat::Csv: return cp1250::encode(Delimited(g, u',', true));
+    case ExportFormat::Tab: return cp1250::encode(Delimited(g, u'\t', false));
+    case ExportFormat::Dif: return cp1250::encode(Dif(g));
+    case ExportFormat::Sylk: return cp1250::encode(Sylk(g));
     case ExportFormat::Excel: case ExportFormat::Clipboard: return {};
     }
     return {};

@@ -33,5 +33,5 @@ QByteArray ExportBytes(const ExportGrid& grid, ExportFormat f);
 QString ExportClipboardText(const ExportGrid& grid);
 // Writes the file (an Excel 97 workbook for Excel), replacing an existing one only once the new
 // one is complete. False with a message on error.
-bool ExportToFile(const ExportGrid& grid, ExportFormat f, const QString& path,
+[[nodiscard]] bool ExportToFile(const ExportGrid& grid, ExportFormat f, const QString& path,
                   QString* error = nullptr);

@@ -10,7 +10,7 @@
 #include "FileRoutines.h"
 #include "Tables.h"
 #include "TextRoutines.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDate>
 #include <QDir>
@@ -62,7 +62,7 @@ private:
 struct Folder {
     QString path;
     ~Folder() {
-        if (!path.isEmpty()) DeleteFolder(path);
+        if (!path.isEmpty()) (void)DeleteFolder(path); // a work folder: a copy only
     }
 };
 
@@ -225,8 +225,8 @@ ImportResult ImportFromArchive(sql::Database& db, ImportSource source, const QSt
     // 4. New rows, then the month's earlier flagged rows that are not new: one transaction.
     phase(QStringLiteral("Preluare date..."));
     if (progress.maximum) progress.maximum(int(rows / 10));
-    const qint64 firstNrcrt = NextCounterBlock(QStringLiteral("NRCRT"), qint64(taken.size()), &why);
-    const qint64 firstNrom = firstNrcrt ? NextCounterBlock(QStringLiteral("NROM"), rows, &why) : 0;
+    const qint64 firstNrcrt = NextCounterBlock(settings::Nrcrt, qint64(taken.size()), &why);
+    const qint64 firstNrom = firstNrcrt ? NextCounterBlock(settings::Nrom, rows, &why) : 0;
     if (!firstNrcrt || !firstNrom) return fail(QStringLiteral("\rImportul nu a putut fi facut!"), why);
     const QString flag = vmg ? QStringLiteral("L416") : QStringLiteral("ASF");
     QList<qint64> removed;
@@ -299,9 +299,16 @@ ImportResult ImportFromArchive(sql::Database& db, ImportSource source, const QSt
             for (const QString& name : StoredDocumentNames(n))
                 QFile::remove(folder.filePath(name));
     }
-    LogAction(vmg ? QStringLiteral("Import date din L416.") : QStringLiteral("Import date din ASF."));
+    QString logError;
+    const bool logged =
+        LogAction(vmg ? QStringLiteral("Import date din L416.") : QStringLiteral("Import date din ASF."), &logError);
     r.ok = true;
     r.title = vmg ? QStringLiteral("Import din Legea 416") : QStringLiteral("Import din ASF");
     r.message = QStringLiteral("\rCererile au fost importate cu succes!");
+    // The import is committed and stays; the clerk learns that the history lacks it.
+    if (!logged) {
+        r.message += QStringLiteral("\rImportul nu a putut fi notat in istoric.");
+        r.detail = logError;
+    }
     return r;
 }

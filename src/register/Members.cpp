@@ -4,7 +4,7 @@
 #include "Counters.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QRegularExpression>
 
@@ -131,7 +131,7 @@ bool RefillMembersFrom(sql::Database& db, const QString& workTable, qint64 sourc
     if (!db.exec(QStringLiteral("DELETE FROM %1").arg(workTable), {}, error))
         return false;
     for (Member m : source) {
-        m.nrom = NextCounter(QStringLiteral("NROM"), error);
+        m.nrom = NextCounter(settings::Nrom, error);
         if (m.nrom == 0)
             return false;
         m.nrcrt = workNrcrt;

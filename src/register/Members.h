@@ -33,16 +33,16 @@ QString FamilyNamePrefix(const QString& name);
 QList<Member> MemberRows(sql::Database& db, const QString& table, qint64 nrcrt,
                          QString* error = nullptr);
 // Inserts member (its NROM and NRCRT already set); the name passes through CleanText.
-bool InsertMemberRow(sql::Database& db, const QString& table, const Member& member,
+[[nodiscard]] bool InsertMemberRow(sql::Database& db, const QString& table, const Member& member,
                      QString* error = nullptr);
 // Rewrites TITULAR (CleanText), CNP, VENIT and CALITATE of the row member.nrom.
-bool UpdateMemberRow(sql::Database& db, const QString& table, const Member& member,
+[[nodiscard]] bool UpdateMemberRow(sql::Database& db, const QString& table, const Member& member,
                      QString* error = nullptr);
-bool DeleteMemberRow(sql::Database& db, const QString& table, qint64 nrom, QString* error = nullptr);
+[[nodiscard]] bool DeleteMemberRow(sql::Database& db, const QString& table, qint64 nrom, QString* error = nullptr);
 
 // Empties the work member table and fills it with the members of application sourceNrcrt of
 // Oameni, each under a new NROM and NRCRT = workNrcrt, as one transaction.
-bool RefillMembersFrom(sql::Database& db, const QString& workTable, qint64 sourceNrcrt,
+[[nodiscard]] bool RefillMembersFrom(sql::Database& db, const QString& workTable, qint64 sourceNrcrt,
                        qint64 workNrcrt, QString* error = nullptr);
 
 // A member of an application of the month with this CNP (excludeNrom left out when not 0).
@@ -50,7 +50,7 @@ struct MemberDuplicate {
     qint64 nrCere = 0;
     QDate dataCere;
 };
-std::optional<MemberDuplicate> FindMemberDuplicate(sql::Database& db, int monthCode,
+[[nodiscard]] std::optional<MemberDuplicate> FindMemberDuplicate(sql::Database& db, int monthCode,
                                                    const QString& cnp, qint64 excludeNrom,
                                                    QString* error = nullptr);
 // The balloon for a duplicate: "CNP existent la Membru, cererea nr." + number + "/" + date.

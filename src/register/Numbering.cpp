@@ -1,7 +1,7 @@
 // Decision numbering: the selection by range and status group and the numbers given in order.
 #include "Numbering.h"
 
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QList>
 

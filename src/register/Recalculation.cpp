@@ -2,7 +2,7 @@
 #include "Recalculation.h"
 
 #include "Money.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <vector>
 

@@ -38,4 +38,4 @@ UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
                               const UpdateProgress& progress = {});
 
 // The months count accepted by the dialog: 0 to 5.
-bool IsAcceptedMonthCount(int months);
+[[nodiscard]] bool IsAcceptedMonthCount(int months);

@@ -1,34 +1,19 @@
 // The working-month list file, the stored working month and the removal of a month's rows.
 #include "WorkingMonths.h"
 
+#include "AppContext.h"
 #include "Settings.h"
-#include "sql/Database.h"
+#include "Cp1250.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 
-constexpr const char* kCodePage = "windows-1250";
-
-QString Decode(const QByteArray& bytes)
-{
-    QStringDecoder decoder(kCodePage);
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes); // labels are digits and a point either way
-    return decoder.decode(bytes);
-}
-
-QByteArray Encode(const QString& text)
-{
-    QStringEncoder encoder(kCodePage);
-    if (!encoder.isValid())
-        return text.toLatin1();
-    return encoder.encode(text);
-}
+QString Decode(const QByteArray& bytes) { return cp1250::decode(bytes); }
+QByteArray Encode(const QString& text) { return cp1250::encode(text); }
 
 } // namespace
 
@@ -76,12 +61,12 @@ bool WriteMonthList(const QString& dataFolder, const QStringList& labels, QStrin
 
 QString StoredWorkingMonth()
 {
-    return ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"));
+    return settings::WorkingMonth.read(AppContext::currentSettingsFiles());
 }
 
 bool StoreWorkingMonth(const QString& label, QString* error)
 {
-    return WriteSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), label, error);
+    return settings::WorkingMonth.write(AppContext::currentSettingsFiles(), label, error);
 }
 
 bool HasWorkingMonth(const QString& label)

@@ -2,7 +2,7 @@
 #include "Archive.h"
 
 #include "FileRoutines.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QDir>
 #include <QFile>

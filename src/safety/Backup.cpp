@@ -6,9 +6,9 @@
 #include "FileRoutines.h"
 #include "FolderLock.h"
 #include "Tables.h"
-#include "core/dbf/DbfFormat.h"
-#include "sql/Database.h"
-#include "sql/Journal.h"
+#include "DbfFormat.h"
+#include "Database.h"
+#include "Journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,8 +165,9 @@ QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
             if (QFileInfo(path).absoluteDir() == QDir(data.absolutePath()) &&
                 QFileInfo::exists(dbf::journalPathFor(path))) {
                 sql::Query q(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(name));
-                q.exec();
-                q.next();
+                // Reading the table rolls a left-over journal back; the count is not needed, and a journal that stays is caught just below.
+                (void)q.exec();
+                (void)q.next();
             }
         }
     }
@@ -183,13 +184,15 @@ QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
         auto file = dbf::DbfFile::open(data.filePath(name), false, &why);
         if (!file) continue; // not a readable table: copied as any other file
         if (!file->lock(dbf::LockKind::Shared, dbf::kDefaultBusyTimeoutMs * 2, &why)) {
-            DeleteFolder(staging);
+            // The staging copy only; nothing of the data folder is touched.
+            (void)DeleteFolder(staging);
             setError(error, why);
             if (busy) *busy = true;
             return {};
         }
         if (QFileInfo::exists(dbf::journalPathFor(data.filePath(name)))) {
-            DeleteFolder(staging);
+            // The staging copy only; nothing of the data folder is touched.
+            (void)DeleteFolder(staging);
             setError(
                 error,
                 QStringLiteral("Tabela %1 are o scriere neterminata. Porniti programul din nou.").arg(name));
@@ -199,7 +202,8 @@ QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
     }
     for (const QString& name : names) {
         if (!copyFile(data.filePath(name), QDir(staging).filePath(name), false)) {
-            DeleteFolder(staging);
+            // The staging copy only; nothing of the data folder is touched.
+            (void)DeleteFolder(staging);
             setError(error, QStringLiteral("Nu pot copia fisierul %1").arg(native(data.filePath(name))));
             return {};
         }
@@ -232,7 +236,8 @@ bool MakeBackupFile(const QString& target, SafetyMessage* failure, const BackupP
         files << QDir(staging).filePath(name);
     phase(progress, QStringLiteral("Salvez datele..."));
     const bool ok = WriteArchive(files, target, &why, progress.step);
-    DeleteFolder(staging);
+    // The staging copy only; the archive is written or the failure is reported below.
+    (void)DeleteFolder(staging);
     if (!ok) return fail(QStringLiteral("\rEroare la salvare!"), why);
     return true;
 }
@@ -271,7 +276,8 @@ bool RecoverInterruptedRestore(const QString& dataFolder, const QString& backupF
         }
         for (const QString& name : oldDir.entryList(QDir::Files | QDir::Hidden | QDir::System))
             ok = RenameReplacing(oldDir.filePath(name), data.filePath(name)) && ok;
-        SyncFolder(dataFolder);
+        // As RenameReplacing: a folder that refuses fsync keeps the file system's own order.
+        (void)SyncFolder(dataFolder);
     } else if (stage == "3" || stage == "4") {
         // Every new file is in place: only the move of the old ones into DataBAK was left. DataBAK
         // is emptied once (stage 4 records that), so a move cut short resumes without losing any.
@@ -293,8 +299,10 @@ bool RecoverInterruptedRestore(const QString& dataFolder, const QString& backupF
             QStringLiteral("Restaurarea intrerupta nu a putut fi anulata in %1").arg(native(dataFolder)));
         return false;
     }
-    DeleteFolder(work);
-    SyncFolder(dataFolder);
+    // Only the spent work copy; the restored data are in place.
+    (void)DeleteFolder(work);
+    // As RenameReplacing: a folder that refuses fsync keeps the file system's own order.
+    (void)SyncFolder(dataFolder);
     return true;
 }
 
@@ -325,7 +333,7 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
                     QStringLiteral("Nu pot crea dosarul temporar GMT."));
     struct Cleanup {
         QString path;
-        ~Cleanup() { DeleteFolder(path); }
+        ~Cleanup() { (void)DeleteFolder(path); }
     } cleanup{unpacked};
 
     // 1. The archive, whole, holding a register: nothing has been touched yet.
@@ -352,7 +360,8 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
             lock.acquire(dataFolder, DataFolderLock::Shared, 0);
         else if (lock.held())
             lock.release();
-        if (wasOpen) c->openDatabase();
+        // Reopening what was open before: a database that cannot be opened says so at its next use.
+        if (wasOpen) (void)c->openDatabase();
     };
     if (!lock.acquire(dataFolder, DataFolderLock::Exclusive, 2000, &why)) {
         reopen();
@@ -380,7 +389,8 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
          writeMarker(w.filePath(QLatin1String(kMarker)), "1");
     crashPoint();
     if (!ok) {
-        DeleteFolder(work);
+        // A work folder left behind holds only a copy; the next restore starts with a new one.
+        (void)DeleteFolder(work);
         reopen();
         return fail(title, QStringLiteral("Restaurare esuata!"),
                     QStringLiteral("Nu pot scrie in dosarul de date %1").arg(native(dataFolder)));

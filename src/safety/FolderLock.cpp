@@ -2,7 +2,7 @@
 // restore.
 #include "FolderLock.h"
 
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,7 @@
 // HTTPS downloads over Qt Network: system proxy, no cache, the caller's user agent.
 #include "HttpDownload.h"
 
+#include "AppContext.h"
 #include "Settings.h"
 
 #include <QEventLoop>
@@ -16,8 +17,8 @@
 namespace net {
 
 WebConfig StationWebConfig() {
-    return {ReadStationSetting(QStringLiteral("WEBURL")).trimmed(),
-            ReadStationSetting(QStringLiteral("WEBCA")).trimmed()};
+    const settings::Files files = AppContext::currentSettingsFiles();
+    return {settings::UpdateServer.read(files), settings::UpdateServerCertificate.read(files)};
 }
 
 Download::Download(WebConfig config, QString userAgent, QObject* parent)

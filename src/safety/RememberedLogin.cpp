@@ -1,8 +1,9 @@
 // The remembered remote-backup login; the password goes to the keyring through QtKeychain.
 #include "RememberedLogin.h"
 
+#include "AppContext.h"
 #include "Settings.h"
-#include "dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QEventLoop>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-const QString kConst = QStringLiteral("CONST");
 const QString kService = QStringLiteral("Termiva - salvari la distanta");
 
 class KeychainVault final : public PasswordVault {
@@ -81,30 +81,33 @@ void SetVaultForTests(PasswordVault* vault) { g_testVault = vault; }
 
 RememberedLogin LoadRememberedLogin() {
     RememberedLogin l;
-    l.remember = ReadSetting(kConst, QStringLiteral("MEMOPASS")).trimmed().compare(QLatin1String("DA"),
+    l.remember = settings::RememberLogin.read(AppContext::currentSettingsFiles()).compare(QLatin1String("DA"),
                                                                                   Qt::CaseInsensitive) == 0;
     if (!l.remember)
         return l;
-    l.email = DecodeThreeDigits(ReadLocalSetting(kConst, QStringLiteral("EM")));
+    l.email = DecodeThreeDigits(settings::RememberedMail.read(AppContext::currentSettingsFiles()));
     if (const std::optional<QString> stored = SystemVault().read(l.email))
         l.password = *stored;
     else // a value in the three-digit form, as earlier versions wrote it
-        l.password = DecodeThreeDigits(ReadLocalSetting(kConst, QStringLiteral("PS")));
+        l.password = DecodeThreeDigits(settings::RememberedPassword.read(AppContext::currentSettingsFiles()));
     return l;
 }
 
 bool SaveRememberedLogin(const RememberedLogin& l) {
-    bool ok = WriteSetting(kConst, QStringLiteral("MEMOPASS"), l.remember ? QStringLiteral("DA") : QStringLiteral("NU"));
-    const QString old = DecodeThreeDigits(ReadLocalSetting(kConst, QStringLiteral("EM")));
+    const settings::Files files = AppContext::currentSettingsFiles();
+    bool ok = settings::RememberLogin.write(files, l.remember ? QStringLiteral("DA") : QStringLiteral("NU"));
+    const QString old = DecodeThreeDigits(settings::RememberedMail.read(files));
     if (!l.remember) {
         if (!old.isEmpty())
             SystemVault().remove(old);
         return ok;
     }
-    ok = WriteLocalSetting(kConst, QStringLiteral("EM"), EncodeThreeDigits(l.email)) && ok;
+    ok = settings::RememberedMail.write(files, EncodeThreeDigits(l.email)) && ok;
     // The readable old form of the password goes once the keyring holds it.
     const bool kept = SystemVault().store(l.email, l.password);
-    if (kept && !ReadLocalSetting(kConst, QStringLiteral("PS")).isEmpty())
-        WriteLocalSetting(kConst, QStringLiteral("PS"), QString());
+    // A readable copy that cannot be erased now is erased at the next save; the keyring holds
+    // the password either way.
+    if (kept && !settings::RememberedPassword.read(files).isEmpty())
+        (void)settings::RememberedPassword.write(files, QString());
     return ok && kept;
 }

@@ -1,7 +1,7 @@
 // The request and reply messages of the remote backup exchange, streamed both ways.
 #include "RemoteFiles.h"
 
-#include "dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "RemoteProtocol.h"
 
 #include "TextRoutines.h"
-#include "dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 namespace remote {
 namespace {

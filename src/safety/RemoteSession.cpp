@@ -68,13 +68,13 @@ ExchangeResult RemoteSession::exchange(const QStringList& commands, const QList<
     if (!ok) {
         r.error = stopped_ ? ExchangeErrorText(ExchangeError::Stopped) : exchange.errorText();
         r.detail = exchange.detail();
-        DeleteFolder(folder);
+        (void)DeleteFolder(folder); // the reply's work folder only; the error is what counts
         return r;
     }
     r.info = InterpretReply(reply.lines);
     r.files = reply.attachments;
     if (r.files.isEmpty())
-        DeleteFolder(folder);
+        (void)DeleteFolder(folder); // an empty work folder; nothing of the reply is in it
     else
         r.folder = folder;
     r.ok = true;

@@ -2,7 +2,7 @@
 #include "Suggestions.h"
 
 #include "TextRoutines.h"
-#include "dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "RemoteFiles.h"
 #include "RemoteProtocol.h"
 #include "Validators.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCryptographicHash>
 #include <QDir>

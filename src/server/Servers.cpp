@@ -4,7 +4,7 @@
 
 #include "RemoteFiles.h"
 #include "RemoteProtocol.h"
-#include "dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QDateTime>
 #include <QDir>

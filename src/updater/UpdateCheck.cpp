@@ -1,7 +1,7 @@
 // The update check's pure rules: arguments, fixed-point versions, the query and the version list.
 #include "UpdateCheck.h"
 
-#include "dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QRegularExpression>
 

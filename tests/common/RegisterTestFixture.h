@@ -3,7 +3,7 @@
 
 #include "AppContext.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QStringList>

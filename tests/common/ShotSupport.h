@@ -9,6 +9,16 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+
+// A step the pictures cannot do without: stops the run with its name when it fails.
+inline void Require(bool ok, const char* what = "setup step")
+{
+    if (!ok) {
+        std::fprintf(stderr, "failed: %s\n", what);
+        std::exit(1);
+    }
+}
 
 // One run of a picture program: offscreen, its QApplication, the output folder named by the first
 // argument (default /tmp/shots, created if missing) and a throwaway program folder installed as the
@@ -23,7 +33,7 @@ public:
         QDir().mkpath(folder);
         ctx.setProgramFolder(dir_.path());
         ctx.stationFolder = dir_.path();
-        ctx.createFolders();
+        Require(ctx.createFolders(), "program folders");
         AppContext::setInstance(&ctx);
     }
     ~ShotRun() { AppContext::setInstance(nullptr); }

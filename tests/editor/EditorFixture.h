@@ -38,7 +38,7 @@ public:
     qint64 addApplication(int monthCode, const QVariantMap& columns)
     {
         const qint64 nrcrt = RegisterTestFixture::addApplication(monthCode, columns);
-        ResetCounters();
+        EXPECT_TRUE(ResetCounters());
         return nrcrt;
     }
 
@@ -49,7 +49,7 @@ public:
                                                  {QStringLiteral("CNP"), cnp},
                                                  {QStringLiteral("VENIT"), income},
                                                  {QStringLiteral("CALITATE"), role}});
-        ResetCounters();
+        EXPECT_TRUE(ResetCounters());
         return nrom;
     }
 };

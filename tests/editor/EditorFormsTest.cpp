@@ -1,4 +1,5 @@
 // The application editor driven offscreen: saves read back, the checks, recall, duplicates, supplements.
+#include "RawSettings.h"
 #include "AddCerereU.h"
 #include "AddMembruU.h"
 #include "ApplicationChecks.h"
@@ -50,7 +51,7 @@ protected:
         Seams::reset();
         EditorModal::clear();
         Seams::setNow(QDateTime(QDate(2022, 2, 15), QTime(10, 0)));
-        StoreWorkingMonth(kFeb);
+        EXPECT_TRUE(StoreWorkingMonth(kFeb));
         editor = std::make_unique<TAddCerereF>();
     }
     void TearDown() override
@@ -70,7 +71,7 @@ protected:
         f->SubSemn->setText(QStringLiteral("POPESCU ION"));
         f->SubSemnChange();
         f->CNPG->setText(kApplicant);
-        f->Nr_Cere->setText(PeekCounterText(QStringLiteral("NR_CERE"))); // not the recalled one
+        f->Nr_Cere->setText(PeekCounterText(settings::NrCere)); // not the recalled one
         f->Localit->setEditText(QStringLiteral("BACAU"));
         f->Adresa->setText(QStringLiteral("STR. MARE  NR. 1"));
         f->NrMembri->setText(QStringLiteral("3"));
@@ -126,8 +127,8 @@ protected:
 
 TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow)
 {
-    SetCounter(QStringLiteral("NR_CERE"), 57);
-    SetCounter(QStringLiteral("ACTUALIZARE"), 2); // "Actualizare in cerere" ticked
+    EXPECT_TRUE(SetCounter(settings::NrCere, 57));
+    EXPECT_TRUE(SetCounter(settings::Actualizare, 2)); // "Actualizare in cerere" ticked
     const qint64 id = addThroughEditor([](TAddCerereF* f) {
         EXPECT_EQ(f->windowTitle(), "Adaugare Cerere");
         EXPECT_EQ(f->Nr_Cere->text(), "57");
@@ -244,7 +245,7 @@ TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow)
               "1 POPESCU ION 850.5 283.5 2022-02-15 225.0 1125.0 '' None "
               "IGNORED:beneficiar/POPESCU ANA:copil/POPESCU MIHAI:copil")
         << py.readAllStandardError().toStdString();
-    EXPECT_EQ(PeekCounter(QStringLiteral("NR_CERE")), 58);
+    EXPECT_EQ(PeekCounter(settings::NrCere), 58);
     EXPECT_EQ(ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI")), "10");
 }
 
@@ -355,9 +356,9 @@ TEST_F(EditorForms, RecallFromAnEarlierMonthCopiesTheHouseholdWithNewIds)
     addMember(jan, "POPESCU ION", kApplicant, 1000.5, "beneficiar");
     addMember(jan, "POPESCU MARIA", kTeen, 500, "copil");
     addMember(older, "ALTCINEVA", kChild, 1, "copil");
-    SetCounter(QStringLiteral("NROM"), 100);
-    SetCounter(QStringLiteral("NR_CERE"), 40);
-    SetCounter(QStringLiteral("ACTUALIZARE"), 1);
+    EXPECT_TRUE(SetCounter(settings::Nrom, 100));
+    EXPECT_TRUE(SetCounter(settings::NrCere, 40));
+    EXPECT_TRUE(SetCounter(settings::Actualizare, 1));
     SetCurrentEntitlementTable([] { auto t = EntitlementTable::defaults(); t.ind[EntitlementTable::IndL] = "25"; return t; }());
 
     const qint64 id = addThroughEditor([](TAddCerereF* f) {

@@ -242,7 +242,7 @@ TEST_F(EditorLogic, FailedSearchesAreNeverTakenForNoMatch)
     // The applicant-among-members search fails: the save stops with an error box.
     const auto failure = CheckApplication(db(), d, never);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->control, "");
+    EXPECT_EQ(failure->field, ApplicationField::None);
     EXPECT_EQ(failure->errorTitle, "Memorare Cerere");
     EXPECT_TRUE(failure->errorText.startsWith("\rVerificarea cererii in luna de lucru nu s-a putut face.\r"));
 

@@ -1,4 +1,5 @@
 // The county's AJPIS report: file names, CSV files byte for byte, the workbooks read back.
+#include "RawSettings.h"
 #include "AjpisFixture.h"
 #include "Settings.h"
 

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         QString title, text;
-        int kind, buttons;
+        MsgKind kind;
+        MsgButtons buttons;
     } messages[] = {
         {"exports_msg_anpis_exists.png", QString::fromLatin1(anpis::kAskTitle),
          anpis::ExistsQuestion("4305857"), kMsgWarning, kBtnDa | kBtnNu},

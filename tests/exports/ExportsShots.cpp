@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         QString text;
-        int kind, buttons;
+        MsgKind kind;
+        MsgButtons buttons;
     } messages[] = {
         {"msg_bacau.png",
          QStringLiteral(

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "AppContext.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QProcess>

@@ -162,19 +162,19 @@ TEST_F(ListForms, DeletionKeepsTheCursorOnTheRowAbove)
     addMember(b, "B");
     ASSERT_TRUE(list->openList());
     list->selectNrcrt(b);
-    Seams::pushAnswer(7); // Nu
+    Seams::pushAnswer(kResNu); // Nu
     list->DelCerereBClick();
     EXPECT_EQ(list->shownRows(), 3);
     EXPECT_EQ(Seams::messages().last().text, "\rDoriti sa stergem cererea lui B?");
 
-    Seams::pushAnswer(6);
+    Seams::pushAnswer(kResDa);
     list->DelCerereBClick();
     EXPECT_EQ(list->shownRows(), 2);
     EXPECT_EQ(list->currentNrcrt(), a);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 0);
     EXPECT_EQ(logged("Stergere Cerere 0/ - B"), 1);
 
-    Seams::pushAnswer(6);
+    Seams::pushAnswer(kResDa);
     list->DelCerereBClick(); // the first row: the cursor goes to the new first row
     EXPECT_EQ(list->shownRows(), 1);
     EXPECT_EQ(list->currentNrcrt(), c);

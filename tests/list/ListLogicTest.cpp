@@ -65,8 +65,8 @@ protected:
         addMember(five, "POPESCU ANA", "2222222222222");
         addMember(ceased, "X", "4444444444444");
         addMember(rejected, "Y", "5555555555555");
-        ASSERT_TRUE(SetCounter("NRCRT", 50));
-        ASSERT_TRUE(SetCounter("NROM", 80));
+        ASSERT_TRUE(SetCounter(settings::Nrcrt, 50));
+        ASSERT_TRUE(SetCounter(settings::Nrom, 80));
     }
     qint64 newRow(const QString& cnp)
     {
@@ -90,8 +90,8 @@ TEST_F(CarryOver, CopiesApprovedRowsWithOneMonthLessAndTheirMembers)
     EXPECT_EQ(newRow("1111111111111"), 50);
     EXPECT_EQ(newRow("2222222222222"), 51);
     EXPECT_EQ(newRow("3333333333333"), 52);
-    EXPECT_EQ(PeekCounter("NRCRT"), 53);
-    EXPECT_EQ(PeekCounter("NROM"), 83);
+    EXPECT_EQ(PeekCounter(settings::Nrcrt), 53);
+    EXPECT_EQ(PeekCounter(settings::Nrom), 83);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?1", {kJan}), 3);
 
     struct Expect { qint64 nrcrt; qint64 luni; const char* cuajut; double total; const char* statut; };
@@ -135,7 +135,7 @@ TEST_F(CarryOver, SecondCarryOverIsRefusedAndChangesNothing)
     EXPECT_EQ(again.firstCnp, "1111111111111");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), rows);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), members);
-    EXPECT_EQ(PeekCounter("NRCRT"), 56); // the identifiers taken stay used
+    EXPECT_EQ(PeekCounter(settings::Nrcrt), 56); // the identifiers taken stay used
     EXPECT_EQ(workFiles(), 0);
 }
 
@@ -159,13 +159,13 @@ TEST_F(CarryOver, EmptySourceMonthCopiesNothing)
     const CarryOverResult r = CarryOverMonth(db(), kJan + 5, kJan);
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.applications, 0);
-    EXPECT_EQ(PeekCounter("NRCRT"), 50);
+    EXPECT_EQ(PeekCounter(settings::Nrcrt), 50);
 }
 
 TEST_F(ListFixture, CounterBlockHandsOutWhatSingleCallsWouldGive)
 {
     const QString file = ctx.settingsFile();
-    const QString section = QString::fromLatin1(kCounterSection);
+    const QString section = QString::fromLatin1(settings::Counter::kSection);
     struct Case { const char* stored; qint64 count; qint64 first; const char* after; };
     for (const Case& c : {Case{nullptr, 3, 1, "4"}, Case{"0", 2, 1, "3"}, Case{"12.6", 3, 13, "16"},
                           Case{"50", 1, 50, "51"}}) {
@@ -175,21 +175,21 @@ TEST_F(ListFixture, CounterBlockHandsOutWhatSingleCallsWouldGive)
             for (const char* key : {"BLOCK", "SINGLE"})
                 ASSERT_TRUE(ini::writeString(file, section, key, c.stored));
         }
-        EXPECT_EQ(NextCounterBlock("BLOCK", c.count), c.first) << c.stored;
-        EXPECT_EQ(NextCounter("SINGLE"), c.first) << c.stored;
+        EXPECT_EQ(NextCounterBlock(settings::Counter{"BLOCK"}, c.count), c.first) << c.stored;
+        EXPECT_EQ(NextCounter(settings::Counter{"SINGLE"}), c.first) << c.stored;
         for (qint64 i = 1; i < c.count; ++i)
-            NextCounter("SINGLE");
+            (void)NextCounter(settings::Counter{"SINGLE"});
         EXPECT_EQ(ini::readString(file, section, "BLOCK"), c.after) << c.stored;
         EXPECT_EQ(ini::readString(file, section, "SINGLE"), c.after) << c.stored;
     }
 
     // Nothing to hand out, or no program: 0 with a message, the counter untouched.
     QString error;
-    EXPECT_EQ(NextCounterBlock("BLOCK", 0, &error), 0);
+    EXPECT_EQ(NextCounterBlock(settings::Counter{"BLOCK"}, 0, &error), 0);
     EXPECT_EQ(error, "Nu pot rezerva numere de ordine.");
     AppContext::setInstance(nullptr);
     error.clear();
-    EXPECT_EQ(NextCounterBlock("BLOCK", 2, &error), 0);
+    EXPECT_EQ(NextCounterBlock(settings::Counter{"BLOCK"}, 2, &error), 0);
     EXPECT_FALSE(error.isEmpty());
     AppContext::setInstance(&ctx);
     EXPECT_EQ(ini::readString(file, section, "BLOCK"), "51");
@@ -333,4 +333,50 @@ TEST_F(ListFixture, DeletingAnApplicationLogsAndRemovesItsDocuments)
         EXPECT_FALSE(QFile::exists(ctx.dataFolder + "/" + name)) << name.toStdString();
     for (const QString& name : StoredDocumentNames(b))
         EXPECT_TRUE(QFile::exists(ctx.dataFolder + "/" + name)) << name.toStdString();
+}
+
+namespace {
+
+int ListColumnAt(const char* field)
+{
+    const QList<ListColumn>& columns = ApplicationListColumns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].field == QLatin1String(field))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// The list's rows come from the register library: the month's rows only, in the order asked,
+// each value typed by its column; an unreadable table is an error, never an empty month.
+TEST_F(ListFixture, ListRowsAreTheMonthsRowsTypedAndOrdered)
+{
+    const qint64 b = addApplication(kJan, {{"SUBSEMN", "BALAN ION"}, {"NR_CERE", 7}, {"TVENIT", 1234.5},
+                                           {"DATACERE", QDate(2022, 1, 10)}});
+    const qint64 a = addApplication(kJan, {{"SUBSEMN", "ANTON ANA"}, {"NR_CERE", 9}});
+    addApplication(kJan - 1, {{"SUBSEMN", "ALT LUNA"}});
+    QVector<ListRow> rows;
+    QString error;
+    ASSERT_TRUE(LoadApplicationRows(db(), kJan, QStringLiteral("SUBSEMN"), &rows, &error))
+        << error.toStdString();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].nrcrt, a);
+    EXPECT_EQ(rows[1].nrcrt, b);
+    const int name = ListColumnAt("SUBSEMN"), number = ListColumnAt("NR_CERE"),
+              income = ListColumnAt("TVENIT"), date = ListColumnAt("DATACERE");
+    ASSERT_GE(std::min({name, number, income, date}), 0);
+    EXPECT_EQ(rows[1].values[name], QVariant(QStringLiteral("BALAN ION")));
+    EXPECT_EQ(rows[1].values[number], QVariant(qint64(7)));
+    EXPECT_EQ(rows[1].values[income], QVariant(1234.5));
+    EXPECT_EQ(rows[1].values[date], QVariant(QDate(2022, 1, 10)));
+    EXPECT_FALSE(rows[0].values[date].isValid()); // no date: null, not a made-up day
+
+    ASSERT_TRUE(LoadApplicationRows(db(), kJan, QStringLiteral("NR_CERE"), &rows, &error));
+    EXPECT_EQ(rows[0].nrcrt, b);
+
+    db().detach(QStringLiteral("Cereri"));
+    EXPECT_FALSE(LoadApplicationRows(db(), kJan, QStringLiteral("SUBSEMN"), &rows, &error));
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
 }

@@ -9,7 +9,7 @@
 
 #include "ShotSupport.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -31,7 +31,7 @@ void Fill(sql::Database& db, int month)
     const char* streets[] = {"Str. Mihai Viteazu", "Str. Unirii", "Str. Florilor", "Bd. Independentei", "Str. Garii"};
     const char* statut[] = {"APROBAT", "APROBAT", "APROBAT", "MODIFICAT", "RESPINS", "INCETAT"};
     QRandomGenerator rnd(7);
-    db.begin();
+    Require(db.begin());
     for (int i = 1; i <= 340; ++i) {
         const QString name = QString("%1 %2").arg(last[rnd.bounded(12)], first[rnd.bounded(10)]);
         const int members = 1 + rnd.bounded(5);
@@ -39,7 +39,7 @@ void Fill(sql::Database& db, int month)
         const QString st = statut[rnd.bounded(6)];
         const bool aid = st == "APROBAT" || st == "MODIFICAT";
         const int cuantum = aid ? 50 + 10 * rnd.bounded(20) : 0;
-        db.exec("INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, "
+        Require(db.exec("INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, "
                 "TVENIT, VENITM, CUAJUT, CUANTUM, NR_LUNI, TOTAL, NR_CERE, DATACERE, STATUT, TITG, FURNG, "
                 "CODCLG, PODG, SUMAE, NR_DISP, DATADISP, STCIV, NRCAM, SITPROF) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
                 "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27)",
@@ -50,9 +50,9 @@ void Fill(sql::Database& db, int month)
                  aid ? 5 : 0, aid ? 5 * cuantum : 0, i, QDate(2022, 1, 3).addDays(rnd.bounded(20)), st, name,
                  "Gaz Furnizare SA", QString("CL%1").arg(100000 + i), QString("DEG%1").arg(7000000 + i),
                  rnd.bounded(3) == 0 ? 30 : 0, aid ? QString::number(200 + i) : QString(),
-                 aid ? QVariant(QDate(2022, 1, 24)) : QVariant(), "C", 1 + rnd.bounded(4), "pensionar"});
+                 aid ? QVariant(QDate(2022, 1, 24)) : QVariant(), "C", 1 + rnd.bounded(4), "pensionar"}));
     }
-    db.commit();
+    Require(db.commit());
 }
 
 } // namespace
@@ -62,11 +62,11 @@ int main(int argc, char** argv)
     ShotRun run(argc, argv);
     const QString& folder = run.folder;
     AppContext& ctx = run.ctx;
-    ctx.openDatabase();
-    EnsureTables();
+    Require(ctx.openDatabase());
+    Require(EnsureTables());
     Seams::setScripted(true);
-    StoreWorkingMonth("01.2022");
-    WriteMonthList(ctx.dataFolder, {"01.2022", "12.2021", "11.2021"});
+    Require(StoreWorkingMonth("01.2022"));
+    Require(WriteMonthList(ctx.dataFolder, {"01.2022", "12.2021", "11.2021"}));
     Fill(ctx.db(), 24264);
 
     TCereriF list;

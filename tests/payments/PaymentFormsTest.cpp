@@ -1,4 +1,5 @@
 // The selection and treasury dialogs and the report handlers, driven offscreen through the seams.
+#include "RawSettings.h"
 #include "RapTrezU.h"
 #include "RegisterTestFixture.h"
 #include "ReportCommands.h"
@@ -121,7 +122,7 @@ TEST_F(PaymentForms, TreasuryDialogStepsAndTheReplaceQuestion) {
     // An existing report: Nu keeps the dialog open, Da accepts it with the folder.
     const QString parent = dir.path() + "/rapoarte";
     QDir().mkpath(parent + "/Gaz_Trezorerie");
-    for (int answer : {7, 6}) {
+    for (MsgResult answer : {kResNu, kResDa}) {
         d->setResult(QDialog::Rejected);
         WhenModal<TTipStatF>([](TTipStatF* s) { s->BitBtn1Click(); });
         Seams::pushPath(parent);
@@ -132,7 +133,7 @@ TEST_F(PaymentForms, TreasuryDialogStepsAndTheReplaceQuestion) {
         EXPECT_EQ(Seams::messages().last().text, "\rDirectorul " +
                                                      QDir::toNativeSeparators(parent + "/Gaz_Trezorerie") +
                                                      " exista!\rIl inlocuim?");
-        EXPECT_EQ(d->result() == QDialog::Accepted, answer == 6);
+        EXPECT_EQ(d->result() == QDialog::Accepted, answer == kResDa);
     }
     EXPECT_EQ(Seams::dialogs().last().caption, "Unde punem Raportarea?");
     EXPECT_EQ(d->outputFolder(), parent + "/Gaz_Trezorerie");

@@ -5,7 +5,7 @@
 #include "FileRoutines.h"
 #include "Resources.h"
 #include "TemplateStore.h"
-#include "xls/ExpXLSOLEU.h"
+#include "ExpXLSOLEU.h"
 
 #include <QFileInfo>
 
@@ -356,8 +356,11 @@ TEST_F(PaymentReports, BankReportOneSheetPerBank) {
                 bt.contains("Banca: BANCA TRANSILVANIA SA"))
         << bt.toStdString();
     const auto sheets = LibreOfficeSheets(out.file, dir.path() + QStringLiteral("/lo"));
-    for (const QStringList& r : sheets.value("BANCA TRANSILVANIA SA"))
-        if (r.value(1) == QLatin1String("TOTAL")) EXPECT_EQ(r.value(5).toDouble(), 50.0);
+    for (const QStringList& r : sheets.value("BANCA TRANSILVANIA SA")) {
+        if (r.value(1) == QLatin1String("TOTAL")) {
+            EXPECT_EQ(r.value(5).toDouble(), 50.0);
+        }
+    }
 }
 
 TEST_F(PaymentReports, BankReportWithoutBanksFillsTheFirstSheet) {

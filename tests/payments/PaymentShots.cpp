@@ -6,18 +6,19 @@
 #include "Seams.h"
 #include "ShotSupport.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
 int main(int argc, char** argv) {
     ShotRun run(argc, argv);
-    run.ctx.openDatabase();
-    EnsureTables();
+    Require(run.ctx.openDatabase(), "database");
+    Require(EnsureTables(), "tables");
     for (const char* loc : {"SANCRAIU DE MURES", "CORNESTI", "DUMBRAVIOARA"})
-        run.ctx.db().exec(
-            "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, LOCALIT) VALUES (1, 24263, 'POP', ?1)", {loc});
+        Require(run.ctx.db().exec(
+                    "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, LOCALIT) VALUES (1, 24263, 'POP', ?1)", {loc}),
+                "rows");
     Seams::setScripted(true);
     Seams::setNow(QDateTime(QDate(2021, 12, 5), QTime(10, 0)));
 
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
     struct Box {
         const char* file;
         QString title, text;
-        int kind, buttons;
+        MsgKind kind;
+        MsgButtons buttons;
     } boxes[] = {
         {"msg_replace.png", "Raport Trezorerie",
          "\rDirectorul /home/primaria/Rapoarte/Gaz_Trezorerie exista!\rIl inlocuim?", kMsgWarning,

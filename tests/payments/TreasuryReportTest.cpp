@@ -1,4 +1,5 @@
 // The treasury report: the payments table byte for byte and by two readers, the annexes, the text statement.
+#include "RawSettings.h"
 #include "TreasuryReport.h"
 #include "ReportTestSupport.h"
 

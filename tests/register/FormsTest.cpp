@@ -1,4 +1,5 @@
 // The register's forms driven offscreen: entitlement group, months count, and the month dialogs.
+#include "RawSettings.h"
 #include "AdaugaU.h"
 #include "EntitlementGroup.h"
 #include "NrLuniU.h"

@@ -156,7 +156,7 @@ TEST_F(Recalculation, ARowGoneMeanwhileStopsTheUpdate)
     const qint64 first = addApplication(kMonth, Row("APROBAT", 1, 100, 5, {}));
     const qint64 second = addApplication(kMonth, Row("APROBAT", 1, 100, 5, {}));
     // Between reading and writing, the first row disappears (as after another station's pack).
-    UpdateProgress p{[&](int) { db().exec("DELETE FROM Cereri WHERE NRCRT=?1", {first}); }, {}};
+    UpdateProgress p{[&](int) { EXPECT_TRUE(db().exec("DELETE FROM Cereri WHERE NRCRT=?1", {first})); }, {}};
     const UpdateResult r = RecalculateMonth(db(), TestTable(), kMonth, p);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("alt calculator"));

@@ -31,8 +31,8 @@ int main(int argc, char** argv)
 {
     ShotRun run(argc, argv);
     const QString& folder = run.folder;
-    WriteMonthList(run.ctx.dataFolder, {"03.2022", "02.2022", "01.2022", "12.2021", "11.2021"});
-    StoreWorkingMonth(QStringLiteral("02.2022"));
+    Require(WriteMonthList(run.ctx.dataFolder, {"03.2022", "02.2022", "01.2022", "12.2021", "11.2021"}));
+    Require(StoreWorkingMonth(QStringLiteral("02.2022")));
 
     bool ok = true;
     EntitlementGroup group;

@@ -1,4 +1,5 @@
 // The month list file, the stored entitlement table and working month, year rules and the removal of a month's rows.
+#include "RawSettings.h"
 #include "Entitlement.h"
 #include "RegisterFixture.h"
 #include "WorkingMonths.h"

@@ -23,7 +23,7 @@ public:
         if (!ca.ok)
             return;
         ctx.setProgramFolder(program.path());
-        ctx.createFolders();
+        EXPECT_TRUE(ctx.createFolders());
         AppContext::setInstance(&ctx);
         config.backupPort = 0;
         config.httpsPort = 0;

@@ -1,4 +1,5 @@
 // The remote backup form and the suggestions book driven against the real server on loopback.
+#include "RawSettings.h"
 #include "Archive.h"
 #include "ErrorUnit.h"
 #include "LoopbackServers.h"

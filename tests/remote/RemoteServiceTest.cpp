@@ -7,7 +7,7 @@
 #include "Servers.h"
 #include "Suggestions.h"
 #include "LoopbackServers.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -5,7 +5,7 @@
 #include "FolderLock.h"
 #include "RegisterTestFixture.h"
 #include "SafetySupport.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -189,7 +189,7 @@ struct CliRestoreTest : RestoreTest {
             QFile::copy(file(n), outside(QStringLiteral("orig/")) + n);
     }
     void putBackOld() {
-        DeleteFolder(data());
+        EXPECT_TRUE(DeleteFolder(data()));
         QDir().mkpath(data());
         for (const QString& n : oldState.keys())
             QFile::copy(outside(QStringLiteral("orig/")) + n, file(n));

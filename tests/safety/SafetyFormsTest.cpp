@@ -1,5 +1,6 @@
 // The backup dialog, the start-up with a .G21 argument and the end-of-run backups, offscreen with scripted
 // answers.
+#include "RawSettings.h"
 #include "AppContext.h"
 #include "Archive.h"
 #include "Backup.h"
@@ -12,7 +13,7 @@
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Unit6.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
 
     TErori* box = TErori::instance();
-    const QList<std::tuple<QString, QString, int, int, const char*>> messages = {
+    const QList<std::tuple<QString, QString, MsgKind, MsgButtons, const char*>> messages = {
         {"Informatie", "\rSalvare incheiata cu succes !", kMsgInfo, kBtnOk, "msg_saved.png"},
         {"Salvare date", "\rNu puteti salva aici!", kMsgError, kBtnOk, "msg_not_here.png"},
         {"Atentionare", "\rVreti sa inlocuiti salvarea /home/primarie/copie.G21?", kMsgWarning,
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(run.ctx.programFolder + QStringLiteral("/config")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(run.ctx.programFolder + QStringLiteral("/share")));
         const QString archive = QDir(run.folder).filePath(QStringLiteral("21122026_0.G21"));
-        EnsureTables();
+        Require(EnsureTables(), "tables");
         QStringList files;
         for (const QString& n : ListDataFiles(run.ctx.dataFolder))
             files << QDir(run.ctx.dataFolder).filePath(n);

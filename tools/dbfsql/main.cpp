@@ -1,6 +1,6 @@
 // dbfsql: runs one SQL statement over a folder of dBASE tables (CSV out) and small table maintenance.
 #include "Database.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -74,7 +74,7 @@ int runSql(const QString& folder, const QString& sqlText, const QStringList& par
     QString err;
     QStringList skipped;
     if (!QFileInfo(folder).isDir()) return failWith(QStringLiteral("Dosarul %1 nu exista").arg(folder));
-    db.open(folder, &err, &skipped); // the tables that could be attached are used
+    (void)db.open(folder, &err, &skipped); // the tables that could be attached are used
     for (const QString& s : skipped)
         std::fprintf(stderr, "dbfsql: omis %s\n", s.simplified().toUtf8().constData());
     for (const QString& n : db.tableNames()) {

@@ -7,7 +7,7 @@
 #include "ImportArchive.h"
 #include "Months.h"
 #include "NetFolder.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFileInfo>

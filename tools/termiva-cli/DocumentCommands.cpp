@@ -95,10 +95,10 @@ int RunCollective(CliRun& run, const QStringList& args) {
     if (a.options.contains("start") && !ParseDate(a.option("start"), &req.start))
         return run.fail(QStringLiteral("Data incorecta (ZZ.LL.AAAA): %1").arg(a.option("start")));
     // The texts the dialog remembers, unless given here.
-    req.period = a.option("period", ReadSetting(QStringLiteral("DISPCUM"), QStringLiteral("PERIOADA")));
-    req.paymentDate =
-        a.option("payment-date", ReadSetting(QStringLiteral("DISPCUM"), QStringLiteral("DATAP")));
-    req.court = a.option("court", ReadSetting(QStringLiteral("DISPCUM"), QStringLiteral("TRIBUNAL")));
+    const settings::Files files = AppContext::currentSettingsFiles();
+    req.period = a.option("period", settings::DecisionPeriod.read(files));
+    req.paymentDate = a.option("payment-date", settings::DecisionPaymentDate.read(files));
+    req.court = a.option("court", settings::DecisionCourt.read(files));
     req.locality = a.option("locality", QLatin1String(kAllLocalities));
     const QFileInfo out(a.positional[0]);
     if (out.exists()) return run.fail(QStringLiteral("Fisierul %1 exista deja.").arg(a.positional[0]));

@@ -10,7 +10,7 @@
 #include "F2201Xml.h"
 #include "ReportKit.h"
 #include "SupplierReports.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDateTime>
 #include <QDir>

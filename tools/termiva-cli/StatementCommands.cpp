@@ -9,8 +9,8 @@
 #include "Resources.h"
 #include "TemplateStore.h"
 #include "TreasuryReport.h"
-#include "sql/Database.h"
-#include "xls/ExpXLSOLEU.h"
+#include "Database.h"
+#include "ExpXLSOLEU.h"
 
 #include <QDate>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "Months.h"
 #include "Settings.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     if (!dataFolder.isEmpty()) {
         context.dataFolder = QDir::cleanPath(QDir(dataFolder).absolutePath());
     } else {
-        const QString server = ReadStationSetting(QStringLiteral("SERVER")).trimmed();
+        const QString server = settings::ServerFolder.read(AppContext::currentSettingsFiles());
         if (!server.isEmpty() && IsDataFolder(server))
             context.dataFolder = QDir::cleanPath(QDir::fromNativeSeparators(server));
     }
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         code = run.fail(error);
     } else {
         run.monthLabel = month.isEmpty()
-                             ? ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"))
+                             ? settings::WorkingMonth.read(context.settingsFiles())
                              : month;
         run.monthCode = MonthCode(run.monthLabel);
         if (!month.isEmpty() && run.monthCode == 0)

@@ -1,5 +1,6 @@
 // An open table file: header, positional record I/O, record count upkeep and OFD byte-range locks.
 #include "DbfFileUtil.h"
+#include "Clock.h"
 #include "DbfFormat.h"
 #include "OsFile.h"
 
@@ -182,7 +183,7 @@ qint64 DbfFile::size() const
 
 bool DbfFile::writeRecordCount(quint32 count, QString* error)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     char b[7];
     b[0] = char(qBound(0, today.year() - 1900, 255));
     b[1] = char(today.month());

@@ -53,7 +53,7 @@ struct FieldSpec {
 // Parses "NAME CHAR(32), N DECIMAL(10,2), D DATE, F LOGICAL, I INTEGER" (types case-insensitive;
 // also NUMERIC(p,s), FLOAT(p,s), BOOLEAN). DECIMAL(p,s) becomes N with width p and s decimals;
 // DATE is D(8); LOGICAL L(1). Returns false with a message in Romanian on a bad list.
-bool parseColumnSpecs(const QString& text, QList<FieldSpec>* out, QString* error);
+[[nodiscard]] bool parseColumnSpecs(const QString& text, QList<FieldSpec>* out, QString* error);
 
 // Everything the header says, plus what the file size allows.
 struct Header {
@@ -79,14 +79,14 @@ struct Header {
 // sibling .cpg file, or empty. Returns false with a message naming fileName on any inconsistency
 // (too short, header length not matching the descriptors, record length not matching the field
 // widths, unknown field type, zero or negative widths).
-bool parseHeader(const QByteArray& bytes, qint64 fileSize, const QByteArray& cpgText,
+[[nodiscard]] bool parseHeader(const QByteArray& bytes, qint64 fileSize, const QByteArray& cpgText,
                  const QString& fileName, Header* out, QString* error);
 
 // Serialises a header for version 0x03, language driver 0xC8, today's date, no .mdx flag.
 QByteArray buildHeader(const QList<FieldDef>& fields, quint32 recordCount, const QDate& today);
 
 // Turns specs into stored fields with offsets; false with a message on bad names/widths.
-bool layoutFields(const QList<FieldSpec>& specs, QList<FieldDef>* out, QString* error);
+[[nodiscard]] bool layoutFields(const QList<FieldSpec>& specs, QList<FieldDef>* out, QString* error);
 
 // Single-byte code page <-> UTF-8, with fast tables. windows-1250 stores the comma-below letters
 // (U+0218..U+021B) as their cedilla forms (S/s/T/t cedilla). Characters the code page lacks are
@@ -149,7 +149,7 @@ void decodeCell(const FieldDef& f, const char* record, const TextCodec& codec, C
 //   M: only the block number as decodeCell gave it (the memo text is read-only).
 //   I, Y: rounded half away from zero, overflow an error; B: any finite number; T: date[ time].
 // Returns false with a message naming the column on an error; the buffer is then unchanged.
-bool encodeCell(const FieldDef& f, const Cell& value, const TextCodec& codec, char* record,
+[[nodiscard]] bool encodeCell(const FieldDef& f, const Cell& value, const TextCodec& codec, char* record,
                 QString* error);
 
 // A blank record (deletion flag ' ', every field blank) of the header's record length.
@@ -184,19 +184,19 @@ public:
     std::intptr_t handle() const { return fd_; } // the system's handle (see OsFile.h)
 
     // Re-reads the header and file size (after another process changed the file).
-    bool refresh(QString* error);
+    [[nodiscard]] bool refresh(QString* error);
     // True when the path now names another file (renamed over) or size/mtime changed since the
     // last open/refresh; the caller then refreshes or reopens.
-    bool changedOnDisk() const;
-    bool replacedOnDisk() const; // the path names a different inode than our descriptor
+    [[nodiscard]] bool changedOnDisk() const;
+    [[nodiscard]] bool replacedOnDisk() const; // the path names a different inode than our descriptor
 
     // Reads count whole records starting at index into buf (count * recordLength bytes).
-    bool readRecords(qint64 index, qint64 count, char* buf, QString* error) const;
+    [[nodiscard]] bool readRecords(qint64 index, qint64 count, char* buf, QString* error) const;
     // Raw positional I/O for the journalled writer.
-    bool readAt(qint64 offset, char* buf, qint64 len, QString* error) const;
-    bool writeAt(qint64 offset, const char* buf, qint64 len, QString* error);
-    bool truncate(qint64 size, QString* error);
-    bool sync(QString* error);
+    [[nodiscard]] bool readAt(qint64 offset, char* buf, qint64 len, QString* error) const;
+    [[nodiscard]] bool writeAt(qint64 offset, const char* buf, qint64 len, QString* error);
+    [[nodiscard]] bool truncate(qint64 size, QString* error);
+    [[nodiscard]] bool sync(QString* error);
     qint64 size() const;
     // The modification time in ns, and moving it past ns (others see a same-size commit only by
     // the time, see the engine's commit).
@@ -205,9 +205,9 @@ public:
 
     // Writes header bytes 1..7 (today's date and the record count) and, after the last
     // record, the 0x1A end marker (never cutting the file: what lies beyond is left as it is).
-    bool writeRecordCount(quint32 count, QString* error);
+    [[nodiscard]] bool writeRecordCount(quint32 count, QString* error);
 
-    bool lock(LockKind kind, int timeoutMs, QString* error);
+    [[nodiscard]] bool lock(LockKind kind, int timeoutMs, QString* error);
     void unlock();
     // True (with a message) when the file holds whole records beyond the header's count: another
     // program appended and did not count them, or a copy was cut. Writers refuse such a table
@@ -240,15 +240,15 @@ constexpr int kDefaultBusyTimeoutMs = 5000;
 // temporary file in the same folder, fsyncs it and renames it over the original, so a crash
 // leaves either the old or the new file. Each returns false with a Romanian message naming the
 // file on error, the original untouched.
-bool createTable(const QString& path, const QList<FieldSpec>& columns, QString* error);
-bool packTable(const QString& path, QString* error, int timeoutMs = kDefaultBusyTimeoutMs);
-bool addColumns(const QString& path, const QList<FieldSpec>& columns, QString* error,
+[[nodiscard]] bool createTable(const QString& path, const QList<FieldSpec>& columns, QString* error);
+[[nodiscard]] bool packTable(const QString& path, QString* error, int timeoutMs = kDefaultBusyTimeoutMs);
+[[nodiscard]] bool addColumns(const QString& path, const QList<FieldSpec>& columns, QString* error,
                 int timeoutMs = kDefaultBusyTimeoutMs);
-bool dropColumns(const QString& path, const QStringList& columns, QString* error,
+[[nodiscard]] bool dropColumns(const QString& path, const QStringList& columns, QString* error,
                  int timeoutMs = kDefaultBusyTimeoutMs);
 // Keeps every row; values longer than a reduced width are cut (numbers that no longer fit
 // become blank).
-bool setColumnWidth(const QString& path, const QString& column, int width, QString* error,
+[[nodiscard]] bool setColumnWidth(const QString& path, const QString& column, int width, QString* error,
                     int timeoutMs = kDefaultBusyTimeoutMs);
 // Sets the header's record count to the whole records the file holds, after keeping a copy of
 // the file beside it (backupPath, when given, tells its name; empty when nothing needed mending).

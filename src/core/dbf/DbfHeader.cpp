@@ -1,5 +1,6 @@
 // Table header: column lists, field layout, header parsing and serialisation, blank records.
 #include "DbfFormat.h"
+#include "Clock.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -457,7 +458,7 @@ QByteArray buildHeader(const QList<FieldDef>& fields, quint32 recordCount, const
     QByteArray h(headerLength, '\0');
     char* p = h.data();
     p[0] = 0x03;
-    const QDate d = today.isValid() ? today : QDate::currentDate();
+    const QDate d = today.isValid() ? today : Clock::today();
     p[1] = char(qBound(0, d.year() - 1900, 255));
     p[2] = char(d.month());
     p[3] = char(d.day());

@@ -1,6 +1,7 @@
 // Structural operations: create, pack, add/drop columns, change a width, detach the index file.
 // Each rewrite goes to a temporary file in the same folder that is renamed over the original.
 #include "DbfFileUtil.h"
+#include "Clock.h"
 #include "DbfFormat.h"
 #include "OsFile.h"
 
@@ -182,7 +183,7 @@ bool rewrite(DbfFile& src, QByteArray header, int newRecordLength, const RecordM
     }
     if (written > qint64(UINT32_MAX))
         return fail(error, QStringLiteral("Tabela %1 are prea multe inregistrari.").arg(shown(src.path())));
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     header[1] = char(qBound(0, today.year() - 1900, 255));
     header[2] = char(today.month());
     header[3] = char(today.day());
@@ -228,7 +229,7 @@ FieldSpec specOf(const FieldDef& d)
 
 QByteArray headerFor(const DbfFile& f, const QList<FieldDef>& fields)
 {
-    QByteArray h = buildHeader(fields, 0, QDate::currentDate());
+    QByteArray h = buildHeader(fields, 0, Clock::today());
     h[29] = char(f.header().languageDriver); // the bytes keep their code page
     return h;
 }
@@ -262,7 +263,7 @@ bool createTable(const QString& path, const QList<FieldSpec>& columns, QString* 
     TempFile tmp(path);
     if (!tmp.create(nullptr, error))
         return false;
-    QByteArray bytes = buildHeader(fields, 0, QDate::currentDate());
+    QByteArray bytes = buildHeader(fields, 0, Clock::today());
     bytes.append(char(0x1A));
     if (!tmp.write(bytes.constData(), bytes.size(), 0, error) || !tmp.finish(error))
         return false;
@@ -454,9 +455,11 @@ void detachIndex(const QString& path)
         os::close(fd);
         return;
     }
+    // Best effort, as documented: a flag that cannot be cleared leaves the table as readable
+    // as before (the index file is what the engine never uses), so a failure changes nothing.
     const char zero = 0;
-    os::writeAt(fd, &zero, 1, 28);
-    os::sync(fd);
+    (void)os::writeAt(fd, &zero, 1, 28);
+    (void)os::sync(fd);
     os::close(fd);
     const QFileInfo fi(path);
     QDir dir(fi.absolutePath());

@@ -2,6 +2,7 @@
 #include "DbfFormat.h"
 
 #include "CodePageTables.h"
+#include "Cp1250.h"
 
 #include <cstring>
 #include <map>
@@ -224,3 +225,19 @@ int TextCodec::encodeUtf8Into(const char* utf8, int len, char* out, int capacity
 }
 
 } // namespace dbf
+
+namespace cp1250 {
+
+namespace {
+const dbf::TextCodec& table()
+{
+    static const dbf::TextCodec& codec = dbf::TextCodec::forName("windows-1250");
+    return codec;
+}
+} // namespace
+
+QByteArray encode(const QString& text) { return table().encode(text); }
+QString decode(const QByteArray& bytes) { return table().decode(bytes.constData(), int(bytes.size())); }
+QString decode(const char* bytes, int len) { return table().decode(bytes, len); }
+
+} // namespace cp1250

@@ -1,9 +1,10 @@
 // Registering Termiva as the opener of its backup files (*.G21) with the desktop.
 #pragma once
 
+#include "Startup.h"
+
 #include <QString>
 
-inline constexpr const char* kBackupExtension = "G21";
 inline constexpr const char* kBackupMimeType = "application/x-termiva-backup";
 
 // On Linux: a shared-mime-info type for *.G21 under dataHome/mime/packages and a desktop entry

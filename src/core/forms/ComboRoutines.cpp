@@ -2,7 +2,7 @@
 #include "ComboRoutines.h"
 
 #include "AppContext.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QComboBox>
 #include <QFileInfo>

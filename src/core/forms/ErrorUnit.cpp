@@ -32,21 +32,22 @@ struct KindLook {
     bool beep;
 };
 
-KindLook lookOf(int kind) {
+KindLook lookOf(MsgKind kind) {
     switch (kind) {
-    case kMsgWarning:
+    case MsgKind::Warning:
         return {"Atentie !", QStyle::SP_MessageBoxWarning, QColor(0xB7, 0xB1, 0x8A),
                 QColor(0x38, 0x36, 0x23), false};
-    case kMsgInfo:
+    case MsgKind::Info:
         return {"Informatie", QStyle::SP_MessageBoxInformation, QColor(0xE1, 0xDE, 0xFA),
                 QColor(0x00, 0x00, 0xBB), false};
-    case kMsgConfirm:
+    case MsgKind::Confirm:
         return {"Confirmare", QStyle::SP_MessageBoxQuestion, QColor(0x81, 0xA2, 0xD3),
                 QColor(0x36, 0x5F, 0x9C), false};
-    default:
-        return {"Eroare", QStyle::SP_MessageBoxCritical, QColor(0xFF, 0xD5, 0xD5),
-                QColor(0xFF, 0x00, 0x00), true};
+    case MsgKind::Error:
+        break;
     }
+    return {"Eroare", QStyle::SP_MessageBoxCritical, QColor(0xFF, 0xD5, 0xD5),
+                QColor(0xFF, 0x00, 0x00), true};
 }
 
 // The band goes in 64 flat steps from `from` at the right edge to `to` at the left edge.
@@ -106,10 +107,10 @@ TErori::TErori(QWidget* parent) : QDialog(parent) {
     Mesajul->setFont(QFont(QStringLiteral("Arial"), 10));
     Mesajul->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
 
-    auto makeButton = [this](const char* caption, int result) {
+    auto makeButton = [this](const char* caption, MsgResult result) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
         b->resize(72, 25);
-        connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
+        connect(b, &QPushButton::clicked, this, [this, result] { done(int(result)); });
         return b;
     };
     BDa = makeButton("&Da", kResDa);
@@ -124,7 +125,7 @@ TErori::TErori(QWidget* parent) : QDialog(parent) {
     prepare(QString(), QString(), kMsgInfo, kBtnOk);
 }
 
-int TErori::prepare(const QString& title, const QString& text, int kind, int buttons) {
+int TErori::prepare(const QString& title, const QString& text, MsgKind kind, MsgButtons buttons) {
     Titlu->setText(title);
     Mesajul->setText(displayText(text));
     // The width stays; the box grows downwards when the text needs more than its 65 pixels, so
@@ -143,17 +144,17 @@ int TErori::prepare(const QString& title, const QString& text, int kind, int but
     // Layout order Da, Nu, Renunt, OK; gap = trunc((342 - 73 n) / (n + 1)).
     const struct {
         QPushButton* button;
-        int bit;
+        MsgButton bit;
     } order[] = {{BDa, kBtnDa}, {BNu, kBtnNu}, {BRenunt, kBtnRenunt}, {BOk, kBtnOk}};
     int shown = 0;
     for (const auto& o : order)
-        if (buttons & o.bit)
+        if (buttons.testFlag(o.bit))
             ++shown;
     const int gap = shown ? (342 - 73 * shown) / (shown + 1) : 0;
     int k = 0;
     QPushButton* first = nullptr;
     for (const auto& o : order) {
-        const bool on = buttons & o.bit;
+        const bool on = buttons.testFlag(o.bit);
         o.button->setVisible(on);
         o.button->setDefault(false);
         if (!on)
@@ -171,7 +172,8 @@ int TErori::prepare(const QString& title, const QString& text, int kind, int but
     return shown;
 }
 
-int TErori::Mesaj(const QString& title, const QString& text, int kind, int buttons) {
+MsgResult TErori::Mesaj(const QString& title, const QString& text, MsgKind kind,
+                        MsgButtons buttons) {
     TErori* box = instance();
     const int shown = box->prepare(title, text, kind, buttons);
     Seams::Message record{title, text, kind, buttons, kResRenunt, lookOf(kind).beep};
@@ -187,7 +189,7 @@ int TErori::Mesaj(const QString& title, const QString& text, int kind, int butto
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         box->move(screen->availableGeometry().center() - QPoint(box->width() / 2, box->height() / 2));
     const int result = box->exec();
-    record.result = result == QDialog::Rejected ? kResRenunt : result;
+    record.result = result == QDialog::Rejected ? kResRenunt : MsgResult(result);
     Seams::recordMessage(record);
     return record.result;
 }
@@ -201,7 +203,7 @@ void TErori::paintEvent(QPaintEvent*) {
 
 void TErori::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        done(kResRenunt);
+        done(int(kResRenunt));
         return;
     }
     QDialog::keyPressEvent(event);

@@ -7,7 +7,7 @@
 
 // Shows a balloon with the error icon, the title "Problema !" and message, pointing at control;
 // it goes away by itself after 5 seconds (or when the next balloon replaces it). Every balloon
-// is recorded in Seams::balloons().
+// is recorded in Seams::balloons() while a test records.
 void ShowFieldProblem(const QString& message, QWidget* control);
 
 // The balloon window itself (one at a time); exposed for tests and screenshots.

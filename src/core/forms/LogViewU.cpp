@@ -4,7 +4,7 @@
 #include "AppContext.h"
 #include "ErrorUnit.h"
 #include "FormKeys.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

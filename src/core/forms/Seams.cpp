@@ -1,5 +1,6 @@
 // Seams for modal windows and outside effects: the real calls, or scripts and records for tests.
 #include "Seams.h"
+#include "Clock.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -12,14 +13,14 @@ namespace {
 
 struct State {
     bool scripted = false;
-    QList<int> answers;
+    bool recording = false;
+    QList<MsgResult> answers;
     QList<Message> messages;
     QList<Balloon> balloons;
     QStringList paths;
     QStringList texts;
     QList<Dialog> dialogs;
     QStringList documents;
-    QDateTime fixedNow;
 };
 
 State& state() {
@@ -47,29 +48,46 @@ QString runDialog(DialogKind kind, QWidget* parent, const QString& caption,
             break;
         }
     }
-    s.dialogs.append(Dialog{kind, caption, directory, filter, result});
+    if (s.recording)
+        s.dialogs.append(Dialog{kind, caption, directory, filter, result});
     return result;
 }
 
 } // namespace
 
-void setScripted(bool on) { state().scripted = on; }
+void setScripted(bool on) {
+    state().scripted = on;
+    state().recording = on;
+}
 bool scripted() { return state().scripted; }
+void setRecording(bool on) { state().recording = on; }
+bool recording() { return state().recording; }
 
 void reset() {
     const bool mode = state().scripted;
+    const bool recording = state().recording;
     state() = State{};
+    Clock::setFixed({});
     state().scripted = mode;
+    state().recording = recording;
 }
 
-void pushAnswer(int result) { state().answers.append(result); }
-void pushAnswers(const QList<int>& results) { state().answers.append(results); }
+void pushAnswer(MsgResult result) { state().answers.append(result); }
+void pushAnswers(const QList<MsgResult>& results) { state().answers.append(results); }
 const QList<Message>& messages() { return state().messages; }
-int takeAnswer() { return state().answers.isEmpty() ? 2 : state().answers.takeFirst(); }
-void recordMessage(const Message& message) { state().messages.append(message); }
+MsgResult takeAnswer() {
+    return state().answers.isEmpty() ? MsgResult::Renunt : state().answers.takeFirst();
+}
+void recordMessage(const Message& message) {
+    if (state().recording)
+        state().messages.append(message);
+}
 
 const QList<Balloon>& balloons() { return state().balloons; }
-void recordBalloon(const Balloon& balloon) { state().balloons.append(balloon); }
+void recordBalloon(const Balloon& balloon) {
+    if (state().recording)
+        state().balloons.append(balloon);
+}
 
 void pushPath(const QString& path) { state().paths.append(path); }
 const QList<Dialog>& dialogs() { return state().dialogs; }
@@ -97,7 +115,8 @@ void pushText(const QString& text) { state().texts.append(text); }
 
 bool OpenDocument(const QString& pathOrUrl) {
     State& s = state();
-    s.documents.append(pathOrUrl);
+    if (s.recording)
+        s.documents.append(pathOrUrl);
     if (s.scripted)
         return true;
     // A string with a scheme ("http://", "file:") is a URL; anything else is a local path.
@@ -108,11 +127,8 @@ bool OpenDocument(const QString& pathOrUrl) {
 }
 const QStringList& openedDocuments() { return state().documents; }
 
-QDateTime Now() {
-    const State& s = state();
-    return s.fixedNow.isValid() ? s.fixedNow : QDateTime::currentDateTime();
-}
-QDate Today() { return Now().date(); }
-void setNow(const QDateTime& now) { state().fixedNow = now; }
+QDateTime Now() { return Clock::now(); }
+QDate Today() { return Clock::today(); }
+void setNow(const QDateTime& now) { Clock::setFixed(now); }
 
 } // namespace Seams

@@ -1,6 +1,8 @@
 // Seams for every modal window and outside effect, so tests can script answers and see what was shown.
 #pragma once
 
+#include "MessageKinds.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -11,15 +13,19 @@
 class QWidget;
 
 // In a normal run every function here does the real thing (shows the dialog, opens the
-// document, reads the clock). A test turns on scripted mode: modal windows are prepared but not
-// run, answers come from the scripts below (a missing answer is the "cancel" answer: 2 for a
-// message, an empty path for a dialog), and every call is recorded. Tests call Seams::reset()
-// in their set-up.
+// document, reads the clock) and nothing is kept. A test turns on scripted mode: modal windows
+// are prepared but not run, answers come from the scripts below (a missing answer is the
+// "cancel" answer: Renunt for a message, an empty path for a dialog), and every call is
+// recorded. A test that runs the real windows turns recording on by itself. Tests call
+// Seams::reset() in their set-up.
 namespace Seams {
 
 // ---- mode ----
+// Scripted mode also turns recording on (and off again).
 void setScripted(bool on);
 bool scripted();
+void setRecording(bool on);
+bool recording();
 // Clears every script and record, restores the real clock; keeps the mode.
 void reset();
 
@@ -27,17 +33,18 @@ void reset();
 struct Message {
     QString title;
     QString text;   // as given, with its "\r" line breaks
-    int kind = 0;
-    int buttons = 0;
-    int result = 0; // what Mesaj returned
+    MsgKind kind = MsgKind::Warning;
+    MsgButtons buttons;
+    MsgResult result = MsgResult::Renunt; // what Mesaj returned
     bool beep = false; // the system beep sounded (error kinds)
 };
-// The next answers of Mesaj, taken in order (6 Da, 7 Nu, 1 OK, 2 Renunt/Esc).
-void pushAnswer(int result);
-void pushAnswers(const QList<int>& results);
+// The next answers of Mesaj, taken in order.
+void pushAnswer(MsgResult result);
+void pushAnswers(const QList<MsgResult>& results);
 const QList<Message>& messages();
-// Used by Mesaj: takes the next scripted answer (2 when none is left).
-int takeAnswer();
+// Used by Mesaj: takes the next scripted answer (Renunt when none is left).
+MsgResult takeAnswer();
+// Used by Mesaj: keeps the message when recording is on.
 void recordMessage(const Message& message);
 
 // ---- field balloons (ShowFieldProblem) ----
@@ -79,7 +86,7 @@ void pushText(const QString& text);
 bool OpenDocument(const QString& pathOrUrl);
 const QStringList& openedDocuments();
 
-// ---- today's date and time ----
+// ---- today's date and time: the run's Clock (Clock.h), which the logic libraries read ----
 QDateTime Now();
 QDate Today();
 // Fixes the clock (in any mode) until reset(); an invalid value restores the real clock.

@@ -6,6 +6,7 @@
 #include "BackupFileType.h"
 #include "Counters.h"
 #include "ErrorUnit.h"
+#include "Startup.h"
 #include "FileRoutines.h"
 #include "MainIcons.h"
 #include "NetFolder.h"
@@ -30,24 +31,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QString versionText() { return QString::number(kProgramVersion, 'f', 4); }
+QString versionText() { return QString::fromLatin1(kProgramVersionText); }
 
-// Size and modification time of the three tables: any row added or changed alters them.
-QString tablesFingerprint(const QString& folder) {
-    QString print;
-    const QDir dir(folder);
-    const QStringList files = dir.entryList(QDir::Files);
-    for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
-        for (const QString& f : files) {
-            if (f.compare(QLatin1String(table), Qt::CaseInsensitive) != 0)
-                continue;
-            const QFileInfo fi(dir.filePath(f));
-            print += QStringLiteral("%1:%2:%3;").arg(f).arg(fi.size()).arg(
-                fi.lastModified().toMSecsSinceEpoch());
-        }
-    }
-    return print;
-}
 } // namespace
 
 TForm1* TForm1::instance() {
@@ -166,147 +151,57 @@ void TForm1::Timer1Timer() {
 }
 
 bool TForm1::PrepareRun() {
-    // 1. Number and date formats fixed for the run, whatever the computer's regional settings.
     Timer1->stop();
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale::setDefault(c);
-
-    // 2. Station user.
     context_ = std::make_unique<AppContext>();
-    AppContext& ctx = *context_;
-    AppContext::setInstance(&ctx);
-    ctx.stationUser = AppContext::computeStationUser();
-    Bar->setMaximum(100);
+    AppContext::setInstance(context_.get());
 
-    // 3.-5. Folders: program, data, temporary, engine private folder.
-    ctx.setProgramFolder(programFolder_.isEmpty() ? AppContext::defaultProgramFolder()
-                                                  : programFolder_);
-    QString error;
-    if (!ctx.createFolders(&error))
-        return fail(QStringLiteral("Nu pot crea folderele programului!"), error);
-    ctx.makeEnginePrivateFolder();
-
-    // 6. Workstation settings file, and the version in the local data folder's settings.
-    ctx.chooseStationFolder();
-    // A value already in place is not written again (each write is a locked, durable rewrite).
-    const QString cale = QDir::toNativeSeparators(ctx.programFolder);
-    if (ReadStationSetting(QStringLiteral("CALE")) != cale)
-        WriteStationSetting(QStringLiteral("CALE"), cale);
-    if (ReadStationSetting(QStringLiteral("VER")) != versionText())
-        WriteStationSetting(QStringLiteral("VER"), versionText());
-    if (ReadSetting(QString::fromLatin1(kStationSection), QStringLiteral("VER")) != versionText())
-        WriteSetting(QString::fromLatin1(kStationSection), QStringLiteral("VER"), versionText());
-
-    // 7. Hand-over to a downloaded update package.
-    if (!StepUpdateHandOver())
-        return false;
-
-    // 8. Command line: an existing file is a backup to open; else register the backup type.
-    const QString argument = arguments_.isEmpty() ? QString() : arguments_.first();
-    if (!argument.isEmpty() && QFileInfo(argument).isFile()) {
-        backupArgument_ = QFileInfo(argument).absoluteFilePath();
-    } else {
-        const QString exe = executable_.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                  : executable_;
-        RegisterBackupFileType(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                               exe, QDir(ctx.programFolder).filePath(QStringLiteral("ico1.ico")),
-                               !Seams::scripted());
-    }
-
-    // 9. A .G21 argument is opened in place of the data folder; another one is forgotten.
-    if (!backupArgument_.isEmpty() &&
-        QFileInfo(backupArgument_).suffix().compare(QLatin1String(kBackupExtension),
-                                                    Qt::CaseInsensitive) != 0)
-        backupArgument_.clear();
-    if (!backupArgument_.isEmpty() && hooks_.openBackup) {
-        if (!StepOpenBackup())
-            return false; // reported: the run does not go on over a partial copy
-        backupOpened_ = true;
-    }
-
-    // 10. Network data folder.
-    if (!backupOpened_)
-        StepNetworkFolder();
-    if (hooks_.enterDataFolder && !hooks_.enterDataFolder(ctx))
-        return false;
-
-    // 11. Administration settings.
-    if (hooks_.loadAdministration)
-        hooks_.loadAdministration();
-
-    // 12. Tables: creation, log trimming, upgrade, weekly pack.
-    setStatus(QStringLiteral("Verific baza de date ..."));
-    Bar->setValue(0);
-    if (!ctx.openDatabase(&error) || !EnsureTables(&error))
-        return fail(QStringLiteral("Baza de date nu poate fi deschisa!"), error);
-    // Uncounted records are counted (a copy kept); a table busy now is mended at the next start,
-    // and until then writes to it are refused with the reason.
-    RepairTableCounts(ctx.dataFolder, nullptr, &error);
-    TrimLog(&error); // a log that cannot be trimmed now is trimmed at the next start
-    if (!UpgradeDataFolder(hooks_.extractMissingFiles, nullptr, &error))
-        return fail(QStringLiteral("Baza de date nu poate fi actualizata!"), error);
-    Bar->setMaximum(6);
-    // The pack is best effort: a table held by another workstation is packed another week.
-    WeeklyPack(Seams::Now(), [this] {
-        Bar->setValue(Bar->value() + 1);
+    // The steps themselves are the start-up sequence's; this window shows how far they are,
+    // and binds the steps that belong to forms and other subsystems.
+    StartupHooks hooks = hooks_;
+    hooks.updateHandOver = [this] { return StepUpdateHandOver(); };
+    if (hooks_.openBackup)
+        hooks.openBackup = [this](AppContext&, const QString& file) {
+            backupArgument_ = file;
+            return StepOpenBackup();
+        };
+    hooks.startUpdater = [this] { StepStartUpdater(); };
+    hooks.registerBackupType = [](const QString& exe, const QString& icon) {
+        // Best effort, as on every start: an opener not registered now is registered at the next.
+        (void)RegisterBackupFileType(
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), exe, icon,
+            !Seams::scripted());
+    };
+    StartupProgress progress;
+    progress.status = [this](const QString& text) { setStatus(text); };
+    progress.bar = [this](int value, int maximum) {
+        Bar->setMaximum(maximum);
+        Bar->setValue(value);
         if (isVisible())
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    };
+    progress.problem = [](const QString& title, const QString& text) {
+        TErori::Mesaj(title, text, kMsgError, kBtnOk);
+    };
 
-    // 13. Working mode in the main window's second status panel.
+    StartupSequence sequence(*context_, hooks, progress);
+    sequence.setProgramFolder(programFolder_);
+    sequence.setArguments(arguments_);
+    sequence.setExecutable(executable_);
+    sequence.setVersionText(versionText());
+    StartupFailure failure;
+    const bool ok = sequence.run(&failure);
+    backupArgument_ = sequence.backupArgument();
+    backupOpened_ = sequence.backupOpened();
+    if (!ok)
+        return failure.what.isEmpty() ? false : fail(failure.what, failure.error);
+
+    // 13, 15 and 17: the main window's status panel and caption.
     TForm3* main = mainWindow();
-    main->setWorkingMode(backupOpened_
-                             ? QStringLiteral("Lucru in salvarea: ") +
-                                   QFileInfo(backupArgument_).fileName().toUpper() + QLatin1Char('.')
-                             : QStringLiteral("Lucru local."));
-
-    // 14. Row counters from the tables.
-    ResetCounters();
-    const QString tablesAtReset = tablesFingerprint(ctx.dataFolder);
-
-    // 15. Network mode.
-    if (!SameFolder(ctx.dataFolder, ctx.localDataFolder)) {
-        if (hooks_.showServerFolder)
-            hooks_.showServerFolder(ctx.dataFolder);
-        main->setWorkingMode(QStringLiteral("Lucru in retea: ") +
-                             QDir::toNativeSeparators(ctx.dataFolder));
-    }
-
-    // 16. Missing embedded files.
-    if (hooks_.extractMissingFiles)
-        hooks_.extractMissingFiles();
-
-    // 17. Caption.
+    main->setWorkingMode(sequence.workingMode());
     main->setWindowTitle(QStringLiteral("Termiva  ver.") + versionText());
-
-    // 18. Updater.
-    StepStartUpdater();
-
-    // 19. The counters again, for rows another workstation added meanwhile; with the tables
-    // unchanged since step 14 the second pass would find the same maxima, so it is spared.
-    if (tablesFingerprint(ctx.dataFolder) != tablesAtReset)
-        ResetCounters();
     unsetCursor();
     hide();
     return true;
-}
-
-void TForm1::StepNetworkFolder() {
-    AppContext& ctx = *context_;
-    const QString server = ReadStationSetting(QStringLiteral("SERVER")).trimmed();
-    if (server.isEmpty())
-        return;
-    if (IsDataFolder(server)) {
-        ctx.dataFolder = QDir::cleanPath(QDir::fromNativeSeparators(server));
-        return;
-    }
-    TErori::Mesaj(QStringLiteral("Conectare server"),
-                  QStringLiteral("Baza de date ") + server + QStringLiteral("\r") +
-                      QStringLiteral("NU este accesibila sau este incompleta!") +
-                      QStringLiteral("\r") +
-                      QStringLiteral("Verificati conexiunea si baza si reporniti programul!"),
-                  kMsgError, kBtnOk);
 }
 
 void TForm1::ShowMainWindow() {
@@ -324,7 +219,10 @@ void TForm1::logStart() {
     if (startLogged_)
         return;
     startLogged_ = true;
-    LogAction(QStringLiteral("Pornire program"));
+    // The start and the end of a run are noted for the history only; the register is not
+    // touched, so a log that cannot be written (a table held elsewhere) does not stop the run.
+    QString ignored;
+    (void)LogAction(QStringLiteral("Pornire program"), &ignored);
 }
 
 void TForm1::FinishRun() {
@@ -334,7 +232,9 @@ void TForm1::FinishRun() {
     if (context_) {
         if (mainShown_)
             StepEndOfRunBackup();
-        DeleteFolder(context_->tempFolder);
+        // Only work files live there; what cannot be removed now (a document still open in
+        // another program) is removed with the folder at the end of a later run.
+        (void)DeleteFolder(context_->tempFolder);
     }
     unsetCursor();
     hide();
@@ -357,7 +257,9 @@ void TForm1::StepEndOfRunBackup() {
     TForm3* main = mainWindow();
     const bool unlocked = main->unlocked() && !main->MBut1->isHidden();
     const QString target = hooks_.askEndOfRunBackup ? hooks_.askEndOfRunBackup(*context_, unlocked) : QString();
-    LogAction(QStringLiteral("Inchidere Program."));
+    // The end of a run is noted for the history only (see logStart).
+    QString ignored;
+    (void)LogAction(QStringLiteral("Inchidere Program."), &ignored);
     if (!target.isEmpty() && hooks_.saveEndOfRunBackup)
         hooks_.saveEndOfRunBackup(*context_, target);
 }

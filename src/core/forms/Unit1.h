@@ -1,5 +1,7 @@
-// TForm1: the start-up window and the start-up routine that prepares and runs the whole session.
+// TForm1: the start-up window; it shows the start-up sequence (Startup.h), then runs the session.
 #pragma once
+
+#include "Startup.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -12,25 +14,6 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 class TForm3;
-
-// Pieces of the start-up that belong to other forms; each is called when set.
-struct StartupHooks {
-    std::function<void()> loadAdministration;  // step 11: settings into the administration form
-    std::function<void(const QString&)> showServerFolder; // step 15: its CaleServer label
-    std::function<void()> extractMissingFiles; // step 16 (also handed to the upgrade)
-    // Step 7: the hand-over to a downloaded update package; false ends the run at once.
-    std::function<bool()> updateHandOver;
-    std::function<void()> startUpdater; // step 18: writing out and starting the updater
-    // Step 9: unpacks the .G21 argument in place of the data folder; false ends the run.
-    std::function<bool(AppContext&, const QString& archive)> openBackup;
-    // After step 10: the chosen data folder is entered (an interrupted restore put back, the
-    // folder lock held shared); false ends the run.
-    std::function<bool(AppContext&)> enterDataFolder;
-    // The end of the run: the backup question (unlocked: "Perioada" shown) gives the target, and
-    // after the closing log line the save into it.
-    std::function<QString(AppContext&, bool unlocked)> askEndOfRunBackup;
-    std::function<void(AppContext&, const QString& target)> saveEndOfRunBackup;
-};
 
 class TForm1 final : public QDialog {
     Q_OBJECT
@@ -91,7 +74,6 @@ private:
     void StepStartUpdater();
     // The end-of-run backup question and, after the closing log line, the save.
     void StepEndOfRunBackup();
-    void StepNetworkFolder();
     void logStart();
     void setStatus(const QString& text);
     bool fail(const QString& what, const QString& error);

@@ -38,7 +38,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form3"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Termiva  ver.") + QString::number(kProgramVersion, 'f', 4));
+    setWindowTitle(QStringLiteral("Termiva  ver.") + QString::fromLatin1(kProgramVersionText));
     setWindowIcon(MainIcons::program());
     setSizeGripEnabled(false);
     setStyleSheet(QStringLiteral(
@@ -248,7 +248,7 @@ void TForm3::refreshMenus() {
     if (countyIsBacau_)
         bacau = countyIsBacau_();
     else if (AppContext::instance())
-        bacau = ReadSetting(QStringLiteral("SETARI"), QStringLiteral("JUDET")).trimmed().toUpper() ==
+        bacau = settings::Judet.read(AppContext::currentSettingsFiles()).toUpper() ==
                 QStringLiteral("BACAU");
     if (QAction* a = actions_.value(MainCommand::RaportAjpisBacau))
         a->setVisible(bacau);
@@ -268,7 +268,7 @@ QString TForm3::workingMode() const { return Panel1->text(); }
 
 void TForm3::ShowWorkingMonth() {
     setWorkingMonth(AppContext::instance()
-                        ? ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"))
+                        ? settings::WorkingMonth.read(AppContext::instance()->settingsFiles())
                         : QString());
 }
 

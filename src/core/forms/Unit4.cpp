@@ -313,8 +313,7 @@ bool TForm4::ReportPrerequisites(const QString& monthLabel) {
 
 bool TForm4::ReportPrerequisites() {
     const QString month = monthLabel_ ? monthLabel_()
-                                      : ReadSetting(QStringLiteral("VARIABILE"),
-                                                    QStringLiteral("LUNA_LUCRU"));
+                                      : settings::WorkingMonth.read(AppContext::currentSettingsFiles());
     return ReportPrerequisites(month);
 }
 
@@ -328,7 +327,7 @@ void TForm4::ChangePass() {
     }
     QString error;
     if (!first.isEmpty()) {
-        if (!WriteSetting(QStringLiteral("INIT"), QStringLiteral("WIN"), Scramble(first), &error)) {
+        if (!settings::AdminPassword.write(AppContext::currentSettingsFiles(), Scramble(first), &error)) {
             TErori::Mesaj(QStringLiteral("Eroare la completare"),
                           QStringLiteral("\rParola nu a putut fi memorata!\r") + error, kMsgError,
                           kBtnOk);
@@ -344,7 +343,7 @@ void TForm4::ChangePass() {
                       QStringLiteral("ATENTIE !\rDoriti sa dezactivati parola de administrator?"),
                       kMsgWarning, kBtnDa | kBtnNu) != kResDa)
         return;
-    if (!WriteSetting(QStringLiteral("INIT"), QStringLiteral("WIN"), QString(), &error))
+    if (!settings::AdminPassword.write(AppContext::currentSettingsFiles(), QString(), &error))
         TErori::Mesaj(QStringLiteral("Eroare la completare"),
                       QStringLiteral("\rParola nu a putut fi stearsa!\r") + error, kMsgError,
                       kBtnOk);
@@ -378,7 +377,7 @@ void TForm4::ModiCaleBClick() {
     case ServerFolderCheck::Ok: break;
     }
     QString error;
-    if (!WriteStationSetting(QStringLiteral("SERVER"), path, &error)) {
+    if (!settings::ServerFolder.write(AppContext::currentSettingsFiles(), path, &error)) {
         TErori::Mesaj(QStringLiteral("Conectare server"),
                       QStringLiteral("\rNu pot memora calea serverului!\r") + error, kMsgError, kBtnOk);
         return;
@@ -400,7 +399,7 @@ void TForm4::DelCaleBClick() {
                       kBtnDa | kBtnNu) != kResDa)
         return;
     QString error;
-    if (!WriteStationSetting(QStringLiteral("SERVER"), QString(), &error)) {
+    if (!settings::ServerFolder.write(AppContext::currentSettingsFiles(), QString(), &error)) {
         TErori::Mesaj(QStringLiteral("Stergere cale server"),
                       QStringLiteral("\rNu pot sterge calea serverului!\r") + error, kMsgError, kBtnOk);
         return;
@@ -431,7 +430,7 @@ void TForm4::ModiSaveBClick() {
         return;
     }
     QString error;
-    if (!WriteStationSetting(QStringLiteral("CALESALVARI"), folder, &error)) {
+    if (!settings::BackupFolder.write(AppContext::currentSettingsFiles(), folder, &error)) {
         TErori::Mesaj(QStringLiteral("Stabilire cale salvari"),
                       QStringLiteral("\rNu pot memora calea salvarilor!\r") + error, kMsgError, kBtnOk);
         return;
@@ -453,7 +452,7 @@ void TForm4::DelSaveBClick() {
                       kBtnDa | kBtnNu) != kResDa)
         return;
     QString error;
-    if (!WriteStationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"), &error)) {
+    if (!settings::BackupFolder.write(AppContext::currentSettingsFiles(), QStringLiteral("-"), &error)) {
         TErori::Mesaj(QStringLiteral("Stergere cale salvari"),
                       QStringLiteral("\rNu pot memora setarea!\r") + error, kMsgError, kBtnOk);
         return;

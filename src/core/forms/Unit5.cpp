@@ -4,6 +4,7 @@
 #include "ErrorUnit.h"
 #include "FormKeys.h"
 #include "Scramble.h"
+#include "AppContext.h"
 #include "Settings.h"
 
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ bool TForm5::InputQuery2(QString& password) {
 }
 
 bool AdministratorLogin(QWidget* parent) {
-    const QString stored = ReadSetting(QStringLiteral("INIT"), QStringLiteral("WIN"));
+    const QString stored = settings::AdminPassword.read(AppContext::currentSettingsFiles());
     if (stored.isEmpty()) {
         TErori::Mesaj(QStringLiteral("Administrare"),
                       QStringLiteral("\rATENTIE!\rNu aveti nicio parola!"), kMsgWarning, kBtnOk);

@@ -465,8 +465,11 @@ Query::Query(Database& db, const QString& sqlText) : d(std::make_unique<Impl>(db
         d->ddl = true;
         return;
     }
+    // A table that cannot be attached again keeps working on its old columns (mapped to the new
+    // layout) or, without a file, fails the statements that touch it with its own message; a
+    // statement over the other tables has no reason to fail for it.
     QString err;
-    db.engine()->reattachStale(&err);
+    (void)db.engine()->reattachStale(&err);
     const QByteArray utf8 = sqlText.toUtf8();
     const char* tail = nullptr;
     if (sqlite3_prepare_v3(db.handle(), utf8.constData(), int(utf8.size()), 0, &d->st, &tail) != SQLITE_OK) {

@@ -54,11 +54,11 @@ public:
     // open then returns false with the first such reason. skipped (when given) gets one line
     // "FILE: reason" for every file left out. A name SQLite keeps for itself (sqlite_...) is attached as
     // t_<name> (aliasFor).
-    bool open(const QString& folder, QString* error = nullptr, QStringList* skipped = nullptr);
+    [[nodiscard]] bool open(const QString& folder, QString* error = nullptr, QStringList* skipped = nullptr);
     static QString aliasFor(const QString& fileName);
-    bool attach(const QString& name, const QString& path, QString* error = nullptr); // work tables
+    [[nodiscard]] bool attach(const QString& name, const QString& path, QString* error = nullptr); // work tables
     void detach(const QString& name);
-    bool hasTable(const QString& name) const;
+    [[nodiscard]] bool hasTable(const QString& name) const;
     QString tablePath(const QString& name) const;
     QStringList tableNames() const; // logical names, as attached
     QString folder() const;
@@ -76,12 +76,12 @@ public:
     // must lie in the data folder, the scratch folder or a folder given to allowTableFolder.
     // SQL never reaches other files: ATTACH, DETACH, VACUUM and functions that hand out pointers
     // are refused, and the connection runs in SQLite's defensive mode.
-    bool exec(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+    [[nodiscard]] bool exec(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
     qint64 changes() const; // rows touched by the last statement
-    bool begin(QString* error = nullptr); // explicit transaction over any number of tables
-    bool commit(QString* error = nullptr);
+    [[nodiscard]] bool begin(QString* error = nullptr); // explicit transaction over any number of tables
+    [[nodiscard]] bool commit(QString* error = nullptr);
     void rollback();
-    bool inTransaction() const;
+    [[nodiscard]] bool inTransaction() const;
     void setBusyTimeout(int ms); // default 5000
     int busyTimeout() const;
     QString lastError() const;
@@ -91,9 +91,9 @@ public:
     void setLastError(const QString& e);
 
 private:
-    bool runDdl(const ddl::Statement& st, QString* error);
-    bool resolveTableFile(const QString& name, QString* path, QString* error) const;
-    bool mayHoldTables(const QString& path) const;
+    [[nodiscard]] bool runDdl(const ddl::Statement& st, QString* error);
+    [[nodiscard]] bool resolveTableFile(const QString& name, QString* path, QString* error) const;
+    [[nodiscard]] bool mayHoldTables(const QString& path) const;
     std::unique_ptr<Engine> engine_;
     QStringList allowedFolders_;
     QString lastError_;
@@ -107,8 +107,8 @@ public:
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    bool ok() const; // begin succeeded
-    bool commit(QString* error = nullptr);
+    [[nodiscard]] bool ok() const; // begin succeeded
+    [[nodiscard]] bool commit(QString* error = nullptr);
 
 private:
     Database& db_;
@@ -125,8 +125,8 @@ public:
 
     void bind(int index1, const QVariant& v); // QVariant(): NULL; QDate -> 'YYYY-MM-DD'
     void bind(const QString& name, const QVariant& v);
-    bool exec(QString* error = nullptr); // runs; a SELECT is then walked with next()
-    bool next();                         // false at the end or on error (see lastError)
+    [[nodiscard]] bool exec(QString* error = nullptr); // runs; a SELECT is then walked with next()
+    [[nodiscard]] bool next();                         // false at the end or on error (see lastError)
     void reset();                        // ends an unfinished SELECT (releases its read locks)
     int columnCount() const;
     QString columnName(int i) const;
@@ -136,7 +136,7 @@ public:
     qint64 integer(const QString& column) const; // 0 for NULL
     double real(const QString& column) const;    // 0 for NULL
     QDate date(const QString& column) const;     // invalid for NULL
-    bool isNull(const QString& column) const;
+    [[nodiscard]] bool isNull(const QString& column) const;
     QString lastError() const;
     // The statement itself while next() is on a row, for readers of many rows that take the
     // values as the engine holds them (sqlite3_column_*) instead of through QVariant; null otherwise.

@@ -1,7 +1,7 @@
 // The table statements the engine runs itself (CREATE, ALTER, DROP TABLE): parsed here, run by Database.
 #pragma once
 
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QList>
 #include <QString>

@@ -654,7 +654,9 @@ bool Table::acquireRead(QString* error)
             return false;
         }
         bool ok = recoverHotJournal(error);
-        file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
+        // Back from exclusive to shared: a lock already held is only narrowed, which never
+        // waits for another holder, so there is nothing to report.
+        (void)file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
         if (!ok) {
             file->unlock();
             return false;
@@ -740,8 +742,9 @@ bool Table::beginWrite(QString* error)
         return false;
     }
     auto undoLock = [&] {
+        // Narrowing the lock back to the kind held before never waits (see acquireRead).
         if (before == dbf::LockKind::None) file->unlock();
-        else file->lock(before, engine->busyTimeoutMs, &err);
+        else (void)file->lock(before, engine->busyTimeoutMs, &err);
     };
     if (!checkChanged(error) || !recoverHotJournal(error) || // a renamed-over file first: see acquireRead
         file->holdsUncountedRecords(error)) {                // a write would drop the uncounted records
@@ -869,7 +872,9 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
     }
     if (scratch) return true; // the image serves a failed commit in memory; no file, no fsync
     if (!journal::write(dbf::journalPathFor(path), image, error)) {
-        journal::removeFile(dbf::journalPathFor(path), nullptr);
+        // Nothing was applied yet; a torn journal left behind is discarded by the next reader
+        // (a journal is complete before the table is touched, see journal::recover).
+        (void)journal::removeFile(dbf::journalPathFor(path), nullptr);
         return false;
     }
     journalWritten = true;
@@ -902,7 +907,8 @@ bool Table::apply(QString* error)
                         size_t(std::min<qint64>(len, order[k].second->size())));
         const qint64 at = h.recordOffset(order[i].first);
         const qint64 n = qint64(run.size());
-        journal::crashPoint([&] { file->writeAt(at, run.data(), n / 2 + 1, nullptr); });
+        // The crash test's torn write: half a run, whose result the crash makes moot.
+        journal::crashPoint([&] { (void)file->writeAt(at, run.data(), n / 2 + 1, nullptr); });
         if (!file->writeAt(at, run.data(), n, error)) return false;
         i = j;
     }
@@ -918,7 +924,9 @@ void Table::undoApplied()
     QString err;
     // A table that could not be put back keeps its journal: the next reader rolls it back.
     const bool restored = !applied || journal::restore(*file, image, &err);
-    if (journalWritten && restored) journal::removeFile(dbf::journalPathFor(path), nullptr);
+    // The table is as before; a journal that cannot be removed rolls back, at the next reader,
+    // to the very image the table now holds.
+    if (journalWritten && restored) (void)journal::removeFile(dbf::journalPathFor(path), nullptr);
     applied = journalWritten = false;
 }
 
@@ -937,7 +945,9 @@ void Table::finishCommit()
     if (changed) {
         QString err;
         keepIndexesAfterCommit();
-        file->refresh(&err);
+        // A header that cannot be read again now is read by the next statement: every lock
+        // taken starts with checkChanged, which sees the header on disk differ.
+        (void)file->refresh(&err);
     }
     endTx();
 }
@@ -1003,7 +1013,9 @@ void Table::finishRollback()
     if (applied || journalWritten) {
         undoApplied();
         QString err;
-        file->refresh(&err);
+        // A header that cannot be read again now is read by the next statement: every lock
+        // taken starts with checkChanged, which sees the header on disk differ.
+        (void)file->refresh(&err);
         dropIndexes();
     }
     endTx();
@@ -1022,7 +1034,8 @@ void Table::endTx()
     baseCount = count = 0;
     if (file) {
         QString err;
-        if (openCursors > 0) file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
+        // Narrowing to shared for the open cursors never waits (see acquireRead).
+        if (openCursors > 0) (void)file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
         else file->unlock();
     }
     engine->leaveTransaction(this);
@@ -1293,7 +1306,8 @@ bool Engine::syncAll(QString* error)
         bool done = true;
         if (!superPath.isEmpty() && !journal::removeFile(superPath, err)) done = false; // the commit point
         for (const auto& [folder, s] : folderSuper)
-            if (done && s != superPath) journal::removeFile(s, nullptr);
+            // Past the commit point the other folders' super-journals name nothing to roll back.
+            if (done && s != superPath) (void)journal::removeFile(s, nullptr);
         return done;
     };
     bool ok = true;
@@ -1320,9 +1334,11 @@ bool Engine::syncAll(QString* error)
             t->undoApplied();
             journalLeft = journalLeft || journal::exists(dbf::journalPathFor(t->path));
         }
+        // With no table journal left the super-journals name nothing to roll back; one left
+        // behind is read only through a table journal that names it, and none does.
         if (!superPath.isEmpty() && !journalLeft) {
-            journal::removeFile(superPath, nullptr);
-            for (const auto& [folder, s] : folderSuper) journal::removeFile(s, nullptr);
+            (void)journal::removeFile(superPath, nullptr);
+            for (const auto& [folder, s] : folderSuper) (void)journal::removeFile(s, nullptr);
         }
         synced_ = false;
         return false;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Journal.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QString>
 
@@ -72,7 +72,7 @@ struct Table {
     }
     void noteOverlayKey(int column, qint64 index, const QByteArray& bytes);
 
-    bool dirty() const { return !overlay.empty() || count != baseCount; }
+    [[nodiscard]] bool dirty() const { return !overlay.empty() || count != baseCount; }
     qint64 pendingBytes() const // memory held for uncommitted changes
     {
         qint64 n = 0;
@@ -83,19 +83,19 @@ struct Table {
     qint64 fileCount() const { return file ? file->header().recordCount : 0; }
     qint64 visibleCount() const { return inTx ? count : fileCount(); }
 
-    bool acquireRead(QString* error);  // shared lock, hot-journal recovery, refresh when changed
+    [[nodiscard]] bool acquireRead(QString* error);  // shared lock, hot-journal recovery, refresh when changed
     void releaseRead();
-    bool beginWrite(QString* error);   // exclusive lock for the whole write transaction
-    bool checkChanged(QString* error);
-    bool recoverHotJournal(QString* error); // the caller holds the exclusive lock
+    [[nodiscard]] bool beginWrite(QString* error);   // exclusive lock for the whole write transaction
+    [[nodiscard]] bool checkChanged(QString* error);
+    [[nodiscard]] bool recoverHotJournal(QString* error); // the caller holds the exclusive lock
     void remapColumns();
     void noteBlank(); // blank and nullIsBlank for the current layout
-    bool recordBytes(qint64 index, QByteArray* out, QString* error);
+    [[nodiscard]] bool recordBytes(qint64 index, QByteArray* out, QString* error);
     void setRecord(qint64 index, const QByteArray& bytes);
     void rollbackTo(int savepoint);
     void releaseSavepoint(int savepoint);
-    bool prepareJournal(const QString& superPath, QString* error);
-    bool apply(QString* error);
+    [[nodiscard]] bool prepareJournal(const QString& superPath, QString* error);
+    [[nodiscard]] bool apply(QString* error);
     void undoApplied();
     void finishCommit();
     void keepIndexesAfterCommit();
@@ -117,15 +117,15 @@ public:
     // journal and no fsync (a crash loses nothing the run still needs), but stay all or nothing.
     QString scratchFolder;
     void setScratchFolder(const QString& path);
-    bool isScratch(const QString& path) const;
+    [[nodiscard]] bool isScratch(const QString& path) const;
 
-    bool attach(const QString& name, const QString& path, QString* error);
+    [[nodiscard]] bool attach(const QString& name, const QString& path, QString* error);
     void detach(const QString& name);
     Table* find(const QString& name) const;
     QStringList names() const;
     // Closes a table's file (before a structural change) and re-attaches it afterwards.
     void close(const QString& name);
-    bool reattachStale(QString* error);
+    [[nodiscard]] bool reattachStale(QString* error);
 
     // Module callbacks reach these.
     std::unique_ptr<Table> takePending(int id);
@@ -133,7 +133,7 @@ public:
     void unregistered(Table* t);
     void joinTransaction(Table* t);
     void leaveTransaction(Table* t);
-    bool syncAll(QString* error);
+    [[nodiscard]] bool syncAll(QString* error);
 
 private:
     sqlite3* db_ = nullptr;

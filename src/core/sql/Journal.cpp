@@ -1,7 +1,7 @@
 // Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
 #include "Journal.h"
 
-#include "core/dbf/OsFile.h"
+#include "OsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +109,10 @@ bool writeFileDurably(const QString& path, const QByteArray& data, QString* erro
     }
     if (!ok && error) *error = sysError(QStringLiteral("Nu se poate scrie jurnalul"), path);
     dbf::os::close(fd);
-    if (ok) syncFolderOf(path);
+    // The journal's own bytes are synced above. A folder that refuses fsync (some network file
+    // systems do) leaves the new name to the file system's ordering; refusing every write there
+    // would make the shared data folder unusable, so the write stands.
+    if (ok) (void)syncFolderOf(path);
     return ok;
 }
 
@@ -123,6 +126,7 @@ bool readWholeFile(const QString& path, QByteArray* out)
 
 } // namespace
 
+#ifdef TERMIVA_CRASH_POINTS
 void crashPoint(const std::function<void()>& tornWrite)
 {
     static const long target = [] {
@@ -139,6 +143,7 @@ void crashPoint(const std::function<void()>& tornWrite)
         std::_Exit(137);
     }
 }
+#endif
 
 bool exists(const QString& path) { return dbf::os::exists(path); }
 
@@ -151,7 +156,8 @@ bool removeFile(const QString& path, QString* error)
         if (error) *error = sysError(QStringLiteral("Nu se poate sterge jurnalul"), path);
         return false;
     }
-    syncFolderOf(path);
+    // As in write: a folder that refuses fsync keeps the removal in the file system's order.
+    (void)syncFolderOf(path);
     return true;
 }
 
@@ -315,7 +321,9 @@ bool recover(dbf::DbfFile& file, QString* error)
             if (!removeFile(jpath, error)) return false;
             bool anyLeft = false;
             for (const QString& j : journals) anyLeft = anyLeft || exists(j);
-            if (!anyLeft) removeFile(img.superPath, nullptr);
+            // Committed: the super-journal names no journal left, and one that stays is read only
+            // through a journal that names it.
+            if (!anyLeft) (void)removeFile(img.superPath, nullptr);
             return file.refresh(error);
         }
     }
@@ -325,7 +333,8 @@ bool recover(dbf::DbfFile& file, QString* error)
         bool anyLeft = false;
         if (superRead)
             for (const QString& j : journals) anyLeft = anyLeft || exists(j);
-        if (!anyLeft) removeFile(img.superPath, nullptr);
+        // The super-journal names no journal left; one that stays is ignored by every reader.
+        if (!anyLeft) (void)removeFile(img.superPath, nullptr);
     }
     return file.refresh(error);
 }

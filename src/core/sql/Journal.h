@@ -1,7 +1,7 @@
 // Rollback journals of the SQL engine's commits: their file format, hot-journal recovery and crash points.
 #pragma once
 
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,36 +25,45 @@ struct Image {
 };
 
 // Writes and fsyncs the journal (and its folder entry).
-bool write(const QString& journalPath, const Image& image, QString* error);
+[[nodiscard]] bool write(const QString& journalPath, const Image& image, QString* error);
 
 enum class ReadResult { Absent, Invalid, Valid };
 ReadResult read(const QString& journalPath, Image* out);
 
 // Puts the file back as the image describes and fsyncs it.
-bool restore(dbf::DbfFile& file, const Image& image, QString* error);
+[[nodiscard]] bool restore(dbf::DbfFile& file, const Image& image, QString* error);
 
 // The super-journal of a commit over several tables: the list of its table journals.
-bool writeSuper(const QString& superPath, const QStringList& journals, QString* error);
+[[nodiscard]] bool writeSuper(const QString& superPath, const QStringList& journals, QString* error);
 
 // Rolls back a hot journal of file's table when there is one; the caller holds the exclusive
 // lock. A journal whose super-journal is gone belongs to a committed transaction (or to one that
 // died before writing it, so before touching any table) and is removed; so is a journal whose
 // field layout is not the file's (left by another file under this name).
-bool recover(dbf::DbfFile& file, QString* error);
+[[nodiscard]] bool recover(dbf::DbfFile& file, QString* error);
 
 // The super-journal name a commit over several tables uses, in the folder of its tables; and
 // whether a journal's super-journal path is one the engine could have given it (so a planted
 // journal cannot make a reader remove a file elsewhere).
 QString superPathFor(const QString& folder, qint64 pid, quint64 random);
-bool isOwnSuperPath(const QString& journalPath, const QString& superPath);
+[[nodiscard]] bool isOwnSuperPath(const QString& journalPath, const QString& superPath);
 
-bool exists(const QString& path);
-bool removeFile(const QString& path, QString* error); // unlink, then fsync the folder
-bool syncFolderOf(const QString& path);
+[[nodiscard]] bool exists(const QString& path);
+[[nodiscard]] bool removeFile(const QString& path, QString* error); // unlink, then fsync the folder
+[[nodiscard]] bool syncFolderOf(const QString& path);
 
 // A write or fsync point of a commit. With TERMIVA_CRASH_POINT=N in the environment the process
 // ends with _exit(137) when it reaches the Nth point (crash tests); with TERMIVA_CRASH_TORN=1 as
 // well, tornWrite runs first (it writes part of what the point was about to write).
+// The points exist only in test builds (TERMIVA_CRASH_POINTS); elsewhere they compile to nothing.
+#ifdef TERMIVA_CRASH_POINTS
 void crashPoint(const std::function<void()>& tornWrite = {});
+#else
+inline void crashPoint() {}
+template <typename TornWrite>
+inline void crashPoint(TornWrite&&)
+{
+}
+#endif
 
 } // namespace sql::journal

@@ -1,7 +1,7 @@
 // Annex summation: reading the annex number, checking the list, summing the count blocks.
 #include "AnnexSum.h"
 
-#include "xls/ExpXLSOLEU.h"
+#include "ExpXLSOLEU.h"
 
 #include <QFile>
 #include <QFileInfo>

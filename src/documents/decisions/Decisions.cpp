@@ -6,9 +6,9 @@
 #include "Months.h"
 #include "RTFReplace.h"
 #include "TemplateStore.h"
-#include "sql/Database.h"
-#include "xls/ExpXLSOLEU.h"
-#include "xls/SqlRowSource.h"
+#include "Database.h"
+#include "ExpXLSOLEU.h"
+#include "SqlRowSource.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -80,9 +80,18 @@ void EditModele(const EditableTemplate& model)
                                  "valori la listare!"),
                   kMsgWarning, kBtnOk);
     const QString folder = dataFolder();
-    // A template deleted by hand comes back before it is opened.
-    ExtractMissingFiles(programFolder(), folder);
-    Seams::OpenDocument(FileInFolder(folder, model.file));
+    // A template deleted by hand comes back before it is opened; whether this one is there
+    // afterwards is what counts, whatever the other files did.
+    (void)ExtractMissingFiles(programFolder(), folder);
+    const QString path = FileInFolder(folder, model.file);
+    if (!QFileInfo::exists(path)) {
+        TErori::Mesaj(QStringLiteral("Modificare formulare"),
+                      QStringLiteral("\rModelul ") + model.file
+                          + QStringLiteral(" lipseste si nu a putut fi refacut!"),
+                      kMsgError, kBtnOk);
+        return;
+    }
+    Seams::OpenDocument(path);
 }
 
 void RefaModele(const EditableTemplate& model)

@@ -14,7 +14,7 @@
 #include "TreasuryReport.h"
 #include "Unit4.h"
 #include "Unit7.h"
-#include "xls/ExpXLSOLEU.h"
+#include "ExpXLSOLEU.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -168,8 +168,8 @@ void RunTreasuryReport(const QString& monthLabel) {
     if (!dialog->Execute(MonthCode(monthLabel))) return;
     const QDate date = dialog->transferDate();
     QString error;
-    if (!WriteSetting(QStringLiteral("CONST"), QStringLiteral("DATAV"),
-                      date.toString(QStringLiteral("dd.MM.yyyy")), &error)) {
+    if (!settings::TreasuryTransferDate.write(AppContext::currentSettingsFiles(),
+                                              date.toString(QStringLiteral("dd.MM.yyyy")), &error)) {
         ShowError(QStringLiteral("Raport Trezorerie"),
                   QStringLiteral("\rData virarii nu a putut fi memorata!\r") + error);
         return;

@@ -5,6 +5,7 @@
 #include "ErrorUnit.h"
 #include "FieldBalloon.h"
 #include "FormKeys.h"
+#include "AppContext.h"
 #include "Settings.h"
 
 #include <QComboBox>
@@ -103,7 +104,7 @@ void TTipStatF::prepare(bool showPeriod, int monthCode, sql::Database* db) {
                       QStringLiteral("LOCALIT"), {monthCode}, db);
     Localit->setCurrentIndex(0);
     Stat1->setVisible(showPeriod);
-    if (showPeriod) PerioadaS->setText(ReadSetting(QStringLiteral("CONST"), QStringLiteral("PERSTAT")));
+    if (showPeriod) PerioadaS->setText(settings::StatementPeriod.read(AppContext::currentSettingsFiles()));
     adjustSize();
 }
 
@@ -132,7 +133,7 @@ void TTipStatF::BitBtn1Click() {
     }
     if (!Stat1->isHidden()) {
         QString error;
-        if (!WriteSetting(QStringLiteral("CONST"), QStringLiteral("PERSTAT"), PerioadaS->text(), &error)) {
+        if (!settings::StatementPeriod.write(AppContext::currentSettingsFiles(), PerioadaS->text(), &error)) {
             TErori::Mesaj(QStringLiteral("Selectare cereri"),
                           QStringLiteral("\rPerioada nu a putut fi memorata!\r") + error, kMsgError, kBtnOk);
             return;

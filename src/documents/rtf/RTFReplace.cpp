@@ -5,8 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "Cp1250.h"
 
 #include "FileInUse.h"
 
@@ -164,31 +163,9 @@ TRTFReplace::Opener& opener()
 
 }  // namespace
 
-QByteArray TRTFReplace::toAnsi(const QString& text)
-{
-    QString t = text;
-    t.replace(QChar(0x0218), QChar(0x015E));
-    t.replace(QChar(0x0219), QChar(0x015F));
-    t.replace(QChar(0x021A), QChar(0x0162));
-    t.replace(QChar(0x021B), QChar(0x0163));
-    static thread_local QStringEncoder encoder("windows-1250");
-    if (!encoder.isValid())
-        return t.toLatin1();
-    QByteArray out = encoder.encode(t);
-    // The converter writes the control byte SUB for a letter the code page lacks; the documents
-    // get "?" there, as the system's own conversion writes.
-    if (out.contains('\x1A') && !t.contains(QChar(0x1A)))
-        out.replace('\x1A', '?');
-    return out;
-}
+QByteArray TRTFReplace::toAnsi(const QString& text) { return cp1250::encode(text); }
 
-QString TRTFReplace::fromAnsi(const QByteArray& bytes)
-{
-    static thread_local QStringDecoder decoder("windows-1250");
-    if (decoder.isValid())
-        return decoder.decode(bytes);
-    return QString::fromLatin1(bytes);
-}
+QString TRTFReplace::fromAnsi(const QByteArray& bytes) { return cp1250::decode(bytes); }
 
 QByteArray TRTFReplace::escapeValue(const QByteArray& value)
 {

@@ -4,7 +4,6 @@
 #include "Workbook.h"
 #include "XlsxBook.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -338,8 +337,8 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
     auto record = [&](int n) {
         exhausted = exhausted || (!buffered && !records.next());
         current = exhausted ? nullptr : buffered ? rows[size_t(n)].constData() : records.currentRow();
-        if (n > 0 && QCoreApplication::instance())
-            QCoreApplication::processEvents();
+        if (n > 0 && progress_)
+            progress_(n, count);
     };
     auto valueOf = [&](int n, int c) -> Put {
         const int a = action[size_t(c)];

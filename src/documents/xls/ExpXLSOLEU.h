@@ -61,6 +61,9 @@ class TExpXLSOLE {
 public:
     using WorkFileNameFn = std::function<QString(const QString& stem, const QString& ext)>;
     using OpenDocumentFn = std::function<void(const QString& path)>;
+    // Called by FillRows after each record but the first, with the records done and the rows
+    // the fill writes; the form that passes it lets its windows repaint there.
+    using ProgressFn = std::function<void(int done, int total)>;
 
     // workFileName gives a free work-file path (empty when there is none); openDocument
     // hands a finished workbook to the user's spreadsheet program.
@@ -76,6 +79,7 @@ public:
     bool ReplaceText(const QString& name, const QVariant& value);
     bool SetCell(int row, int col, const QVariant& value); // 1-based
     bool FillRows(TRowSource& records);
+    void setProgress(ProgressFn progress) { progress_ = std::move(progress); }
     bool FinishWorkbook(bool show);
 
     // Direct workbook operations (1-based), between OpenTemplate and FinishWorkbook.
@@ -111,6 +115,7 @@ private:
 
     WorkFileNameFn workFileName_;
     OpenDocumentFn openDocument_;
+    ProgressFn progress_;
     std::unique_ptr<xls::Workbook> book_;
     std::unique_ptr<xls::XlsxBook> xlsx_;
     bool open_ = false;

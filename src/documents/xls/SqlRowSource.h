@@ -1,10 +1,10 @@
 // Adapter that lets FillRows read an executed sql::Query (header only; needs the SQL engine).
 #pragma once
 
-#if __has_include("core/sql/Database.h")
+#if __has_include("Database.h")
 
 #include "ExpXLSOLEU.h"
-#include "core/sql/Database.h"
+#include "Database.h"
 
 #include <QStringList>
 

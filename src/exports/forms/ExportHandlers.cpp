@@ -16,7 +16,7 @@
 #include "SupplierReports.h"
 #include "Unit4.h"
 #include "Unit7.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>

@@ -24,7 +24,7 @@
 #include "Tables.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -567,7 +567,7 @@ void TAddCerereF::ResetFields()
     CNPSol->clear();
     NrMembri->setText(QStringLiteral("0"));
     VenitTotal->setText(QStringLiteral("0"));
-    Nr_Cere->setText(PeekCounterText(QStringLiteral("NR_CERE")));
+    Nr_Cere->setText(PeekCounterText(settings::NrCere));
     MotivC->clear();
     const QString reasons = reasonsPath();
     if (!reasons.isEmpty() && QFile::exists(reasons))
@@ -575,14 +575,12 @@ void TAddCerereF::ResetFields()
     MotivC->setCurrentIndex(-1);
     MotivC->setEditText(QString());
 
-    const QString lunaI = ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI")).trimmed();
-    bool ok = false;
-    const int month = int(lunaI.toDouble(&ok));
-    LunaDec->setCurrentIndex(ok && month >= 0 && month < 12 ? month : 10);
-    const QString anulI = ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("AnulI")).trimmed();
+    const settings::Files files = AppContext::currentSettingsFiles();
+    const int month = int(settings::EditorDecisionMonth.read(files));
+    LunaDec->setCurrentIndex(month >= 0 && month < 12 ? month : 10);
+    const QString anulI = settings::EditorDecisionYear.read(files);
     AnulDec->setText(anulI.isEmpty() ? QString::number(Seams::Today().year()) : anulI);
-    const QString perI = ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("PerI")).trimmed();
-    Nr_Luni->setText(perI.isEmpty() ? QStringLiteral("5") : perI);
+    Nr_Luni->setText(settings::EditorMonths.read(files));
 
     NrCam->setText(QStringLiteral("0"));
     Copii14->setText(QStringLiteral("0"));
@@ -648,13 +646,13 @@ bool TAddCerereF::OpenForAdd()
             return false;
         }
     }
-    Actualizare->setChecked(PeekCounter(QStringLiteral("ACTUALIZARE")) > 1);
+    Actualizare->setChecked(PeekCounter(settings::Actualizare) > 1);
     reloadMembers();
     CNPSol->setFocus();
     EditorModal::run(this);
     FormClose();
     recallOpen_ = false;
-    SetCounter(QStringLiteral("ACTUALIZARE"), Actualizare->isChecked() ? 2 : 1);
+    rememberUpdateChoice();
     return accepted_;
 }
 
@@ -682,12 +680,12 @@ bool TAddCerereF::OpenForEdit(qint64 nrcrt)
     recallGuard_ = 1; // no recall while the form is filled
     fillFrom(*app);
     recallGuard_ = 0;
-    Actualizare->setChecked(PeekCounter(QStringLiteral("ACTUALIZARE")) > 1);
+    Actualizare->setChecked(PeekCounter(settings::Actualizare) > 1);
     reloadMembers();
     CNPSol->setFocus();
     EditorModal::run(this);
     recallOpen_ = false;
-    SetCounter(QStringLiteral("ACTUALIZARE"), Actualizare->isChecked() ? 2 : 1);
+    rememberUpdateChoice();
     return accepted_;
 }
 
@@ -771,9 +769,14 @@ void TAddCerereF::FormClose()
 {
     if (modifying_)
         return;
-    WriteSettingNumber(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI"), LunaDec->currentIndex());
-    WriteSetting(QStringLiteral("CONSTANTE"), QStringLiteral("AnulI"), AnulDec->text());
-    WriteSetting(QStringLiteral("CONSTANTE"), QStringLiteral("PerI"), Nr_Luni->text());
+    // The defaults of the next new application. A file that cannot be written only means the
+    // next application starts with the defaults stored before; nothing of the register is lost,
+    // so closing the editor goes on without a message.
+    const settings::Files files = AppContext::currentSettingsFiles();
+    QString ignored;
+    (void)settings::EditorDecisionMonth.write(files, LunaDec->currentIndex(), &ignored);
+    (void)settings::EditorDecisionYear.write(files, AnulDec->text(), &ignored);
+    (void)settings::EditorMonths.write(files, Nr_Luni->text(), &ignored);
 }
 
 // ---- recall of an earlier application ----
@@ -861,6 +864,53 @@ bool TAddCerereF::recall()
 
 // ---- validation ----
 
+void TAddCerereF::rememberUpdateChoice()
+{
+    // The tick of "Actualizare in cerere" for the next opening; a file that cannot be written
+    // only brings back the tick stored before.
+    QString ignored;
+    (void)SetCounter(settings::Actualizare, Actualizare->isChecked() ? 2 : 1, &ignored);
+}
+
+QWidget* TAddCerereF::fieldControl(ApplicationField field) const
+{
+    switch (field) {
+    case ApplicationField::None:
+        return nullptr;
+    case ApplicationField::Cont:
+        return Cont;
+    case ApplicationField::CNPSol:
+        return CNPSol;
+    case ApplicationField::NrCere:
+        return Nr_Cere;
+    case ApplicationField::AnulDec:
+        return AnulDec;
+    case ApplicationField::NrLuni:
+        return Nr_Luni;
+    case ApplicationField::Furnizor:
+        return Furnizor;
+    case ApplicationField::CodClient:
+        return CodClient;
+    case ApplicationField::SubSemn:
+        return SubSemn;
+    case ApplicationField::TitG:
+        return TitG;
+    case ApplicationField::CNPG:
+        return CNPG;
+    case ApplicationField::Localit:
+        return Localit;
+    case ApplicationField::NrMembri:
+        return NrMembri;
+    case ApplicationField::MotivC:
+        return MotivC;
+    case ApplicationField::Copii14:
+        return Copii14;
+    case ApplicationField::StatutD:
+        return StatutD;
+    }
+    return nullptr;
+}
+
 void TAddCerereF::B11Click()
 {
     NrCam->setText(QString::number(whole(NrCam)));
@@ -927,24 +977,18 @@ void TAddCerereF::B11Click()
     if (failure) {
         if (!failure->errorText.isEmpty())
             ui::ShowError(failure->errorTitle, failure->errorText);
-        if (!failure->control.isEmpty()) {
-            const QHash<QString, QWidget*> controls{
-                {QStringLiteral("Cont"), Cont},         {QStringLiteral("CNPSol"), CNPSol},
-                {QStringLiteral("Nr_Cere"), Nr_Cere},   {QStringLiteral("AnulDec"), AnulDec},
-                {QStringLiteral("Nr_Luni"), Nr_Luni},   {QStringLiteral("Furnizor"), Furnizor},
-                {QStringLiteral("CodClient"), CodClient}, {QStringLiteral("SubSemn"), SubSemn},
-                {QStringLiteral("TitG"), TitG},         {QStringLiteral("CNPG"), CNPG},
-                {QStringLiteral("Localit"), Localit},   {QStringLiteral("NrMembri"), NrMembri},
-                {QStringLiteral("MotivC"), MotivC},     {QStringLiteral("Copii14"), Copii14},
-                {QStringLiteral("StatutD"), StatutD}};
-            ui::FieldProblem(failure->balloon, controls.value(failure->control, this));
-        }
+        if (QWidget* control = fieldControl(failure->field))
+            ui::FieldProblem(failure->balloon, control);
         return;
     }
 
     // The steps after the checks.
-    if (d.nrCere != 0)
-        SetCounter(QStringLiteral("NR_CERE"), d.nrCere + 1);
+    if (d.nrCere != 0) {
+        // Only the number proposed to the next application: when it cannot be stored the next
+        // one proposes this number again, and the same-number check of the month stops it.
+        QString ignored;
+        (void)SetCounter(settings::NrCere, d.nrCere + 1, &ignored);
+    }
     const QString locality = Localit->currentText();
     if (!locality.isEmpty() && Localit->findText(locality, Qt::MatchExactly) < 0) {
         int at = 0;
@@ -1102,7 +1146,7 @@ void TAddCerereF::BitBtn3Click()
         return;
     QString error;
     Member m;
-    m.nrom = NextCounter(QStringLiteral("NROM"), &error);
+    m.nrom = NextCounter(settings::Nrom, &error);
     m.nrcrt = nrcrt_;
     m.titular = dialog->Titular->text();
     m.cnp = dialog->CNP->text();

@@ -1,6 +1,7 @@
 // TAddCerereF, the application editor: applicant, gas contract, household, decision, aids, members.
 #pragma once
 
+#include "ApplicationChecks.h"
 #include "ApplicationStore.h"
 
 #include <QDialog>
@@ -159,6 +160,9 @@ private:
     void showAmounts();
     void memberStored(const Member& m, bool isNew);
     int monthCode() const;
+    // The control that shows a field's balloon (nullptr for None).
+    QWidget* fieldControl(ApplicationField field) const;
+    void rememberUpdateChoice();
 
     bool modifying_ = false;
     bool accepted_ = false;

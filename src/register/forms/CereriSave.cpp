@@ -10,7 +10,7 @@
 #include "Counters.h"
 #include "ErrorUnit.h"
 #include "Months.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QFile>
 
@@ -20,7 +20,7 @@ namespace {
 void logSaved(sql::Database& db, const QString& what, qint64 nrcrt)
 {
     if (const std::optional<Application> stored = LoadApplication(db, nrcrt))
-        LogAction(what + QString::number(stored->nrCere) + QStringLiteral(" - ") + stored->subsemn);
+        ui::Log(what + QString::number(stored->nrCere) + QStringLiteral(" - ") + stored->subsemn);
 }
 
 bool askConfirm(const QString& text)
@@ -41,7 +41,7 @@ qint64 AddCerereSave(TAddCerereF& editor, const QString& monthLabel, const Reope
         return 0;
     const QString title = QStringLiteral("Adaugare Cerere");
     QString error;
-    const qint64 nrcrt = NextCounter(QStringLiteral("NRCRT"), &error);
+    const qint64 nrcrt = NextCounter(settings::Nrcrt, &error);
     if (nrcrt == 0) {
         ui::ShowError(title, QStringLiteral("\rCererea nu s-a memorat.\r") + error);
         return 0;

@@ -17,7 +17,7 @@
 
 #include "AppContext.h"
 #include "Months.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -118,53 +118,10 @@ bool ApplicationsModel::load(int monthCode, const QString& orderColumn, QString*
     rows_.clear();
     shown_.clear();
     bool ok = false;
-    AppContext* ctx = AppContext::instance();
-    if (ctx) {
-        sql::Query q(ctx->db(), ApplicationListQuery(orderColumn));
-        q.bind(1, monthCode);
-        ok = q.exec(error);
-        if (ok) {
-            // Result positions of the shown columns, found once.
-            QList<int> at;
-            int nrcrtAt = -1;
-            for (const ListColumn& c : Columns()) {
-                int found = -1;
-                for (int i = 0; i < q.columnCount(); ++i)
-                    if (q.columnName(i).compare(c.field, Qt::CaseInsensitive) == 0)
-                        found = i;
-                at << found;
-            }
-            for (int i = 0; i < q.columnCount(); ++i)
-                if (q.columnName(i).compare(QLatin1String("NRCRT"), Qt::CaseInsensitive) == 0)
-                    nrcrtAt = i;
-            while (q.next()) {
-                Row r;
-                r.nrcrt = q.value(nrcrtAt).toLongLong();
-                r.values.reserve(Columns().size());
-                for (int k = 0; k < Columns().size(); ++k) {
-                    const QVariant v = at[k] >= 0 ? q.value(at[k]) : QVariant();
-                    switch (Columns()[k].kind) {
-                    case ListColumn::Text: r.values << (v.isNull() ? QString() : v.toString()); break;
-                    case ListColumn::Number: r.values << (v.isNull() ? QVariant() : QVariant(v.toLongLong())); break;
-                    case ListColumn::Money: r.values << (v.isNull() ? QVariant() : QVariant(v.toDouble())); break;
-                    case ListColumn::Date: {
-                        const QDate d = QDate::fromString(v.toString(), Qt::ISODate);
-                        r.values << (d.isValid() ? QVariant(d) : QVariant());
-                        break;
-                    }
-                    }
-                }
-                rows_.push_back(std::move(r));
-            }
-            if (!q.lastError().isEmpty()) {
-                ok = false;
-                if (error)
-                    *error = q.lastError();
-            }
-        }
-    } else if (error) {
+    if (AppContext* ctx = AppContext::instance())
+        ok = LoadApplicationRows(ctx->db(), monthCode, orderColumn, &rows_, error);
+    else if (error)
         *error = QStringLiteral("Baza de date nu este deschisa.");
-    }
     if (!ok)
         rows_.clear();
     refilter();

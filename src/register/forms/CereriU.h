@@ -50,10 +50,7 @@ public:
     int totalRows() const { return int(rows_.size()); }
 
 private:
-    struct Row {
-        qint64 nrcrt = 0;
-        QVariantList values;
-    };
+    using Row = ListRow; // read by LoadApplicationRows
     void refilter();
     QVector<Row> rows_;
     QVector<int> shown_;

@@ -1,9 +1,11 @@
 // TListDispF, TAlegeNrDisp and TAlegeCere: the questions asked before decisions and referrals are listed.
 #include "DocumentDialogs.h"
 
+#include "AppContext.h"
 #include "ComboRoutines.h"
 #include "Decisions.h"
 #include "FormKeys.h"
+#include "IniFile.h"
 #include "NumericEdit.h"
 #include "RegisterUi.h"
 #include "Seams.h"
@@ -36,7 +38,6 @@ qint64 Truncated(TNumericEdit* e) {
     return n;
 }
 
-const char* const kSection = "DISPCUM";
 
 } // namespace
 
@@ -127,9 +128,10 @@ TAlegeNrDisp::TAlegeNrDisp(QWidget* parent) : QDialog(parent) {
 }
 
 void TAlegeNrDisp::prepare(int monthCode) {
-    Perioada->setText(ReadSetting(QLatin1String(kSection), QStringLiteral("PERIOADA")));
-    DataPlatii->setText(ReadSetting(QLatin1String(kSection), QStringLiteral("DATAP")));
-    Tribunal->setText(ReadSetting(QLatin1String(kSection), QStringLiteral("TRIBUNAL")));
+    const ini::Document doc = ini::load(AppContext::currentSettingsFiles().shared);
+    Perioada->setText(settings::DecisionPeriod.read(doc));
+    DataPlatii->setText(settings::DecisionPaymentDate.read(doc));
+    Tribunal->setText(settings::DecisionCourt.read(doc));
     Localit->clear();
     Localit->addItem(QLatin1String(kAllLocalities));
     FillComboDistinct(Localit, QStringLiteral("Cereri"), QStringLiteral("LUNACRT=?1"),
@@ -150,9 +152,15 @@ void TAlegeNrDisp::ListBClick() {
                          NrDisp);
         return;
     }
-    WriteSetting(QLatin1String(kSection), QStringLiteral("PERIOADA"), Perioada->text());
-    WriteSetting(QLatin1String(kSection), QStringLiteral("DATAP"), DataPlatii->text());
-    WriteSetting(QLatin1String(kSection), QStringLiteral("TRIBUNAL"), Tribunal->text());
+    // The three texts are only offered again next time; the documents are made from what the
+    // dialog holds now, so a file that cannot be written does not stop them.
+    QString ignored;
+    (void)ini::update(AppContext::currentSettingsFiles().shared, [this](ini::Document& doc) {
+        settings::DecisionPeriod.write(doc, Perioada->text());
+        settings::DecisionPaymentDate.write(doc, DataPlatii->text());
+        settings::DecisionCourt.write(doc, Tribunal->text());
+        return true;
+    }, &ignored);
     accept();
 }
 

@@ -14,7 +14,7 @@
 #include "Unit7.h"
 
 #include <QProgressBar>
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QAction>
 #include <QComboBox>

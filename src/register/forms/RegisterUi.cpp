@@ -42,7 +42,12 @@ void FieldProblem(const QString& text, QWidget* control)
 
 void Log(const QString& text)
 {
-    LogAction(text);
+    // The operation itself is done and stays; the clerk learns that the history lacks it.
+    QString error;
+    if (!LogAction(text, &error))
+        ShowError(QStringLiteral("Istoric modificari date"),
+                  QStringLiteral("\rOperatia s-a efectuat, dar nu a putut fi notata in istoric.\r")
+                      + error);
 }
 
 QWidget* ActiveWindow()

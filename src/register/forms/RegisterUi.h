@@ -30,6 +30,7 @@ void ShowInfo(const QString& title, const QString& text);  // information box, O
 // The warning box with "&Da" and "&Nu" asked before an action that removes data.
 bool AskWarningYesNo(const QString& title, const QString& text);
 void FieldProblem(const QString& text, QWidget* control);
+// Appends the log line; when it cannot be written the clerk is told (the operation stays done).
 void Log(const QString& text);
 QWidget* ActiveWindow();
 

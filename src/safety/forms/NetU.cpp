@@ -11,7 +11,7 @@
 #include "Seams.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -447,7 +447,7 @@ void TNetF::loadList() {
 void TNetF::closeList() {
     Lista->setRowCount(0);
     if (!stocFolder_.isEmpty())
-        DeleteFolder(stocFolder_);
+        (void)DeleteFolder(stocFolder_); // downloaded copies only; the next list uses a new folder
     stocFolder_.clear();
 }
 
@@ -515,7 +515,7 @@ void TNetF::IncarcaDateClick() {
         return;
     // The restore is the backup dialog's, with every guard; a restored register ends the run.
     const bool restored = restore_ && restore_(archive);
-    DeleteFolder(r.folder);
+    (void)DeleteFolder(r.folder); // the downloaded copy only; the restore has used it
     if (restored) {
         accept(); // the backup dialog then closes the main window: the run ends
     } else {

@@ -78,7 +78,7 @@ QString AskEndOfRunBackup(AppContext& ctx, bool unlocked) {
             return ctx.openedBackup;
         return {};
     }
-    const QString folder = ReadStationSetting(QStringLiteral("CALESALVARI")).trimmed();
+    const QString folder = settings::BackupFolder.read(AppContext::currentSettingsFiles());
     if (!SameFolder(ctx.dataFolder, ctx.localDataFolder) || folder.isEmpty() || folder == QLatin1String("-"))
         return {};
     if (TErori::Mesaj(QStringLiteral("Salvare Automata"),

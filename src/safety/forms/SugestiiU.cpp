@@ -83,10 +83,10 @@ TSugestii::TSugestii(QWidget* parent) : QDialog(parent) {
 
 void TSugestii::prepare() {
     attempted_ = accepted_ = false;
-    telefon_fax->setText(ReadStationSetting(QStringLiteral("Telefon_fax")));
-    mail->setText(ReadStationSetting(QStringLiteral("Mail")));
-    nume->setText(ReadStationSetting(QStringLiteral("SugestieNume")));
-    comuna->setText(ReadStationSetting(QStringLiteral("SugestieComuna")));
+    telefon_fax->setText(settings::SuggestionPhone.read(AppContext::currentSettingsFiles()));
+    mail->setText(settings::SuggestionMail.read(AppContext::currentSettingsFiles()));
+    nume->setText(settings::SuggestionName.read(AppContext::currentSettingsFiles()));
+    comuna->setText(settings::SuggestionTown.read(AppContext::currentSettingsFiles()));
     if (comuna->text().trimmed().isEmpty() && identity_) {
         const auto [uat, county] = identity_();
         comuna->setText((uat + QStringLiteral(" / ") + county).toUpper());
@@ -107,10 +107,10 @@ bool TSugestii::finish() {
     if (!attempted_)
         return false;
     if (accepted_) {
-        (void)WriteStationSetting(QStringLiteral("SugestieNume"), CleanText(nume->text()));
-        (void)WriteStationSetting(QStringLiteral("Telefon_fax"), CleanText(telefon_fax->text()));
-        (void)WriteStationSetting(QStringLiteral("Mail"), CleanText(mail->text()));
-        (void)WriteStationSetting(QStringLiteral("SugestieComuna"), CleanText(comuna->text()));
+        (void)settings::SuggestionName.write(AppContext::currentSettingsFiles(), CleanText(nume->text()));
+        (void)settings::SuggestionPhone.write(AppContext::currentSettingsFiles(), CleanText(telefon_fax->text()));
+        (void)settings::SuggestionMail.write(AppContext::currentSettingsFiles(), CleanText(mail->text()));
+        (void)settings::SuggestionTown.write(AppContext::currentSettingsFiles(), CleanText(comuna->text()));
         produs->clear();
         TErori::Mesaj(QStringLiteral("Transmitere Sugestie"),
                       QStringLiteral("Mesajul a fost transmis!\rRaspunsul il veti primi in curand in emailul dvs. sau la "

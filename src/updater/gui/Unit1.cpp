@@ -18,7 +18,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 using namespace updater;
 using namespace net;

@@ -3,6 +3,8 @@
 
 #include "AppContext.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,7 +18,7 @@ struct TestContext {
         ctx.setProgramFolder(dir.path());
         ctx.stationFolder = dir.path() + QStringLiteral("/station");
         QDir().mkpath(ctx.stationFolder);
-        ctx.createFolders();
+        EXPECT_TRUE(ctx.createFolders());
         AppContext::setInstance(&ctx);
     }
     ~TestContext() { AppContext::setInstance(nullptr); }

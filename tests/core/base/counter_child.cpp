@@ -1,5 +1,6 @@
 // Helper process of the counter tests: takes N values of one counter and prints them to a file,
 // writing its own settings key now and then (a lost update would show as a missing key).
+#include "RawSettings.h"
 #include "AppContext.h"
 #include "Counters.h"
 #include "Settings.h"
@@ -19,7 +20,8 @@ int main(int argc, char** argv)
     AppContext ctx;
     ctx.dataFolder = QString::fromLocal8Bit(argv[1]);
     AppContext::setInstance(&ctx);
-    const QString key = QString::fromLocal8Bit(argv[2]);
+    const QByteArray keyName = QByteArray(argv[2]);
+    const settings::Counter key{keyName.constData()};
     const int count = QString::fromLocal8Bit(argv[3]).toInt();
     QFile out(QString::fromLocal8Bit(argv[4]));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

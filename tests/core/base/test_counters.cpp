@@ -1,7 +1,8 @@
 // Counters of section INDEX: hand-out rules and uniqueness across processes.
+#include "RawSettings.h"
 #include "Counters.h"
 #include "IniFile.h"
-#include "dbf/DbfFormat.h"
+#include "DbfFormat.h"
 #include "Settings.h"
 #include "TestContext.h"
 
@@ -26,9 +27,9 @@ TEST(IndexCounters, HandOutFromWhatIsStored)
         TestContext t;
         if (c.stored)
             TestContext::writeAll(t.ctx.settingsFile(), QByteArray("[INDEX]\r\nNRCRT=") + c.stored + "\r\n");
-        EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), c.handed) << (c.stored ? c.stored : "absent");
-        EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), c.handed) << "peek changes nothing";
-        EXPECT_EQ(NextCounter(QStringLiteral("NRCRT")), c.handed);
+        EXPECT_EQ(PeekCounter(settings::Nrcrt), c.handed) << (c.stored ? c.stored : "absent");
+        EXPECT_EQ(PeekCounter(settings::Nrcrt), c.handed) << "peek changes nothing";
+        EXPECT_EQ(NextCounter(settings::Nrcrt), c.handed);
         EXPECT_EQ(TestContext::readAll(t.ctx.settingsFile()),
                   QByteArray("[INDEX]\r\nNRCRT=") + c.left + "\r\n");
     }
@@ -37,13 +38,13 @@ TEST(IndexCounters, HandOutFromWhatIsStored)
 TEST(IndexCounters, TextFormsAndSetCounter)
 {
     TestContext t;
-    EXPECT_EQ(PeekCounterText(QStringLiteral("NR_CERE")), QStringLiteral("1"));
-    ASSERT_TRUE(SetCounter(QStringLiteral("NR_CERE"), 2053));
-    EXPECT_EQ(NextCounterText(QStringLiteral("NR_CERE")), QStringLiteral("2053"));
-    EXPECT_EQ(PeekCounterText(QStringLiteral("NR_CERE")), QStringLiteral("2054"));
+    EXPECT_EQ(PeekCounterText(settings::NrCere), QStringLiteral("1"));
+    ASSERT_TRUE(SetCounter(settings::NrCere, 2053));
+    EXPECT_EQ(NextCounterText(settings::NrCere), QStringLiteral("2053"));
+    EXPECT_EQ(PeekCounterText(settings::NrCere), QStringLiteral("2054"));
     // The remembered option of the editor: a missing key means not ticked (1).
-    EXPECT_EQ(PeekCounter(QStringLiteral("ACTUALIZARE")), 1);
-    ASSERT_TRUE(SetCounter(QStringLiteral("ACTUALIZARE"), 2));
+    EXPECT_EQ(PeekCounter(settings::Actualizare), 1);
+    ASSERT_TRUE(SetCounter(settings::Actualizare, 2));
     EXPECT_EQ(ReadSettingNumber(QStringLiteral("index"), QStringLiteral("actualizare")), 2.0);
 }
 
@@ -52,9 +53,9 @@ TEST(IndexCounters, AFileThatCannotBeWrittenHandsOutNothing)
     TestContext t;
     t.ctx.dataFolder = t.dir.path() + QStringLiteral("/lipsa");
     QString error;
-    EXPECT_EQ(NextCounter(QStringLiteral("NRCRT"), &error), 0);
+    EXPECT_EQ(NextCounter(settings::Nrcrt, &error), 0);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(NextCounterText(QStringLiteral("NRCRT")), QString());
+    EXPECT_EQ(NextCounterText(settings::Nrcrt), QString());
 }
 
 // Another workstation holding the settings file's lock makes a write wait, then give up
@@ -62,7 +63,7 @@ TEST(IndexCounters, AFileThatCannotBeWrittenHandsOutNothing)
 TEST(IndexCounters, AHeldLockMakesTheHandOutWaitAndFailCleanly)
 {
     TestContext t;
-    ASSERT_TRUE(SetCounter(QStringLiteral("NRCRT"), 9));
+    ASSERT_TRUE(SetCounter(settings::Nrcrt, 9));
     const QByteArray before = TestContext::readAll(t.ctx.settingsFile());
     const int fd = ::open(QFile::encodeName(t.ctx.settingsFile() + QStringLiteral(".lck")).constData(), O_RDWR);
     ASSERT_GE(fd, 0);
@@ -80,7 +81,7 @@ TEST(IndexCounters, AHeldLockMakesTheHandOutWaitAndFailCleanly)
     EXPECT_TRUE(error.contains(QStringLiteral("ocupat"))) << qPrintable(error);
     EXPECT_EQ(TestContext::readAll(t.ctx.settingsFile()), before);
     ::close(fd);
-    EXPECT_EQ(NextCounter(QStringLiteral("NRCRT")), 9);
+    EXPECT_EQ(NextCounter(settings::Nrcrt), 9);
 }
 
 // Eight workstations saving at the same moment must never receive the same identifier.
@@ -117,7 +118,7 @@ TEST(IndexCounters, EightProcessesNeverShareAValue)
     }
     EXPECT_EQ(total, kProcesses * kEach);
     EXPECT_EQ(seen.size(), kProcesses * kEach);
-    EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), kProcesses * kEach + 1);
+    EXPECT_EQ(PeekCounter(settings::Nrcrt), kProcesses * kEach + 1);
     // No write was lost: every process's own key and the other keys survived every rewrite.
     EXPECT_EQ(ReadSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA")), QStringLiteral("Proba"));
     for (int i = 0; i < kProcesses; ++i)

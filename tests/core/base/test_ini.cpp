@@ -1,4 +1,5 @@
 // Settings files: reading files written by the old program, rewriting them, number values.
+#include "RawSettings.h"
 #include "IniFile.h"
 #include "Settings.h"
 #include "TestContext.h"
@@ -122,3 +123,86 @@ TEST(SettingsNumbers, WrittenPlainAndReadBackWithFourDecimals)
 }
 
 } // namespace
+
+namespace {
+
+// Every row of the table, as (kind, file, section, key) for the checks below.
+struct Row {
+    const char* kind;
+    settings::File file;
+    QString section, key;
+};
+QList<Row> tableRows()
+{
+    QList<Row> rows;
+#define ROW_TEXT(Name, FileKind, Section, Key, Default) \
+    rows.append({"text", settings::File::FileKind, Section, Key});
+#define ROW_NUMBER(Name, FileKind, Section, Key, Default) \
+    rows.append({"number", settings::File::FileKind, Section, Key});
+#define ROW_COUNTER(Name, Key) rows.append({"counter", settings::File::Shared, "INDEX", Key});
+#define ROW_MAP(Name, FileKind, Section) rows.append({"map", settings::File::FileKind, Section, "*"});
+#define ROW_LIST(Name, FileKind, Section, Prefix, N)                                          \
+    for (int i = 1; i <= N; ++i)                                                              \
+        rows.append({"text", settings::File::FileKind, Section,                               \
+                     QString::fromLatin1(Prefix) + QString::number(i)});
+    TERMIVA_SETTINGS_TABLE(ROW_TEXT, ROW_NUMBER, ROW_COUNTER, ROW_LIST, ROW_MAP)
+#undef ROW_TEXT
+#undef ROW_NUMBER
+#undef ROW_COUNTER
+#undef ROW_LIST
+#undef ROW_MAP
+    return rows;
+}
+
+} // namespace
+
+// The typed accessors read the old program's file as it stands and, given back the same values,
+// leave it byte for byte as it was.
+TEST(TypedSettings, ReadTheOldFileAndWriteItBackUnchanged)
+{
+    TestContext t;
+    TestContext::writeAll(t.ctx.settingsFile(), fixture());
+    const settings::Files files = t.ctx.settingsFiles();
+    EXPECT_EQ(settings::Primaria.read(files), QStringLiteral("Bucure\u015Fti Sectorul 3"));
+    EXPECT_EQ(settings::Primar.read(files), QStringLiteral("Ion Popescu"));
+    EXPECT_EQ(settings::Contabil.read(files), QString());
+    EXPECT_EQ(settings::WorkingMonth.read(files), QStringLiteral("01.2022"));
+    EXPECT_EQ(settings::DataVersion.read(files), 1.0063);
+    EXPECT_EQ(settings::EntitlementLimit.at(1).read(files), QStringLiteral("205"));
+    EXPECT_EQ(settings::EntitlementAmount.at(1).read(files), QStringLiteral("262.5"));
+    EXPECT_EQ(settings::EntitlementLimit.at(2).read(files), QString()); // absent
+    // Defaults for what the file lacks.
+    EXPECT_EQ(settings::EditorMonths.read(files), QStringLiteral("5"));
+    EXPECT_EQ(settings::EditorDecisionMonth.read(files), 10.0);
+    EXPECT_EQ(settings::LastPackWeek.read(files), 0.0);
+
+    ASSERT_TRUE(settings::Uat.write(files, settings::Uat.read(files)));
+    ASSERT_TRUE(settings::Primaria.write(files, settings::Primaria.read(files)));
+    ASSERT_TRUE(settings::Judet.write(files, settings::Judet.read(files)));
+    ASSERT_TRUE(settings::WorkingMonth.write(files, settings::WorkingMonth.read(files)));
+    ASSERT_TRUE(settings::DataVersion.write(files, settings::DataVersion.read(files)));
+    ASSERT_TRUE(settings::EntitlementAmount.at(1).write(files, QStringLiteral("262.5")));
+    // Quotes and blanks around a value are the old program's; the value itself is what counts,
+    // and the lines a rewrite keeps are exactly the old ones.
+    const QByteArray after = TestContext::readAll(t.ctx.settingsFile());
+    QByteArray expected = fixture();
+    expected.replace("PRIMARIA = Bucure\xBAti Sectorul 3  \r\n", "PRIMARIA=Bucure\xBAti Sectorul 3\r\n");
+    EXPECT_EQ(after, expected);
+
+    // A new value goes where the old program put it: after the section's last entry.
+    ASSERT_TRUE(settings::LastPackWeek.write(files, 6623));
+    EXPECT_TRUE(TestContext::readAll(t.ctx.settingsFile()).endsWith("[CONST]\r\nLASTPACK=6623\r\n"));
+}
+
+// One row a key: two rows on the same file, section and key would read each other's values.
+TEST(TypedSettings, EveryRowHasItsOwnKey)
+{
+    QSet<QString> seen;
+    for (const Row& r : tableRows()) {
+        const QString id = QString::number(int(r.file)) + u'/' + r.section.toUpper() + u'/'
+            + r.key.toUpper();
+        EXPECT_FALSE(seen.contains(id)) << id.toStdString();
+        seen.insert(id);
+    }
+    EXPECT_GE(seen.size(), 40);
+}

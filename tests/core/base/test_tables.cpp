@@ -1,10 +1,11 @@
 // The data folder's tables: creation with their layouts, maxima, counters reset, weekly pack.
+#include "RawSettings.h"
 #include "Counters.h"
 #include "Settings.h"
 #include "TableOracle.h"
 #include "Tables.h"
 #include "TestContext.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -92,19 +93,19 @@ TEST(DataTables, CountersAfterALostSettingsFileFollowTheTables)
     ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {40}));
     ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {12}));
     ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Oameni (NROM, NRCRT) VALUES (?1, ?2)"), {7, 40}));
-    ASSERT_TRUE(SetCounter(QStringLiteral("NRCRT"), 3));
+    ASSERT_TRUE(SetCounter(settings::Nrcrt, 3));
     QFile::remove(t.ctx.settingsFile());
 
     ASSERT_TRUE(ResetCounters());
-    EXPECT_EQ(NextCounter(QStringLiteral("NRCRT")), 41);
-    EXPECT_EQ(NextCounter(QStringLiteral("NROM")), 8);
-    EXPECT_EQ(NextCounter(QStringLiteral("IDLOG")), 1);
+    EXPECT_EQ(NextCounter(settings::Nrcrt), 41);
+    EXPECT_EQ(NextCounter(settings::Nrom), 8);
+    EXPECT_EQ(NextCounter(settings::Idlog), 1);
 
     // A counter already ahead of its table stays: those values may be in use by a save that
     // has not reached the table yet.
-    ASSERT_TRUE(SetCounter(QStringLiteral("NRCRT"), 100));
+    ASSERT_TRUE(SetCounter(settings::Nrcrt, 100));
     ASSERT_TRUE(ResetCounters());
-    EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), 100);
+    EXPECT_EQ(PeekCounter(settings::Nrcrt), 100);
 }
 
 TEST(DataTables, ACounterWhoseTableCannotBeReadIsNotReset)
@@ -112,14 +113,14 @@ TEST(DataTables, ACounterWhoseTableCannotBeReadIsNotReset)
     TestContext t;
     ASSERT_TRUE(EnsureTables());
     ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Oameni (NROM, NRCRT) VALUES (?1, ?2)"), {7, 40}));
-    ASSERT_TRUE(SetCounter(QStringLiteral("NRCRT"), 41));
+    ASSERT_TRUE(SetCounter(settings::Nrcrt, 41));
     // Cereri.dbf damaged behind the program's back: its maximum is unknown, not 0.
     TestContext::writeAll(t.data(QStringLiteral("Cereri.dbf")), "nu este o tabela");
     QString error;
     EXPECT_FALSE(ResetCounters(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("Cereri.dbf"))) << qPrintable(error);
-    EXPECT_EQ(PeekCounter(QStringLiteral("NRCRT")), 41);
-    EXPECT_EQ(PeekCounter(QStringLiteral("NROM")), 8); // the readable tables are still counted
+    EXPECT_EQ(PeekCounter(settings::Nrcrt), 41);
+    EXPECT_EQ(PeekCounter(settings::Nrom), 8); // the readable tables are still counted
 }
 
 TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday)

@@ -1,10 +1,11 @@
 // The upgrade of a data folder: steps by stored version, and old Cereri layouts brought current.
+#include "RawSettings.h"
 #include "Settings.h"
 #include "TableOracle.h"
 #include "Tables.h"
 #include "TestContext.h"
 #include "Upgrade.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QFileInfo>
 #include <QSet>

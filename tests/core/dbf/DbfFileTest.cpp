@@ -1,5 +1,6 @@
 // Tests of table files: create, append and read back, record counts, locks, change detection,
 // restructuring, the index flag, and files that are damaged or not tables at all.
+#include "Clock.h"
 #include "DbfTestUtil.h"
 
 #include <QDir>
@@ -240,6 +241,24 @@ TEST_F(DbfFileTest, RestructuringKeepsTheCodePageOfTheBytes)
     appendRows(path(), {{QString::fromUtf8("Renée")}});
     ASSERT_TRUE(addColumns(path(), specs("X CHAR(2)"), &error)) << error.toStdString();
     EXPECT_EQ(readRows(path())[0][1], QString::fromUtf8("Renée"));
+}
+
+// The header's last-update date comes from the run's clock: a fixed clock gives the same bytes
+// at every run, for a new table, a restructured one and one written to.
+TEST_F(DbfFileTest, HeaderDateIsTheRunsClock)
+{
+    Clock::setFixed(QDateTime(QDate(2022, 3, 7), QTime(10, 0)));
+    QString error;
+    ASSERT_TRUE(createTable(path(), specs("NUME CHAR(10)"), &error));
+    EXPECT_EQ(readFile(path()).mid(1, 3), QByteArray("\x7a\x03\x07", 3));
+    Clock::setFixed(QDateTime(QDate(2023, 12, 31), QTime(10, 0)));
+    ASSERT_TRUE(addColumns(path(), specs("X CHAR(2)"), &error)) << error.toStdString();
+    EXPECT_EQ(readFile(path()).mid(1, 3), QByteArray("\x7b\x0c\x1f", 3));
+    Clock::setFixed({});
+    const QDate today = QDate::currentDate();
+    ASSERT_TRUE(addColumns(path(), specs("Y CHAR(2)"), &error)) << error.toStdString();
+    const QByteArray date = readFile(path()).mid(1, 3);
+    EXPECT_EQ(QDate(1900 + quint8(date[0]), date[1], date[2]), today);
 }
 
 TEST_F(DbfFileTest, DetachIndexClearsTheFlagAndDeletesTheIndexFile)

@@ -1,7 +1,7 @@
 // Helpers shared by the table format tests: appending rows through the raw file calls.
 #pragma once
 
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QVariant>
 

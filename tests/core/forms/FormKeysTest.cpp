@@ -42,7 +42,7 @@ struct EntryForm {
         keys = FormKeys::install(&dialog);
         dialog.show();
         dialog.activateWindow();
-        QTest::qWaitForWindowActive(&dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
     }
     QWidget* enterOn(QWidget* w) {
         w->setFocus();

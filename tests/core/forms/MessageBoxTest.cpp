@@ -24,7 +24,7 @@ protected:
 };
 
 struct LayoutCase {
-    int buttons;
+    MsgButtons buttons;
     std::vector<std::pair<const char*, int>> shown; // object name, left offset, in order
 };
 
@@ -40,7 +40,7 @@ TEST_F(MessageBoxTest, ButtonsStandInOrderWithTheGapFormula) {
     };
     TErori* box = TErori::instance();
     for (const LayoutCase& c : cases) {
-        SCOPED_TRACE(c.buttons);
+        SCOPED_TRACE(c.buttons.toInt());
         EXPECT_EQ(box->prepare("T", "x", kMsgInfo, c.buttons), int(c.shown.size()));
         int visible = 0;
         for (QPushButton* b : {box->BDa, box->BNu, box->BRenunt, box->BOk})
@@ -93,7 +93,7 @@ TEST_F(MessageBoxTest, KindDecidesCaptionBandsAndBeep) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         Seams::pushAnswer(kResOk);
-        EXPECT_EQ(TErori::Mesaj("Titlu", "\rText", c.kind, kBtnOk), kResOk);
+        EXPECT_EQ(TErori::Mesaj("Titlu", "\rText", MsgKind(c.kind), kBtnOk), kResOk);
         EXPECT_EQ(box->windowTitle(), QString::fromLatin1(c.caption));
         EXPECT_EQ(Seams::messages().last().beep, c.beep);
         // Bands run from the kind's first colour at the right edge to its second at the left.
@@ -109,8 +109,8 @@ TEST_F(MessageBoxTest, KindDecidesCaptionBandsAndBeep) {
 
 TEST_F(MessageBoxTest, NoButtonsReturnsTwoAndShowsNothing) {
     Seams::pushAnswer(kResDa);
-    EXPECT_EQ(TErori::Mesaj("T", "x", kMsgConfirm, 0), kResRenunt);
-    EXPECT_EQ(TErori::Mesaj("T", "x", kMsgConfirm, 16), kResRenunt); // no known bit either
+    EXPECT_EQ(TErori::Mesaj("T", "x", kMsgConfirm, {}), kResRenunt);
+    EXPECT_EQ(TErori::Mesaj("T", "x", kMsgConfirm, MsgButtons::fromInt(16)), kResRenunt); // no known bit
     EXPECT_TRUE(Seams::messages().isEmpty());
     EXPECT_FALSE(TErori::instance()->isVisible());
     EXPECT_EQ(Seams::takeAnswer(), kResDa); // the scripted answer was not used up
@@ -126,7 +126,8 @@ TEST_F(MessageBoxTest, SeamRecordsEveryMessageWithItsAnswer) {
     EXPECT_EQ(m.title, "Salvare");
     EXPECT_EQ(m.text, "\rDoriti?");
     EXPECT_EQ(m.kind, kMsgConfirm);
-    EXPECT_EQ(m.buttons, 3);
+    EXPECT_EQ(m.buttons, kBtnDa | kBtnNu);
+    EXPECT_EQ(int(m.buttons), 3); // the stored bit values never change
     EXPECT_EQ(m.result, kResDa);
     // Title in the top band, the text with its line breaks in the body.
     EXPECT_EQ(TErori::instance()->Titlu->text(), "Gata");
@@ -137,10 +138,11 @@ TEST_F(MessageBoxTest, SeamRecordsEveryMessageWithItsAnswer) {
 // The real modal run: a pressed button gives its result; Esc gives 2 even without "Renunt".
 TEST_F(MessageBoxTest, ModalRunReturnsPressedButtonAndEscIsTwo) {
     Seams::setScripted(false);
+    Seams::setRecording(true);
     const struct {
-        int buttons;
+        MsgButtons buttons;
         int key;
-        int expected;
+        MsgResult expected;
     } cases[] = {
         {kBtnDa | kBtnNu, Qt::Key_Escape, kResRenunt},
         {kBtnOk, Qt::Key_Escape, kResRenunt},

@@ -62,11 +62,11 @@ int main(int argc, char** argv) {
 
     TErori* box = TErori::instance();
     const struct {
-        int kind;
+        MsgKind kind;
         const char* name;
         const char* title;
         const char* text;
-        int buttons;
+        MsgButtons buttons;
     } boxes[] = {
         {kMsgWarning, "msg_warning", "Stergere cerere",
          "\rAtentie! Cererea va fi stearsa definitiv.\rContinuati?", kBtnDa | kBtnNu},

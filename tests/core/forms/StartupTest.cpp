@@ -156,7 +156,9 @@ TEST_F(StartupTest, CompleteNetworkFolderBecomesTheDataFolder) {
 
     QString shownFolder;
     auto start = makeStart(program);
-    start->setHooks({{}, [&](const QString& f) { shownFolder = f; }, {}});
+    StartupHooks hooks;
+    hooks.showServerFolder = [&](const QString& f) { shownFolder = f; };
+    start->setHooks(hooks);
     ASSERT_TRUE(start->PrepareRun());
     EXPECT_TRUE(Seams::messages().isEmpty());
     EXPECT_EQ(QDir(start->context()->dataFolder).canonicalPath(), QDir(server).canonicalPath());
@@ -195,8 +197,9 @@ TEST_F(StartupTest, CommandLineArgumentIsRememberedOnlyWhenAnExistingBackup) {
         const QString entry = share + "/applications/termiva.desktop";
         EXPECT_EQ(QFileInfo::exists(entry), c.registers);
         EXPECT_EQ(QFileInfo::exists(share + "/mime/packages/termiva-g21.xml"), c.registers);
-        if (c.registers)
+        if (c.registers) {
             EXPECT_TRUE(readAll(entry).contains("Exec=\"/opt/termiva/Termiva\" %f\n"));
+        }
         EXPECT_EQ(start->mainWindow()->workingMode(), "Lucru local.");
         start->FinishRun();
     }

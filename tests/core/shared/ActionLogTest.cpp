@@ -7,7 +7,7 @@ using ActionLog = RunFixture;
 
 TEST_F(ActionLog, EntryHoldsCounterDateTimeTextAndCutStationUser) {
     openTables();
-    ASSERT_TRUE(SetCounter("IDLOG", 41));
+    ASSERT_TRUE(SetCounter(settings::Idlog, 41));
     const QDateTime when(QDate(2022, 3, 14), QTime(9, 5, 7));
     QString error;
     ASSERT_TRUE(LogAction("Pornire program", &error, when)) << error.toStdString();
@@ -24,7 +24,7 @@ TEST_F(ActionLog, EntryHoldsCounterDateTimeTextAndCutStationUser) {
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer("IDLOG"), 42);
     EXPECT_EQ(q.text("ACTIUNE").size(), kLogActionWidth);
-    EXPECT_EQ(PeekCounter("IDLOG"), 43);
+    EXPECT_EQ(PeekCounter(settings::Idlog), 43);
 }
 
 TEST_F(ActionLog, FailsWithoutTheLogTable) {

@@ -1,4 +1,5 @@
 // The administration form, the login, the password dialogs, the folder buttons and the log viewer.
+#include "RawSettings.h"
 #include "ActionLog.h"
 #include "AdminWiring.h"
 #include "EditPassU.h"

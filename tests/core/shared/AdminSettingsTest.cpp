@@ -1,4 +1,5 @@
 // The identity settings, the county list, the checks of the administration form, the folder rules.
+#include "RawSettings.h"
 #include "AdminSettings.h"
 #include "NetFolder.h"
 #include "Tables.h"

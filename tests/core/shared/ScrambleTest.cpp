@@ -1,4 +1,5 @@
 // The stored form of the administrator password: fixed pairs and the comparison rules.
+#include "RawSettings.h"
 #include "RunFixture.h"
 #include "Scramble.h"
 #include "Settings.h"

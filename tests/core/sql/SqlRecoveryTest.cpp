@@ -1,6 +1,6 @@
 // Tests of hot-journal recovery on every path a table is reached by, foreign journals, and change detection between processes.
 #include "SqlTestSupport.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +150,7 @@ TEST_F(SqlRecovery, JournalOfAnotherFileIsNeverApplied)
         c.arrange();
         sql::Database db;
         QString err;
-        db.open(dir.path(), &err);
+        ASSERT_TRUE(db.open(dir.path(), &err)) << c.what << ": " << err.toStdString();
         EXPECT_EQ(one(db, QStringLiteral("SELECT COUNT(*) FROM ") + c.table), c.expected) << c.what;
         EXPECT_FALSE(QFile::exists(dbf::journalPathFor(path("Totals")))) << c.what;
     }

@@ -2,7 +2,7 @@
 // journals, SQL reaching outside the folder.
 #include "Journal.h"
 #include "SqlTestSupport.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Work tables under the scratch folder: their commits write no journal, stay all or nothing, and real tables keep journalling.
 #include "SqlTestSupport.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Child process of the SQL engine tests: runs a write scenario or a work-table transaction (killed at a crash point or short of disk space), holds a lock, or hammers a folder.
 #include "SqlTestSupport.h"
-#include "core/dbf/DbfFormat.h"
+#include "DbfFormat.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,5 @@
 // The document dialogs and the list's document buttons driven offscreen, and the annex summation dialog.
+#include "RawSettings.h"
 #include "DecisionsFixture.h"
 
 #include "AnnexSum.h"
@@ -210,16 +211,16 @@ TEST_F(DecisionForms, FormsAndInquiriesOfTheCurrentApplication) {
     // Open in the word processor: refused, the file stays.
     const QString lock = ctx.dataFolder + "/.~lock." + QFileInfo(inquiry).fileName() + "#";
     writeBytes(lock, "x");
-    Seams::pushAnswer(6);
+    Seams::pushAnswer(kResDa);
     list->AnchDelClick();
     EXPECT_EQ(lastMessage(), "Ancheta este deschisa! N-o pot sterge!");
     EXPECT_TRUE(QFileInfo::exists(inquiry));
     QFile::remove(lock);
-    Seams::pushAnswer(7);
+    Seams::pushAnswer(kResNu);
     list->AnchDelClick();
     EXPECT_EQ(Seams::messages().last().text, "Vreti sa stergeti ancheta?");
     EXPECT_TRUE(QFileInfo::exists(inquiry));
-    Seams::pushAnswer(6);
+    Seams::pushAnswer(kResDa);
     list->AnchDelClick();
     EXPECT_FALSE(QFileInfo::exists(inquiry));
 

@@ -1,4 +1,5 @@
 // Writes pictures of the document dialogs, the list's document buttons and the annex summation, for review.
+#include "RawSettings.h"
 #include "CereriU.h"
 #include "DocumentDialogs.h"
 #include "NumericEdit.h"
@@ -9,7 +10,7 @@
 
 #include "ShotSupport.h"
 #include "Tables.h"
-#include "sql/Database.h"
+#include "Database.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,21 +34,21 @@ int main(int argc, char** argv) {
     ShotRun run(argc, argv);
     const QString& folder = run.folder;
     AppContext& ctx = run.ctx;
-    ctx.openDatabase();
-    EnsureTables();
+    Require(ctx.openDatabase());
+    Require(EnsureTables());
     Seams::setScripted(true);
     Seams::setNow(QDateTime(QDate(2022, 1, 25), QTime(10, 0)));
-    StoreWorkingMonth("01.2022");
-    WriteMonthList(ctx.dataFolder, {"01.2022"});
+    Require(StoreWorkingMonth("01.2022"));
+    Require(WriteMonthList(ctx.dataFolder, {"01.2022"}));
     WriteSetting("DISPCUM", "PERIOADA", "noiembrie 2021 - martie 2022");
     WriteSetting("DISPCUM", "DATAP", "pana la data de 25 a lunii urmatoare");
     WriteSetting("DISPCUM", "TRIBUNAL", "Vaslui");
     const char* villages[] = {"TESTENI", "DEALU MARE", "VALEA LUNGA"};
     for (int i = 1; i <= 40; ++i)
-        ctx.db().exec(
+        Require(ctx.db().exec(
             "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, CNP, LOCALIT, NR_CERE, STATUT, CUAJUT, NR_DISP) "
             "VALUES (?1, 24264, ?2, '1700101123456', ?3, ?1, 'APROBAT', 'X', '12')",
-            {i, QString("SOLICITANT %1").arg(i), villages[i % 3]});
+            {i, QString("SOLICITANT %1").arg(i), villages[i % 3]}));
 
     TCereriF list;
     list.resize(1366, 740);

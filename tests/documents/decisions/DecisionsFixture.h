@@ -6,7 +6,7 @@
 #include "RTFReplace.h"
 #include "RegisterTestFixture.h"
 #include "TemplateStore.h"
-#include "xls/ExpXLSOLEU.h"
+#include "ExpXLSOLEU.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "FileInUse.h"
 #include "ShippedTemplates.h"
 #include "TemplateStore.h"
-#include "xls/ExpXLSOLEU.h"
+#include "ExpXLSOLEU.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -305,8 +305,9 @@ TEST_F(Decisions, ApplicationFormsAreMadeOnceAndKeptAsEdited) {
         EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8("MUNTEANU"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8("ŞTEFANIA ÎRINA"))) << text.toStdString();
-        if (which != ApplicationDocument::Short) // the short form has no income lines
+        if (which != ApplicationDocument::Short) { // the short form has no income lines
             EXPECT_TRUE(text.contains("1234.50")) << text.toStdString();
+        }
         savePage(pdf, QFileInfo(r.path).baseName().left(2) == "CS"   ? "cerere-scurta"
                       : QFileInfo(r.path).baseName().startsWith('A') ? "ancheta"
                                                                      : "cerere");
@@ -355,7 +356,7 @@ TEST_F(Decisions, SevenChildrenWarnAndAFailedFillLeavesNoFile) {
     EXPECT_TRUE(failed.message.contains("ModCerereS.rtf"));
     EXPECT_FALSE(QFileInfo::exists(ApplicationDocumentPath(ctx.dataFolder, ApplicationDocument::Short, app)));
     EXPECT_TRUE(QDir(ctx.dataFolder).entryList({"~*"}, QDir::Files | QDir::Hidden).isEmpty());
-    ExtractMissingFiles(ctx.programFolder, ctx.dataFolder);
+    EXPECT_TRUE(ExtractMissingFiles(ctx.programFolder, ctx.dataFolder));
     EXPECT_TRUE(MakeApplicationDocument(db(), ctx.dataFolder, identity, ApplicationDocument::Short, app,
                                         QDate(2022, 1, 25))
                     .created);

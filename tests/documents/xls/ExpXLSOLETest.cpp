@@ -51,7 +51,11 @@ TEST(ExpXLSOLE, FillRowsExpandsTheDataRow)
     auto rows = payments({{QStringLiteral("Pop Ion"), QStringLiteral("1800101260011"), 250, QStringLiteral("2024-01-15")},
                           {QStringLiteral("Ilie Ana"), QStringLiteral("2900202260022"), 0, QVariant()},
                           {QStringLiteral("Moldovan Dan"), QStringLiteral("1750303260033"), 1200.5, QStringLiteral("2024-02-01")}});
+    QList<std::pair<int, int>> progress;
+    e.xls.setProgress([&](int done, int total) { progress.append({done, total}); });
     ASSERT_TRUE(e.xls.FillRows(rows)) << e.xls.lastError().toStdString();
+    // The caller hears of every record after the first (it decides whether windows repaint).
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}}));
     ASSERT_TRUE(e.xls.FinishWorkbook(false));
     EXPECT_TRUE(e.opened.isEmpty());
     const QString out = e.xls.workFile();

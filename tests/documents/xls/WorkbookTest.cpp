@@ -153,8 +153,9 @@ TEST(Workbook, FormulaWithoutItsSharedFormulaIsRefusedAtOpen)
         const bool opened = ole ? wb.openBytes(bytes, &err) : wb.parseStream(bytes, &err);
         EXPECT_FALSE(opened) << name.toStdString();
         EXPECT_TRUE(err.contains(QLatin1String("deteriorat"))) << name.toStdString() << ": " << err.toStdString();
-        if (opened) // what the fuzzer did next, to show where it failed
+        if (opened) { // what the fuzzer did next, to show where it failed
             EXPECT_EQ(xls::checkStructure(wb.serialize()).join(u';').toStdString(), "") << name.toStdString();
+        }
     }
 }
 
