@@ -137,14 +137,21 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
     const int runs = 7;
     if (qEnvironmentVariableIsSet("BENCH_PROFILE_ANPIS")) { // a long loop of the export alone, for a profiler
+        for (int i = 0; i < 20; ++i)
+            anpis::Export(db,
+                          {QStringLiteral("CLUJ"), QStringLiteral("1"), QStringLiteral("X"),
+                           QStringLiteral("01.2022"), 250},
+                          out);
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet("BENCH_PROFILE_F2201")) { // the same for the F2201 files
         for (int i = 0; i < 20; ++i) {
-            QByteArray xml;
-            int n = 0;
+            std::vector<f2201::Person> rows;
             QString e;
-            anpis::BuildDocument(db,
-                                 {QStringLiteral("CLUJ"), QStringLiteral("1"), QStringLiteral("X"),
-                                  QStringLiteral("01.2022"), 250},
-                                 &xml, &n, &e);
+            f2201::ReadPeople(db, ExportWorkFolder(), kMonth, &rows, &e);
+            f2201::WriteDocuments(
+                out, f2201::BuildDocuments(rows, out, QStringLiteral("1"), QDateTime::currentDateTime()),
+                nullptr, &e);
         }
         return 0;
     }
@@ -183,7 +190,7 @@ int main(int argc, char** argv) {
         QString e;
         return f2201::ReadPeople(db, ExportWorkFolder(), kMonth, &rows, &e);
     });
-    std::printf("F2201 people work table filled and read: %.3f s\n", readOnly);
+    std::printf("F2201 people read: %.3f s\n", readOnly);
     const double f2201Time = Fastest(runs, [&] {
         std::vector<f2201::Person> rows;
         QString e;

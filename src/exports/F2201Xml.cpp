@@ -51,19 +51,17 @@ QString SchemaLocation(const QString& folder) {
 
 bool ReadPeople(sql::Database& db, const QString& tempFolder, int monthCode, std::vector<Person>* out,
                 QString* error) {
-    // The people work table: the applicants, then the members of the same applications, copied
-    // in one statement, so an application saved meanwhile is in it wholly or not at all.
-    reports::ReportSnapshot people(db, tempFolder);
-    if (!people.copy(QStringLiteral("SELECT SUBSEMN AS TITULAR, CNP, NR_CERE, DATACERE FROM Cereri "
+    Q_UNUSED(tempFolder);
+    // The applicants, then the members of the same applications, read in one statement, so an
+    // application saved meanwhile is in it wholly or not at all.
+    sql::Query q(db, QStringLiteral("SELECT TITULAR, CNP, NR_CERE, DATACERE FROM ("
+                                    "SELECT SUBSEMN AS TITULAR, CNP, NR_CERE, DATACERE FROM Cereri "
                                     "WHERE LUNACRT=?1 AND STATUT<>'RESPINS' AND STATUT<>'INCETAT' "
                                     "UNION ALL SELECT B.TITULAR, B.CNP, A.NR_CERE, A.DATACERE "
                                     "FROM Cereri A JOIN Oameni B ON B.NRCRT=A.NRCRT "
-                                    "WHERE A.LUNACRT=?1 AND A.STATUT<>'RESPINS' AND A.STATUT<>'INCETAT'"),
-                     {monthCode}, error))
-        return false;
-    sql::Query q(db, QStringLiteral("SELECT TITULAR, CNP, NR_CERE, DATACERE FROM %1 "
-                                    "GROUP BY TITULAR, CNP, NR_CERE, DATACERE ORDER BY NR_CERE, TITULAR COLLATE RO")
-                         .arg(people.table()));
+                                    "WHERE A.LUNACRT=?1 AND A.STATUT<>'RESPINS' AND A.STATUT<>'INCETAT') "
+                                    "GROUP BY TITULAR, CNP, NR_CERE, DATACERE ORDER BY NR_CERE, TITULAR COLLATE RO"));
+    q.bind(1, monthCode);
     if (!q.exec(error)) return false;
     out->clear();
     while (q.next())
@@ -149,12 +147,12 @@ QStringList StaleFiles(const QString& folder, int keep) {
 bool WriteDocuments(const QString& folder, const std::vector<QByteArray>& documents, QStringList* written,
                     QString* error) {
     const QDir dir(folder);
+    reports::NewFiles files;
     for (size_t k = 0; k < documents.size(); ++k) {
-        const QString path = dir.filePath(QStringLiteral("F2201_%1.xml").arg(k + 1));
-        if (!reports::WriteFileAtomically(path, documents[k], error)) return false;
-        if (written) *written << path;
+        const int file = files.create(dir.filePath(QStringLiteral("F2201_%1.xml").arg(k + 1)), error);
+        if (file < 0 || !files.append(file, documents[k], error)) return false;
     }
-    return true;
+    return files.commit(written, error);
 }
 
 QString NoPeopleText() {

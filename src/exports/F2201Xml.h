@@ -24,9 +24,9 @@ struct Person {
 };
 
 // Every applicant and every member of the month's applications that are not "RESPINS" nor
-// "INCETAT", copied in one statement into a work table under tempFolder, then read distinct over
-// name, code, number and date, ordered by the application number and the name. False with a
-// message on a database error.
+// "INCETAT", read distinct over name, code, number and date in one statement, ordered by the
+// application number and the name. tempFolder is not used (the rows need no work table). False
+// with a message on a database error.
 bool ReadPeople(sql::Database& db, const QString& tempFolder, int monthCode, std::vector<Person>* people,
                 QString* error);
 
@@ -52,8 +52,9 @@ std::vector<QByteArray> BuildDocuments(const std::vector<Person>& people, const 
 // "F2201_<n>.xml" files in folder with n > keep: left by an earlier, larger export.
 QStringList StaleFiles(const QString& folder, int keep);
 
-// Writes document k as folder/F2201_<k>.xml (beside the target, renamed over it when whole).
-// The paths written go into *written, also when a later file fails.
+// Writes document k as folder/F2201_<k>.xml: every file beside its target first, all of them on
+// disk, then each renamed over its target and the folder synced once (reports::NewFiles). The
+// paths renamed into place go into *written, also when a later rename fails.
 bool WriteDocuments(const QString& folder, const std::vector<QByteArray>& documents, QStringList* written,
                     QString* error);
 

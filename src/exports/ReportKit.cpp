@@ -14,6 +14,14 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace reports {
 
 namespace {
@@ -246,6 +254,142 @@ bool CopyFileAtomically(const QString& source, const QString& target, QString* e
     if (!in.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("\rNu pot citi fisierul ") + QDir::toNativeSeparators(source));
     return WriteFileAtomically(target, in.readAll(), error);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+QString cannotWrite(const QString& target) {
+    return QStringLiteral("\rNu pot scrie fisierul ") + QDir::toNativeSeparators(target);
+}
+
+#ifndef Q_OS_WIN
+// Asks the disk to start writing a range now, so the final sync has less to wait for.
+void startWriting(int fd, qint64 from, qint64 to) {
+#ifdef Q_OS_LINUX
+    if (to > from) sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
+
+bool syncData(int fd) {
+#if defined(Q_OS_LINUX)
+    return fdatasync(fd) == 0;
+#else
+    return fsync(fd) == 0;
+#endif
+}
+
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync a folder
+    ::close(fd);
+    return ok;
+}
+
+constexpr qint64 kStartEvery = qint64(1) << 20; // bytes written before the disk is asked to start
+#endif
+
+} // namespace
+
+NewFiles::~NewFiles() {
+    discard();
+}
+
+void NewFiles::discard() {
+    for (File& f : files_) {
+#ifndef Q_OS_WIN
+        if (f.fd >= 0) ::close(f.fd);
+#endif
+        if (!f.temp.isEmpty()) QFile::remove(f.temp);
+    }
+    files_.clear();
+}
+
+int NewFiles::create(const QString& target, QString* error) {
+    File f;
+    f.target = QFileInfo(target).absoluteFilePath();
+#ifndef Q_OS_WIN
+    const QFileInfo t(f.target);
+    const QByteArray base = QFile::encodeName(t.absolutePath() + QStringLiteral("/.") + t.fileName());
+    for (int n = 0; n < 1000 && f.fd < 0; ++n) {
+        const QByteArray temp = base + ".nou" + QByteArray::number(n);
+        f.fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (f.fd >= 0)
+            f.temp = QFile::decodeName(temp);
+        else if (errno != EEXIST)
+            break;
+    }
+    if (f.fd < 0) {
+        fail(error, cannotWrite(target));
+        return -1;
+    }
+    // A file replaced keeps the permissions it had.
+    struct stat old;
+    if (::stat(QFile::encodeName(f.target).constData(), &old) == 0) fchmod(f.fd, old.st_mode & 07777);
+#endif
+    files_.push_back(std::move(f));
+    return int(files_.size()) - 1;
+}
+
+bool NewFiles::append(int file, const char* data, qint64 size, QString* error) {
+    if (file < 0 || size_t(file) >= files_.size()) return fail(error, QStringLiteral("\rFisier necunoscut"));
+    File& f = files_[size_t(file)];
+#ifdef Q_OS_WIN
+    f.bytes.append(data, size);
+#else
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(f.fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(error, cannotWrite(f.target));
+        done += n;
+    }
+    f.size += size;
+    if (f.size - f.started >= kStartEvery) {
+        startWriting(f.fd, f.started, f.size);
+        f.started = f.size;
+    }
+#endif
+    return true;
+}
+
+bool NewFiles::commit(QStringList* renamed, QString* error) {
+#ifdef Q_OS_WIN
+    for (File& f : files_) {
+        if (!WriteFileAtomically(f.target, f.bytes, error)) return false;
+        if (renamed) *renamed << f.target;
+    }
+    files_.clear();
+    return true;
+#else
+    // Every file's writing starts before the first wait, so the disk takes them together.
+    for (File& f : files_)
+        startWriting(f.fd, f.started, f.size);
+    for (File& f : files_) {
+        const bool synced = syncData(f.fd);
+        const bool closed = ::close(f.fd) == 0;
+        f.fd = -1;
+        if (!synced || !closed) return fail(error, cannotWrite(f.target));
+    }
+    QStringList folders;
+    for (File& f : files_) {
+        if (std::rename(QFile::encodeName(f.temp).constData(), QFile::encodeName(f.target).constData()) != 0)
+            return fail(error, cannotWrite(f.target));
+        f.temp.clear();
+        if (renamed) *renamed << f.target;
+        const QString folder = QFileInfo(f.target).absolutePath();
+        if (!folders.contains(folder)) folders << folder;
+    }
+    files_.clear();
+    for (const QString& folder : folders)
+        if (!syncFolder(folder)) return fail(error, QStringLiteral("\rNu pot scrie in ") + folder);
+    return true;
+#endif
 }
 
 } // namespace reports

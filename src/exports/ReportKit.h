@@ -2,9 +2,13 @@
 // and files replaced only when whole.
 #pragma once
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+
+#include <vector>
 
 namespace sql {
 class Database;
@@ -75,6 +79,37 @@ private:
 
 // A single output file written beside its target and renamed into place when whole.
 bool WriteFileAtomically(const QString& target, const QByteArray& bytes, QString* error);
+
+// New output files, each written beside its target under a temporary name. commit() first puts
+// every file's data on disk (all of them together), then renames each over its target and syncs
+// each folder once, so no file is ever seen half-written under its own name and many files cost
+// about one wait for the disk. What is not committed is removed by the destructor.
+class NewFiles {
+public:
+    NewFiles() = default;
+    ~NewFiles();
+    NewFiles(const NewFiles&) = delete;
+    NewFiles& operator=(const NewFiles&) = delete;
+    // A new empty file for target; its number for append(), -1 with a message.
+    int create(const QString& target, QString* error);
+    // Adds bytes at the end of file `file`; the disk may start writing them at once.
+    bool append(int file, const char* data, qint64 size, QString* error);
+    bool append(int file, const QByteArray& bytes, QString* error) {
+        return append(file, bytes.constData(), bytes.size(), error);
+    }
+    // Every target renamed into place goes into *renamed, also when a later one fails.
+    bool commit(QStringList* renamed, QString* error);
+
+private:
+    struct File {
+        QString target, temp;
+        int fd = -1;
+        qint64 size = 0, started = 0; // bytes written, bytes whose writing to disk was started
+        QByteArray bytes;             // where files are written whole at commit (Windows)
+    };
+    void discard();
+    std::vector<File> files_;
+};
 
 // Copies a finished work file onto target the same way (the work file stays).
 bool CopyFileAtomically(const QString& source, const QString& target, QString* error);

@@ -82,6 +82,63 @@ void appendEscaped(Bytes& out, QStringView v) {
     out.setEnd(o);
 }
 
+// Escaped UTF-8 straight from UTF-8: ASCII and two-byte sequences (every letter with a diacritic
+// of the register's code pages) are copied; anything else goes through the UTF-16 path, so the
+// result is always that of QString::fromUtf8 followed by appendEscaped.
+void appendEscapedUtf8(Bytes& out, const char* s, size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    char* start = out.room(n * 6);
+    char* o = start;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"') {
+                *o++ = char(c);
+                continue;
+            }
+            const char* e = nullptr;
+            int len = 0;
+            switch (c) {
+            case '&':
+                e = "&amp;", len = 5;
+                break;
+            case '<':
+                e = "&lt;", len = 4;
+                break;
+            case '>':
+                e = "&gt;", len = 4;
+                break;
+            case '"':
+                e = "&quot;", len = 6;
+                break;
+            case '\t':
+                e = "&#9;", len = 4;
+                break;
+            case '\n':
+                e = "&#10;", len = 5;
+                break;
+            case '\r':
+                e = "&#13;", len = 5;
+                break;
+            default:
+                break; // other controls are not allowed
+            }
+            std::memcpy(o, e ? e : "", size_t(len));
+            o += len;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            *o++ = char(c);
+            *o++ = char(p[++i]);
+            continue;
+        }
+        out.setEnd(start); // a rarer sequence: the whole value the general way
+        appendEscaped(out, QString::fromUtf8(s, qsizetype(n)));
+        return;
+    }
+    out.setEnd(o);
+}
+
 // The general format into buf; returns the length (0 for a value that has no written form).
 int formatGeneral(double value, char* buf, int size) {
     if (!std::isfinite(value)) return 0;
@@ -113,25 +170,8 @@ int formatNumber(const QVariant& value, char* buf, int size) {
     return ok ? formatGeneral(d, buf, size) : 0;
 }
 
-// "YYYY-MM-DD" (as the engine gives a date) or a QDate as "dd.MM.yyyy"; 0 when empty or unreadable.
-int formatDate(const QVariant& value, char* buf) {
-    if (value.isNull() || !value.isValid()) return 0;
-    int day = 0, month = 0, year = 0;
-    if (value.typeId() == QMetaType::QString) {
-        const QString t = value.toString();
-        const auto* p = t.utf16();
-        const auto digit = [&](int i) { return p[i] >= '0' && p[i] <= '9'; };
-        if (t.size() < 10 || p[4] != '-' || p[7] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) ||
-            !digit(5) || !digit(6) || !digit(8) || !digit(9))
-            return 0;
-        year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
-        month = (p[5] - '0') * 10 + (p[6] - '0');
-        day = (p[8] - '0') * 10 + (p[9] - '0');
-    } else {
-        const QDate d = DateOf(value);
-        if (!d.isValid()) return 0;
-        d.getDate(&year, &month, &day);
-    }
+// dd.MM.yyyy into buf; 0 for a day that is no date.
+int putDate(int year, int month, int day, char* buf) {
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day)) return 0;
     buf[0] = char('0' + day / 10);
     buf[1] = char('0' + day % 10);
@@ -146,6 +186,32 @@ int formatDate(const QVariant& value, char* buf) {
     return 10;
 }
 
+// "YYYY-MM-DD..." text (UTF-16 or UTF-8 units) as dd.MM.yyyy; 0 when it does not start so.
+template <typename Unit> int formatDateText(const Unit* p, size_t size, char* buf) {
+    const auto digit = [&](int i) { return p[i] >= '0' && p[i] <= '9'; };
+    if (size < 10 || p[4] != '-' || p[7] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) ||
+        !digit(5) || !digit(6) || !digit(8) || !digit(9))
+        return 0;
+    const int year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+    const int month = (p[5] - '0') * 10 + (p[6] - '0');
+    const int day = (p[8] - '0') * 10 + (p[9] - '0');
+    return putDate(year, month, day, buf);
+}
+
+// "YYYY-MM-DD" (as the engine gives a date) or a QDate as "dd.MM.yyyy"; 0 when empty or unreadable.
+int formatDate(const QVariant& value, char* buf) {
+    if (value.isNull() || !value.isValid()) return 0;
+    if (value.typeId() == QMetaType::QString) {
+        const QString t = value.toString();
+        return formatDateText(t.utf16(), size_t(t.size()), buf);
+    }
+    const QDate d = DateOf(value);
+    if (!d.isValid()) return 0;
+    int day = 0, month = 0, year = 0;
+    d.getDate(&year, &month, &day);
+    return putDate(year, month, day, buf);
+}
+
 } // namespace
 
 void Writer::declaration(const char* line) {
@@ -154,7 +220,7 @@ void Writer::declaration(const char* line) {
 
 void Writer::newLineIndent(int level) {
     static const char blanks[] = "                                                                ";
-    if (!buf_.empty()) buf_ += '\n';
+    if (anyText()) buf_ += '\n';
     for (qsizetype n = qsizetype(level) * indent_; n > 0;) {
         const qsizetype part = std::min<qsizetype>(n, sizeof blanks - 1);
         buf_.append(blanks, size_t(part));
@@ -179,15 +245,27 @@ void Writer::start(const char* name) {
 }
 
 void Writer::beginAttr(const char* name) {
-    buf_ += ' ';
-    buf_ += name;
-    buf_ += "=\"";
+    const size_t n = std::strlen(name);
+    char* o = buf_.room(n + 3);
+    *o++ = ' ';
+    std::memcpy(o, name, n);
+    o += n;
+    *o++ = '=';
+    *o++ = '"';
+    buf_.setEnd(o);
 }
 
 void Writer::attr(const char* name, QStringView value) {
     if (!tagOpen_) return; // attributes belong right after their start tag
     beginAttr(name);
     appendEscaped(buf_, value);
+    buf_ += '"';
+}
+
+void Writer::attrUtf8(const char* name, const char* utf8, size_t size) {
+    if (!tagOpen_) return;
+    beginAttr(name);
+    appendEscapedUtf8(buf_, utf8, size);
     buf_ += '"';
 }
 
@@ -234,6 +312,15 @@ void Writer::date(const char* name, const QVariant& value) {
     buf_ += '"';
 }
 
+void Writer::dateUtf8(const char* name, const char* text, size_t size) {
+    if (!tagOpen_) return;
+    char buf[12];
+    const int n = formatDateText(text, size, buf);
+    beginAttr(name);
+    buf_.append(buf, size_t(n));
+    buf_ += '"';
+}
+
 void Writer::end() {
     if (open_.empty()) return;
     const char* name = open_.back();
@@ -249,11 +336,26 @@ void Writer::end() {
     buf_ += '>';
 }
 
-void Writer::finish() {
+void Writer::close() {
     while (!open_.empty())
         end();
-    if (!buf_.empty() && buf_.back() != '\n') buf_ += '\n';
+    if (anyText() && (buf_.empty() ? lastDropped_ : buf_.back()) != '\n') buf_ += '\n';
+}
+
+void Writer::finish() {
+    close();
     out_ = QByteArray(buf_.data(), qsizetype(buf_.size()));
+    buf_.clear();
+}
+
+void Writer::resumeInside(const char* name) {
+    open_.push_back(name);
+    tagOpen_ = false;
+    lastDropped_ = '>';
+}
+
+void Writer::dropPending() {
+    if (!buf_.empty()) lastDropped_ = buf_.back();
     buf_.clear();
 }
 

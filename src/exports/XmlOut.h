@@ -71,18 +71,34 @@ public:
     void attr(const char* name, QStringView value);
     void attr(const char* name, const QString& value) { attr(name, QStringView(value)); }
     void attr(const char* name, qint64 value);
+    // UTF-8 text as the engine gives it, escaped like a QString value.
+    void attrUtf8(const char* name, const char* utf8, size_t size);
     // A value that needs no escaping: a constant of the format, already in its final form.
     void attr(const char* name, const char* ascii);
     // A number column in the general format, a date column as dd.MM.yyyy ("" when empty).
     void number(const char* name, const QVariant& value);
     void number(const char* name, double value);
     void date(const char* name, const QVariant& value);
+    void dateUtf8(const char* name, const char* text, size_t size); // "YYYY-MM-DD" text
     void end();
     // Closes every element still open and hands the text to out.
     void finish();
 
+    // For a text written out in parts: the part not yet taken, which the caller writes somewhere
+    // and then drops; close() closes every element still open without handing anything to out.
+    const char* pendingData() const { return buf_.data(); }
+    size_t pendingSize() const { return buf_.size(); }
+    void dropPending();
+    void close();
+    // Starts as the continuation of a text in which element `name` is open and its start tag
+    // closed, at the top level: for the parts of one document written by separate writers.
+    void resumeInside(const char* name);
+    // Closes the last start tag now: it takes no more attributes.
+    void closeStartTag() { closeOpenTag(); }
+
 private:
     void closeOpenTag();
+    bool anyText() const { return !buf_.empty() || lastDropped_ != 0; }
     void newLineIndent(int level);
     void beginAttr(const char* name);
 
@@ -91,6 +107,7 @@ private:
     int indent_;
     std::vector<const char*> open_;
     bool tagOpen_ = false; // the last start tag still takes attributes
+    char lastDropped_ = 0; // the last character of the parts already taken
 };
 
 // The text with the characters XML 1.0 forbids removed (controls other than tab, line feed and

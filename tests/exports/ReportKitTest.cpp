@@ -165,3 +165,47 @@ TEST(WriteFileAtomically, ReplacesWholeOrNotAtAll) {
     EXPECT_TRUE(error.contains(QStringLiteral("Nu pot scrie")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.csv")});
 }
+
+TEST(NewFiles, TargetsChangeOnlyAtCommitAndNothingElseIsLeft) {
+    QTemporaryDir dir;
+    const QString a = dir.path() + QStringLiteral("/F2201_1.xml"),
+                  b = dir.path() + QStringLiteral("/F2201_2.xml");
+    ASSERT_TRUE(WriteFileAtomically(a, "vechi", nullptr));
+    QFile(a).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(lipsa)");
+    };
+    const auto names = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    QString error;
+    {
+        NewFiles files;
+        const int one = files.create(a, &error), two = files.create(b, &error);
+        ASSERT_TRUE(one >= 0 && two >= 0) << error.toStdString();
+        ASSERT_TRUE(files.append(one, "nou ", &error) && files.append(one, "1", &error));
+        ASSERT_TRUE(files.append(two, QByteArray(3 << 20, 'x'), &error)); // past the part the disk starts on
+        EXPECT_EQ(read(a), QByteArray("vechi"));
+        EXPECT_EQ(names().size(), 3); // the two new files beside the old one
+        // Not committed: the old file stays as it was and the new ones go.
+    }
+    EXPECT_EQ(names(), QStringList{QStringLiteral("F2201_1.xml")});
+    EXPECT_EQ(read(a), QByteArray("vechi"));
+    {
+        NewFiles files;
+        const int one = files.create(a, &error), two = files.create(b, &error);
+        ASSERT_TRUE(files.append(one, "nou 1", &error) && files.append(two, "nou 2", &error));
+        QStringList renamed;
+        ASSERT_TRUE(files.commit(&renamed, &error)) << error.toStdString();
+        EXPECT_EQ(renamed, (QStringList{a, b}));
+    }
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("F2201_1.xml"), QStringLiteral("F2201_2.xml")}));
+    EXPECT_EQ(read(a), QByteArray("nou 1"));
+    EXPECT_EQ(read(b), QByteArray("nou 2"));
+    // The replaced file keeps its permissions (no reading by others).
+    EXPECT_FALSE(QFile(a).permissions() & (QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_TRUE(QFile(b).permissions() & QFile::ReadOwner);
+    // A folder that does not exist: refused, with the file's name.
+    NewFiles files;
+    EXPECT_LT(files.create(dir.path() + QStringLiteral("/nu/exista.xml"), &error), 0);
+    EXPECT_TRUE(error.contains(QStringLiteral("exista.xml"))) << error.toStdString();
+}

@@ -610,6 +610,8 @@ QVariant Query::value(int i) const
 
 QVariant Query::value(const QString& column) const { return value(d->column(column)); }
 
+sqlite3_stmt* Query::rowStatement() const { return d->st && d->onRow ? d->st : nullptr; }
+
 QString Query::text(const QString& column) const
 {
     const QVariant v = value(column);

@@ -138,6 +138,9 @@ public:
     QDate date(const QString& column) const;     // invalid for NULL
     [[nodiscard]] bool isNull(const QString& column) const;
     QString lastError() const;
+    // The statement itself while next() is on a row, for readers of many rows that take the
+    // values as the engine holds them (sqlite3_column_*) instead of through QVariant; null otherwise.
+    sqlite3_stmt* rowStatement() const;
 
 private:
     struct Impl;
