@@ -5,11 +5,11 @@
 
 #include <atomic>
 
-static void initOnce() { Q_INIT_RESOURCE(termiva); }
+static void initOnce() {
+    Q_INIT_RESOURCE(termiva);
+}
 
-void InitTermivaResources()
-{
+void InitTermivaResources() {
     static std::atomic<bool> done{false};
-    if (!done.exchange(true))
-        initOnce();
+    if (!done.exchange(true)) initOnce();
 }

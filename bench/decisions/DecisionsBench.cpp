@@ -1,12 +1,12 @@
 // Times 1,000 decisions of each kind and the collective decision of 10,000 applications, against plain
 // template copies.
 #include "AppContext.h"
+#include "Database.h"
 #include "Decisions.h"
 #include "Entitlement.h"
 #include "FileRoutines.h"
 #include "Tables.h"
 #include "TemplateStore.h"
-#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -2,12 +2,12 @@
 // same workbook fills done from rows already in memory (the workbook engine alone).
 #include "AjpisReport.h"
 #include "AppContext.h"
+#include "Database.h"
 #include "ExpXLSOLEU.h"
 #include "FileRoutines.h"
 #include "Months.h"
 #include "Tables.h"
 #include "TemplateStore.h"
-#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,15 +28,17 @@ reports::AjpisInputs gIn;
 QString gOut;
 
 // 50,000 rows with spread incomes, households, months of aid, supplements and five suppliers.
-bool Generate()
-{
+bool Generate() {
     QString error;
     const QString text = QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < ?1*5-1) "
-        "INSERT INTO Cereri (NRCRT, LUNACRT, STATUT, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, VENITM, NR_LUNI, "
-        "CUANTUM, TOTAL, CODCLG, PODG, FURNG, SUMAG, CODCLE, PODE, FURNE, SUMAE, CODCLT, FURNT, SUMAT, SUMAL, CUAJUT, "
+        "INSERT INTO Cereri (NRCRT, LUNACRT, STATUT, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, VENITM, "
+        "NR_LUNI, "
+        "CUANTUM, TOTAL, CODCLG, PODG, FURNG, SUMAG, CODCLE, PODE, FURNE, SUMAE, CODCLT, FURNT, SUMAT, "
+        "SUMAL, CUAJUT, "
         "NR_DISP, DATADISP) "
-        "SELECT i+1, ?2 + i/?1, CASE WHEN i%23=0 THEN 'RESPINS' WHEN i%7=0 THEN 'MODIFICAT' ELSE 'APROBAT' END, "
+        "SELECT i+1, ?2 + i/?1, CASE WHEN i%23=0 THEN 'RESPINS' WHEN i%7=0 THEN 'MODIFICAT' ELSE 'APROBAT' "
+        "END, "
         "'TITULAR '||(i%?1), printf('18%011d', i), 'SAT NOU', 'Str. Principala, nr. '||(i%500), 1+(i%7), "
         "(i*37)%2100, 1+(i%5), (10-(((i*37)%2100)/200))*25, (10-(((i*37)%2100)/200))*25*(1+(i%5)), "
         "'CL'||i, 'POD'||i, 'FURNIZOR GAZ '||(i%3), CASE WHEN i%4=0 THEN 20+(i%30) ELSE 0 END, "
@@ -50,8 +52,7 @@ bool Generate()
     return true;
 }
 
-void Report(benchmark::State& state)
-{
+void Report(benchmark::State& state) {
     for (auto _ : state) {
         const reports::ReportResult r = reports::BuildAjpisReport(g->db(), gIn, kFrom, kTo, gOut);
         if (!r.ok) {
@@ -63,8 +64,7 @@ void Report(benchmark::State& state)
 }
 
 // The rows of a query, read once before the timing, as the fills' sources.
-std::unique_ptr<TVectorRows> Rows(const QString& text, const QVariantList& params = {})
-{
+std::unique_ptr<TVectorRows> Rows(const QString& text, const QVariantList& params = {}) {
     sql::Query q(g->db(), text);
     for (int i = 0; i < params.size(); ++i)
         q.bind(i + 1, params[i]);
@@ -86,43 +86,45 @@ std::unique_ptr<TVectorRows> Rows(const QString& text, const QVariantList& param
 }
 
 struct Prefetched {
-    std::vector<std::unique_ptr<TVectorRows>> lists;   // annex 2, sheets 1-5
+    std::vector<std::unique_ptr<TVectorRows>> lists;       // annex 2, sheets 1-5
     std::vector<std::unique_ptr<TVectorRows>> supplements; // annexes 14, 17, 16, 15
     std::vector<std::unique_ptr<TVectorRows>> suppliers;   // annex 25
 } gRows;
 
-void Prefetch()
-{
+void Prefetch() {
     const QString active = QStringLiteral("STATUT NOT IN ('RESPINS','INCETAT')");
     for (int s = 1; s <= 5; ++s)
-        gRows.lists.push_back(Rows(QStringLiteral("SELECT SUBSEMN, CNP, LOCALIT||' '||ADRESA AS ADRESA, NR_DISP, "
-                                                  "NR_MEMBRI, VENITM, NR_LUNI, CODCLG, PODG, CUANTUM FROM Cereri "
-                                                  "WHERE %1 AND TOTAL>0 AND LUNACRT>=?1 AND LUNACRT<=?2 AND NR_LUNI=?3 "
-                                                  "ORDER BY SUBSEMN")
-                                       .arg(active),
-                                   {kFrom, kTo, 6 - s}));
-    for (const char* cols : {"VENITM, CODCLT, SUMAT", "NR_MEMBRI, VENITM, SUMAL",
-                             "NR_MEMBRI, VENITM, FURNE, CODCLE, PODE, SUMAE", "NR_MEMBRI, VENITM, FURNG, CODCLG, PODG, SUMAG"}) {
+        gRows.lists.push_back(
+            Rows(QStringLiteral("SELECT SUBSEMN, CNP, LOCALIT||' '||ADRESA AS ADRESA, NR_DISP, "
+                                "NR_MEMBRI, VENITM, NR_LUNI, CODCLG, PODG, CUANTUM FROM Cereri "
+                                "WHERE %1 AND TOTAL>0 AND LUNACRT>=?1 AND LUNACRT<=?2 AND NR_LUNI=?3 "
+                                "ORDER BY SUBSEMN")
+                     .arg(active),
+                 {kFrom, kTo, 6 - s}));
+    for (const char* cols :
+         {"VENITM, CODCLT, SUMAT", "NR_MEMBRI, VENITM, SUMAL",
+          "NR_MEMBRI, VENITM, FURNE, CODCLE, PODE, SUMAE", "NR_MEMBRI, VENITM, FURNG, CODCLG, PODG, SUMAG"}) {
         const QString amount = QString::fromLatin1(cols).section(u',', -1).trimmed();
-        gRows.supplements.push_back(Rows(QStringLiteral("SELECT SUBSEMN AS TITULAR, CNP, ADRESA, NR_DISP, %1 FROM Cereri "
-                                                        "WHERE LUNACRT=?1 AND %2 AND %3>0 ORDER BY TITULAR")
-                                             .arg(QLatin1String(cols), active, amount),
-                                         {kTo}));
+        gRows.supplements.push_back(
+            Rows(QStringLiteral("SELECT SUBSEMN AS TITULAR, CNP, ADRESA, NR_DISP, %1 FROM Cereri "
+                                "WHERE LUNACRT=?1 AND %2 AND %3>0 ORDER BY TITULAR")
+                     .arg(QLatin1String(cols), active, amount),
+                 {kTo}));
     }
-    for (const char* s : {"FURNIZOR GAZ 0", "FURNIZOR GAZ 1", "FURNIZOR GAZ 2", "FURNIZOR E 0", "FURNIZOR E 1", "TERMO"})
-        gRows.suppliers.push_back(Rows(QStringLiteral("SELECT SUBSEMN, CNP, CUANTUM AS SUMAT FROM Cereri WHERE LUNACRT=?1 "
-                                                      "AND (FURNG=?2 OR FURNE=?2) ORDER BY SUBSEMN"),
-                                       {kTo, QString::fromLatin1(s)}));
+    for (const char* s :
+         {"FURNIZOR GAZ 0", "FURNIZOR GAZ 1", "FURNIZOR GAZ 2", "FURNIZOR E 0", "FURNIZOR E 1", "TERMO"})
+        gRows.suppliers.push_back(
+            Rows(QStringLiteral("SELECT SUBSEMN, CNP, CUANTUM AS SUMAT FROM Cereri WHERE LUNACRT=?1 "
+                                "AND (FURNG=?2 OR FURNE=?2) ORDER BY SUBSEMN"),
+                 {kTo, QString::fromLatin1(s)}));
 }
 
-bool Save(TExpXLSOLE& book, const QString& name)
-{
+bool Save(TExpXLSOLE& book, const QString& name) {
     return book.FinishWorkbook(false) && QFile::copy(book.workFile(), QDir(gOut).filePath(name));
 }
 
 // The same workbooks, cells and rows, with every source already in memory.
-void FillsOnly(benchmark::State& state)
-{
+void FillsOnly(benchmark::State& state) {
     auto fn = [](const QString& stem, const QString& ext) { return WorkFileName(stem, ext); };
     for (auto _ : state) {
         DeleteFolder(gOut);
@@ -184,8 +186,7 @@ void FillsOnly(benchmark::State& state)
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             ms[r.run_name.function_name] = r.GetAdjustedRealTime();
@@ -194,8 +195,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
@@ -203,15 +203,14 @@ int main(int argc, char** argv)
     ctx.setProgramFolder(dir.path());
     ctx.stationFolder = dir.path();
     QString error;
-    if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error))
-        || !EnsureTables(&error)) {
+    if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
+        !EnsureTables(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     g = &ctx;
     InitTemplateResources();
-    if (!ExtractMissingFiles(ctx.programFolder, ctx.dataFolder) || !Generate())
-        return 1;
+    if (!ExtractMissingFiles(ctx.programFolder, ctx.dataFolder) || !Generate()) return 1;
     gIn.identity.primaria = QStringLiteral("SAT NOU");
     gIn.identity.judet = QStringLiteral("CLUJ");
     gIn.identity.sirues = QStringLiteral("4305857");
@@ -224,7 +223,9 @@ int main(int argc, char** argv)
     std::printf("Generated %d applications (%d a month, 5 months)\n", kPerMonth * 5, kPerMonth);
 
     benchmark::RegisterBenchmark("AjpisReport/full", Report)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("AjpisReport/fillsOnly", FillsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("AjpisReport/fillsOnly", FillsOnly)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double f = reporter.ms["AjpisReport/full"], e = reporter.ms["AjpisReport/fillsOnly"];

@@ -2,12 +2,12 @@
 // rows.
 #include "AnpisXml.h"
 #include "AppContext.h"
+#include "Database.h"
 #include "ExportWork.h"
 #include "F2201Xml.h"
 #include "SupplierReports.h"
 #include "Tables.h"
 #include "TemplateStore.h"
-#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
 // The payment statement of a 10,000-application month and the treasury report of 5,000 supplements.
 // Each is measured against the workbook engine filling the same rows into the same template, in the same run.
 #include "AppContext.h"
+#include "Database.h"
+#include "ExpXLSOLEU.h"
 #include "FileRoutines.h"
 #include "PaymentReports.h"
 #include "Resources.h"
 #include "Tables.h"
 #include "TemplateStore.h"
 #include "TreasuryReport.h"
-#include "Database.h"
-#include "ExpXLSOLEU.h"
 
 #include <QCoreApplication>
 #include <QDir>

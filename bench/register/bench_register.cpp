@@ -2,11 +2,11 @@
 // statement, and the decision numbering against a one-statement list operation (dating a range).
 #include "AppContext.h"
 #include "ApplicationsList.h"
+#include "Database.h"
 #include "Entitlement.h"
 #include "Numbering.h"
 #include "Recalculation.h"
 #include "Tables.h"
-#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,8 +28,7 @@ struct Register {
     QTemporaryDir dir;
     AppContext ctx;
 
-    Register()
-    {
+    Register() {
         ctx.setProgramFolder(dir.path());
         ctx.stationFolder = dir.path() + QStringLiteral("/station");
         QDir().mkpath(ctx.stationFolder);
@@ -43,14 +42,11 @@ struct Register {
     ~Register() { AppContext::setInstance(nullptr); }
 
     // kRows applications of the month and as many of the month before, of every kind.
-    bool fill(QString* error)
-    {
+    bool fill(QString* error) {
         sql::Database& db = ctx.db();
-        if (!db.begin(error))
-            return false;
+        if (!db.begin(error)) return false;
         std::mt19937 rng(42);
-        const char* const statuses[] = {"APROBAT", "APROBAT", "APROBAT", "MODIFICAT", "RESPINS",
-                                        "INCETAT"};
+        const char* const statuses[] = {"APROBAT", "APROBAT", "APROBAT", "MODIFICAT", "RESPINS", "INCETAT"};
         sql::Query q(db, QStringLiteral(
                              "INSERT INTO Cereri (NRCRT, LUNACRT, STATUT, NR_MEMBRI, TVENIT, NR_LUNI, "
                              "SUMAL, SUMAG, SUMAT, SUMAE, CUAJUT, CUANTUM, TOTAL, SUBSEMN, CODCLG, NR_CERE) "
@@ -71,26 +67,23 @@ struct Register {
             // Most homes have a gas contract; the others were saved without the heating aid.
             q.bind(12, rng() % 5 ? QStringLiteral("CLG%1").arg(i) : QString());
             q.bind(13, i % kRows + 1);
-            if (!q.exec(error))
-                return false;
+            if (!q.exec(error)) return false;
         }
         return db.commit(error);
     }
 };
 
-Register& Data()
-{
+Register& Data() {
     static Register r;
     return r;
 }
 
 // The reference: the recalculation written as one UPDATE over the month.
-bool OneStatement(sql::Database& db, const EntitlementTable& t, QString* error)
-{
-    QString amount = QStringLiteral(
-        "(CASE WHEN NOT (STATUT='APROBAT' OR STATUT='MODIFICAT') OR NR_MEMBRI<=0 THEN 0 "
-        "WHEN TVENIT*1.0/NR_MEMBRI > ?11 THEN 0 "
-        "WHEN NR_MEMBRI=1 AND TVENIT*1.0/NR_MEMBRI > ?10 THEN ?22 ");
+bool OneStatement(sql::Database& db, const EntitlementTable& t, QString* error) {
+    QString amount =
+        QStringLiteral("(CASE WHEN NOT (STATUT='APROBAT' OR STATUT='MODIFICAT') OR NR_MEMBRI<=0 THEN 0 "
+                       "WHEN TVENIT*1.0/NR_MEMBRI > ?11 THEN 0 "
+                       "WHEN NR_MEMBRI=1 AND TVENIT*1.0/NR_MEMBRI > ?10 THEN ?22 ");
     for (int i = 1; i <= 10; ++i)
         amount += QStringLiteral("WHEN TVENIT*1.0/NR_MEMBRI <= ?%1 THEN ?%2 ").arg(i).arg(i + 11);
     amount += QStringLiteral("ELSE 0 END)");
@@ -119,8 +112,7 @@ bool OneStatement(sql::Database& db, const EntitlementTable& t, QString* error)
 }
 
 // Each run alternates two tables so that every row really changes.
-EntitlementTable TableFor(int run)
-{
+EntitlementTable TableFor(int run) {
     EntitlementTable t = EntitlementTable::defaults();
     if (run % 2) {
         t.cu[0] = QStringLiteral("260");
@@ -129,15 +121,14 @@ EntitlementTable TableFor(int run)
     return t;
 }
 
-void BM_RecalculateMonth(benchmark::State& state)
-{
+void BM_RecalculateMonth(benchmark::State& state) {
     sql::Database& db = Data().ctx.db();
     int run = 0;
     for (auto _ : state) {
         const UpdateResult r = RecalculateMonth(db, TableFor(run++), kMonth);
         if (!r.ok || r.rows != kRows) {
-            const QString why = r.ok ? QStringLiteral("%1 rows instead of %2").arg(r.rows).arg(kRows)
-                                     : r.error;
+            const QString why =
+                r.ok ? QStringLiteral("%1 rows instead of %2").arg(r.rows).arg(kRows) : r.error;
             state.SkipWithError(qPrintable(why));
             break;
         }
@@ -145,21 +136,18 @@ void BM_RecalculateMonth(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_OneStatementReference(benchmark::State& state)
-{
+void BM_OneStatementReference(benchmark::State& state) {
     sql::Database& db = Data().ctx.db();
     int run = 0;
     for (auto _ : state) {
         QString error;
-        if (!OneStatement(db, TableFor(run++), &error))
-            state.SkipWithError(qPrintable(error));
+        if (!OneStatement(db, TableFor(run++), &error)) state.SkipWithError(qPrintable(error));
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 // The decision numbering of the whole month (every row, one number each, a new date each run).
-void BM_NumberDecisions(benchmark::State& state)
-{
+void BM_NumberDecisions(benchmark::State& state) {
     sql::Database& db = Data().ctx.db();
     int run = 0;
     for (auto _ : state) {
@@ -179,8 +167,7 @@ void BM_NumberDecisions(benchmark::State& state)
 }
 
 // The reference: another operation of the list over the same rows, one UPDATE statement.
-void BM_RequestDatesReference(benchmark::State& state)
-{
+void BM_RequestDatesReference(benchmark::State& state) {
     sql::Database& db = Data().ctx.db();
     int run = 0;
     for (auto _ : state) {
@@ -194,8 +181,7 @@ void BM_RequestDatesReference(benchmark::State& state)
 // How the numbering was written before: one UPDATE per row, each its own transaction (403 rows
 // took 0.8 s). Measured on the first 403 rows of the month.
 constexpr int kOldRows = 403;
-void BM_NumberingRowByRowBefore(benchmark::State& state)
-{
+void BM_NumberingRowByRowBefore(benchmark::State& state) {
     sql::Database& db = Data().ctx.db();
     QList<qint64> ids;
     {
@@ -228,8 +214,7 @@ void BM_NumberingRowByRowBefore(benchmark::State& state)
 }
 
 // The month's computed columns, to check that the reference does the same update.
-QList<QVariantList> Snapshot(sql::Database& db)
-{
+QList<QVariantList> Snapshot(sql::Database& db) {
     QList<QVariantList> rows;
     sql::Query q(db, QStringLiteral("SELECT CUAJUT, CUANTUM, TOTAL, SUMAL, SUMAG, SUMAT, SUMAE "
                                     "FROM Cereri WHERE LUNACRT=?1 ORDER BY rowid"));
@@ -244,16 +229,13 @@ QList<QVariantList> Snapshot(sql::Database& db)
     return rows;
 }
 
-bool ReferenceAgrees()
-{
+bool ReferenceAgrees() {
     sql::Database& db = Data().ctx.db();
     const EntitlementTable t = TableFor(1);
     QString error;
-    if (!OneStatement(db, t, &error))
-        return false;
+    if (!OneStatement(db, t, &error)) return false;
     const QList<QVariantList> reference = Snapshot(db);
-    if (!RecalculateMonth(db, TableFor(0), kMonth).ok || !RecalculateMonth(db, t, kMonth).ok)
-        return false;
+    if (!RecalculateMonth(db, TableFor(0), kMonth).ok || !RecalculateMonth(db, t, kMonth).ok) return false;
     return Snapshot(db) == reference && reference.size() == kRows;
 }
 
@@ -266,8 +248,7 @@ BENCHMARK(BM_NumberingRowByRowBefore)->Unit(benchmark::kMillisecond)->MinTime(2.
 // Prints what the console shows and keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0; // ms -> s
@@ -277,8 +258,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const bool agrees = ReferenceAgrees();
@@ -302,8 +282,8 @@ int main(int argc, char** argv)
     if (rowByRow > 0 && reference > 0) {
         std::printf("\nRecalculation of %d applications: %.1f ms (target under 1000 ms)\n", kRows,
                     rowByRow * 1000.0);
-        std::printf("Against one UPDATE statement (%.1f ms): %.2fx (target within 3x)\n",
-                    reference * 1000.0, rowByRow / reference);
+        std::printf("Against one UPDATE statement (%.1f ms): %.2fx (target within 3x)\n", reference * 1000.0,
+                    rowByRow / reference);
     }
     if (numbering > 0 && dating > 0) {
         std::printf("\nDecision numbering of %d applications: %.1f ms; dating the same rows in one "

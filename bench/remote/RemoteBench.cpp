@@ -26,11 +26,11 @@ constexpr qint64 kSize = 100LL << 20;
 
 QString lastSecret(const QString& outbox) {
     const QStringList files = QDir(outbox).entryList({"*.eml"}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        return {};
+    if (files.isEmpty()) return {};
     QFile f(QDir(outbox).filePath(files.last()));
     f.open(QIODevice::ReadOnly);
-    const QRegularExpressionMatch m = QRegularExpression(" este ([0-9]{6})\\.").match(QString::fromUtf8(f.readAll()));
+    const QRegularExpressionMatch m =
+        QRegularExpression(" este ([0-9]{6})\\.").match(QString::fromUtf8(f.readAll()));
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
         t.restart();
         const remote::ExchangeResult down = exchange({QStringLiteral("/GET_FILE %1").arg(round)});
         downs << t.nsecsElapsed() / 1e9;
-        if (!up.ok || !down.ok || down.files.size() != 1 || QFileInfo(down.files[0].path).size() != archiveSize) {
+        if (!up.ok || !down.ok || down.files.size() != 1 ||
+            QFileInfo(down.files[0].path).size() != archiveSize) {
             std::printf("exchange failed: %s %s\n", qPrintable(up.error + up.detail),
                         qPrintable(down.error + down.detail));
             server.kill();
@@ -157,20 +158,23 @@ int main(int argc, char** argv) {
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     };
     auto range = [](const QList<double>& v) {
-        return QStringLiteral("%1-%2 s").arg(*std::min_element(v.begin(), v.end()), 0, 'f', 3)
+        return QStringLiteral("%1-%2 s")
+            .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 3)
             .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 3);
     };
     const double reference = median(refs), upSeconds = median(ups), downSeconds = median(downs);
     const double mb = archiveSize / 1048576.0;
     std::printf("archive %.1f MiB over loopback TLS, median of %d rounds (range)\n", mb, rounds);
-    std::printf("  openssl s_client -> s_server: %.3f s  %.0f MiB/s (reference)  %s\n", reference, mb / reference,
-                qPrintable(range(refs)));
-    std::printf("  upload   (/PUT_FILE, whole exchange, checked and stored): %.3f s  %.0f MiB/s  %.0f%% of the "
-                "reference  %s\n",
-                upSeconds, mb / upSeconds, 100.0 * reference / upSeconds, qPrintable(range(ups)));
-    std::printf("  download (/GET_FILE, whole exchange):                     %.3f s  %.0f MiB/s  %.0f%% of the "
-                "reference  %s\n",
-                downSeconds, mb / downSeconds, 100.0 * reference / downSeconds, qPrintable(range(downs)));
+    std::printf("  openssl s_client -> s_server: %.3f s  %.0f MiB/s (reference)  %s\n", reference,
+                mb / reference, qPrintable(range(refs)));
+    std::printf(
+        "  upload   (/PUT_FILE, whole exchange, checked and stored): %.3f s  %.0f MiB/s  %.0f%% of the "
+        "reference  %s\n",
+        upSeconds, mb / upSeconds, 100.0 * reference / upSeconds, qPrintable(range(ups)));
+    std::printf(
+        "  download (/GET_FILE, whole exchange):                     %.3f s  %.0f MiB/s  %.0f%% of the "
+        "reference  %s\n",
+        downSeconds, mb / downSeconds, 100.0 * reference / downSeconds, qPrintable(range(downs)));
     AppContext::setInstance(nullptr);
     return 0;
 }

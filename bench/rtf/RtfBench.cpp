@@ -11,8 +11,7 @@ namespace {
 const QString kTemplate = QStringLiteral(TERMIVA_SOURCE_DIR "/resources/rtf/Stabilire.rtf");
 constexpr int kDecisions = 1000;
 
-void addDecisionFields(TRTFReplace& rtf, int i)
-{
+void addDecisionFields(TRTFReplace& rtf, int i) {
     rtf.AddField(QStringLiteral("[JUDET]"), "Arad");
     rtf.AddField(QStringLiteral("[TIPLOC]"), "COMUNA");
     rtf.AddField(QStringLiteral("[LOC]"), "Sat Nou");
@@ -46,8 +45,7 @@ void addDecisionFields(TRTFReplace& rtf, int i)
     rtf.AddField(QStringLiteral("[SUMAT]"), "0");
 }
 
-void BM_CopyTemplateReference(benchmark::State& state)
-{
+void BM_CopyTemplateReference(benchmark::State& state) {
     QTemporaryDir dir;
     QFile in(kTemplate);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -67,8 +65,7 @@ void BM_CopyTemplateReference(benchmark::State& state)
     state.counters["bytes_per_copy"] = double(bytes.size());
 }
 
-void BM_ThousandDecisions(benchmark::State& state)
-{
+void BM_ThousandDecisions(benchmark::State& state) {
     QTemporaryDir dir;
     TRTFReplace rtf;
     rtf.RTFSursa = kTemplate;
@@ -80,27 +77,24 @@ void BM_ThousandDecisions(benchmark::State& state)
         for (int i = 0; i < kDecisions; ++i) {
             addDecisionFields(rtf, i);
             rtf.AppendBody(1);
-            if (i + 1 < kDecisions)
-                rtf.AppendPageBreak();
+            if (i + 1 < kDecisions) rtf.AppendPageBreak();
         }
         rtf.EndDoc();
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_CopyTemplateReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandDecisions)->Unit(benchmark::kMillisecond);
 
 // Prints the ratio of the decisions run to the plain copy measured in the same run.
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     class Reporter : public benchmark::ConsoleReporter {
     public:
         double reference = 0, decisions = 0;
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
+        void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& run : runs) {
                 const std::string name = run.benchmark_name();
                 if (name.find("Reference") != std::string::npos)

@@ -4,11 +4,11 @@
 #include "Archive.h"
 #include "Backup.h"
 #include "Counters.h"
+#include "Database.h"
+#include "DbfFormat.h"
 #include "ImportArchive.h"
 #include "Tables.h"
 #include "TemplateStore.h"
-#include "DbfFormat.h"
-#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDate>

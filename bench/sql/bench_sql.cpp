@@ -1,7 +1,8 @@
-// Benchmarks of the SQL engine on a generated 200,000-row applications table, with native SQLite and dbfread as references.
+// Benchmarks of the SQL engine on a generated 200,000-row applications table, with native SQLite and dbfread
+// as references.
 #include "Database.h"
-#include "Engine.h"
 #include "DbfFormat.h"
+#include "Engine.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -15,10 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <unistd.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -30,28 +31,31 @@ constexpr int kBenchMonth = kFirstMonth + 57;
 const char* kCereriColumns =
     "NRCRT DECIMAL(12,0), LUNADEC DECIMAL(10,0), LUNACRT DECIMAL(10,0), SUBSEMN CHAR(32), CNP CHAR(13), "
     "LOCALIT CHAR(60), ADRESA CHAR(60), NR_MEMBRI DECIMAL(5,0), TVENIT DECIMAL(10,2), VENITM DECIMAL(10,2), "
-    "L416 CHAR(1), ASF CHAR(1), CUAJUT CHAR(1), SUMAL DECIMAL(10,2), TITG CHAR(32), CNPG CHAR(13), FURNG CHAR(60), "
+    "L416 CHAR(1), ASF CHAR(1), CUAJUT CHAR(1), SUMAL DECIMAL(10,2), TITG CHAR(32), CNPG CHAR(13), FURNG "
+    "CHAR(60), "
     "CODCLG CHAR(40), PODG CHAR(40), SUMAG DECIMAL(10,2), TITE CHAR(32), CNPE CHAR(13), FURNE CHAR(60), "
     "CODCLE CHAR(40), PODE CHAR(40), SUMAE DECIMAL(10,2), TITT CHAR(32), CNPT CHAR(13), FURNT CHAR(60), "
     "CODCLT CHAR(40), SUMAT DECIMAL(10,2), CUANTUM DECIMAL(10,2), NR_LUNI DECIMAL(5,0), TOTAL DECIMAL(10,2), "
-    "NR_DISP CHAR(16), NR_CERE DECIMAL(10,0), DATACERE DATE, DATADISP DATE, STATUT CHAR(10), CUMODIF CHAR(1), "
-    "MOTIVR CHAR(80), STCIV CHAR(2), SITSCOL CHAR(2), NRCAM DECIMAL(6,0), ASIG CHAR(1), COPII14 DECIMAL(6,0), "
+    "NR_DISP CHAR(16), NR_CERE DECIMAL(10,0), DATACERE DATE, DATADISP DATE, STATUT CHAR(10), CUMODIF "
+    "CHAR(1), "
+    "MOTIVR CHAR(80), STCIV CHAR(2), SITSCOL CHAR(2), NRCAM DECIMAL(6,0), ASIG CHAR(1), COPII14 "
+    "DECIMAL(6,0), "
     "COPII18 DECIMAL(6,0), SITPROF CHAR(24), CONT CHAR(24), BANCA CHAR(80)";
-const char* kOameniColumns =
-    "NROM DECIMAL(10,0), NRCRT DECIMAL(12,0), TITULAR CHAR(32), CNP CHAR(13), VENIT DECIMAL(10,2), CALITATE CHAR(12)";
+const char* kOameniColumns = "NROM DECIMAL(10,0), NRCRT DECIMAL(12,0), TITULAR CHAR(32), CNP CHAR(13), VENIT "
+                             "DECIMAL(10,2), CALITATE CHAR(12)";
 
 struct Setup {
     QTemporaryDir dir;
     std::unique_ptr<sql::Database> db;
     QString cereriPath;
-} *g = nullptr;
+}* g = nullptr;
 
 // Writes rows straight through the file layer: value(i, field) gives each cell.
-template <typename F> bool generate(const QString& path, const char* columns, qint64 rows, F value)
-{
+template <typename F> bool generate(const QString& path, const char* columns, qint64 rows, F value) {
     QString err;
     QList<dbf::FieldSpec> specs;
-    if (!dbf::parseColumnSpecs(QString::fromLatin1(columns), &specs, &err) || !dbf::createTable(path, specs, &err)) {
+    if (!dbf::parseColumnSpecs(QString::fromLatin1(columns), &specs, &err) ||
+        !dbf::createTable(path, specs, &err)) {
         std::fprintf(stderr, "%s\n", qPrintable(err));
         return false;
     }
@@ -80,50 +84,65 @@ template <typename F> bool generate(const QString& path, const char* columns, qi
     return file->writeRecordCount(quint32(rows), &err) && file->sync(&err);
 }
 
-void textCell(dbf::Cell& c, const std::string& s)
-{
+void textCell(dbf::Cell& c, const std::string& s) {
     c.kind = dbf::Cell::Text;
     c.text = s;
 }
 
-void cereriValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c)
-{
+void cereriValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
     const QByteArray& n = f.name;
     c.kind = dbf::Cell::Integer;
-    if (n == "NRCRT") c.i = i + 1;
-    else if (n == "LUNACRT" || n == "LUNADEC") c.i = kFirstMonth + i / (kRows / kMonths);
-    else if (n == "NR_MEMBRI") c.i = 1 + i % 5;
-    else if (n == "NR_LUNI") c.i = 1 + i % 6;
-    else if (n == "NR_CERE") c.i = 1 + i % 2000;
-    else if (f.type == dbf::FieldType::Numeric && f.decimals == 0) c.i = i % 7;
+    if (n == "NRCRT")
+        c.i = i + 1;
+    else if (n == "LUNACRT" || n == "LUNADEC")
+        c.i = kFirstMonth + i / (kRows / kMonths);
+    else if (n == "NR_MEMBRI")
+        c.i = 1 + i % 5;
+    else if (n == "NR_LUNI")
+        c.i = 1 + i % 6;
+    else if (n == "NR_CERE")
+        c.i = 1 + i % 2000;
+    else if (f.type == dbf::FieldType::Numeric && f.decimals == 0)
+        c.i = i % 7;
     else if (f.type == dbf::FieldType::Numeric) {
         c.kind = dbf::Cell::Real;
         c.r = double((i * 37) % 100000) / 100.0;
     } else if (f.type == dbf::FieldType::Date) {
         textCell(c, QDate(2022, 1, 1).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
-    } else if (n == "STATUT") textCell(c, i % 10 ? "APROBAT" : "RESPINS");
-    else if (f.width <= 2) textCell(c, i % 3 ? "X" : "");
-    else if (n.startsWith("CNP")) textCell(c, std::to_string(1800101000000LL + i));
-    else textCell(c, "Val " + std::string(n.constData()) + " " + std::to_string(i % 9973));
+    } else if (n == "STATUT")
+        textCell(c, i % 10 ? "APROBAT" : "RESPINS");
+    else if (f.width <= 2)
+        textCell(c, i % 3 ? "X" : "");
+    else if (n.startsWith("CNP"))
+        textCell(c, std::to_string(1800101000000LL + i));
+    else
+        textCell(c, "Val " + std::string(n.constData()) + " " + std::to_string(i % 9973));
 }
 
-void oameniValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c)
-{
+void oameniValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
     const QByteArray& n = f.name;
     c.kind = dbf::Cell::Integer;
-    if (n == "NROM") c.i = i + 1;
-    else if (n == "NRCRT") c.i = i / 2 + 1;
-    else if (n == "VENIT") { c.kind = dbf::Cell::Real; c.r = double(i % 300000) / 100.0; }
-    else if (n == "CALITATE") textCell(c, i % 2 ? "partener" : "beneficiar");
-    else if (n == "CNP") textCell(c, std::to_string(2800101000000LL + i));
-    else textCell(c, "Membru " + std::to_string(i));
+    if (n == "NROM")
+        c.i = i + 1;
+    else if (n == "NRCRT")
+        c.i = i / 2 + 1;
+    else if (n == "VENIT") {
+        c.kind = dbf::Cell::Real;
+        c.r = double(i % 300000) / 100.0;
+    } else if (n == "CALITATE")
+        textCell(c, i % 2 ? "partener" : "beneficiar");
+    else if (n == "CNP")
+        textCell(c, std::to_string(2800101000000LL + i));
+    else
+        textCell(c, "Membru " + std::to_string(i));
 }
 
-sqlite3* handle() { return g->db->handle(); }
+sqlite3* handle() {
+    return g->db->handle();
+}
 
 // Runs one statement to the end on the shared connection.
-void runSql(const std::string& text, std::int64_t month = 0)
-{
+void runSql(const std::string& text, std::int64_t month = 0) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(handle(), text.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s: %s\n", text.c_str(), sqlite3_errmsg(handle()));
@@ -132,7 +151,8 @@ void runSql(const std::string& text, std::int64_t month = 0)
     if (sqlite3_bind_parameter_count(st) > 0) sqlite3_bind_int64(st, 1, month);
     int rc;
     std::int64_t sink = 0;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) sink += sqlite3_column_int64(st, 0);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        sink += sqlite3_column_int64(st, 0);
     benchmark::DoNotOptimize(sink);
     if (rc != SQLITE_DONE) {
         std::fprintf(stderr, "%s: %s\n", text.c_str(), sqlite3_errmsg(handle()));
@@ -142,41 +162,43 @@ void runSql(const std::string& text, std::int64_t month = 0)
 }
 
 // The same statement on the dBASE tables (Cereri, Oameni) and on native copies (NCereri, NOameni).
-std::string forTables(std::string text, bool native)
-{
+std::string forTables(std::string text, bool native) {
     if (!native) return text;
     for (const char* t : {"Cereri", "Oameni"}) {
         const std::string from = std::string(" ") + t, to = std::string(" N") + t;
-        for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
+        for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
+            text.replace(p, from.size(), to);
     }
     return text;
 }
 
 const std::string kFullScan = "SELECT COUNT(*), SUM(CUANTUM), SUM(SUMAG), MAX(NR_CERE) FROM Cereri";
 const std::string kMonth = "SELECT NRCRT, SUBSEMN, CNP, CUANTUM, STATUT FROM Cereri WHERE LUNACRT = ?1";
-const std::string kJoin = "SELECT A.NRCRT, A.SUBSEMN, B.TITULAR, B.VENIT FROM Cereri A JOIN Oameni B ON A.NRCRT = B.NRCRT "
-                          "WHERE A.LUNACRT = ?1";
-const std::string kUpdate = "UPDATE Cereri SET CUANTUM = CUANTUM + 1, STATUT = 'MODIFICAT' WHERE LUNACRT = ?1";
+const std::string kJoin =
+    "SELECT A.NRCRT, A.SUBSEMN, B.TITULAR, B.VENIT FROM Cereri A JOIN Oameni B ON A.NRCRT = B.NRCRT "
+    "WHERE A.LUNACRT = ?1";
+const std::string kUpdate =
+    "UPDATE Cereri SET CUANTUM = CUANTUM + 1, STATUT = 'MODIFICAT' WHERE LUNACRT = ?1";
 
-void query(benchmark::State& state, const std::string& text, bool native)
-{
+void query(benchmark::State& state, const std::string& text, bool native) {
     const std::string s = forTables(text, native);
     runSql(s, kBenchMonth); // builds the equality indexes before timing
-    for (auto _ : state) runSql(s, kBenchMonth);
+    for (auto _ : state)
+        runSql(s, kBenchMonth);
 }
 
-void updateMonth(benchmark::State& state, bool native)
-{
+void updateMonth(benchmark::State& state, bool native) {
     const std::string s = forTables(kUpdate, native);
     int k = 0;
-    for (auto _ : state) runSql(s, kFirstMonth + (k++ % kMonths));
+    for (auto _ : state)
+        runSql(s, kFirstMonth + (k++ % kMonths));
 }
 
-void insertRows(benchmark::State& state, bool native)
-{
-    const std::string s = forTables(
-        "INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, SUBSEMN, CNP, CUANTUM, DATACERE, STATUT) "
-        "VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, 'APROBAT')", native);
+void insertRows(benchmark::State& state, bool native) {
+    const std::string s =
+        forTables("INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, SUBSEMN, CNP, CUANTUM, DATACERE, STATUT) "
+                  "VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, 'APROBAT')",
+                  native);
     qint64 next = 10'000'000;
     for (auto _ : state) {
         sqlite3_exec(handle(), "BEGIN", nullptr, nullptr, nullptr);
@@ -185,7 +207,8 @@ void insertRows(benchmark::State& state, bool native)
         for (int i = 0; i < 10000; ++i, ++next) {
             sqlite3_bind_int64(st, 1, next);
             sqlite3_bind_int64(st, 2, kFirstMonth + kMonths);
-            const std::string name = "Nou " + std::to_string(next), cnp = std::to_string(1900101000000LL + next);
+            const std::string name = "Nou " + std::to_string(next),
+                              cnp = std::to_string(1900101000000LL + next);
             sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 4, cnp.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_double(st, 5, double(next % 1000) / 4);
@@ -204,8 +227,7 @@ void insertRows(benchmark::State& state, bool native)
     }
 }
 
-void dbfreadScan(benchmark::State& state)
-{
+void dbfreadScan(benchmark::State& state) {
     const QString script = QStringLiteral(
         "import dbfread, sys\n"
         "n = 0; s = 0.0; g = 0.0; m = 0\n"
@@ -225,8 +247,7 @@ void dbfreadScan(benchmark::State& state)
 // What the fsyncs of a durable commit of one month's update cost on this disk, timed alone: the
 // journal (the month's old records) and its folder entry, the table after the month is written
 // back in place, and the folder again after the journal is removed. The writes are not timed.
-void durableFsyncs(benchmark::State& state)
-{
+void durableFsyncs(benchmark::State& state) {
     sql::Table* t = g->db->engine()->find(QStringLiteral("Cereri"));
     const auto& h = t->file->header();
     const qint64 first = qint64(kRows / kMonths) * 57, n = kRows / kMonths;
@@ -242,8 +263,9 @@ void durableFsyncs(benchmark::State& state)
     double seconds = 0;
     for (auto _ : state) {
         const int j = ::open(journal.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool written = ::write(j, month.constData(), size_t(month.size())) == month.size() &&
-                             ::pwrite(table, month.constData(), size_t(month.size()), h.recordOffset(first)) == month.size();
+        const bool written =
+            ::write(j, month.constData(), size_t(month.size())) == month.size() &&
+            ::pwrite(table, month.constData(), size_t(month.size()), h.recordOffset(first)) == month.size();
         QElapsedTimer timer;
         timer.start();
         ::fsync(j);
@@ -265,14 +287,13 @@ void durableFsyncs(benchmark::State& state)
 }
 
 // Memory held for an uncommitted UPDATE of one month and of ten months.
-void writeMemory(benchmark::State& state)
-{
+void writeMemory(benchmark::State& state) {
     sql::Table* t = g->db->engine()->find(QStringLiteral("Cereri"));
     for (auto _ : state) {
         for (int months : {1, 10}) {
             sqlite3_exec(handle(), "BEGIN", nullptr, nullptr, nullptr);
-            runSql("UPDATE Cereri SET STATUT = 'INCETAT' WHERE LUNACRT BETWEEN " + std::to_string(kFirstMonth) + " AND " +
-                   std::to_string(kFirstMonth + months - 1));
+            runSql("UPDATE Cereri SET STATUT = 'INCETAT' WHERE LUNACRT BETWEEN " +
+                   std::to_string(kFirstMonth) + " AND " + std::to_string(kFirstMonth + months - 1));
             state.counters[months == 1 ? "KiB_1month" : "KiB_10months"] = double(t->pendingBytes()) / 1024;
             sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         }
@@ -284,17 +305,16 @@ void writeMemory(benchmark::State& state)
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+        for (const Run& r : runs)
+            ms[r.run_name.function_name] = r.GetAdjustedRealTime();
     }
 };
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Setup setup;
@@ -317,34 +337,53 @@ int main(int argc, char** argv)
     runSql("CREATE INDEX main.NCereriLuna ON NCereri(LUNACRT)");
     runSql("CREATE INDEX main.NOameniNr ON NOameni(NRCRT)");
     std::printf("Generated %d applications (%.0f MiB) and %d members, native copies in %.1f s\n", kRows,
-                double(setup.db->engine()->find(QStringLiteral("Cereri"))->file->size()) / (1 << 20), 2 * kRows,
-                double(timer.elapsed()) / 1000);
+                double(setup.db->engine()->find(QStringLiteral("Cereri"))->file->size()) / (1 << 20),
+                2 * kRows, double(timer.elapsed()) / 1000);
 
     using benchmark::RegisterBenchmark;
     for (bool native : {false, true}) {
         const std::string side = native ? "native" : "dbf";
-        RegisterBenchmark(("FullScanAggregate/" + side).c_str(), [=](benchmark::State& s) { query(s, kFullScan, native); })
-            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
-        RegisterBenchmark(("MonthFilter/" + side).c_str(), [=](benchmark::State& s) { query(s, kMonth, native); })
-            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
-        RegisterBenchmark(("JoinMonth/" + side).c_str(), [=](benchmark::State& s) { query(s, kJoin, native); })
-            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
-        RegisterBenchmark(("UpdateMonth/" + side).c_str(), [=](benchmark::State& s) { updateMonth(s, native); })
-            ->Unit(benchmark::kMillisecond)->Iterations(std::getenv("BENCH_UPDATE_ITERATIONS") ? std::atoi(std::getenv("BENCH_UPDATE_ITERATIONS")) : 50);
+        RegisterBenchmark(("FullScanAggregate/" + side).c_str(),
+                          [=](benchmark::State& s) { query(s, kFullScan, native); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+        RegisterBenchmark(("MonthFilter/" + side).c_str(),
+                          [=](benchmark::State& s) { query(s, kMonth, native); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+        RegisterBenchmark(("JoinMonth/" + side).c_str(),
+                          [=](benchmark::State& s) { query(s, kJoin, native); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+        RegisterBenchmark(("UpdateMonth/" + side).c_str(),
+                          [=](benchmark::State& s) { updateMonth(s, native); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(std::getenv("BENCH_UPDATE_ITERATIONS")
+                             ? std::atoi(std::getenv("BENCH_UPDATE_ITERATIONS"))
+                             : 50);
         RegisterBenchmark(("Insert10k/" + side).c_str(), [=](benchmark::State& s) { insertRows(s, native); })
-            ->Unit(benchmark::kMillisecond)->Iterations(3);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
-    RegisterBenchmark("FullScanAggregate/dbfread", dbfreadScan)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    RegisterBenchmark("DurableFsyncs", durableFsyncs)->Unit(benchmark::kMillisecond)->Iterations(50)->UseManualTime();
+    RegisterBenchmark("FullScanAggregate/dbfread", dbfreadScan)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    RegisterBenchmark("DurableFsyncs", durableFsyncs)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(50)
+        ->UseManualTime();
     RegisterBenchmark("WriteMemory", writeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-20s %12s %12s %10s %12s\n", "statement", "dbf ms", "native ms", "dbf/native", "dbfread/dbf");
+    std::printf("\n%-20s %12s %12s %10s %12s\n", "statement", "dbf ms", "native ms", "dbf/native",
+                "dbfread/dbf");
     for (const char* b : {"FullScanAggregate", "MonthFilter", "JoinMonth", "UpdateMonth", "Insert10k"}) {
         const double d = reporter.ms[std::string(b) + "/dbf"], n = reporter.ms[std::string(b) + "/native"];
-        const double r = reporter.ms.count(std::string(b) + "/dbfread") ? reporter.ms[std::string(b) + "/dbfread"] : 0;
+        const double r =
+            reporter.ms.count(std::string(b) + "/dbfread") ? reporter.ms[std::string(b) + "/dbfread"] : 0;
         if (d <= 0 || n <= 0) continue;
         std::printf("%-20s %12.2f %12.2f %10.2f", b, d, n, d / n);
         if (r > 0) std::printf(" %12.1f", r / d);
@@ -355,13 +394,16 @@ int main(int argc, char** argv)
     const double fsyncMs = reporter.ms["DurableFsyncs"];
     const double upd = reporter.ms["UpdateMonth/dbf"], updNative = reporter.ms["UpdateMonth/native"];
     const double join = reporter.ms["JoinMonth/dbf"], joinNative = reporter.ms["JoinMonth/native"];
-    if (fsyncMs > 0) std::printf("\nfsyncs of a durable commit (journal, folder, table, folder): %.2f ms\n", fsyncMs);
+    if (fsyncMs > 0)
+        std::printf("\nfsyncs of a durable commit (journal, folder, table, folder): %.2f ms\n", fsyncMs);
     if (upd > 0 && updNative > 0 && fsyncMs > 0)
-        std::printf("UpdateMonth: %.2f ms against 3 x %.2f + %.2f = %.2f ms allowed (%s); without the fsyncs %.2fx native\n",
-                    upd, updNative, fsyncMs, 3 * updNative + fsyncMs, upd <= 3 * updNative + fsyncMs ? "met" : "NOT met",
-                    (upd - fsyncMs) / updNative);
+        std::printf("UpdateMonth: %.2f ms against 3 x %.2f + %.2f = %.2f ms allowed (%s); without the fsyncs "
+                    "%.2fx native\n",
+                    upd, updNative, fsyncMs, 3 * updNative + fsyncMs,
+                    upd <= 3 * updNative + fsyncMs ? "met" : "NOT met", (upd - fsyncMs) / updNative);
     if (join > 0 && joinNative > 0)
-        std::printf("JoinMonth: %.2fx native, 1.5x allowed (%s)\n", join / joinNative, join <= 1.5 * joinNative ? "met" : "NOT met");
+        std::printf("JoinMonth: %.2fx native, 1.5x allowed (%s)\n", join / joinNative,
+                    join <= 1.5 * joinNative ? "met" : "NOT met");
     benchmark::Shutdown();
     return 0;
 }

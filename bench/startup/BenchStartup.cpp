@@ -1,11 +1,12 @@
-// Benchmark: start-up to the visible main window on a 50,000-application register, against the engine opening the same tables.
+// Benchmark: start-up to the visible main window on a 50,000-application register, against the engine opening
+// the same tables.
 #include "AppContext.h"
+#include "Database.h"
 #include "Seams.h"
 #include "Settings.h"
 #include "Tables.h"
 #include "Unit1.h"
 #include "Unit3.h"
-#include "Database.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +27,9 @@ constexpr int kMembersPerApplication = 2;
 
 QTemporaryDir* g_dir = nullptr;
 
-QString programFolder() { return g_dir->filePath(QStringLiteral("prog")); }
+QString programFolder() {
+    return g_dir->filePath(QStringLiteral("prog"));
+}
 
 // A program folder whose data folder holds the register; this week's pack already done.
 bool buildRegister() {
@@ -35,17 +38,17 @@ bool buildRegister() {
     start->setProgramFolder(programFolder());
     start->setMainWindow(main.get());
     start->setQuitAtEnd(false);
-    if (!start->PrepareRun())
-        return false;
+    if (!start->PrepareRun()) return false;
     sql::Database& db = start->context()->db();
     QString error;
     sql::Transaction t(db);
-    sql::Query app(db, QStringLiteral(
-        "INSERT INTO Cereri (NRCRT, LUNADEC, LUNACRT, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, "
-        "CUAJUT, CUANTUM, NR_LUNI, TOTAL, NR_CERE, DATACERE, STATUT) "
-        "VALUES (?1, 24264, ?2, ?3, ?4, 'TERMIVA', ?5, 2, 'X', 250, 5, 1250, ?1, ?6, 'APROBAT')"));
-    sql::Query member(db, QStringLiteral(
-        "INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES (?1, ?2, ?3, ?4, 800, ?5)"));
+    sql::Query app(
+        db, QStringLiteral(
+                "INSERT INTO Cereri (NRCRT, LUNADEC, LUNACRT, SUBSEMN, CNP, LOCALIT, ADRESA, NR_MEMBRI, "
+                "CUAJUT, CUANTUM, NR_LUNI, TOTAL, NR_CERE, DATACERE, STATUT) "
+                "VALUES (?1, 24264, ?2, ?3, ?4, 'TERMIVA', ?5, 2, 'X', 250, 5, 1250, ?1, ?6, 'APROBAT')"));
+    sql::Query member(db, QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
+                                         "VALUES (?1, ?2, ?3, ?4, 800, ?5)"));
     for (int i = 1; i <= kApplications; ++i) {
         app.bind(1, i);
         app.bind(2, 24264 + i % 6);
@@ -53,20 +56,17 @@ bool buildRegister() {
         app.bind(4, QStringLiteral("1%1").arg(i, 12, 10, QLatin1Char('0')));
         app.bind(5, QStringLiteral("STR. PRINCIPALA NR. %1").arg(i));
         app.bind(6, QDate(2022, 1, 1 + i % 28));
-        if (!app.exec(&error))
-            return std::fprintf(stderr, "insert: %s\n", qPrintable(error)), false;
+        if (!app.exec(&error)) return std::fprintf(stderr, "insert: %s\n", qPrintable(error)), false;
         for (int m = 0; m < kMembersPerApplication; ++m) {
             member.bind(1, (i - 1) * kMembersPerApplication + m + 1);
             member.bind(2, i);
             member.bind(3, QStringLiteral("POPESCU MEMBRU %1").arg(m));
             member.bind(4, QStringLiteral("2%1").arg(i, 12, 10, QLatin1Char('0')));
             member.bind(5, m == 0 ? QStringLiteral("beneficiar") : QStringLiteral("copil"));
-            if (!member.exec(&error))
-                return std::fprintf(stderr, "insert: %s\n", qPrintable(error)), false;
+            if (!member.exec(&error)) return std::fprintf(stderr, "insert: %s\n", qPrintable(error)), false;
         }
     }
-    if (!t.commit(&error))
-        return std::fprintf(stderr, "commit: %s\n", qPrintable(error)), false;
+    if (!t.commit(&error)) return std::fprintf(stderr, "commit: %s\n", qPrintable(error)), false;
     if (!settings::WorkingMonth.write(AppContext::currentSettingsFiles(), QStringLiteral("01.2022")))
         qFatal("cannot write the working month");
     start->FinishRun();
@@ -141,28 +141,32 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Seams::setScripted(true);
     QTemporaryDir dir;
     g_dir = &dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("share"))));
-    if (!buildRegister())
-        return 1;
+    if (!buildRegister()) return 1;
 
     benchmark::RegisterBenchmark("StartupToMainWindow", BM_StartupToMainWindow)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("EngineOpensTables", BM_EngineOpensTables)
-        ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double startup = reporter.times["StartupToMainWindow"];
     const double engine = reporter.times["EngineOpensTables"];
     if (startup > 0 && engine > 0)
-        std::printf("start-up / engine alone (medians) = %.2f (target 1.50 or less)\n",
-                    startup / engine);
+        std::printf("start-up / engine alone (medians) = %.2f (target 1.50 or less)\n", startup / engine);
     return 0;
 }

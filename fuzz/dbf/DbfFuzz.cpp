@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     dbf::Header h;
     QString error;
     if (!dbf::parseHeader(bytes, qint64(size), QByteArray(), QStringLiteral("fuzz.dbf"), &h, &error)) {
-        if (error.isEmpty())
-            __builtin_trap(); // a refusal must say why
+        if (error.isEmpty()) __builtin_trap(); // a refusal must say why
         return 0;
     }
     const dbf::TextCodec& codec = dbf::TextCodec::forName(h.codecName);
@@ -28,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     const QByteArray blank = dbf::blankRecord(h);
-    if (blank.size() != h.recordLength)
-        __builtin_trap();
+    if (blank.size() != h.recordLength) __builtin_trap();
     return 0;
 }

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 __builtin_trap(); // the reader let a bad attachment through
             total += a.size;
         }
-        if (header.headerSize + total > qint64(size))
-            __builtin_trap();
+        if (header.headerSize + total > qint64(size)) __builtin_trap();
         (void)remote::InterpretReply(header.lines);
     }
     return 0;

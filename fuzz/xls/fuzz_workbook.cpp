@@ -9,21 +9,17 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     xls::Workbook wb;
     QString err;
     const bool ole = bytes.startsWith("\xD0\xCF\x11\xE0");
-    if (!(ole ? wb.openBytes(bytes, &err) : wb.parseStream(bytes, &err)))
-        return 0;
+    if (!(ole ? wb.openBytes(bytes, &err) : wb.parseStream(bytes, &err))) return 0;
     // What was read must save into a sound stream that reads back the same.
     const QByteArray out = wb.serialize();
-    if (!xls::checkStructure(out).isEmpty())
-        std::abort();
+    if (!xls::checkStructure(out).isEmpty()) std::abort();
     xls::Workbook again;
-    if (!again.parseStream(out, &err) || again.serialize() != out)
-        std::abort();
+    if (!again.parseStream(out, &err) || again.serialize() != out) std::abort();
     for (int s = 0; s < wb.sheetCount(); ++s) {
         const int r = std::max(0, wb.lastRow(s) / 2);
         if (wb.insertRowCopies(s, r, 2, &err)) {
@@ -31,10 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             wb.setNumber(s, r + 1, 1, 2.5, &err);
         }
     }
-    if (wb.sheetCount() > 1)
-        wb.deleteSheet(0, &err);
+    if (wb.sheetCount() > 1) wb.deleteSheet(0, &err);
     wb.insertSheetCopies(0, 1, 1, &err);
-    if (!xls::checkStructure(wb.serialize()).isEmpty())
-        std::abort();
+    if (!xls::checkStructure(wb.serialize()).isEmpty()) std::abort();
     return 0;
 }

@@ -1,29 +1,29 @@
 // Program entry of Termiva: one instance per user, the start-up window, then the run itself.
+#include "AdminSettings.h"
 #include "AdminWiring.h"
 #include "AjpisMenu.h"
-#include "CereriU.h"
-#include "AdminSettings.h"
 #include "AppContext.h"
+#include "CereriU.h"
 #include "EntitlementGroup.h"
 #include "ErrorUnit.h"
 #include "ExportHandlers.h"
-#include "HttpDownload.h"
 #include "HandOver.h"
+#include "HttpDownload.h"
 #include "MainIcons.h"
 #include "ModeleMenu.h"
 #include "NetU.h"
-#include "SugestiiU.h"
 #include "PackageSignature.h"
-#include "Resources.h"
-#include "Settings.h"
 #include "PerioadaU.h"
 #include "PlusAnexeU.h"
 #include "QtRomanian.h"
 #include "ReportCommands.h"
+#include "Resources.h"
 #include "ScreenFit.h"
 #include "SelLunaU.h"
+#include "Settings.h"
 #include "SingleInstance.h"
 #include "StartupBackup.h"
+#include "SugestiiU.h"
 #include "TemplateStore.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -38,9 +38,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QToolTip>
 
 namespace {
@@ -58,9 +58,10 @@ void ConnectRemoteBackup(TForm3* main) {
     // and never over an opened backup file.
     remote->setRestore([](const QString& archive) {
         if (!AppContext::instance()->openedBackup.isEmpty()) {
-            TErori::Mesaj(QStringLiteral("Incarcare date"),
-                          QStringLiteral("\rNu se poate restaura o salvare cand lucrati intr-o salvare deschisa."),
-                          kMsgError, kBtnOk);
+            TErori::Mesaj(
+                QStringLiteral("Incarcare date"),
+                QStringLiteral("\rNu se poate restaura o salvare cand lucrati intr-o salvare deschisa."),
+                kMsgError, kBtnOk);
             return false;
         }
         return TForm21::instance()->RestoreBackup(archive);
@@ -68,8 +69,7 @@ void ConnectRemoteBackup(TForm3* main) {
     TSugestii* book = TSugestii::instance();
     book->setIdentity(identity);
     main->setCommand(MainCommand::Sugestii, [book] { book->ShowSuggestions(); });
-    if (net::StationWebConfig().baseUrl.isEmpty())
-        return;
+    if (net::StationWebConfig().baseUrl.isEmpty()) return;
     TForm21* backup = TForm21::instance();
     backup->setRemoteClient([remote] { remote->ShowRemoteBackup(QString()); });
     backup->setRemoteSend([remote](const QString& file) { remote->ShowRemoteBackup(file); });
@@ -83,8 +83,7 @@ void ConnectCommands(TForm3* main) {
     TPerioadaF* period = TPerioadaF::instance();
     period->setWorkingMonthSource([window] { return window ? window->LunaLucru->text() : QString(); });
     period->setWorkingMonthDisplay([window](const QString& label) {
-        if (window)
-            window->setWorkingMonth(label);
+        if (window) window->setWorkingMonth(label);
     });
     main->setCommand(MainCommand::Perioada, [period] { period->ShowPeriod(); });
     TCereriF* list = TCereriF::instance();
@@ -99,8 +98,7 @@ void ConnectCommands(TForm3* main) {
     main->setCommand(MainCommand::ControlRisc, [month] {
         RunRiskControl(month(), [](QString* paymentMonth, int* year) {
             TSelLuna* ask = TSelLuna::instance();
-            if (!ask->SelectPaymentMonth(true, false))
-                return false;
+            if (!ask->SelectPaymentMonth(true, false)) return false;
             *paymentMonth = ask->SeasonMonthNumber();
             *year = ask->year();
             return true;
@@ -128,8 +126,7 @@ void ConnectCommands(TForm3* main) {
     // Reports and exports: the report prerequisites check, then the command with the working month.
     const auto report = [window, admin](void (*command)(const QString&)) {
         return [window, admin, command] {
-            if (window && admin->ReportPrerequisites())
-                command(window->LunaLucru->text());
+            if (window && admin->ReportPrerequisites()) command(window->LunaLucru->text());
         };
     };
     main->setCommand(MainCommand::ExportAnpisXml, report(&ExportDateANPISXML1Click));
@@ -176,8 +173,7 @@ void StartUpdater(const TForm4* admin) {
     start.baseUrl = net::StationWebConfig().baseUrl;
     const int county = admin->JudetC->currentIndex();
     start.arguments = updater::UpdaterArguments(QString::fromLatin1(kProgramVersionText),
-                                                county >= 0 ? county : CountyPosition(id.judet),
-                                                id.primaria);
+                                                county >= 0 ? county : CountyPosition(id.judet), id.primaria);
     start.writeUpdater = [](const QString& path) {
         return WriteResourceFile(QStringLiteral("UPDATE"), QStringLiteral("UPDATE"), path);
     };
@@ -189,8 +185,7 @@ class HintStyle final : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
-            return 5000;
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 5000;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -202,8 +197,7 @@ int main(int argc, char** argv) {
     InstallScreenFit(&app);
 
     SingleInstance single;
-    if (!single.start())
-        return 0; // the running instance comes forward instead
+    if (!single.start()) return 0; // the running instance comes forward instead
     QObject::connect(&single, &SingleInstance::raiseRequested, &app, &RaiseRunningWindow);
 
     // The application name only: a display name would be appended to every window caption.
@@ -237,7 +231,9 @@ int main(int argc, char** argv) {
     hooks.openBackup = &OpenStartupBackup;
     hooks.enterDataFolder = &EnterRunDataFolder;
     hooks.askEndOfRunBackup = &AskEndOfRunBackup;
-    hooks.saveEndOfRunBackup = [](AppContext& ctx, const QString& target) { SaveEndOfRunBackup(ctx, target); };
+    hooks.saveEndOfRunBackup = [](AppContext& ctx, const QString& target) {
+        SaveEndOfRunBackup(ctx, target);
+    };
     start->setHooks(hooks);
     start->setArguments(app.arguments().mid(1));
     start->show();

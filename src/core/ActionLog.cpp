@@ -11,24 +11,23 @@ namespace {
 sql::Database* runDatabase(QString* error) {
     AppContext* context = AppContext::instance();
     if (!context) {
-        if (error)
-            *error = QStringLiteral("Baza de date nu este deschisa.");
+        if (error) *error = QStringLiteral("Baza de date nu este deschisa.");
         return nullptr;
     }
     return &context->db();
 }
 
-}  // namespace
+} // namespace
 
-QString LogTimeText(const QTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
+QString LogTimeText(const QTime& time) {
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
 
 bool LogAction(const QString& text, QString* error, const QDateTime& when) {
     sql::Database* db = runDatabase(error);
-    if (!db)
-        return false;
+    if (!db) return false;
     const QString id = NextCounterText(settings::Idlog, error);
-    if (id.isEmpty())
-        return false;
+    if (id.isEmpty()) return false;
     const QDateTime at = when.isValid() ? when : Clock::now();
     sql::Query q(*db, QStringLiteral("INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) "
                                      "VALUES (?1, ?2, ?3, ?4, ?5)"));
@@ -42,8 +41,7 @@ bool LogAction(const QString& text, QString* error, const QDateTime& when) {
 
 bool TrimLog(QString* error) {
     sql::Database* db = runDatabase(error);
-    if (!db)
-        return false;
+    if (!db) return false;
     // The last row in the table's own order (the order of insertion) gives the newest number.
     qint64 rows = 0;
     qint64 last = 0;
@@ -51,17 +49,14 @@ bool TrimLog(QString* error) {
         sql::Query q(*db, QStringLiteral("SELECT COUNT(*) AS N, "
                                          "(SELECT IDLOG FROM Log ORDER BY rowid DESC LIMIT 1) AS M "
                                          "FROM Log"));
-        if (!q.exec(error))
-            return false;
+        if (!q.exec(error)) return false;
         if (!q.next()) {
-            if (error)
-                *error = q.lastError();
+            if (error) *error = q.lastError();
             return q.lastError().isEmpty();
         }
         rows = q.integer(QStringLiteral("N"));
         last = q.integer(QStringLiteral("M"));
     }
-    if (rows < kLogKept)
-        return true;
+    if (rows < kLogKept) return true;
     return db->exec(QStringLiteral("DELETE FROM Log WHERE IDLOG<?1"), {last - kLogKept}, error);
 }

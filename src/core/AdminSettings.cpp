@@ -10,18 +10,22 @@
 const std::vector<County>& Counties() {
     static const std::vector<County> list = [] {
         const char* const pairs[][2] = {
-            {"ALBA", "AB"}, {"ARAD", "AR"}, {"ARGES", "AG"}, {"BACAU", "BC"}, {"BIHOR", "BH"},
-            {"BISTRITA-NASAUD", "BN"}, {"BOTOSANI", "BT"}, {"BRASOV", "BV"}, {"BRAILA", "BR"},
-            {"BUZAU", "BZ"}, {"CARAS-SEVERIN", "CS"}, {"CALARASI", "CL"}, {"CLUJ", "CJ"},
-            {"CONSTANTA", "CT"}, {"COVASNA", "CV"}, {"DAMBOVITA", "DB"}, {"DOLJ", "DJ"},
-            {"GALATI", "GL"}, {"GIURGIU", "GR"}, {"GORJ", "GJ"}, {"HARGHITA", "HR"},
-            {"HUNEDOARA", "HD"}, {"IALOMITA", "IL"}, {"IASI", "II"}, {"ILFOV", "IF"},
-            {"MARAMURES", "MM"}, {"MEHEDINTI", "MH"}, {"MURES", "MS"}, {"NEAMT", "NT"},
-            {"OLT", "OT"}, {"PRAHOVA", "PH"}, {"SATU-MARE", "SM"}, {"SALAJ", "SJ"},
-            {"SIBIU", "SB"}, {"SUCEAVA", "SV"}, {"TELEORMAN", "TR"}, {"TIMIS", "TM"},
-            {"TULCEA", "TL"}, {"VASLUI", "VS"}, {"VALCEA", "VL"}, {"VRANCEA", "VN"},
-            {"BUCURESTI", "B"}, {"SECTOR 1", "B"}, {"SECTOR 2", "B"}, {"SECTOR 3", "B"},
-            {"SECTOR 4", "B"}, {"SECTOR 5", "B"}, {"SECTOR 6", "B"},
+            {"ALBA", "AB"},      {"ARAD", "AR"},          {"ARGES", "AG"},
+            {"BACAU", "BC"},     {"BIHOR", "BH"},         {"BISTRITA-NASAUD", "BN"},
+            {"BOTOSANI", "BT"},  {"BRASOV", "BV"},        {"BRAILA", "BR"},
+            {"BUZAU", "BZ"},     {"CARAS-SEVERIN", "CS"}, {"CALARASI", "CL"},
+            {"CLUJ", "CJ"},      {"CONSTANTA", "CT"},     {"COVASNA", "CV"},
+            {"DAMBOVITA", "DB"}, {"DOLJ", "DJ"},          {"GALATI", "GL"},
+            {"GIURGIU", "GR"},   {"GORJ", "GJ"},          {"HARGHITA", "HR"},
+            {"HUNEDOARA", "HD"}, {"IALOMITA", "IL"},      {"IASI", "II"},
+            {"ILFOV", "IF"},     {"MARAMURES", "MM"},     {"MEHEDINTI", "MH"},
+            {"MURES", "MS"},     {"NEAMT", "NT"},         {"OLT", "OT"},
+            {"PRAHOVA", "PH"},   {"SATU-MARE", "SM"},     {"SALAJ", "SJ"},
+            {"SIBIU", "SB"},     {"SUCEAVA", "SV"},       {"TELEORMAN", "TR"},
+            {"TIMIS", "TM"},     {"TULCEA", "TL"},        {"VASLUI", "VS"},
+            {"VALCEA", "VL"},    {"VRANCEA", "VN"},       {"BUCURESTI", "B"},
+            {"SECTOR 1", "B"},   {"SECTOR 2", "B"},       {"SECTOR 3", "B"},
+            {"SECTOR 4", "B"},   {"SECTOR 5", "B"},       {"SECTOR 6", "B"},
         };
         std::vector<County> out;
         for (const auto& p : pairs)
@@ -34,14 +38,12 @@ const std::vector<County>& Counties() {
 int CountyPosition(const QString& name) {
     const auto& list = Counties();
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
+        if (list[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
     return -1;
 }
 
 QString CountyCodeFor(int position) {
-    if (position < 0)
-        return {};
+    if (position < 0) return {};
     return QStringLiteral("%1").arg(position + 1, 2, 10, QLatin1Char('0'));
 }
 
@@ -90,41 +92,36 @@ bool SaveAdminIdentity(const AdminIdentity& id, QString* error) {
         {&settings::TipLocalitate, QString::number(id.tiploc)},
     };
     // The whole identity in one locked rewrite, in the order the file has always had.
-    return ini::update(AppContext::currentSettingsFiles().shared, [&](ini::Document& doc) {
-        for (const auto& [key, value] : values)
-            key->write(doc, value);
-        return true;
-    }, error);
+    return ini::update(
+        AppContext::currentSettingsFiles().shared,
+        [&](ini::Document& doc) {
+            for (const auto& [key, value] : values)
+                key->write(doc, value);
+            return true;
+        },
+        error);
 }
 
 AdminProblem ValidateAdminIdentity(AdminIdentity& id) {
     id.primaria = CleanText(id.primaria);
-    if (id.primaria.isEmpty())
-        return {AdminField::Localit, QStringLiteral("Nu ati completat numele UAT!")};
-    if (CountyPosition(id.judet) < 0)
-        return {AdminField::JudetC, QStringLiteral("Nu ati ales Judetul!")};
+    if (id.primaria.isEmpty()) return {AdminField::Localit, QStringLiteral("Nu ati completat numele UAT!")};
+    if (CountyPosition(id.judet) < 0) return {AdminField::JudetC, QStringLiteral("Nu ati ales Judetul!")};
     id.sirues = CleanText(id.sirues);
-    if (id.sirues.isEmpty())
-        return {AdminField::CodFiscal, QStringLiteral("Nu ati scris Codul Fiscal!")};
-    if (!CheckFiscalCode(id.sirues))
-        return {AdminField::CodFiscal, QStringLiteral("Cod Fiscal incorect!")};
+    if (id.sirues.isEmpty()) return {AdminField::CodFiscal, QStringLiteral("Nu ati scris Codul Fiscal!")};
+    if (!CheckFiscalCode(id.sirues)) return {AdminField::CodFiscal, QStringLiteral("Cod Fiscal incorect!")};
     id.codjud = CleanText(id.codjud);
-    if (id.codjud.isEmpty())
-        id.codjud = CountyCodeFor(CountyPosition(id.judet));
+    if (id.codjud.isEmpty()) id.codjud = CountyCodeFor(CountyPosition(id.judet));
     for (QString* name : {&id.primar, &id.viceprimar, &id.contabil, &id.intocmit, &id.director})
         *name = CleanText(*name);
     return {};
 }
 
-QString ReportPrerequisitesProblem(const QString& monthLabel, const QString& uatName,
-                                   const QString& county, const QString& fiscalCode) {
+QString ReportPrerequisitesProblem(const QString& monthLabel, const QString& uatName, const QString& county,
+                                   const QString& fiscalCode) {
     if (monthLabel.trimmed().isEmpty())
         return QStringLiteral("\rAlegeti mai intai luna de la butonul Perioada!");
-    if (uatName.trimmed().isEmpty())
-        return QStringLiteral("\rCompletati la Administrare denumirea UAT!");
-    if (county.trimmed().isEmpty())
-        return QStringLiteral("\rAlegeti la Administrare Judetul!");
-    if (fiscalCode.trimmed().isEmpty())
-        return QStringLiteral("\rCompletati la Administrare Codul Fiscal");
+    if (uatName.trimmed().isEmpty()) return QStringLiteral("\rCompletati la Administrare denumirea UAT!");
+    if (county.trimmed().isEmpty()) return QStringLiteral("\rAlegeti la Administrare Judetul!");
+    if (fiscalCode.trimmed().isEmpty()) return QStringLiteral("\rCompletati la Administrare Codul Fiscal");
     return {};
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 struct County {
-    QString name;          // as the county list shows it
-    QString abbreviation;  // used on the bank and payment documents
+    QString name;         // as the county list shows it
+    QString abbreviation; // used on the bank and payment documents
 };
 // The 48 counties and Bucharest sectors, in list order (positions from 0).
 const std::vector<County>& Counties();
@@ -24,13 +24,13 @@ const QStringList& LocalityTypes();
 
 // The identity group of the administration form as plain values.
 struct AdminIdentity {
-    QString uat;        // empty: the first word of UatWords()
-    QString primaria;   // town-hall name
-    QString sirues;     // fiscal code
-    QString judet;      // county name in capitals, or empty
-    QString codjud;     // county code
+    QString uat;      // empty: the first word of UatWords()
+    QString primaria; // town-hall name
+    QString sirues;   // fiscal code
+    QString judet;    // county name in capitals, or empty
+    QString codjud;   // county code
     QString primar, viceprimar, contabil, intocmit, director;
-    int tiploc = 0;     // position in LocalityTypes()
+    int tiploc = 0; // position in LocalityTypes()
 };
 
 // Reads section SETARI of the data folder's settings file.
@@ -49,6 +49,6 @@ AdminProblem ValidateAdminIdentity(AdminIdentity& identity);
 
 // The report prerequisites check as text: the first missing item's message, empty when all is
 // there. The message box title of these messages.
-QString ReportPrerequisitesProblem(const QString& monthLabel, const QString& uatName,
-                                   const QString& county, const QString& fiscalCode);
+QString ReportPrerequisitesProblem(const QString& monthLabel, const QString& uatName, const QString& county,
+                                   const QString& fiscalCode);
 inline constexpr const char* kPrerequisitesTitle = "Raport AJPIS";

@@ -1,9 +1,9 @@
 // The run's context: folders, station user, workstation settings folder and database.
 #include "AppContext.h"
 
+#include "Database.h"
 #include "FileRoutines.h"
 #include "IniFile.h"
-#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,68 +23,60 @@ AppContext* g_instance = nullptr;
 
 AppContext::AppContext() : stationUser(computeStationUser()), db_(std::make_unique<sql::Database>()) {}
 
-AppContext::~AppContext()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
+AppContext::~AppContext() {
+    if (g_instance == this) g_instance = nullptr;
 }
 
-AppContext* AppContext::instance() { return g_instance; }
+AppContext* AppContext::instance() {
+    return g_instance;
+}
 
-void AppContext::setInstance(AppContext* context) { g_instance = context; }
+void AppContext::setInstance(AppContext* context) {
+    g_instance = context;
+}
 
-QString AppContext::defaultProgramFolder()
-{
+QString AppContext::defaultProgramFolder() {
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable())
-        return QDir::cleanPath(exeDir);
+    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable()) return QDir::cleanPath(exeDir);
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString dir = QDir::cleanPath(base + QStringLiteral("/Termiva"));
     QDir().mkpath(dir);
     return dir;
 }
 
-QString AppContext::computeStationUser()
-{
+QString AppContext::computeStationUser() {
     QString user;
 #ifdef Q_OS_WIN
     user = qEnvironmentVariable("USERNAME");
 #else
     user = qEnvironmentVariable("USER");
     if (user.isEmpty()) {
-        if (const passwd* pw = ::getpwuid(::getuid()))
-            user = QString::fromLocal8Bit(pw->pw_name);
+        if (const passwd* pw = ::getpwuid(::getuid())) user = QString::fromLocal8Bit(pw->pw_name);
     }
 #endif
-    if (user.trimmed().isEmpty())
-        user = QStringLiteral("Necunoscut");
+    if (user.trimmed().isEmpty()) user = QStringLiteral("Necunoscut");
     return QSysInfo::machineHostName() + QStringLiteral(" - ") + user;
 }
 
-void AppContext::setProgramFolder(const QString& folder)
-{
+void AppContext::setProgramFolder(const QString& folder) {
     programFolder = QDir::cleanPath(folder);
     localDataFolder = programFolder + QStringLiteral("/Data");
     dataFolder = localDataFolder;
     tempFolder = programFolder + QStringLiteral("/Temp");
-    if (stationFolder.isEmpty())
-        stationFolder = programFolder;
+    if (stationFolder.isEmpty()) stationFolder = programFolder;
 }
 
-bool AppContext::createFolders(QString* error)
-{
+bool AppContext::createFolders(QString* error) {
     for (const QString& dir : {tempFolder, dataFolder}) {
         if (dir.isEmpty() || !QDir().mkpath(dir)) {
-            if (error)
-                *error = QStringLiteral("Nu pot crea folderul %1").arg(dir);
+            if (error) *error = QStringLiteral("Nu pot crea folderul %1").arg(dir);
             return false;
         }
     }
     return true;
 }
 
-void AppContext::chooseStationFolder()
-{
+void AppContext::chooseStationFolder() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (!config.isEmpty()) {
         const QString dir = QDir::cleanPath(config + QStringLiteral("/Termiva"));
@@ -103,47 +95,41 @@ void AppContext::chooseStationFolder()
     stationFolder = programFolder;
 }
 
-QString AppContext::makeEnginePrivateFolder()
-{
+QString AppContext::makeEnginePrivateFolder() {
     enginePrivateFolder = NewNumberedFolder(programFolder, QStringLiteral("TMP"));
     return enginePrivateFolder;
 }
 
-QString AppContext::settingsFile() const
-{
+QString AppContext::settingsFile() const {
     return dataFolder.isEmpty() ? QString() : dataFolder + QStringLiteral("/Termiva.set");
 }
 
-QString AppContext::stationSettingsFile() const
-{
+QString AppContext::stationSettingsFile() const {
     return stationFolder.isEmpty() ? QString() : stationFolder + QStringLiteral("/GMT.dII");
 }
 
-QString AppContext::localSettingsFile() const
-{
+QString AppContext::localSettingsFile() const {
     return programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("/Local.set");
 }
 
-settings::Files AppContext::currentSettingsFiles()
-{
+settings::Files AppContext::currentSettingsFiles() {
     const AppContext* c = instance();
     return c ? c->settingsFiles() : settings::Files{};
 }
 
-settings::Files AppContext::settingsFiles() const
-{
+settings::Files AppContext::settingsFiles() const {
     return {settingsFile(), stationSettingsFile(), localSettingsFile(), localDataSettingsFile()};
 }
 
-QString AppContext::localDataSettingsFile() const
-{
+QString AppContext::localDataSettingsFile() const {
     return localDataFolder.isEmpty() ? QString() : localDataFolder + QStringLiteral("/Termiva.set");
 }
 
-bool AppContext::openDatabase(QString* error)
-{
+bool AppContext::openDatabase(QString* error) {
     db_->setScratchFolder(tempFolder); // work tables of the run need no crash journal
     return db_->open(dataFolder, error);
 }
 
-sql::Database& AppContext::db() { return *db_; }
+sql::Database& AppContext::db() {
+    return *db_;
+}

@@ -45,18 +45,18 @@ public:
     // emptied, created; empty when none could be made.
     QString makeEnginePrivateFolder();
 
-    QString programFolder;   // folder of the executable (or of an unpacked backup)
-    QString localDataFolder; // program/Data
-    QString dataFolder;      // local data folder, network folder or unpacked backup's Data
-    QString tempFolder;      // program/Temp, deleted at the end of the run
+    QString programFolder;       // folder of the executable (or of an unpacked backup)
+    QString localDataFolder;     // program/Data
+    QString dataFolder;          // local data folder, network folder or unpacked backup's Data
+    QString tempFolder;          // program/Temp, deleted at the end of the run
     QString enginePrivateFolder; // program/TMPn, or empty
-    QString stationFolder;   // folder of the workstation settings file GMT.dII
-    QString stationUser;     // computer name + " - " + user name (for the log), set on creation
-    QString openedBackup;    // backup file given on the command line, or empty
+    QString stationFolder;       // folder of the workstation settings file GMT.dII
+    QString stationUser;         // computer name + " - " + user name (for the log), set on creation
+    QString openedBackup;        // backup file given on the command line, or empty
 
-    QString settingsFile() const;        // dataFolder/Termiva.set
-    QString stationSettingsFile() const; // stationFolder/GMT.dII
-    QString localSettingsFile() const;   // programFolder/Local.set
+    QString settingsFile() const;          // dataFolder/Termiva.set
+    QString stationSettingsFile() const;   // stationFolder/GMT.dII
+    QString localSettingsFile() const;     // programFolder/Local.set
     QString localDataSettingsFile() const; // localDataFolder/Termiva.set (section "93", VER)
     settings::Files settingsFiles() const; // the four above
     // The settings files of the installed context (empty paths when none is installed).

@@ -20,7 +20,8 @@
 // The value to hand out (absent, unreadable or 0 gives 1), storing value + 1. Returns 0 when
 // the settings file cannot be locked or written (error says why); 0 is never a valid id.
 [[nodiscard]] qint64 NextCounter(const settings::Counter& key, QString* error = nullptr);
-[[nodiscard]] QString NextCounterText(const settings::Counter& key, QString* error = nullptr); // "" on failure
+[[nodiscard]] QString NextCounterText(const settings::Counter& key,
+                                      QString* error = nullptr); // "" on failure
 // Hands out count consecutive values at once (the ones count calls of NextCounter would give)
 // in one locked rewrite, storing first + count. The first value, or 0 when count is not
 // positive, there is no program context, or the file cannot be locked or written.

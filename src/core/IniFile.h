@@ -46,16 +46,16 @@ Document load(const QString& path);
 QString readString(const QString& path, const QString& section, const QString& key,
                    const QString& fallback = {});
 [[nodiscard]] bool writeString(const QString& path, const QString& section, const QString& key,
-                 const QString& value, QString* error = nullptr);
+                               const QString& value, QString* error = nullptr);
 [[nodiscard]] bool removeKey(const QString& path, const QString& section, const QString& key,
-               QString* error = nullptr);
+                             QString* error = nullptr);
 [[nodiscard]] bool removeSection(const QString& path, const QString& section, QString* error = nullptr);
 
 // Read-modify-write under the file's exclusive lock: loads, calls change, and saves when change
 // returns true. A lock that cannot be had within timeoutMs, or a failed save, returns false with
 // a message; the file is then unchanged.
 [[nodiscard]] bool update(const QString& path, const std::function<bool(Document&)>& change,
-            QString* error = nullptr, int timeoutMs = 10000);
+                          QString* error = nullptr, int timeoutMs = 10000);
 
 // Number values: written as plain decimal text with a point, no thousands separators, no
 // trailing zeros (124, 1.0065); read back rounded to four decimals; absent or unreadable = 0.

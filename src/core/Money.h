@@ -14,7 +14,11 @@ public:
     static constexpr qint64 kScale = 10000;
 
     constexpr Money() = default;
-    static constexpr Money fromUnits(qint64 units) { Money m; m.units_ = units; return m; }
+    static constexpr Money fromUnits(qint64 units) {
+        Money m;
+        m.units_ = units;
+        return m;
+    }
     static constexpr Money fromLei(qint64 lei) { return fromUnits(lei * kScale); }
     // Nearest ten-thousandth (half away from zero); how a DECIMAL(10,2) value read from a table
     // as a double becomes exact again. NaN and infinities give 0.
@@ -37,8 +41,14 @@ public:
     constexpr Money operator-() const { return fromUnits(-units_); }
     constexpr Money operator+(Money o) const { return fromUnits(units_ + o.units_); }
     constexpr Money operator-(Money o) const { return fromUnits(units_ - o.units_); }
-    constexpr Money& operator+=(Money o) { units_ += o.units_; return *this; }
-    constexpr Money& operator-=(Money o) { units_ -= o.units_; return *this; }
+    constexpr Money& operator+=(Money o) {
+        units_ += o.units_;
+        return *this;
+    }
+    constexpr Money& operator-=(Money o) {
+        units_ -= o.units_;
+        return *this;
+    }
     constexpr Money operator*(qint64 n) const { return fromUnits(units_ * n); }
     // Division by a count (income per member), rounded half away from zero to four decimals.
     // Division by 0 gives 0.
@@ -52,6 +62,8 @@ private:
     qint64 units_ = 0;
 };
 
-constexpr Money operator*(qint64 n, Money m) { return m * n; }
+constexpr Money operator*(qint64 n, Money m) {
+    return m * n;
+}
 
 Q_DECLARE_METATYPE(Money)

@@ -18,16 +18,17 @@ QString comparable(const QString& path) {
     return s.toUpper();
 }
 
-}  // namespace
+} // namespace
 
-bool SameFolder(const QString& a, const QString& b) { return comparable(a) == comparable(b); }
+bool SameFolder(const QString& a, const QString& b) {
+    return comparable(a) == comparable(b);
+}
 
 ServerFolderCheck CheckServerFolder(const QString& chosen, const QString& dataFolder,
                                     const QString& localDataFolder) {
     if (SameFolder(chosen, dataFolder) || SameFolder(chosen, localDataFolder))
         return ServerFolderCheck::OwnFolder;
-    if (!IsDataFolder(chosen))
-        return ServerFolderCheck::NotDataFolder;
+    if (!IsDataFolder(chosen)) return ServerFolderCheck::NotDataFolder;
     return ServerFolderCheck::Ok;
 }
 
@@ -41,25 +42,19 @@ QStringList DefaultBackupCandidates() {
 
 QString FindDefaultBackupFolder(const QStringList& candidates) {
     for (const QString& folder : candidates) {
-        if (!QFileInfo(folder).isDir())
-            QDir().mkpath(folder);
-        if (QFileInfo(folder).isDir())
-            return folder;
+        if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+        if (QFileInfo(folder).isDir()) return folder;
     }
     return {};
 }
 
 bool CanWriteInFolder(const QString& folder) {
-    if (!QFileInfo(folder).isDir())
-        return false;
+    if (!QFileInfo(folder).isDir()) return false;
     // A file of that name the user keeps there is neither emptied nor removed: another name is tried.
     for (int n = 0; n < 100; ++n) {
-        QFile test(folder + (n == 0 ? QStringLiteral("/test.txt")
-                                    : QStringLiteral("/test%1.txt").arg(n)));
-        if (test.exists())
-            continue;
-        if (!test.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return false;
+        QFile test(folder + (n == 0 ? QStringLiteral("/test.txt") : QStringLiteral("/test%1.txt").arg(n)));
+        if (test.exists()) continue;
+        if (!test.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
         test.close();
         test.remove();
         return true;
@@ -74,11 +69,9 @@ QString ServerFolderLabel() {
 
 QString BackupFolderLabel(const QStringList& candidates) {
     const QString stored = settings::BackupFolder.read(AppContext::currentSettingsFiles());
-    if (!stored.isEmpty())
-        return stored;
+    if (!stored.isEmpty()) return stored;
     const QString found = FindDefaultBackupFolder(candidates);
-    if (found.isEmpty())
-        return QStringLiteral("-");  // not stored: the search runs again at the next start
+    if (found.isEmpty()) return QStringLiteral("-"); // not stored: the search runs again at the next start
     // Remembering the folder found is a convenience: when the file cannot be written the search
     // simply runs again at the next start, so the label is shown either way.
     QString ignored;

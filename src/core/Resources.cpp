@@ -6,33 +6,25 @@
 
 namespace {
 
-QString resourcePath(const QString& type, const QString& name)
-{
+QString resourcePath(const QString& type, const QString& name) {
     return QStringLiteral(":/res/%1/%2").arg(type.trimmed().toUpper(), name.trimmed().toUpper());
 }
 
 } // namespace
 
-bool HasResourceFile(const QString& type, const QString& name)
-{
+bool HasResourceFile(const QString& type, const QString& name) {
     return QFileInfo::exists(resourcePath(type, name));
 }
 
-bool WriteResourceFile(const QString& type, const QString& name, const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        return false;
-    if (QFileInfo::exists(path))
-        return false;
+bool WriteResourceFile(const QString& type, const QString& name, const QString& path) {
+    if (path.isEmpty()) return false;
+    if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
+    if (QFileInfo::exists(path)) return false;
     QFile in(resourcePath(type, name));
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
+    if (!in.open(QIODevice::ReadOnly)) return false;
     const QByteArray data = in.readAll();
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     if (out.write(data) != data.size() || !out.flush()) {
         out.close();
         QFile::remove(path);

@@ -21,7 +21,7 @@ private:
     uint32_t state_;
 };
 
-}  // namespace
+} // namespace
 
 QByteArray ScrambleBytes(const QByteArray& password) {
     uint32_t seed = 0;
@@ -32,7 +32,7 @@ QByteArray ScrambleBytes(const QByteArray& password) {
     QByteArray s = password;
     const uint32_t inserts = r.draw(30) + 6;
     for (uint32_t n = 0; n < inserts; ++n) {
-        const uint32_t p = r.draw(static_cast<uint32_t>(s.size())) + 1;  // position before the char
+        const uint32_t p = r.draw(static_cast<uint32_t>(s.size())) + 1; // position before the char
         const char c = static_cast<char>(r.draw(150) + 32);
         s.insert(static_cast<qsizetype>(p) - 1, c);
     }
@@ -61,13 +61,13 @@ namespace {
 // single quotes off.
 QString asReadBack(const QString& text) {
     QString s = text.trimmed();
-    if (s.size() >= 2 && ((s.startsWith(u'"') && s.endsWith(u'"')) ||
-                          (s.startsWith(u'\'') && s.endsWith(u'\''))))
+    if (s.size() >= 2 &&
+        ((s.startsWith(u'"') && s.endsWith(u'"')) || (s.startsWith(u'\'') && s.endsWith(u'\''))))
         s = s.mid(1, s.size() - 2);
     return s;
 }
 
-}  // namespace
+} // namespace
 
 bool PasswordMatches(const QString& typed, const QString& stored) {
     // stored has been read back already; reading it back once more could cut it further.

@@ -3,9 +3,9 @@
 
 #include "ActionLog.h"
 #include "AppContext.h"
-#include "Settings.h"
-#include "DbfFormat.h"
 #include "Database.h"
+#include "DbfFormat.h"
+#include "Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,32 +36,26 @@ const char* const kLogColumns =
 namespace {
 
 // The file of that name in its folder whatever the case of its letters, or empty.
-QString existingFile(const QString& path)
-{
+QString existingFile(const QString& path) {
     const QFileInfo fi(path);
-    if (fi.exists())
-        return fi.filePath();
+    if (fi.exists()) return fi.filePath();
     const QDir dir = fi.absoluteDir();
     const QStringList names = dir.entryList(QDir::Files);
     for (const QString& n : names)
-        if (n.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
-            return dir.filePath(n);
+        if (n.compare(fi.fileName(), Qt::CaseInsensitive) == 0) return dir.filePath(n);
     return {};
 }
 
-bool samePath(const QString& a, const QString& b)
-{
+bool samePath(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
     return !ca.isEmpty() && ca == cb;
 }
 
 // The run's database, opened on the data folder when it is not yet.
-sql::Database* contextDb(QString* error)
-{
+sql::Database* contextDb(QString* error) {
     AppContext* c = AppContext::instance();
     if (!c) {
-        if (error)
-            *error = QStringLiteral("Contextul programului lipseste.");
+        if (error) *error = QStringLiteral("Contextul programului lipseste.");
         return nullptr;
     }
     sql::Database& db = c->db();
@@ -71,55 +65,43 @@ sql::Database* contextDb(QString* error)
 }
 
 // The logical name under which a table file is attached, or empty.
-QString attachedName(sql::Database& db, const QString& path)
-{
+QString attachedName(sql::Database& db, const QString& path) {
     for (const QString& n : db.tableNames())
-        if (samePath(db.tablePath(n), path))
-            return n;
+        if (samePath(db.tablePath(n), path)) return n;
     return {};
 }
 
-bool createTable(const QString& path, const char* columns, QString* error)
-{
-    if (!existingFile(path).isEmpty())
-        return true;
+bool createTable(const QString& path, const char* columns, QString* error) {
+    if (!existingFile(path).isEmpty()) return true;
     sql::Database* db = contextDb(error);
-    if (!db)
-        return false;
+    if (!db) return false;
     const QString full = QFileInfo(path).absoluteFilePath();
     if (full.contains(u'"')) {
-        if (error)
-            *error = QStringLiteral("Calea tabelei %1 contine ghilimele.").arg(full);
+        if (error) *error = QStringLiteral("Calea tabelei %1 contine ghilimele.").arg(full);
         return false;
     }
-    const QString statement = QStringLiteral("CREATE TABLE \"%1\"\n(\n%2\n)")
-                                  .arg(full, QString::fromLatin1(columns));
-    if (!db->exec(statement, {}, error))
-        return false;
+    const QString statement =
+        QStringLiteral("CREATE TABLE \"%1\"\n(\n%2\n)").arg(full, QString::fromLatin1(columns));
+    if (!db->exec(statement, {}, error)) return false;
     if (attachedName(*db, full).isEmpty()) {
         const QString name = QFileInfo(full).completeBaseName();
-        if (!db->hasTable(name))
-            return db->attach(name, full, error);
+        if (!db->hasTable(name)) return db->attach(name, full, error);
     }
     return true;
 }
 
 // Runs a structural change on a table file with the database's handles on it let go, then
 // attaches it again under the same name.
-template <typename Fn>
-bool withDetached(const QString& path, Fn&& fn, QString* error)
-{
+template <typename Fn> bool withDetached(const QString& path, Fn&& fn, QString* error) {
     AppContext* c = AppContext::instance();
     sql::Database* db = c ? &c->db() : nullptr;
     const QString name = db ? attachedName(*db, path) : QString();
-    if (!name.isEmpty())
-        db->detach(name);
+    if (!name.isEmpty()) db->detach(name);
     const bool ok = fn();
     if (!name.isEmpty()) {
         QString again;
         if (!db->attach(name, path, &again) && ok) {
-            if (error)
-                *error = again;
+            if (error) *error = again;
             return false;
         }
     }
@@ -128,25 +110,25 @@ bool withDetached(const QString& path, Fn&& fn, QString* error)
 
 } // namespace
 
-QString ExistingTableFile(const QString& path) { return existingFile(path); }
+QString ExistingTableFile(const QString& path) {
+    return existingFile(path);
+}
 
-bool RepairTableCounts(const QString& folder, QStringList* repaired, QString* error)
-{
+bool RepairTableCounts(const QString& folder, QStringList* repaired, QString* error) {
     bool ok = true;
     for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
         const QString path = existingFile(folder + u'/' + QString::fromLatin1(table));
-        if (path.isEmpty())
-            continue;
+        if (path.isEmpty()) continue;
         QString backup, err;
         if (!dbf::repairRecordCount(path, &backup, &err)) {
-            if (ok && error)
-                *error = err;
+            if (ok && error) *error = err;
             ok = false;
             continue;
         }
         if (!backup.isEmpty()) {
             if (repaired)
-                *repaired << QDir::toNativeSeparators(path) + QStringLiteral(" -> ") + QDir::toNativeSeparators(backup);
+                *repaired << QDir::toNativeSeparators(path) + QStringLiteral(" -> ") +
+                                 QDir::toNativeSeparators(backup);
             // The log says what was mended; a log that cannot be written does not undo the repair.
             if (!LogAction(QStringLiteral("Tabela %1 reparata (numarul de inregistrari); copia: %2")
                                .arg(QFileInfo(path).fileName(), QFileInfo(backup).fileName())))
@@ -156,37 +138,29 @@ bool RepairTableCounts(const QString& folder, QStringList* repaired, QString* er
     return ok;
 }
 
-bool IsDataFolder(const QString& folder)
-{
-    if (folder.isEmpty())
-        return false;
+bool IsDataFolder(const QString& folder) {
+    if (folder.isEmpty()) return false;
     for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
-        if (existingFile(folder + u'/' + QString::fromLatin1(table)).isEmpty())
-            return false;
+        if (existingFile(folder + u'/' + QString::fromLatin1(table)).isEmpty()) return false;
     return true;
 }
 
-bool CreateApplicationsTable(const QString& path, QString* error)
-{
+bool CreateApplicationsTable(const QString& path, QString* error) {
     return createTable(path, kApplicationsColumns, error);
 }
 
-bool CreateMembersTable(const QString& path, QString* error)
-{
+bool CreateMembersTable(const QString& path, QString* error) {
     return createTable(path, kMembersColumns, error);
 }
 
-bool CreateLogTable(const QString& path, QString* error)
-{
+bool CreateLogTable(const QString& path, QString* error) {
     return createTable(path, kLogColumns, error);
 }
 
-bool EnsureTables(QString* error)
-{
+bool EnsureTables(QString* error) {
     const AppContext* c = AppContext::instance();
     if (!c) {
-        if (error)
-            *error = QStringLiteral("Contextul programului lipseste.");
+        if (error) *error = QStringLiteral("Contextul programului lipseste.");
         return false;
     }
     const QString folder = c->dataFolder;
@@ -195,33 +169,26 @@ bool EnsureTables(QString* error)
            CreateMembersTable(folder + QStringLiteral("/Oameni.dbf"), error);
 }
 
-qint64 MaxColumnValue(const QString& tablePath, const QString& column, bool* ok)
-{
-    if (ok)
-        *ok = false;
+qint64 MaxColumnValue(const QString& tablePath, const QString& column, bool* ok) {
+    if (ok) *ok = false;
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,30}$"));
-    if (!plainName.match(column).hasMatch())
-        return 0; // the column name goes into the statement text
+    if (!plainName.match(column).hasMatch()) return 0; // the column name goes into the statement text
     const QString path = existingFile(tablePath);
-    if (path.isEmpty())
-        return 0;
+    if (path.isEmpty()) return 0;
     sql::Database* db = contextDb(nullptr);
     sql::Database local;
     QString name = db ? attachedName(*db, path) : QString();
     if (name.isEmpty()) {
-        if (!db)
-            db = &local;
+        if (!db) db = &local;
         name = QStringLiteral("MaxColumnValue_work");
-        if (!db->attach(name, path))
-            return 0;
+        if (!db->attach(name, path)) return 0;
     }
     qint64 result = 0;
     {
         sql::Query q(*db, QStringLiteral("SELECT MAX(%1) AS CODEX_\nFROM %2").arg(column, name));
         // A query that fails is not an empty table: the caller must not take 0 for a maximum.
         if (q.exec() && q.next()) {
-            if (ok)
-                *ok = true;
+            if (ok) *ok = true;
             if (!q.isNull(QStringLiteral("CODEX_"))) {
                 const QVariant v = q.value(QStringLiteral("CODEX_"));
                 bool number = false;
@@ -231,74 +198,59 @@ qint64 MaxColumnValue(const QString& tablePath, const QString& column, bool* ok)
             }
         }
     }
-    if (name == QStringLiteral("MaxColumnValue_work"))
-        db->detach(name);
+    if (name == QStringLiteral("MaxColumnValue_work")) db->detach(name);
     return result;
 }
 
-qint64 PackWeekNumber(const QDateTime& now)
-{
+qint64 PackWeekNumber(const QDateTime& now) {
     const qint64 days = QDate(1899, 12, 30).daysTo(now.date());
     return days / 7;
 }
 
-bool PackTable(const QString& tablePath, QString* error)
-{
+bool PackTable(const QString& tablePath, QString* error) {
     const QString path = existingFile(tablePath);
     if (path.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Tabela %1 nu exista.").arg(tablePath);
+        if (error) *error = QStringLiteral("Tabela %1 nu exista.").arg(tablePath);
         return false;
     }
-    return withDetached(path, [&] { return dbf::packTable(path, error); }, error);
+    return withDetached(
+        path, [&] { return dbf::packTable(path, error); }, error);
 }
 
-bool WeeklyPack(const QDateTime& now, const std::function<void()>& step, bool* packed,
-                QString* error)
-{
-    if (packed)
-        *packed = false;
+bool WeeklyPack(const QDateTime& now, const std::function<void()>& step, bool* packed, QString* error) {
+    if (packed) *packed = false;
     const AppContext* c = AppContext::instance();
     if (!c) {
-        if (error)
-            *error = QStringLiteral("Contextul programului lipseste.");
+        if (error) *error = QStringLiteral("Contextul programului lipseste.");
         return false;
     }
     const qint64 week = PackWeekNumber(now);
     const settings::Files files = c->settingsFiles();
     const qint64 stored = qint64(std::llround(settings::LastPackWeek.read(files)));
-    if (stored == week)
-        return true;
+    if (stored == week) return true;
     // The week goes first, so no other start of this week packs again, even if a pack fails.
-    if (!settings::LastPackWeek.write(files, double(week), error))
-        return false;
-    if (packed)
-        *packed = true;
+    if (!settings::LastPackWeek.write(files, double(week), error)) return false;
+    if (packed) *packed = true;
     bool ok = true;
     for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
         QString why;
         if (!PackTable(c->dataFolder + u'/' + QString::fromLatin1(table), &why) && ok) {
             ok = false;
-            if (error)
-                *error = why;
+            if (error) *error = why;
         }
-        if (step)
-            step();
+        if (step) step();
     }
     return ok;
 }
 
-void DetachIndex(const QString& tablePath)
-{
+void DetachIndex(const QString& tablePath) {
     dbf::detachIndex(tablePath);
 }
 
-bool SetColumnWidth(const QString& tableName, const QString& column, int width, QString* error)
-{
+bool SetColumnWidth(const QString& tableName, const QString& column, int width, QString* error) {
     const AppContext* c = AppContext::instance();
     if (!c) {
-        if (error)
-            *error = QStringLiteral("Contextul programului lipseste.");
+        if (error) *error = QStringLiteral("Contextul programului lipseste.");
         return false;
     }
     QString path;
@@ -306,14 +258,13 @@ bool SetColumnWidth(const QString& tableName, const QString& column, int width, 
         path = AppContext::instance()->db().tablePath(tableName);
     if (path.isEmpty()) {
         QString file = tableName;
-        if (!file.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
-            file += QStringLiteral(".dbf");
+        if (!file.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)) file += QStringLiteral(".dbf");
         path = existingFile(c->dataFolder + u'/' + file);
     }
     if (path.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Tabela %1 nu exista.").arg(tableName);
+        if (error) *error = QStringLiteral("Tabela %1 nu exista.").arg(tableName);
         return false;
     }
-    return withDetached(path, [&] { return dbf::setColumnWidth(path, column, width, error); }, error);
+    return withDetached(
+        path, [&] { return dbf::setColumnWidth(path, column, width, error); }, error);
 }

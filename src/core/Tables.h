@@ -24,7 +24,8 @@ QString ExistingTableFile(const QString& path);
 // holds (another program appended and did not count them) gets its count from the file, after a
 // copy of the file is kept beside it. repaired (when given) gets "TABLE -> COPY" for each.
 // False with a message when a table could not be looked at or mended (the others still are).
-[[nodiscard]] bool RepairTableCounts(const QString& folder, QStringList* repaired = nullptr, QString* error = nullptr);
+[[nodiscard]] bool RepairTableCounts(const QString& folder, QStringList* repaired = nullptr,
+                                     QString* error = nullptr);
 // Do nothing when the file exists; else create it with its layout.
 [[nodiscard]] bool CreateApplicationsTable(const QString& path, QString* error = nullptr);
 [[nodiscard]] bool CreateMembersTable(const QString& path, QString* error = nullptr);
@@ -42,7 +43,7 @@ qint64 PackWeekNumber(const QDateTime& now);
 // packed (when given) tells whether the pack ran. False with a message when a table could not
 // be packed (held by another workstation); the week stays stored, as the pack is best effort.
 [[nodiscard]] bool WeeklyPack(const QDateTime& now, const std::function<void()>& step = {},
-                bool* packed = nullptr, QString* error = nullptr);
+                              bool* packed = nullptr, QString* error = nullptr);
 // Removes the rows marked deleted from one table file (exclusive access).
 [[nodiscard]] bool PackTable(const QString& tablePath, QString* error = nullptr);
 // Clears the production-index flag (header byte 28) and deletes the sibling .mdx file; does
@@ -51,4 +52,4 @@ void DetachIndex(const QString& tablePath);
 // Changes the width of one column of a table of the data folder in place, keeping every row
 // (values longer than a reduced width are cut).
 [[nodiscard]] bool SetColumnWidth(const QString& tableName, const QString& column, int width,
-                    QString* error = nullptr);
+                                  QString* error = nullptr);

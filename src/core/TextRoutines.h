@@ -15,7 +15,6 @@ QString ReplaceAll(const QString& text, const QString& what, const QString& with
 // trunc(x + 0.5), the rounding the amounts of the register use.
 qint64 RoundHalfUp(double x);
 
-
 // What a search compares: lower case, without accents, ş and ș alike (both fold to s), ţ and ț
 // alike. "ŞTEFĂNESCU", "Ștefănescu" and "stefanescu" give the same key.
 QString SearchKey(const QString& text);

@@ -2,11 +2,11 @@
 #include "Upgrade.h"
 
 #include "AppContext.h"
+#include "Database.h"
+#include "DbfFormat.h"
 #include "Settings.h"
 #include "ShippedTemplates.h"
 #include "Tables.h"
-#include "DbfFormat.h"
-#include "Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,20 +25,16 @@ struct Layout {
     int width(const char* c) const { return widths.value(QString::fromLatin1(c), 0); }
 };
 
-QString cereriPath(AppContext& c)
-{
+QString cereriPath(AppContext& c) {
     sql::Database& db = c.db();
-    if (db.hasTable(QStringLiteral("Cereri")))
-        return db.tablePath(QStringLiteral("Cereri"));
+    if (db.hasTable(QStringLiteral("Cereri"))) return db.tablePath(QStringLiteral("Cereri"));
     return c.dataFolder + QStringLiteral("/Cereri.dbf");
 }
 
-Layout readLayout(const QString& path)
-{
+Layout readLayout(const QString& path) {
     Layout l;
     auto file = dbf::DbfFile::open(path, false, &l.error);
-    if (!file)
-        return l;
+    if (!file) return l;
     for (const dbf::FieldDef& f : file->header().fields)
         l.widths.insert(QString::fromLatin1(f.name).toUpper(), f.width);
     l.ok = true;
@@ -51,37 +47,30 @@ Layout readLayout(const QString& path)
 // when the stored version was lost (0) nothing says the folder is old, so an edited copy is then
 // left as it is.
 void refresh(const QString& folder, const QStringList& files, const ExtractMissingFilesFn& extract,
-             bool versionKnown)
-{
+             bool versionKnown) {
     const QStringList present = QDir(folder).entryList(QDir::Files);
     for (const QString& want : files)
         for (const QString& n : present) {
-            if (n.compare(want, Qt::CaseInsensitive) != 0)
-                continue;
+            if (n.compare(want, Qt::CaseInsensitive) != 0) continue;
             const QString path = folder + u'/' + n;
             if (IsShippedTemplateCopy(path)) {
                 QFile::remove(path);
                 continue;
             }
-            if (!versionKnown)
-                continue;
+            if (!versionKnown) continue;
             const QString bak = path + QStringLiteral(".bak");
             QFile::remove(bak);
             // Without its copy the edited template stays where it is.
-            if (QFile::copy(path, bak))
-                QFile::remove(path);
+            if (QFile::copy(path, bak)) QFile::remove(path);
         }
-    if (extract)
-        extract();
+    if (extract) extract();
 }
 
 // Widens a column to width; a column already as wide or wider is left alone, so an upgrade
 // never cuts stored values. Failures are ignored: the test runs again at the next start.
-void widen(const QString& path, const char* column, int width)
-{
+void widen(const QString& path, const char* column, int width) {
     const Layout now = readLayout(path);
-    if (!now.ok || !now.has(column) || now.width(column) >= width)
-        return;
+    if (!now.ok || !now.has(column) || now.width(column) >= width) return;
     // A table held by another workstation keeps its old width, which still holds every stored
     // value; the width is checked again at the next start.
     QString ignored;
@@ -91,26 +80,22 @@ void widen(const QString& path, const char* column, int width)
 } // namespace
 
 bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<int>* stepsRun,
-                       QString* error)
-{
+                       QString* error) {
     AppContext* c = AppContext::instance();
     if (!c) {
-        if (error)
-            *error = QStringLiteral("Contextul programului lipseste.");
+        if (error) *error = QStringLiteral("Contextul programului lipseste.");
         return false;
     }
     const QString folder = c->dataFolder;
     const settings::Files files = c->settingsFiles();
     const auto version = qint64(std::llround(settings::DataVersion.read(files) * 10000));
-    if (!settings::DataVersion.write(files, kProgramVersion, error))
-        return false;
+    if (!settings::DataVersion.write(files, kProgramVersion, error)) return false;
     const auto before = [&](int v) { return version < v; }; // versions in ten-thousandths
 
     const QString path = cereriPath(*c);
     const Layout start = readLayout(path);
     if (!start.ok) {
-        if (error)
-            *error = start.error;
+        if (error) *error = start.error;
         return false;
     }
     const bool hasModPlata = start.has("MODPLATA");
@@ -122,8 +107,7 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
 
     sql::Database& db = c->db();
     auto ran = [&](int step) {
-        if (stepsRun)
-            stepsRun->append(step);
+        if (stepsRun) stepsRun->append(step);
     };
     auto exec = [&](const QString& statement) { return db.exec(statement, {}, error); };
     // Adds the columns of specs that Cereri lacks, in one statement.
@@ -132,8 +116,10 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
         QStringList parts;
         for (const auto& [name, type] : specs)
             if (!now.has(name))
-                parts << QStringLiteral("ADD %1 %2").arg(QString::fromLatin1(name), QString::fromLatin1(type));
-        return parts.isEmpty() || exec(QStringLiteral("ALTER TABLE Cereri ") + parts.join(QStringLiteral(", ")));
+                parts
+                    << QStringLiteral("ADD %1 %2").arg(QString::fromLatin1(name), QString::fromLatin1(type));
+        return parts.isEmpty() ||
+               exec(QStringLiteral("ALTER TABLE Cereri ") + parts.join(QStringLiteral(", ")));
     };
     const char* const codeColumns[] = {"CODCLG", "PODG", "CODCLE", "PODE", "CODCLT"};
 
@@ -150,7 +136,8 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
         ran(3);
     }
     if (before(10049)) {
-        refresh(folder, {QStringLiteral("Anexa15.xls"), QStringLiteral("Anexa16.xls")}, extractMissingFiles, version > 0);
+        refresh(folder, {QStringLiteral("Anexa15.xls"), QStringLiteral("Anexa16.xls")}, extractMissingFiles,
+                version > 0);
         ran(4);
     }
     if (before(10004)) {
@@ -162,26 +149,29 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
     }
     if (hasModPlata) {
         // The names are copied before MODPLATA goes, so a run cut short here repeats the step.
-        if (!addMissing({{"SUBSEMN", "CHAR(32)"}}))
-            return false;
+        if (!addMissing({{"SUBSEMN", "CHAR(32)"}})) return false;
         if (readLayout(path).has("TITULAR") &&
-            !exec(QStringLiteral("UPDATE Cereri SET SUBSEMN=TITULAR WHERE (SUBSEMN='') OR (SUBSEMN IS NULL)")))
+            !exec(
+                QStringLiteral("UPDATE Cereri SET SUBSEMN=TITULAR WHERE (SUBSEMN='') OR (SUBSEMN IS NULL)")))
             return false;
-        if (!exec(QStringLiteral("ALTER TABLE Cereri DROP MODPLATA")))
-            return false;
+        if (!exec(QStringLiteral("ALTER TABLE Cereri DROP MODPLATA"))) return false;
         ran(6);
     }
     if (lacksTitG) {
-        if (!addMissing({{"TITG", "CHAR(32)"}, {"CNPG", "CHAR(13)"}, {"TITE", "CHAR(32)"},
-                         {"CNPE", "CHAR(13)"}, {"TITT", "CHAR(32)"}, {"CNPT", "CHAR(13)"}}))
+        if (!addMissing({{"TITG", "CHAR(32)"},
+                         {"CNPG", "CHAR(13)"},
+                         {"TITE", "CHAR(32)"},
+                         {"CNPE", "CHAR(13)"},
+                         {"TITT", "CHAR(32)"},
+                         {"CNPT", "CHAR(13)"}}))
             return false;
         ran(7);
     }
     if (hasTitular) {
-        if (!exec(QStringLiteral("UPDATE Cereri SET TITG=TITULAR, CNPG=CNP\nWHERE (TITG='') OR (TITG IS NULL)")))
+        if (!exec(QStringLiteral(
+                "UPDATE Cereri SET TITG=TITULAR, CNPG=CNP\nWHERE (TITG='') OR (TITG IS NULL)")))
             return false;
-        if (!exec(QStringLiteral("ALTER TABLE Cereri DROP TITULAR")))
-            return false;
+        if (!exec(QStringLiteral("ALTER TABLE Cereri DROP TITULAR"))) return false;
         ran(8);
     }
     if (before(10019)) {
@@ -189,8 +179,9 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
         ran(9);
     }
     if (before(10021)) {
-        refresh(folder, {QStringLiteral("Anexa14.xls"), QStringLiteral("Anexa15.xls"),
-                         QStringLiteral("Anexa16.xls"), QStringLiteral("Anexa17.xls")},
+        refresh(folder,
+                {QStringLiteral("Anexa14.xls"), QStringLiteral("Anexa15.xls"), QStringLiteral("Anexa16.xls"),
+                 QStringLiteral("Anexa17.xls")},
                 extractMissingFiles, version > 0);
         ran(10);
     }
@@ -204,8 +195,7 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
         ran(12);
     }
     if (lacksCont) {
-        if (!addMissing({{"CONT", "CHAR(24)"}, {"BANCA", "CHAR(80)"}}))
-            return false;
+        if (!addMissing({{"CONT", "CHAR(24)"}, {"BANCA", "CHAR(80)"}})) return false;
         ran(13);
     }
     return true;

@@ -17,4 +17,4 @@ using ExtractMissingFilesFn = std::function<void()>;
 // receives the numbers of the steps that ran. A failed width change is ignored (it is tried
 // again at the next start); a failed statement stops the upgrade with a message.
 [[nodiscard]] bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles = {},
-                       QList<int>* stepsRun = nullptr, QString* error = nullptr);
+                                     QList<int>* stepsRun = nullptr, QString* error = nullptr);

@@ -4,15 +4,15 @@
 namespace {
 
 bool allDigits(QStringView s) {
-    if (s.isEmpty())
-        return false;
+    if (s.isEmpty()) return false;
     for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
     return true;
 }
 
-int digitAt(const QString& s, qsizetype i) { return s.at(i).unicode() - '0'; }
+int digitAt(const QString& s, qsizetype i) {
+    return s.at(i).unicode() - '0';
+}
 
 bool emailChar(QChar c) {
     const char16_t u = c.unicode();
@@ -25,7 +25,7 @@ int centuryFor(QChar first) {
     return (first == QLatin1Char('5') || first == QLatin1Char('6')) ? 2000 : 1900;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::pair<QString, QString>>& BankCodes() {
     static const std::vector<std::pair<QString, QString>> table = {
@@ -72,14 +72,12 @@ const std::vector<std::pair<QString, QString>>& BankCodes() {
 }
 
 bool CheckIban(QString& account, QString* bank) {
-    if (bank)
-        bank->clear();
+    if (bank) bank->clear();
     QString cleaned;
     cleaned.reserve(account.size());
     for (QChar c : account.toUpper()) {
         const char16_t u = c.unicode();
-        if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
-            cleaned += c;
+        if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) cleaned += c;
     }
     account = cleaned;
     if (cleaned.size() != 24 || !cleaned.startsWith(QLatin1String("RO")) ||
@@ -99,14 +97,12 @@ bool CheckIban(QString& account, QString* bank) {
     qsizetype i = 0;
     for (; i + 1 < digits.size(); i += 2)
         remainder = (remainder * 100 + digitAt(digits, i) * 10 + digitAt(digits, i + 1)) % 97;
-    if (i < digits.size())
-        remainder = (remainder * 10 + digitAt(digits, i)) % 97;
+    if (i < digits.size()) remainder = (remainder * 10 + digitAt(digits, i)) % 97;
 
     const QString code = cleaned.mid(4, 4);
     for (const auto& [c, name] : BankCodes()) {
         if (c == code) {
-            if (bank)
-                *bank = name;
+            if (bank) *bank = name;
             break;
         }
     }
@@ -116,28 +112,22 @@ bool CheckIban(QString& account, QString* bank) {
 bool CheckPhone(const QString& text) {
     QString digits;
     for (QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    if (digits.size() != 10)
-        return false;
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+    if (digits.size() != 10) return false;
     for (const char* prefix : {"07", "03", "02", "01"})
-        if (digits.startsWith(QLatin1String(prefix)))
-            return true;
+        if (digits.startsWith(QLatin1String(prefix))) return true;
     return false;
 }
 
 bool CheckEmail(const QString& text) {
     const qsizetype at = text.indexOf(QLatin1Char('@'));
-    if (at < 3)  // fewer than three characters before the at sign
+    if (at < 3) // fewer than three characters before the at sign
         return false;
-    if (text.size() - at - 1 < 5)
-        return false;
+    if (text.size() - at - 1 < 5) return false;
     for (qsizetype i = 0; i < text.size(); ++i)
-        if (i != at && !emailChar(text.at(i)))
-            return false;
+        if (i != at && !emailChar(text.at(i))) return false;
     const qsizetype dot = text.indexOf(QLatin1Char('.'), at + 1);
-    if (dot < 0)
-        return false;
+    if (dot < 0) return false;
     const qsizetype tail = text.size() - dot - 1;
     return tail == 2 || tail == 3;
 }
@@ -145,12 +135,10 @@ bool CheckEmail(const QString& text) {
 bool CheckFiscalCode(const QString& text) {
     QString s = text.toUpper();
     s.remove(QLatin1Char(' '));
-    if (s.size() < 3)
-        return false;
+    if (s.size() < 3) return false;
     while (!s.isEmpty() && !s.front().isDigit())
         s.remove(0, 1);
-    if (!allDigits(s) || s.size() > 10 || s.size() < 3)
-        return false;
+    if (!allDigits(s) || s.size() > 10 || s.size() < 3) return false;
     s = s.rightJustified(10, QLatin1Char('0'));
     static const int weights[9] = {7, 5, 3, 2, 1, 7, 5, 3, 2};
     int sum = 0;
@@ -160,17 +148,12 @@ bool CheckFiscalCode(const QString& text) {
 }
 
 bool CnpCorrect(const QString& cnp, bool acceptEmpty) {
-    if (cnp.isEmpty())
-        return acceptEmpty;
-    if (cnp.size() != 13 || !allDigits(cnp))
-        return false;
+    if (cnp.isEmpty()) return acceptEmpty;
+    if (cnp.size() != 13 || !allDigits(cnp)) return false;
     const QChar first = cnp.front();
-    if (!QStringLiteral("1256789").contains(first))
-        return false;
-    const QDate born(centuryFor(first) + cnp.mid(1, 2).toInt(), cnp.mid(3, 2).toInt(),
-                     cnp.mid(5, 2).toInt());
-    if (!born.isValid())
-        return false;
+    if (!QStringLiteral("1256789").contains(first)) return false;
+    const QDate born(centuryFor(first) + cnp.mid(1, 2).toInt(), cnp.mid(3, 2).toInt(), cnp.mid(5, 2).toInt());
+    if (!born.isValid()) return false;
     static const int weights[12] = {2, 7, 9, 1, 4, 6, 3, 5, 8, 2, 7, 9};
     int sum = 0;
     for (int i = 0; i < 12; ++i)
@@ -180,15 +163,13 @@ bool CnpCorrect(const QString& cnp, bool acceptEmpty) {
 }
 
 QDate CnpBirthDate(const QString& cnp) {
-    if (cnp.size() <= 6 || !allDigits(QStringView(cnp).left(7)))
-        return ZeroDate();
+    if (cnp.size() <= 6 || !allDigits(QStringView(cnp).left(7))) return ZeroDate();
     const QDate born(centuryFor(cnp.front()) + cnp.mid(1, 2).toInt(), cnp.mid(3, 2).toInt(),
                      cnp.mid(5, 2).toInt());
     return born.isValid() ? born : QDate(1900, 1, 1);
 }
 
 QString CnpSex(const QString& cnp) {
-    if (cnp.isEmpty() || QStringLiteral("1579").contains(cnp.front()))
-        return QStringLiteral("masculin");
+    if (cnp.isEmpty() || QStringLiteral("1579").contains(cnp.front())) return QStringLiteral("masculin");
     return QStringLiteral("feminin");
 }

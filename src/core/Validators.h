@@ -30,7 +30,9 @@ const std::vector<std::pair<QString, QString>>& BankCodes();
 [[nodiscard]] bool CnpCorrect(const QString& cnp, bool acceptEmpty);
 
 // The zero date of the date engine (30.12.1899), returned when a code holds no birth date.
-inline QDate ZeroDate() { return QDate(1899, 12, 30); }
+inline QDate ZeroDate() {
+    return QDate(1899, 12, 30);
+}
 
 // Birth date of digits 2-7; 1 January 1900 when those digits are no real date; ZeroDate() when the
 // code is shorter than 7 characters or the digits are not numbers.

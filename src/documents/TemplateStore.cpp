@@ -38,7 +38,7 @@ const QList<EmbeddedFile> kFiles = {
     {"CONTROL", "MODEL", "XLS", P::WorkFile, "CBPR", ".xls"},
     {"ANEXA2", "MODEL", "XLS", P::WorkFile, "RapFur", ".xls"},
     {"EONGAZ", "MODEL", "XLSX", P::WorkFile, "EON", ".xlsx"},
-    {"MODELTRZ", "MODEL", "DBF", P::WorkFile, "", ""},  // written straight to the treasury file
+    {"MODELTRZ", "MODEL", "DBF", P::WorkFile, "", ""}, // written straight to the treasury file
     {"TREZANX2", "MODEL", "XLS", P::WorkFile, "Anx2", ".xls"},
     {"TREZANX3", "MODEL", "RTF", P::WorkFile, "Anx3", ".rtf"},
     {"AJPIS", "MODEL", "XLS", P::WorkFile, "AJPIS", ".xls"},
@@ -58,13 +58,12 @@ const QList<EmbeddedFile> kFiles = {
 
 // The order in which the start-up writes the data-folder templates.
 const char* const kStartupOrder[] = {
-    "ModelAncheta2.rtf", "ModCerere.rtf", "ModCerereS.rtf", "Referat.rtf", "Stat.xls",
-    "Respingere.rtf", "Stabilire.rtf", "StabilireU.xls", "Modificare.rtf", "Incetare.rtf",
-    "Anexa14.xls", "Anexa15.xls", "Anexa16.xls", "Anexa17.xls", "RapBanci.xls",
+    "ModelAncheta2.rtf", "ModCerere.rtf", "ModCerereS.rtf", "Referat.rtf",    "Stat.xls",
+    "Respingere.rtf",    "Stabilire.rtf", "StabilireU.xls", "Modificare.rtf", "Incetare.rtf",
+    "Anexa14.xls",       "Anexa15.xls",   "Anexa16.xls",    "Anexa17.xls",    "RapBanci.xls",
 };
 
-const EmbeddedFile* entryForFile(const QString& file)
-{
+const EmbeddedFile* entryForFile(const QString& file) {
     for (const EmbeddedFile& f : kFiles)
         if (f.place == P::DataFolder && file.compare(QLatin1String(f.file), Qt::CaseInsensitive) == 0)
             return &f;
@@ -72,39 +71,34 @@ const EmbeddedFile* entryForFile(const QString& file)
 }
 
 // Writes one embedded file where none of that name stands; true when it is there afterwards.
-bool writeIfMissing(const EmbeddedFile& f, const QString& folder)
-{
-    if (folder.isEmpty())
-        return false;
-    if (QFileInfo::exists(FileInFolder(folder, QString::fromLatin1(f.file))))
-        return true;
+bool writeIfMissing(const EmbeddedFile& f, const QString& folder) {
+    if (folder.isEmpty()) return false;
+    if (QFileInfo::exists(FileInFolder(folder, QString::fromLatin1(f.file)))) return true;
     const QString target = folder + u'/' + QString::fromLatin1(f.file);
     return WriteResourceFile(QString::fromLatin1(f.key), QString::fromLatin1(f.kind), target) &&
            QFileInfo::exists(target);
 }
 
-}  // namespace
+} // namespace
 
-const QList<EmbeddedFile>& EmbeddedFiles() { return kFiles; }
+const QList<EmbeddedFile>& EmbeddedFiles() {
+    return kFiles;
+}
 
-const EmbeddedFile* FindEmbeddedFile(const QString& key)
-{
+const EmbeddedFile* FindEmbeddedFile(const QString& key) {
     for (const EmbeddedFile& f : kFiles)
-        if (key.compare(QLatin1String(f.key), Qt::CaseInsensitive) == 0)
-            return &f;
+        if (key.compare(QLatin1String(f.key), Qt::CaseInsensitive) == 0) return &f;
     return nullptr;
 }
 
-QStringList StartupTemplateFiles()
-{
+QStringList StartupTemplateFiles() {
     QStringList files;
     for (const char* f : kStartupOrder)
         files << QString::fromLatin1(f);
     return files;
 }
 
-const QList<EditableTemplate>& EditableTemplates()
-{
+const QList<EditableTemplate>& EditableTemplates() {
     static const QList<EditableTemplate> list = {
         {"Model Cerere", "Forma completa", "Cerere completa", "ModCerere.rtf"},
         {"Model Cerere", "Forma prescurtata", "Cerere prescurtata", "ModCerereS.rtf"},
@@ -121,22 +115,20 @@ const QList<EditableTemplate>& EditableTemplates()
     return list;
 }
 
-void InitTemplateResources() { InitTermivaResources(); }
+void InitTemplateResources() {
+    InitTermivaResources();
+}
 
-QString FileInFolder(const QString& folder, const QString& name)
-{
+QString FileInFolder(const QString& folder, const QString& name) {
     const QString exact = folder + u'/' + name;
-    if (QFileInfo::exists(exact))
-        return exact;
+    if (QFileInfo::exists(exact)) return exact;
     const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     for (const QString& n : present)
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return folder + u'/' + n;
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return folder + u'/' + n;
     return exact;
 }
 
-bool ExtractMissingFiles(const QString& programFolder, const QString& dataFolder)
-{
+bool ExtractMissingFiles(const QString& programFolder, const QString& dataFolder) {
     InitTemplateResources();
     bool ok = writeIfMissing(*FindEmbeddedFile(QStringLiteral("ICO")), programFolder);
     for (const char* file : kStartupOrder)
@@ -144,63 +136,50 @@ bool ExtractMissingFiles(const QString& programFolder, const QString& dataFolder
     return ok;
 }
 
-void ExtractMissingFiles()
-{
+void ExtractMissingFiles() {
     // A file that cannot be written now is tried again at the next start, and the document
     // that needs it says that its template is missing when the clerk asks for it.
     if (const AppContext* ctx = AppContext::instance())
         (void)ExtractMissingFiles(ctx->programFolder, ctx->dataFolder);
 }
 
-QStringList RenewShippedTemplates(const QString& dataFolder)
-{
+QStringList RenewShippedTemplates(const QString& dataFolder) {
     InitTemplateResources();
     QStringList renewed;
     for (const EmbeddedFile& e : EmbeddedFiles()) {
-        if (e.place != P::DataFolder)
-            continue;
+        if (e.place != P::DataFolder) continue;
         const QString path = FileInFolder(dataFolder, QString::fromLatin1(e.file));
-        const QString resource = QStringLiteral(":/res/%1/%2").arg(QLatin1String(e.key), QLatin1String(e.kind));
+        const QString resource =
+            QStringLiteral(":/res/%1/%2").arg(QLatin1String(e.key), QLatin1String(e.kind));
         QFile current(resource), own(path);
-        if (!own.exists() || !current.open(QIODevice::ReadOnly) || !own.open(QIODevice::ReadOnly))
-            continue;
-        if (own.size() == current.size() && own.readAll() == current.readAll())
-            continue;
+        if (!own.exists() || !current.open(QIODevice::ReadOnly) || !own.open(QIODevice::ReadOnly)) continue;
+        if (own.size() == current.size() && own.readAll() == current.readAll()) continue;
         own.close();
-        if (!IsShippedTemplateCopy(path) || IsFileInUse(path))
-            continue;
-        if (ReplaceWithResource(path, resource))
-            renewed << QString::fromLatin1(e.file);
+        if (!IsShippedTemplateCopy(path) || IsFileInUse(path)) continue;
+        if (ReplaceWithResource(path, resource)) renewed << QString::fromLatin1(e.file);
     }
     return renewed;
 }
 
-void RenewShippedTemplates()
-{
-    if (const AppContext* ctx = AppContext::instance())
-        RenewShippedTemplates(ctx->dataFolder);
+void RenewShippedTemplates() {
+    if (const AppContext* ctx = AppContext::instance()) RenewShippedTemplates(ctx->dataFolder);
 }
 
-RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataFolder,
-                              const QString& file)
-{
+RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataFolder, const QString& file) {
     InitTemplateResources();
     const EmbeddedFile* entry = entryForFile(file);
     if (!entry || !HasResourceFile(QString::fromLatin1(entry->key), QString::fromLatin1(entry->kind)))
         return RestoreResult::NotWritten;
-    if (!DeleteUnlessInUse(FileInFolder(dataFolder, file)))
-        return RestoreResult::InUse;
+    if (!DeleteUnlessInUse(FileInFolder(dataFolder, file))) return RestoreResult::InUse;
     // The file on disk afterwards is the answer, whatever the other files did.
     (void)ExtractMissingFiles(programFolder, dataFolder);
     return QFileInfo::exists(FileInFolder(dataFolder, file)) ? RestoreResult::Restored
                                                              : RestoreResult::NotWritten;
 }
 
-QString WriteTemplateWorkFile(const QString& key)
-{
+QString WriteTemplateWorkFile(const QString& key) {
     const EmbeddedFile* entry = FindEmbeddedFile(key);
-    if (!entry || entry->place != P::WorkFile || !*entry->file)
-        return {};
+    if (!entry || entry->place != P::WorkFile || !*entry->file) return {};
     InitTemplateResources();
     const QString path = WorkFileName(QString::fromLatin1(entry->file), QString::fromLatin1(entry->ext));
     if (path.isEmpty() ||

@@ -6,20 +6,20 @@
 
 // Where an embedded file goes.
 enum class TemplatePlace {
-    DataFolder,     // editable or start-up template kept in the data folder
-    WorkFile,       // written afresh to WorkFileName(stem, ext) before each use
-    ProgramFolder,  // support file beside the executable
-    NoCounterpart,  // belongs to another platform's database engine: never written here
-    Updater,        // the updater program, written by the update hand-over
+    DataFolder,    // editable or start-up template kept in the data folder
+    WorkFile,      // written afresh to WorkFileName(stem, ext) before each use
+    ProgramFolder, // support file beside the executable
+    NoCounterpart, // belongs to another platform's database engine: never written here
+    Updater,       // the updater program, written by the update hand-over
 };
 
 struct EmbeddedFile {
-    const char* key;     // resource type, e.g. "REFERAT"
-    const char* kind;    // resource name, e.g. "MODEL"
-    const char* format;  // "RTF", "XLS", "XLSX", "DBF", "PDF", "ICO", "DLL", "EXE"
+    const char* key;    // resource type, e.g. "REFERAT"
+    const char* kind;   // resource name, e.g. "MODEL"
+    const char* format; // "RTF", "XLS", "XLSX", "DBF", "PDF", "ICO", "DLL", "EXE"
     TemplatePlace place;
-    const char* file;    // file name (data or program folder) or work-file stem
-    const char* ext;     // work-file extension, with its dot; empty otherwise
+    const char* file; // file name (data or program folder) or work-file stem
+    const char* ext;  // work-file extension, with its dot; empty otherwise
 };
 
 // The whole table, in the order the program documents it.
@@ -32,10 +32,10 @@ QStringList StartupTemplateFiles();
 
 // The eleven templates the administration form lets the user edit and restore.
 struct EditableTemplate {
-    QString menuGroup;    // "Model Cerere" for the two application forms, else empty
-    QString menuText;     // the entry's text
-    QString description;  // used in the messages
-    QString file;         // file in the data folder
+    QString menuGroup;   // "Model Cerere" for the two application forms, else empty
+    QString menuText;    // the entry's text
+    QString description; // used in the messages
+    QString file;        // file in the data folder
 };
 const QList<EditableTemplate>& EditableTemplates();
 
@@ -65,8 +65,7 @@ void RenewShippedTemplates();
 // ExtractMissingFiles. The user's copy stays untouched when it is open in another program (or
 // cannot be deleted), and when the program carries no embedded version to put in its place.
 enum class RestoreResult { Restored, InUse, NotWritten };
-RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataFolder,
-                              const QString& file);
+RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataFolder, const QString& file);
 
 // A per-use template written to a fresh work file (WorkFileName of its stem and extension);
 // empty when the key has no work file or it cannot be written.

@@ -1,10 +1,10 @@
 // The AJPIS builders' shared steps: bracket bounds, snapshot columns, workbook opening and saving.
 #include "AjpisCommon.h"
 
+#include "Database.h"
 #include "FileRoutines.h"
 #include "ReportKit.h"
 #include "SqlRowSource.h"
-#include "Database.h"
 
 #include <QDir>
 #include <QFile>

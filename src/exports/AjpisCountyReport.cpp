@@ -1,11 +1,11 @@
 // The county's AJPIS report: annexes 2 and 14-17 of the working month as workbooks and CSV files.
 #include "AjpisCommon.h"
+#include "Database.h"
 #include "DecisionRef.h"
 #include "Months.h"
 #include "ReportKit.h"
 #include "TemplateStore.h"
 #include "TextRoutines.h"
-#include "Database.h"
 
 #include <QDir>
 #include <QStringEncoder>
@@ -200,8 +200,8 @@ private:
                     QStringLiteral("@REF"),
                     DecisionRefSql(QStringLiteral("S.NR_DISP"), QStringLiteral("S.DATADISP")))) +
             join() +
-            QStringLiteral(
-                "WHERE S.LUNACRT=?1 AND S.STATUT IN ('APROBAT','MODIFICAT') AND S.%1>0 ORDER BY TITULAR COLLATE RO")
+            QStringLiteral("WHERE S.LUNACRT=?1 AND S.STATUT IN ('APROBAT','MODIFICAT') AND S.%1>0 ORDER BY "
+                           "TITULAR COLLATE RO")
                 .arg(QLatin1String(a.amount));
         if (!ReadRows(db_, text, {month_}, &rows, error)) return false;
         if (rows.empty()) return true; // an annex without rows is not written

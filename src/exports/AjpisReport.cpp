@@ -1,11 +1,11 @@
 // The monthly AJPIS report: annexes 2 and 21, 22, 14-17, 23 and 24 per energy kind, 25 per supplier.
 #include "AjpisCommon.h"
+#include "Database.h"
 #include "DecisionRef.h"
 #include "FileRoutines.h"
 #include "Months.h"
 #include "ReportKit.h"
 #include "TemplateStore.h"
-#include "Database.h"
 
 #include <QDir>
 #include <QSet>

@@ -2,10 +2,10 @@
 // members, income.
 #include "AnpisXml.h"
 
+#include "Database.h"
 #include "Months.h"
 #include "ReportKit.h"
 #include "XmlOut.h"
-#include "Database.h"
 
 #include <QDir>
 

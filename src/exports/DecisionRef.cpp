@@ -1,8 +1,8 @@
 // The decision reference table shared by the supplier, AJPIS and county reports.
 #include "DecisionRef.h"
 
-#include "FileRoutines.h"
 #include "Database.h"
+#include "FileRoutines.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // Reads the month's people, picks the adults and writes them into the F2201 files with their request numbers.
 #include "F2201Xml.h"
 
+#include "Database.h"
 #include "ReportKit.h"
 #include "Validators.h"
 #include "XmlOut.h"
-#include "Database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,13 +54,14 @@ bool ReadPeople(sql::Database& db, const QString& tempFolder, int monthCode, std
     Q_UNUSED(tempFolder);
     // The applicants, then the members of the same applications, read in one statement, so an
     // application saved meanwhile is in it wholly or not at all.
-    sql::Query q(db, QStringLiteral("SELECT TITULAR, CNP, NR_CERE, DATACERE FROM ("
-                                    "SELECT SUBSEMN AS TITULAR, CNP, NR_CERE, DATACERE FROM Cereri "
-                                    "WHERE LUNACRT=?1 AND STATUT<>'RESPINS' AND STATUT<>'INCETAT' "
-                                    "UNION ALL SELECT B.TITULAR, B.CNP, A.NR_CERE, A.DATACERE "
-                                    "FROM Cereri A JOIN Oameni B ON B.NRCRT=A.NRCRT "
-                                    "WHERE A.LUNACRT=?1 AND A.STATUT<>'RESPINS' AND A.STATUT<>'INCETAT') "
-                                    "GROUP BY TITULAR, CNP, NR_CERE, DATACERE ORDER BY NR_CERE, TITULAR COLLATE RO"));
+    sql::Query q(
+        db, QStringLiteral("SELECT TITULAR, CNP, NR_CERE, DATACERE FROM ("
+                           "SELECT SUBSEMN AS TITULAR, CNP, NR_CERE, DATACERE FROM Cereri "
+                           "WHERE LUNACRT=?1 AND STATUT<>'RESPINS' AND STATUT<>'INCETAT' "
+                           "UNION ALL SELECT B.TITULAR, B.CNP, A.NR_CERE, A.DATACERE "
+                           "FROM Cereri A JOIN Oameni B ON B.NRCRT=A.NRCRT "
+                           "WHERE A.LUNACRT=?1 AND A.STATUT<>'RESPINS' AND A.STATUT<>'INCETAT') "
+                           "GROUP BY TITULAR, CNP, NR_CERE, DATACERE ORDER BY NR_CERE, TITULAR COLLATE RO"));
     q.bind(1, monthCode);
     if (!q.exec(error)) return false;
     out->clear();

@@ -1,15 +1,15 @@
 // The payment statement, the lists drawn from the register, the persons table and the bank report.
 #include "PaymentReports.h"
 
+#include "Database.h"
+#include "DbfFormat.h"
+#include "ExpXLSOLEU.h"
 #include "FileRoutines.h"
 #include "Months.h"
 #include "ReportKit.h"
 #include "TemplateStore.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "DbfFormat.h"
-#include "Database.h"
-#include "ExpXLSOLEU.h"
 
 #include <QDir>
 #include <QFile>

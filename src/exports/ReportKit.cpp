@@ -1,9 +1,9 @@
 // Safe names, the report snapshot, output folders swapped into place and whole-file writes.
 #include "ReportKit.h"
 
-#include "FileRoutines.h"
-#include "DbfFormat.h"
 #include "Database.h"
+#include "DbfFormat.h"
+#include "FileRoutines.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,7 +233,8 @@ bool OutputFolder::commit(QString* error) {
     }
     committed_ = true;
     build_ = target_;
-    if (!old.isEmpty()) (void)DeleteFolder(old); // the new one is in place; a leftover of the old one harms nothing
+    if (!old.isEmpty())
+        (void)DeleteFolder(old); // the new one is in place; a leftover of the old one harms nothing
     return true;
 }
 

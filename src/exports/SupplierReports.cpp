@@ -3,6 +3,7 @@
 #include "SupplierReports.h"
 
 #include "AppContext.h"
+#include "Database.h"
 #include "DecisionRef.h"
 #include "ExpXLSOLEU.h"
 #include "FileRoutines.h"
@@ -13,7 +14,6 @@
 #include "SqlRowSource.h"
 #include "TemplateStore.h"
 #include "XlsxTemplateCopy.h"
-#include "Database.h"
 
 #include <QDir>
 #include <QSet>
@@ -32,8 +32,8 @@ const QString kNotEnded = QStringLiteral("STATUT<>'RESPINS' AND STATUT<>'INCETAT
 // Distinct values of one column of the snapshot under a condition, ascending (blank included).
 bool distinct(sql::Database& db, const QString& table, const QString& column, const QString& where,
               QStringList* values, QString* error) {
-    sql::Query q(db,
-                 QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 ORDER BY %1 COLLATE RO").arg(column, table, where));
+    sql::Query q(db, QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 ORDER BY %1 COLLATE RO")
+                         .arg(column, table, where));
     if (!q.exec(error)) return false;
     values->clear();
     while (q.next())
@@ -161,7 +161,8 @@ bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workF
             if (!fill(QStringLiteral(
                           "SELECT A.SUBSEMN, A.CNP, TRIM(A.LOCALIT || ' ' || A.ADRESA) AS ADRESA, B.NR_DISP, "
                           "A.NR_MEMBRI, A.VENITM, A.FURNG, A.CODCLG, A.PODG, A.CUANTUM ") +
-                          from + QStringLiteral(" WHERE A.TOTAL>0 AND A.FURNG=?1 ORDER BY A.SUBSEMN COLLATE RO"),
+                          from +
+                          QStringLiteral(" WHERE A.TOTAL>0 AND A.FURNG=?1 ORDER BY A.SUBSEMN COLLATE RO"),
                       s))
                 return false;
         }
@@ -347,7 +348,8 @@ bool ReadEonChoices(sql::Database& db, int monthCode, QStringList* suppliers,
     while (s.next())
         *suppliers << s.value(0).toString();
     if (!s.lastError().isEmpty()) return fail(error, s.lastError());
-    sql::Query l(db, QStringLiteral("SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?1 AND TRIM(LOCALIT)<>'' ORDER BY LOCALIT COLLATE RO"));
+    sql::Query l(db, QStringLiteral("SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?1 AND "
+                                    "TRIM(LOCALIT)<>'' ORDER BY LOCALIT COLLATE RO"));
     l.bind(1, monthCode);
     if (!l.exec(error)) return false;
     const PostalCodes stored = StoredPostalCodes();

@@ -1,13 +1,13 @@
 // The treasury report: payments table on the shipped layout, annex 2 workbook, annex 3 RTF, text statement.
 #include "TreasuryReport.h"
 
+#include "Database.h"
+#include "DbfFormat.h"
+#include "ExpXLSOLEU.h"
 #include "FileRoutines.h"
 #include "RTFReplace.h"
 #include "ReportKit.h"
 #include "TemplateStore.h"
-#include "DbfFormat.h"
-#include "Database.h"
-#include "ExpXLSOLEU.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +66,8 @@ bool ReadTreasuryPayments(sql::Database& db, const TreasuryRequest& request,
     keys.reserve(out->size());
     for (size_t i = 0; i < out->size(); ++i)
         keys.emplace_back(NameSortKey((*out)[i].name), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TreasuryPayment> sorted;
     sorted.reserve(out->size());
     for (const auto& k : keys)

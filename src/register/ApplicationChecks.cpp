@@ -1,12 +1,12 @@
 // The twenty checks of an application in their order, the reasons file and the contract search.
 #include "ApplicationChecks.h"
 
+#include "Cp1250.h"
+#include "Database.h"
 #include "Entitlement.h"
 #include "Members.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "Cp1250.h"
-#include "Database.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -14,22 +14,18 @@
 
 namespace {
 
-CheckFailure balloon(ApplicationField field, const QString& text)
-{
+CheckFailure balloon(ApplicationField field, const QString& text) {
     return CheckFailure{field, text, {}, {}};
 }
 
 // The first row of a query with bound values, or nothing; a failed search sets error, so it is
 // never taken for "no such row".
 template <typename Fn>
-bool firstRow(sql::Database& db, const QString& text, const QVariantList& params, QString& error,
-              Fn&& read)
-{
+bool firstRow(sql::Database& db, const QString& text, const QVariantList& params, QString& error, Fn&& read) {
     sql::Query q(db, text);
     for (int i = 0; i < params.size(); ++i)
         q.bind(i + 1, params[i]);
-    if (!q.exec(&error))
-        return false;
+    if (!q.exec(&error)) return false;
     if (!q.next()) {
         error = q.lastError();
         return false;
@@ -38,23 +34,21 @@ bool firstRow(sql::Database& db, const QString& text, const QVariantList& params
     return true;
 }
 
-CheckFailure searchFailed(const QString& error)
-{
-    return CheckFailure{{}, {}, QStringLiteral("Memorare Cerere"),
-                        QStringLiteral("\rVerificarea cererii in luna de lucru nu s-a putut face.\r")
-                            + error};
+CheckFailure searchFailed(const QString& error) {
+    return CheckFailure{{},
+                        {},
+                        QStringLiteral("Memorare Cerere"),
+                        QStringLiteral("\rVerificarea cererii in luna de lucru nu s-a putut face.\r") +
+                            error};
 }
 
 } // namespace
 
-bool IsApprovedStatus(const QString& status)
-{
+bool IsApprovedStatus(const QString& status) {
     return status == QLatin1String("APROBAT") || status == QLatin1String("MODIFICAT");
 }
 
-std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft& d,
-                                             const AskContinue& ask)
-{
+std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft& d, const AskContinue& ask) {
     // 1. The account, when given, must be a Romanian IBAN; it is kept in its clean form.
     if (d.cont.trimmed().isEmpty()) {
         d.cont.clear();
@@ -67,13 +61,11 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
         d.banca = bank;
     }
     // 2.
-    if (d.statut != QLatin1String("APROBAT"))
-        d.cuModif = false;
+    if (d.statut != QLatin1String("APROBAT")) d.cuModif = false;
     // 3 ... 6.
     if (!CnpCorrect(d.cnpSol, false))
         return balloon(ApplicationField::CNPSol, QStringLiteral("CNP incorect!"));
-    if (d.nrCere == 0)
-        return balloon(ApplicationField::NrCere, QStringLiteral("Numar de cerere incorect!"));
+    if (d.nrCere == 0) return balloon(ApplicationField::NrCere, QStringLiteral("Numar de cerere incorect!"));
     if (d.anulDec < 2021 || d.anulDec > 2300)
         return balloon(ApplicationField::AnulDec, QStringLiteral("Anul este incorect!"));
     if (d.cuAjut && (d.nrLuni < 1 || d.nrLuni > 5))
@@ -89,7 +81,8 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
     // 9 ... 13.
     d.subSemn = CleanText(d.subSemn);
     if (d.subSemn.isEmpty())
-        return balloon(ApplicationField::SubSemn, QStringLiteral("Lipseste numele si prenumele Subsemnatului!"));
+        return balloon(ApplicationField::SubSemn,
+                       QStringLiteral("Lipseste numele si prenumele Subsemnatului!"));
     d.titG = CleanText(d.titG);
     if (d.titG.isEmpty())
         return balloon(ApplicationField::TitG, QStringLiteral("Lipseste numele si prenumele Titularului!"));
@@ -119,60 +112,51 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
                  QStringLiteral("SELECT NRCRT FROM Cereri WHERE CNP=?1 AND LUNACRT=?2 AND NRCRT<>?3 "
                                 "LIMIT 1"),
                  {d.cnpSol, d.monthCode, self}, searchError, [](const sql::Query&) {});
-    if (!searchError.isEmpty())
-        return searchFailed(searchError);
-    if (sameApplicant
-        && !ask(QStringLiteral("CNP existent"),
-                QStringLiteral("Exista deja acest titular in luna aceasta!\rIntroducem totusi "
-                               "cererea asa?")))
+    if (!searchError.isEmpty()) return searchFailed(searchError);
+    if (sameApplicant && !ask(QStringLiteral("CNP existent"),
+                              QStringLiteral("Exista deja acest titular in luna aceasta!\rIntroducem totusi "
+                                             "cererea asa?")))
         return CheckFailure{};
     // 18.
-    const bool sameNumber = d.nrCere != 0
-        && firstRow(db,
-                    QStringLiteral("SELECT NRCRT FROM Cereri WHERE NR_CERE=?1 AND LUNACRT=?2 "
-                                   "AND NRCRT<>?3 LIMIT 1"),
-                    {d.nrCere, d.monthCode, self}, searchError, [](const sql::Query&) {});
-    if (!searchError.isEmpty())
-        return searchFailed(searchError);
+    const bool sameNumber =
+        d.nrCere != 0 && firstRow(db,
+                                  QStringLiteral("SELECT NRCRT FROM Cereri WHERE NR_CERE=?1 AND LUNACRT=?2 "
+                                                 "AND NRCRT<>?3 LIMIT 1"),
+                                  {d.nrCere, d.monthCode, self}, searchError, [](const sql::Query&) {});
+    if (!searchError.isEmpty()) return searchFailed(searchError);
     if (sameNumber)
         return balloon(ApplicationField::NrCere,
                        QStringLiteral("Mai exista acest numar de cerere in luna aceasta!"));
     // 19. The applicant listed in a household (this one included) other than as its applicant.
     qint64 memberOf = 0;
     QString memberName;
-    const bool listedAsMember =
-        firstRow(db,
-                 QStringLiteral("SELECT A.NR_CERE, B.TITULAR FROM Oameni B\n"
-                                "INNER JOIN Cereri A ON A.NRCRT=B.NRCRT\n"
-                                "WHERE A.LUNACRT=?1 AND B.CNP=?2 AND B.CALITATE<>?3\n"
-                                "ORDER BY A.NRCRT, B.NROM LIMIT 1"),
-                 {d.monthCode, d.cnpSol, QStringLiteral("beneficiar")}, searchError,
-                 [&](const sql::Query& q) {
-                     memberOf = q.integer(QStringLiteral("NR_CERE"));
-                     memberName = q.text(QStringLiteral("TITULAR"));
-                 });
-    if (!searchError.isEmpty())
-        return searchFailed(searchError);
-    if (listedAsMember
-        && !ask(QStringLiteral("Validare Cerere"),
-                QStringLiteral("Acest CNP exista la Cererea \r") + QString::number(memberOf)
-                    + QStringLiteral(" la Membrul: ") + memberName + QStringLiteral("!\rContinuam asa?")))
+    const bool listedAsMember = firstRow(db,
+                                         QStringLiteral("SELECT A.NR_CERE, B.TITULAR FROM Oameni B\n"
+                                                        "INNER JOIN Cereri A ON A.NRCRT=B.NRCRT\n"
+                                                        "WHERE A.LUNACRT=?1 AND B.CNP=?2 AND B.CALITATE<>?3\n"
+                                                        "ORDER BY A.NRCRT, B.NROM LIMIT 1"),
+                                         {d.monthCode, d.cnpSol, QStringLiteral("beneficiar")}, searchError,
+                                         [&](const sql::Query& q) {
+                                             memberOf = q.integer(QStringLiteral("NR_CERE"));
+                                             memberName = q.text(QStringLiteral("TITULAR"));
+                                         });
+    if (!searchError.isEmpty()) return searchFailed(searchError);
+    if (listedAsMember &&
+        !ask(QStringLiteral("Validare Cerere"),
+             QStringLiteral("Acest CNP exista la Cererea \r") + QString::number(memberOf) +
+                 QStringLiteral(" la Membrul: ") + memberName + QStringLiteral("!\rContinuam asa?")))
         return CheckFailure{};
     // 20. An approved application must qualify for aid.
-    if (IsApprovedStatus(d.statut)
-        && ComputeCuantum(d.nrMembri, true, d.venitTotal.toDouble()) == 0)
-        return CheckFailure{ApplicationField::StatutD,
-                            QStringLiteral("Cererea NU poate fi ") + d.statut + u'!',
-                            QStringLiteral("Memorare Cerere"),
-                            QStringLiteral("\rCererea NU se incadreaza pentru ajutor!")};
+    if (IsApprovedStatus(d.statut) && ComputeCuantum(d.nrMembri, true, d.venitTotal.toDouble()) == 0)
+        return CheckFailure{
+            ApplicationField::StatutD, QStringLiteral("Cererea NU poate fi ") + d.statut + u'!',
+            QStringLiteral("Memorare Cerere"), QStringLiteral("\rCererea NU se incadreaza pentru ajutor!")};
     return std::nullopt;
 }
 
-QStringList ReadReasons(const QString& path)
-{
+QStringList ReadReasons(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     const QString text = cp1250::decode(f.readAll());
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     while (!lines.isEmpty() && lines.constLast().isEmpty())
@@ -180,8 +164,7 @@ QStringList ReadReasons(const QString& path)
     return lines;
 }
 
-bool WriteReasons(const QString& path, const QStringList& reasons, QString* error)
-{
+bool WriteReasons(const QString& path, const QStringList& reasons, QString* error) {
     QString text;
     for (const QString& r : reasons)
         text += r + QStringLiteral("\r\n");
@@ -189,8 +172,7 @@ bool WriteReasons(const QString& path, const QStringList& reasons, QString* erro
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
-            *error = QStringLiteral("Nu pot scrie fisierul ") + path + QStringLiteral(": ")
-                + f.errorString();
+            *error = QStringLiteral("Nu pot scrie fisierul ") + path + QStringLiteral(": ") + f.errorString();
         return false;
     }
     return true;
@@ -198,19 +180,19 @@ bool WriteReasons(const QString& path, const QStringList& reasons, QString* erro
 
 std::optional<ContractDuplicate> FindContractDuplicate(sql::Database& db, QChar kind, int monthCode,
                                                        qint64 excludeNrcrt, const QString& supplier,
-                                                       const QString& clientCode,
-                                                       const QString& pod, QString* error)
-{
+                                                       const QString& clientCode, const QString& pod,
+                                                       QString* error) {
     const bool electric = kind == u'E';
     // An empty code never matches another empty code.
     const bool byPod = electric && !pod.isEmpty();
-    const QString text = electric
-        ? QStringLiteral("SELECT NR_CERE, DATACERE, SUBSEMN, CODCLE AS CODCL, PODE AS POD FROM Cereri\n"
-                         "WHERE LUNACRT=?1 AND NRCRT<>?2 AND FURNE=?3\n"
-                         "AND ((CODCLE=?4 AND ?4<>'') OR (?6=1 AND PODE=?5))\nORDER BY NRCRT LIMIT 1")
-        : QStringLiteral("SELECT NR_CERE, DATACERE, SUBSEMN, CODCLT AS CODCL, '' AS POD FROM Cereri\n"
-                         "WHERE LUNACRT=?1 AND NRCRT<>?2 AND FURNT=?3 AND CODCLT=?4 AND ?4<>''\n"
-                         "ORDER BY NRCRT LIMIT 1");
+    const QString text =
+        electric
+            ? QStringLiteral("SELECT NR_CERE, DATACERE, SUBSEMN, CODCLE AS CODCL, PODE AS POD FROM Cereri\n"
+                             "WHERE LUNACRT=?1 AND NRCRT<>?2 AND FURNE=?3\n"
+                             "AND ((CODCLE=?4 AND ?4<>'') OR (?6=1 AND PODE=?5))\nORDER BY NRCRT LIMIT 1")
+            : QStringLiteral("SELECT NR_CERE, DATACERE, SUBSEMN, CODCLT AS CODCL, '' AS POD FROM Cereri\n"
+                             "WHERE LUNACRT=?1 AND NRCRT<>?2 AND FURNT=?3 AND CODCLT=?4 AND ?4<>''\n"
+                             "ORDER BY NRCRT LIMIT 1");
     sql::Query q(db, text);
     q.bind(1, monthCode);
     q.bind(2, excludeNrcrt);
@@ -220,11 +202,9 @@ std::optional<ContractDuplicate> FindContractDuplicate(sql::Database& db, QChar 
         q.bind(5, pod);
         q.bind(6, byPod ? 1 : 0);
     }
-    if (!q.exec(error))
-        return std::nullopt;
+    if (!q.exec(error)) return std::nullopt;
     if (!q.next()) {
-        if (error && !q.lastError().isEmpty())
-            *error = q.lastError();
+        if (error && !q.lastError().isEmpty()) *error = q.lastError();
         return std::nullopt;
     }
     ContractDuplicate d;
@@ -236,14 +216,11 @@ std::optional<ContractDuplicate> FindContractDuplicate(sql::Database& db, QChar 
     return d;
 }
 
-QString ContractDuplicateText(const ContractDuplicate& d)
-{
+QString ContractDuplicateText(const ContractDuplicate& d) {
     QStringList what;
-    if (d.sameClient)
-        what << QStringLiteral("acelasi Cod de client");
-    if (d.samePod)
-        what << QStringLiteral("acelasi CLC (POD)");
-    return QStringLiteral("Mai exista ") + what.join(QStringLiteral(" si ")) + QStringLiteral("\rla Cererea ")
-        + QString::number(d.nrCere) + u'/' + DateText(d.dataCere) + QStringLiteral(" - ") + d.subsemn
-        + QStringLiteral("!\rContinuam asa?");
+    if (d.sameClient) what << QStringLiteral("acelasi Cod de client");
+    if (d.samePod) what << QStringLiteral("acelasi CLC (POD)");
+    return QStringLiteral("Mai exista ") + what.join(QStringLiteral(" si ")) +
+           QStringLiteral("\rla Cererea ") + QString::number(d.nrCere) + u'/' + DateText(d.dataCere) +
+           QStringLiteral(" - ") + d.subsemn + QStringLiteral("!\rContinuam asa?");
 }

@@ -91,9 +91,10 @@ struct ContractDuplicate {
     bool sameClient = false;
     bool samePod = false;
 };
-[[nodiscard]] std::optional<ContractDuplicate> FindContractDuplicate(sql::Database& db, QChar kind, int monthCode,
-                                                       qint64 excludeNrcrt, const QString& supplier,
-                                                       const QString& clientCode,
-                                                       const QString& pod, QString* error = nullptr);
-// "Mai exista acelasi Cod de client si acelasi CLC (POD)\rla Cererea 12/01.02.2022 - POP ION!\rContinuam asa?"
+[[nodiscard]] std::optional<ContractDuplicate>
+FindContractDuplicate(sql::Database& db, QChar kind, int monthCode, qint64 excludeNrcrt,
+                      const QString& supplier, const QString& clientCode, const QString& pod,
+                      QString* error = nullptr);
+// "Mai exista acelasi Cod de client si acelasi CLC (POD)\rla Cererea 12/01.02.2022 - POP ION!\rContinuam
+// asa?"
 QString ContractDuplicateText(const ContractDuplicate& duplicate);

@@ -12,7 +12,7 @@
 namespace sql {
 class Database;
 class Query;
-}
+} // namespace sql
 
 // Every column of Cereri.dbf, typed.
 struct Application {
@@ -54,13 +54,14 @@ struct Member {
 
 // The application row of the current row of a SELECT * FROM Cereri.
 Application ApplicationFromQuery(const sql::Query& q);
-[[nodiscard]] std::optional<Application> LoadApplication(sql::Database& db, qint64 nrcrt, QString* error = nullptr);
+[[nodiscard]] std::optional<Application> LoadApplication(sql::Database& db, qint64 nrcrt,
+                                                         QString* error = nullptr);
 
 // Inserts the application (app.nrcrt already taken) and copies every row of the work member table
 // into Oameni with NRCRT = app.nrcrt, as one transaction: on any error neither table changes.
 // workMembers is the logical name of an attached table with the members' layout (empty: none).
 [[nodiscard]] bool InsertApplication(sql::Database& db, const Application& app, const QString& workMembers,
-                       QString* error = nullptr);
+                                     QString* error = nullptr);
 
 // Writes every column of the row app.nrcrt except NRCRT, LUNACRT, NR_DISP and DATADISP.
 // False when the row does not exist.

@@ -7,8 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-const QList<ListColumn>& ApplicationListColumns()
-{
+const QList<ListColumn>& ApplicationListColumns() {
     using K = ListColumn::Kind;
     static const QList<ListColumn> columns{
         {"NR_CERE", "Nr.", "Cererea", K::Number, 6},
@@ -52,59 +51,52 @@ const QList<ListColumn>& ApplicationListColumns()
     return columns;
 }
 
-QString ApplicationListQuery(const QString& orderColumn)
-{
+QString ApplicationListQuery(const QString& orderColumn) {
     // Texts in Romanian alphabetical order (Ă after A, Ş after S), not in byte order.
     QString order = QStringLiteral("SUBSEMN COLLATE RO");
     for (const ListColumn& c : ApplicationListColumns())
         if (c.field == orderColumn && c.field != QLatin1String("LUNADECLS"))
             order = c.kind == ListColumn::Text ? c.field + QStringLiteral(" COLLATE RO") : c.field;
     // LUNADECLS: MonthLabel(LUNADEC), "MM.YYYY" (empty for a blank LUNADEC).
-    return QStringLiteral(
-               "SELECT *, CASE WHEN LUNADEC IS NULL THEN '' ELSE "
-               "substr('0'||(LUNADEC%12+1),-2)||'.'||(LUNADEC/12) END AS LUNADECLS "
-               "FROM Cereri WHERE LUNACRT=?1\nORDER BY ")
-        + order;
+    return QStringLiteral("SELECT *, CASE WHEN LUNADEC IS NULL THEN '' ELSE "
+                          "substr('0'||(LUNADEC%12+1),-2)||'.'||(LUNADEC/12) END AS LUNADECLS "
+                          "FROM Cereri WHERE LUNACRT=?1\nORDER BY ") +
+           order;
 }
 
-QString DeletionLogText(const DeletedApplication& a)
-{
+QString DeletionLogText(const DeletedApplication& a) {
     return QStringLiteral("Stergere Cerere %1/%2 - %3")
         .arg(a.nrCere)
         .arg(a.datacere.isValid() ? a.datacere.toString(QStringLiteral("dd.MM.yyyy")) : QString())
         .arg(a.subsemn);
 }
 
-QStringList StoredDocumentNames(qint64 nrcrt)
-{
+QStringList StoredDocumentNames(qint64 nrcrt) {
     const QString n = QString::number(nrcrt);
-    return {QStringLiteral("A") + n + QStringLiteral(".rtf"), QStringLiteral("C") + n + QStringLiteral(".rtf"),
+    return {QStringLiteral("A") + n + QStringLiteral(".rtf"),
+            QStringLiteral("C") + n + QStringLiteral(".rtf"),
             QStringLiteral("CS") + n + QStringLiteral(".rtf")};
 }
 
 bool DeleteApplication(sql::Database& db, const QString& dataFolder, const DeletedApplication& a,
-                       QString* error)
-{
-    if (!LogAction(DeletionLogText(a), error))
-        return false;
+                       QString* error) {
+    if (!LogAction(DeletionLogText(a), error)) return false;
     const QDir folder(dataFolder);
     for (const QString& name : StoredDocumentNames(a.nrcrt))
         QFile::remove(folder.filePath(name));
     sql::Transaction tx(db);
     if (!tx.ok()) {
-        if (error)
-            *error = db.lastError();
+        if (error) *error = db.lastError();
         return false;
     }
-    if (!db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT=?1"), {a.nrcrt}, error)
-        || !db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT=?1"), {a.nrcrt}, error))
+    if (!db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT=?1"), {a.nrcrt}, error) ||
+        !db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT=?1"), {a.nrcrt}, error))
         return false;
     return tx.commit(error);
 }
 
-qint64 SetRequestDates(sql::Database& db, int monthCode, qint64 first, qint64 last,
-                       const QDate& date, QString* error)
-{
+qint64 SetRequestDates(sql::Database& db, int monthCode, qint64 first, qint64 last, const QDate& date,
+                       QString* error) {
     if (!db.exec(QStringLiteral("UPDATE Cereri SET DATACERE=?1 WHERE LUNACRT=?2 AND NR_CERE>=?3 "
                                 "AND NR_CERE<=?4"),
                  {date, monthCode, first, last}, error))
@@ -112,28 +104,24 @@ qint64 SetRequestDates(sql::Database& db, int monthCode, qint64 first, qint64 la
     return db.changes();
 }
 
-bool LoadApplicationRows(sql::Database& db, int monthCode, const QString& orderColumn,
-                         QVector<ListRow>* rows, QString* error)
-{
+bool LoadApplicationRows(sql::Database& db, int monthCode, const QString& orderColumn, QVector<ListRow>* rows,
+                         QString* error) {
     rows->clear();
     const QList<ListColumn>& columns = ApplicationListColumns();
     sql::Query q(db, ApplicationListQuery(orderColumn));
     q.bind(1, monthCode);
-    if (!q.exec(error))
-        return false;
+    if (!q.exec(error)) return false;
     // Result positions of the shown columns, found once.
     QList<int> at;
     int nrcrtAt = -1;
     for (const ListColumn& c : columns) {
         int found = -1;
         for (int i = 0; i < q.columnCount(); ++i)
-            if (q.columnName(i).compare(c.field, Qt::CaseInsensitive) == 0)
-                found = i;
+            if (q.columnName(i).compare(c.field, Qt::CaseInsensitive) == 0) found = i;
         at << found;
     }
     for (int i = 0; i < q.columnCount(); ++i)
-        if (q.columnName(i).compare(QLatin1String("NRCRT"), Qt::CaseInsensitive) == 0)
-            nrcrtAt = i;
+        if (q.columnName(i).compare(QLatin1String("NRCRT"), Qt::CaseInsensitive) == 0) nrcrtAt = i;
     while (q.next()) {
         ListRow r;
         r.nrcrt = q.value(nrcrtAt).toLongLong();
@@ -162,8 +150,7 @@ bool LoadApplicationRows(sql::Database& db, int monthCode, const QString& orderC
     // A walk that stops on an error is no list: the rows read so far are dropped.
     if (!q.lastError().isEmpty()) {
         rows->clear();
-        if (error)
-            *error = q.lastError();
+        if (error) *error = q.lastError();
         return false;
     }
     return true;

@@ -45,10 +45,10 @@ struct DeletedApplication {
     QString subsemn;
 };
 QString DeletionLogText(const DeletedApplication& a);
-[[nodiscard]] bool DeleteApplication(sql::Database& db, const QString& dataFolder, const DeletedApplication& a,
-                       QString* error = nullptr);
+[[nodiscard]] bool DeleteApplication(sql::Database& db, const QString& dataFolder,
+                                     const DeletedApplication& a, QString* error = nullptr);
 QStringList StoredDocumentNames(qint64 nrcrt);
 
 // DATACERE = date on the month's rows with NR_CERE from first to last; rows changed or -1.
 [[nodiscard]] qint64 SetRequestDates(sql::Database& db, int monthCode, qint64 first, qint64 last,
-                       const QDate& date, QString* error = nullptr);
+                                     const QDate& date, QString* error = nullptr);

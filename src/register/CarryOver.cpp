@@ -2,8 +2,8 @@
 #include "CarryOver.h"
 
 #include "Counters.h"
-#include "FileRoutines.h"
 #include "Database.h"
+#include "FileRoutines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,27 +15,20 @@ namespace {
 // keep() was called (an engine error leaves the work files for inspection).
 class WorkTable {
 public:
-    WorkTable(sql::Database& db, const QString& stem) : db_(db)
-    {
+    WorkTable(sql::Database& db, const QString& stem) : db_(db) {
         path_ = WorkFileName(stem, QStringLiteral(".dbf"));
         name_ = QFileInfo(path_).completeBaseName();
     }
-    ~WorkTable()
-    {
-        if (attached_)
-            db_.detach(name_);
-        if (!keep_ && !path_.isEmpty())
-            QFile::remove(path_);
+    ~WorkTable() {
+        if (attached_) db_.detach(name_);
+        if (!keep_ && !path_.isEmpty()) QFile::remove(path_);
     }
-    bool create(const QString& layoutOf, QString* error)
-    {
+    bool create(const QString& layoutOf, QString* error) {
         if (path_.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("Nu gasesc un nume liber pentru tabelele de lucru.");
+            if (error) *error = QStringLiteral("Nu gasesc un nume liber pentru tabelele de lucru.");
             return false;
         }
-        if (!MakeEmptyTableCopy(layoutOf, path_, error))
-            return false;
+        if (!MakeEmptyTableCopy(layoutOf, path_, error)) return false;
         attached_ = db_.attach(name_, path_, error);
         return attached_;
     }
@@ -49,50 +42,41 @@ private:
     bool keep_ = false;
 };
 
-bool Exec(sql::Database& db, const QString& text, const QVariantList& params, QString* error)
-{
+bool Exec(sql::Database& db, const QString& text, const QVariantList& params, QString* error) {
     return db.exec(text, params, error);
 }
 
-qint64 Scalar(sql::Database& db, const QString& text, const QVariantList& params, bool* ok,
-              QString* error)
-{
+qint64 Scalar(sql::Database& db, const QString& text, const QVariantList& params, bool* ok, QString* error) {
     sql::Query q(db, text);
     for (int i = 0; i < params.size(); ++i)
         q.bind(i + 1, params[i]);
     *ok = q.exec(error);
-    if (!*ok)
-        return 0;
+    if (!*ok) return 0;
     const qint64 v = q.next() ? q.value(0).toLongLong() : 0;
     if (!q.lastError().isEmpty()) {
         *ok = false;
-        if (error)
-            *error = q.lastError();
+        if (error) *error = q.lastError();
     }
     return v;
 }
 
 } // namespace
 
-bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* error)
-{
+bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* error) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Nu pot citi tabela ") + source;
+        if (error) *error = QStringLiteral("Nu pot citi tabela ") + source;
         return false;
     }
     QByteArray head = in.read(32);
     if (head.size() < 32) {
-        if (error)
-            *error = QStringLiteral("Tabela ") + source + QStringLiteral(" este deteriorata.");
+        if (error) *error = QStringLiteral("Tabela ") + source + QStringLiteral(" este deteriorata.");
         return false;
     }
     const int headerLength = quint8(head[8]) | (quint8(head[9]) << 8);
     head += in.read(headerLength - 32);
     if (head.size() != headerLength || headerLength < 33) {
-        if (error)
-            *error = QStringLiteral("Tabela ") + source + QStringLiteral(" este deteriorata.");
+        if (error) *error = QStringLiteral("Tabela ") + source + QStringLiteral(" este deteriorata.");
         return false;
     }
     head[4] = head[5] = head[6] = head[7] = 0; // no records
@@ -101,20 +85,16 @@ bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* e
     QFile::remove(target);
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(head) != head.size()) {
-        if (error)
-            *error = QStringLiteral("Nu pot crea tabela de lucru ") + target;
+        if (error) *error = QStringLiteral("Nu pot crea tabela de lucru ") + target;
         return false;
     }
     return true;
 }
 
-CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
-                               const std::function<void()>& step)
-{
+CarryOverResult CarryOverMonth(sql::Database& db, int source, int target, const std::function<void()>& step) {
     CarryOverResult r;
     auto advance = [&] {
-        if (step)
-            step();
+        if (step) step();
     };
     auto fail = [&](WorkTable& a, WorkTable& m) {
         a.keep();
@@ -123,8 +103,8 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     };
     WorkTable apps(db, QStringLiteral("Temp"));
     WorkTable mems(db, QStringLiteral("TempOm"));
-    if (!apps.create(db.tablePath(QStringLiteral("Cereri")), &r.error)
-        || !mems.create(db.tablePath(QStringLiteral("Oameni")), &r.error))
+    if (!apps.create(db.tablePath(QStringLiteral("Cereri")), &r.error) ||
+        !mems.create(db.tablePath(QStringLiteral("Oameni")), &r.error))
         return fail(apps, mems);
     const QString A = apps.name(), M = mems.name();
 
@@ -132,12 +112,12 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     QStringList columns;
     {
         sql::Query q(db, QStringLiteral("SELECT * FROM %1").arg(A));
-        if (!q.exec(&r.error))
-            return fail(apps, mems);
+        if (!q.exec(&r.error)) return fail(apps, mems);
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         for (int i = 0; i < q.columnCount(); ++i) {
             if (!plain.match(q.columnName(i)).hasMatch()) {
-                r.error = QStringLiteral("Tabela Cereri are o coloana cu nume neobisnuit: ") + q.columnName(i);
+                r.error =
+                    QStringLiteral("Tabela Cereri are o coloana cu nume neobisnuit: ") + q.columnName(i);
                 return fail(apps, mems);
             }
             columns << q.columnName(i).toUpper();
@@ -155,15 +135,14 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
         r.error = db.lastError();
         return fail(apps, mems);
     }
-    const QString chosen = QStringLiteral("FROM Cereri WHERE LUNACRT=?1 AND STATUT NOT IN ('INCETAT','RESPINS')");
+    const QString chosen =
+        QStringLiteral("FROM Cereri WHERE LUNACRT=?1 AND STATUT NOT IN ('INCETAT','RESPINS')");
     bool ok = true;
     const qint64 rows = Scalar(db, QStringLiteral("SELECT COUNT(*) ") + chosen, {source}, &ok, &r.error);
-    if (!ok)
-        return fail(apps, mems);
+    if (!ok) return fail(apps, mems);
     // New identifiers in record order; one locked reservation stands for the row-by-row calls.
     const qint64 firstNrcrt = rows > 0 ? NextCounterBlock(settings::Nrcrt, rows, &r.error) : 1;
-    if (firstNrcrt == 0)
-        return fail(apps, mems);
+    if (firstNrcrt == 0) return fail(apps, mems);
     // One month of aid fewer: NR_LUNI - 1, not below 0; no aid at 0; TOTAL = NR_LUNI x CUANTUM.
     const QString months = QStringLiteral("MAX(NR_LUNI-1,0)");
     QStringList values;
@@ -181,8 +160,9 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
         else
             values << c;
     }
-    if (!Exec(db, QStringLiteral("INSERT INTO %1 (%2, NRCRTOLD) SELECT %3, NRCRT %4 ORDER BY rowid")
-                      .arg(A, columns.join(u','), values.join(u','), chosen),
+    if (!Exec(db,
+              QStringLiteral("INSERT INTO %1 (%2, NRCRTOLD) SELECT %3, NRCRT %4 ORDER BY rowid")
+                  .arg(A, columns.join(u','), values.join(u','), chosen),
               {source, firstNrcrt, target}, &r.error))
         return fail(apps, mems);
     advance();
@@ -190,15 +170,15 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
 
     const QString join = QStringLiteral("FROM %1 B JOIN Oameni A ON A.NRCRT=B.NRCRTOLD").arg(A);
     const qint64 memberRows = Scalar(db, QStringLiteral("SELECT COUNT(*) ") + join, {}, &ok, &r.error);
-    if (!ok)
-        return fail(apps, mems);
+    if (!ok) return fail(apps, mems);
     const qint64 firstNrom = memberRows > 0 ? NextCounterBlock(settings::Nrom, memberRows, &r.error) : 1;
-    if (firstNrom == 0
-        || !Exec(db, QStringLiteral("INSERT INTO %1 (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
-                                    "SELECT ?1+ROW_NUMBER() OVER (ORDER BY B.rowid, A.rowid)-1, B.NRCRT, "
-                                    "A.TITULAR, A.CNP, A.VENIT, A.CALITATE %2 ORDER BY B.rowid, A.rowid")
-                         .arg(M, join),
-                 {firstNrom}, &r.error))
+    if (firstNrom == 0 ||
+        !Exec(db,
+              QStringLiteral("INSERT INTO %1 (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
+                             "SELECT ?1+ROW_NUMBER() OVER (ORDER BY B.rowid, A.rowid)-1, B.NRCRT, "
+                             "A.TITULAR, A.CNP, A.VENIT, A.CALITATE %2 ORDER BY B.rowid, A.rowid")
+                  .arg(M, join),
+              {firstNrom}, &r.error))
         return fail(apps, mems);
     advance();
 
@@ -207,8 +187,7 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
                                         "(SELECT CNP FROM Cereri WHERE LUNACRT=?1) ORDER BY rowid")
                              .arg(A));
         q.bind(1, target);
-        if (!q.exec(&r.error))
-            return fail(apps, mems);
+        if (!q.exec(&r.error)) return fail(apps, mems);
         while (q.next()) {
             if (r.duplicateCount++ == 0) {
                 r.firstName = q.text(QStringLiteral("SUBSEMN"));
@@ -227,9 +206,8 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
     advance();
 
     // Both appends or neither: applications never arrive without their members.
-    if (!Exec(db, QStringLiteral("INSERT INTO Cereri (%1) SELECT %1 FROM %2")
-                      .arg(columns.join(u','), A),
-              {}, &r.error))
+    if (!Exec(db, QStringLiteral("INSERT INTO Cereri (%1) SELECT %1 FROM %2").arg(columns.join(u','), A), {},
+              &r.error))
         return fail(apps, mems);
     r.applications = db.changes();
     if (!Exec(db, QStringLiteral("INSERT INTO Oameni SELECT * FROM %1").arg(M), {}, &r.error))
@@ -244,12 +222,10 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
 }
 
 RemovalResult RemoveOtherMonthApplicants(sql::Database& db, int other, int working,
-                                         const std::function<void(int)>& progress)
-{
+                                         const std::function<void(int)>& progress) {
     RemovalResult r;
     auto at = [&](int v) {
-        if (progress)
-            progress(v);
+        if (progress) progress(v);
     };
     WorkTable work(db, QStringLiteral("Temp"));
     if (!work.create(db.tablePath(QStringLiteral("Cereri")), &r.error)) {
@@ -257,8 +233,8 @@ RemovalResult RemoveOtherMonthApplicants(sql::Database& db, int other, int worki
         return r;
     }
     const QString W = work.name();
-    if (!Exec(db, QStringLiteral("INSERT INTO %1 SELECT * FROM Cereri WHERE LUNACRT=?1").arg(W),
-              {other}, &r.error)) {
+    if (!Exec(db, QStringLiteral("INSERT INTO %1 SELECT * FROM Cereri WHERE LUNACRT=?1").arg(W), {other},
+              &r.error)) {
         work.keep();
         return r;
     }
@@ -269,8 +245,10 @@ RemovalResult RemoveOtherMonthApplicants(sql::Database& db, int other, int worki
         work.keep();
         return r;
     }
-    if (!Exec(db, QStringLiteral("DELETE FROM Cereri WHERE LUNACRT=?1 AND CNP IN "
-                                 "(SELECT CNP FROM %1)").arg(W),
+    if (!Exec(db,
+              QStringLiteral("DELETE FROM Cereri WHERE LUNACRT=?1 AND CNP IN "
+                             "(SELECT CNP FROM %1)")
+                  .arg(W),
               {working}, &r.error)) {
         work.keep();
         return r;
@@ -278,8 +256,9 @@ RemovalResult RemoveOtherMonthApplicants(sql::Database& db, int other, int worki
     r.applications = db.changes();
     at(4);
     // A blank NRCRT names no application: such members are orphans too.
-    if (!Exec(db, QStringLiteral("DELETE FROM Oameni WHERE NRCRT IS NULL OR NRCRT NOT IN "
-                                 "(SELECT NRCRT FROM Cereri WHERE NRCRT IS NOT NULL)"),
+    if (!Exec(db,
+              QStringLiteral("DELETE FROM Oameni WHERE NRCRT IS NULL OR NRCRT NOT IN "
+                             "(SELECT NRCRT FROM Cereri WHERE NRCRT IS NOT NULL)"),
               {}, &r.error)) {
         work.keep();
         return r;

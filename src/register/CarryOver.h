@@ -12,13 +12,13 @@ class Database;
 }
 
 struct CarryOverResult {
-    bool ok = false;          // rows were copied
-    bool duplicates = false;  // refused: some CNP is already in the working month
+    bool ok = false;         // rows were copied
+    bool duplicates = false; // refused: some CNP is already in the working month
     qint64 duplicateCount = 0;
     QString firstName, firstCnp; // the first duplicate
-    qint64 applications = 0;  // rows copied
+    qint64 applications = 0;     // rows copied
     qint64 members = 0;
-    QString error;            // the engine's message when neither ok nor duplicates
+    QString error; // the engine's message when neither ok nor duplicates
 };
 
 // Copies the applications of month `source` that are neither "INCETAT" nor "RESPINS" into month

@@ -13,16 +13,16 @@ struct EntitlementTable {
     static constexpr int kSupplements = 5; // IndL, IndG, IndT, IndE, IndE2
     enum Supplement { IndL = 0, IndG, IndT, IndE, IndE2 };
 
-    std::array<QString, kBrackets> lim;       // Lim1 ... Lim11
-    std::array<QString, kBrackets> cu;        // Cu1 ... Cu11
-    std::array<QString, kSupplements> ind;    // IndL, IndG, IndT, IndE, IndE2
+    std::array<QString, kBrackets> lim;    // Lim1 ... Lim11
+    std::array<QString, kBrackets> cu;     // Cu1 ... Cu11
+    std::array<QString, kSupplements> ind; // IndL, IndG, IndT, IndE, IndE2
 
     // The built-in table, as the form carries it before any setting was saved.
     static EntitlementTable defaults();
 
-    double limit(int bracket1) const;       // Lim(i), i = 1 ... 11
-    int amount(int bracket1) const;         // Cu(i) truncated to whole lei
-    int supplement(Supplement s) const;     // the supplement truncated to whole lei
+    double limit(int bracket1) const;   // Lim(i), i = 1 ... 11
+    int amount(int bracket1) const;     // Cu(i) truncated to whole lei
+    int supplement(Supplement s) const; // the supplement truncated to whole lei
 
     // Settings keys and edit names, in the order of the table: "Lim1".."Lim11", "Cu1"..., "IndL"...
     static QString limKey(int bracket1);

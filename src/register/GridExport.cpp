@@ -13,15 +13,16 @@
 
 namespace {
 
-int Decimals(const ExportGrid& g, int col)
-{
+int Decimals(const ExportGrid& g, int col) {
     return col < g.decimals.size() ? g.decimals[col] : 2;
 }
 
-bool IsNumber(const QVariant& v)
-{
+bool IsNumber(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
     case QMetaType::Double:
         return true;
     default:
@@ -29,24 +30,20 @@ bool IsNumber(const QVariant& v)
     }
 }
 
-QString Cell(const ExportGrid& g, int row, int col)
-{
+QString Cell(const ExportGrid& g, int row, int col) {
     const QVariantList& r = g.rows[row];
     return col < r.size() ? ExportCellText(r[col], Decimals(g, col)) : QString();
 }
 
-QVariant Value(const ExportGrid& g, int row, int col)
-{
+QVariant Value(const ExportGrid& g, int row, int col) {
     const QVariantList& r = g.rows[row];
     return col < r.size() ? r[col] : QVariant();
 }
 
 // ---- delimited texts ----
-QString Delimited(const ExportGrid& g, QChar sep, bool quote)
-{
+QString Delimited(const ExportGrid& g, QChar sep, bool quote) {
     auto field = [&](const QString& s) {
-        if (!quote)
-            return QString(s).replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+        if (!quote) return QString(s).replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
         if (s.contains(sep) || s.contains(u'"') || s.contains(u'\r') || s.contains(u'\n'))
             return u'"' + QString(s).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
         return s;
@@ -66,8 +63,7 @@ QString Delimited(const ExportGrid& g, QChar sep, bool quote)
 }
 
 // ---- fixed-width text ----
-QString FixedText(const ExportGrid& g)
-{
+QString FixedText(const ExportGrid& g) {
     const int n = int(g.titles.size());
     QList<int> width(n, 0);
     QList<bool> numeric(n, true);
@@ -77,16 +73,14 @@ QString FixedText(const ExportGrid& g)
         for (int c = 0; c < n; ++c) {
             width[c] = std::max(width[c], int(Cell(g, r, c).size()));
             const QVariant v = Value(g, r, c);
-            if (!v.isNull() && !IsNumber(v))
-                numeric[c] = false;
+            if (!v.isNull() && !IsNumber(v)) numeric[c] = false;
         }
     auto line = [&](auto text) {
         QString s;
         for (int c = 0; c < n; ++c) {
             const QString t = text(c);
             s += numeric[c] ? t.rightJustified(width[c]) : t.leftJustified(width[c]);
-            if (c + 1 < n)
-                s += u' ';
+            if (c + 1 < n) s += u' ';
         }
         while (s.endsWith(u' '))
             s.chop(1);
@@ -100,22 +94,21 @@ QString FixedText(const ExportGrid& g)
 }
 
 // ---- HTML ----
-QByteArray Html(const ExportGrid& g)
-{
-    QString s = QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>")
-                + g.title.toHtmlEscaped()
-                + QStringLiteral("</title>\r\n<style>table{border-collapse:collapse;font-family:sans-serif;"
-                                 "font-size:10pt}th,td{border:1px solid #999;padding:2px 4px}"
-                                 "th{background:#e8e8e8}td.n{text-align:right}</style>\r\n"
-                                 "</head>\r\n<body>\r\n<table>\r\n<tr>");
+QByteArray Html(const ExportGrid& g) {
+    QString s = QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>") +
+                g.title.toHtmlEscaped() +
+                QStringLiteral("</title>\r\n<style>table{border-collapse:collapse;font-family:sans-serif;"
+                               "font-size:10pt}th,td{border:1px solid #999;padding:2px 4px}"
+                               "th{background:#e8e8e8}td.n{text-align:right}</style>\r\n"
+                               "</head>\r\n<body>\r\n<table>\r\n<tr>");
     for (const QString& t : g.titles)
         s += QStringLiteral("<th>") + t.toHtmlEscaped() + QStringLiteral("</th>");
     s += QStringLiteral("</tr>\r\n");
     for (int r = 0; r < g.rows.size(); ++r) {
         s += QStringLiteral("<tr>");
         for (int c = 0; c < g.titles.size(); ++c)
-            s += (IsNumber(Value(g, r, c)) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>"))
-                 + Cell(g, r, c).toHtmlEscaped() + QStringLiteral("</td>");
+            s += (IsNumber(Value(g, r, c)) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) +
+                 Cell(g, r, c).toHtmlEscaped() + QStringLiteral("</td>");
         s += QStringLiteral("</tr>\r\n");
     }
     s += QStringLiteral("</table>\r\n</body>\r\n</html>\r\n");
@@ -123,8 +116,7 @@ QByteArray Html(const ExportGrid& g)
 }
 
 // ---- RTF table (also the Word document) ----
-QByteArray RtfText(const QString& text)
-{
+QByteArray RtfText(const QString& text) {
     QByteArray out;
     const QByteArray bytes = cp1250::encode(text);
     for (char ch : bytes) {
@@ -150,8 +142,7 @@ struct RtfLayout {
     int fontHalfPoints = 16;
 };
 
-RtfLayout FitColumns(const ExportGrid& g, int printable)
-{
+RtfLayout FitColumns(const ExportGrid& g, int printable) {
     const int n = int(g.titles.size());
     constexpr int kGap = 120; // \trgaph60 on both sides of a cell
     QList<int> least(n, 3), natural(n, 3);
@@ -173,8 +164,7 @@ RtfLayout FitColumns(const ExportGrid& g, int printable)
         int need = 0;
         for (int c = 0; c < n; ++c)
             need += least[c] * charTwips(fs) + kGap;
-        if (need <= printable)
-            break;
+        if (need <= printable) break;
     }
     const int cw = charTwips(layout.fontHalfPoints);
     int used = 0, growth = 0;
@@ -203,8 +193,7 @@ RtfLayout FitColumns(const ExportGrid& g, int printable)
     return layout;
 }
 
-QByteArray Rtf(const ExportGrid& g)
-{
+QByteArray Rtf(const ExportGrid& g) {
     const int n = int(g.titles.size());
     // A4 landscape with 1.27 cm margins: a list of many columns reads across the page.
     const int pageWidth = 16838, margin = 720;
@@ -214,13 +203,13 @@ QByteArray Rtf(const ExportGrid& g)
     for (int c = 0; c < n; ++c) {
         x += layout.widths[c];
         row += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
-               "\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number(x);
+               "\\clbrdrr\\brdrs\\brdrw10\\cellx" +
+               QByteArray::number(x);
     }
     QByteArray s = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\r\n";
-    s += "\\paperw16838\\paperh11906\\landscape\\margl720\\margr720\\margt720\\margb720\\f0\\fs"
-         + QByteArray::number(layout.fontHalfPoints) + "\r\n";
-    if (!g.title.isEmpty())
-        s += "{\\pard\\b\\fs24 " + RtfText(g.title) + "\\par}\r\n";
+    s += "\\paperw16838\\paperh11906\\landscape\\margl720\\margr720\\margt720\\margb720\\f0\\fs" +
+         QByteArray::number(layout.fontHalfPoints) + "\r\n";
+    if (!g.title.isEmpty()) s += "{\\pard\\b\\fs24 " + RtfText(g.title) + "\\par}\r\n";
     s += row + "\\trhdr\r\n";
     for (const QString& t : g.titles)
         s += "\\pard\\intbl\\b " + RtfText(t) + "\\b0\\cell\r\n";
@@ -228,8 +217,8 @@ QByteArray Rtf(const ExportGrid& g)
     for (int r = 0; r < g.rows.size(); ++r) {
         s += row + "\r\n";
         for (int c = 0; c < n; ++c)
-            s += (IsNumber(Value(g, r, c)) ? "\\pard\\intbl\\qr " : "\\pard\\intbl ")
-                 + RtfText(Cell(g, r, c)) + "\\cell\r\n";
+            s += (IsNumber(Value(g, r, c)) ? "\\pard\\intbl\\qr " : "\\pard\\intbl ") +
+                 RtfText(Cell(g, r, c)) + "\\cell\r\n";
         s += "\\row\r\n";
     }
     s += "\\pard\\par\r\n}\r\n";
@@ -238,17 +227,17 @@ QByteArray Rtf(const ExportGrid& g)
 
 // ---- DIF ----
 // DIF strings have no escape for a quote: it becomes an apostrophe, as in SYLK.
-QString DifString(const QString& t)
-{
+QString DifString(const QString& t) {
     return u'"' + QString(t).replace(u'"', u'\'').replace(u'\r', u' ').replace(u'\n', u' ') + u'"';
 }
 
-QString Dif(const ExportGrid& g)
-{
+QString Dif(const ExportGrid& g) {
     const int n = int(g.titles.size());
     const qsizetype rows = g.rows.size() + 1;
     QString s = QStringLiteral("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,%1\r\n\"\"\r\nTUPLES\r\n0,%2\r\n\"\"\r\n"
-                               "DATA\r\n0,0\r\n\"\"\r\n").arg(n).arg(rows);
+                               "DATA\r\n0,0\r\n\"\"\r\n")
+                    .arg(n)
+                    .arg(rows);
     s += QStringLiteral("-1,0\r\nBOT\r\n");
     for (const QString& t : g.titles)
         s += QStringLiteral("1,0\r\n") + DifString(t) + QStringLiteral("\r\n");
@@ -267,8 +256,7 @@ QString Dif(const ExportGrid& g)
 }
 
 // ---- SYLK ----
-QString Sylk(const ExportGrid& g)
-{
+QString Sylk(const ExportGrid& g) {
     const int n = int(g.titles.size());
     QString s = QStringLiteral("ID;PTERMIVA\r\nB;Y%1;X%2\r\n").arg(g.rows.size() + 1).arg(n);
     auto text = [](const QString& t) {
@@ -283,36 +271,31 @@ QString Sylk(const ExportGrid& g)
     for (int r = 0; r < g.rows.size(); ++r)
         for (int c = 0; c < n; ++c) {
             const QVariant v = Value(g, r, c);
-            if (v.isNull() || Cell(g, r, c).isEmpty())
-                continue;
-            s += QStringLiteral("C;Y%1;X%2;").arg(r + 2).arg(c + 1)
-                 + (IsNumber(v) ? QStringLiteral("K") + Cell(g, r, c) : text(Cell(g, r, c)))
-                 + QStringLiteral("\r\n");
+            if (v.isNull() || Cell(g, r, c).isEmpty()) continue;
+            s += QStringLiteral("C;Y%1;X%2;").arg(r + 2).arg(c + 1) +
+                 (IsNumber(v) ? QStringLiteral("K") + Cell(g, r, c) : text(Cell(g, r, c))) +
+                 QStringLiteral("\r\n");
         }
     s += QStringLiteral("E\r\n");
     return s;
 }
 
 // ---- Excel 97 ----
-void Put16(QByteArray& b, quint16 v)
-{
+void Put16(QByteArray& b, quint16 v) {
     b.append(char(v & 0xFF));
     b.append(char(v >> 8));
 }
-void Put32(QByteArray& b, quint32 v)
-{
+void Put32(QByteArray& b, quint32 v) {
     Put16(b, quint16(v & 0xFFFF));
     Put16(b, quint16(v >> 16));
 }
-void Record(QByteArray& s, quint16 type, const QByteArray& data)
-{
+void Record(QByteArray& s, quint16 type, const QByteArray& data) {
     Put16(s, type);
     Put16(s, quint16(data.size()));
     s += data;
 }
 
-QByteArray Bof(quint16 kind)
-{
+QByteArray Bof(quint16 kind) {
     QByteArray d;
     Put16(d, 0x0600);
     Put16(d, kind);
@@ -323,16 +306,15 @@ QByteArray Bof(quint16 kind)
     return d;
 }
 
-QByteArray Font(bool bold)
-{
+QByteArray Font(bool bold) {
     QByteArray d;
     Put16(d, 200); // 10 pt
     Put16(d, bold ? 0x0001 : 0);
     Put16(d, 0x7FFF);
     Put16(d, bold ? 700 : 400);
     Put16(d, 0);
-    d.append(char(0));  // underline
-    d.append(char(2));  // swiss family
+    d.append(char(0));    // underline
+    d.append(char(2));    // swiss family
     d.append(char(0xEE)); // East European character set
     d.append(char(0));
     const QByteArray name = "Arial";
@@ -342,8 +324,7 @@ QByteArray Font(bool bold)
     return d;
 }
 
-QByteArray Xf(quint16 font, bool style, quint8 used)
-{
+QByteArray Xf(quint16 font, bool style, quint8 used) {
     QByteArray d;
     Put16(d, font);
     Put16(d, 0);
@@ -362,15 +343,25 @@ constexpr quint16 kBoldXf = 16;
 
 // An empty one-sheet workbook: fonts, the 16 standard formats plus a bold one, the column widths
 // and the title row in bold. Cells then go in through the workbook engine.
-QByteArray EmptyWorkbookStream(const ExportGrid& g, const QList<int>& widthChars)
-{
+QByteArray EmptyWorkbookStream(const ExportGrid& g, const QList<int>& widthChars) {
     QByteArray globals;
     Record(globals, 0x0809, Bof(0x0005));
-    { QByteArray d; Put16(d, 1200); Record(globals, 0x0042, d); } // CODEPAGE: UTF-16
+    {
+        QByteArray d;
+        Put16(d, 1200);
+        Record(globals, 0x0042, d);
+    } // CODEPAGE: UTF-16
     {
         QByteArray d; // WINDOW1
-        Put16(d, 0); Put16(d, 0); Put16(d, 0x4000); Put16(d, 0x2000);
-        Put16(d, 0x0038); Put16(d, 0); Put16(d, 0); Put16(d, 1); Put16(d, 0x0258);
+        Put16(d, 0);
+        Put16(d, 0);
+        Put16(d, 0x4000);
+        Put16(d, 0x2000);
+        Put16(d, 0x0038);
+        Put16(d, 0);
+        Put16(d, 0);
+        Put16(d, 1);
+        Put16(d, 0x0258);
         Record(globals, 0x003D, d);
     }
     for (int i = 0; i < 4; ++i)
@@ -378,9 +369,15 @@ QByteArray EmptyWorkbookStream(const ExportGrid& g, const QList<int>& widthChars
     Record(globals, 0x0031, Font(true)); // index 5 (4 is never used)
     for (int i = 0; i < 15; ++i)
         Record(globals, 0x00E0, Xf(0, true, 0));
-    Record(globals, 0x00E0, Xf(0, false, 0));   // 15: cells
+    Record(globals, 0x00E0, Xf(0, false, 0));    // 15: cells
     Record(globals, 0x00E0, Xf(5, false, 0x08)); // 16: bold titles
-    { QByteArray d; Put16(d, 0x8000); d.append(char(0)); d.append(char(char(0xFF))); Record(globals, 0x0293, d); }
+    {
+        QByteArray d;
+        Put16(d, 0x8000);
+        d.append(char(0));
+        d.append(char(char(0xFF)));
+        Record(globals, 0x0293, d);
+    }
     const qsizetype boundAt = globals.size();
     {
         QByteArray d; // BOUNDSHEET, its offset patched below
@@ -409,19 +406,35 @@ QByteArray EmptyWorkbookStream(const ExportGrid& g, const QList<int>& widthChars
     }
     {
         QByteArray d; // DIMENSIONS (rebuilt on save)
-        Put32(d, 0); Put32(d, 0); Put16(d, 0); Put16(d, 0); Put16(d, 0);
+        Put32(d, 0);
+        Put32(d, 0);
+        Put16(d, 0);
+        Put16(d, 0);
+        Put16(d, 0);
         Record(sheet, 0x0200, d);
     }
     {
         QByteArray d; // ROW 0 formatted bold
-        Put16(d, 0); Put16(d, 0); Put16(d, quint16(g.titles.size())); Put16(d, 0x00FF);
-        Put16(d, 0); Put16(d, 0); Put16(d, 0x0180); Put16(d, kBoldXf);
+        Put16(d, 0);
+        Put16(d, 0);
+        Put16(d, quint16(g.titles.size()));
+        Put16(d, 0x00FF);
+        Put16(d, 0);
+        Put16(d, 0);
+        Put16(d, 0x0180);
+        Put16(d, kBoldXf);
         Record(sheet, 0x0208, d);
     }
     {
         QByteArray d; // WINDOW2
-        Put16(d, 0x06B6); Put16(d, 0); Put16(d, 0); Put16(d, 0x40); Put16(d, 0);
-        Put16(d, 0); Put16(d, 0); Put32(d, 0);
+        Put16(d, 0x06B6);
+        Put16(d, 0);
+        Put16(d, 0);
+        Put16(d, 0x40);
+        Put16(d, 0);
+        Put16(d, 0);
+        Put16(d, 0);
+        Put32(d, 0);
         Record(sheet, 0x023E, d);
     }
     Record(sheet, 0x000A, {});
@@ -432,8 +445,7 @@ QByteArray EmptyWorkbookStream(const ExportGrid& g, const QList<int>& widthChars
     return globals + sheet;
 }
 
-bool WriteExcel(const ExportGrid& g, const QString& path, QString* error)
-{
+bool WriteExcel(const ExportGrid& g, const QString& path, QString* error) {
     const int n = int(g.titles.size());
     QList<int> width(n, 4);
     for (int c = 0; c < n; ++c)
@@ -442,11 +454,9 @@ bool WriteExcel(const ExportGrid& g, const QString& path, QString* error)
         for (int c = 0; c < n; ++c)
             width[c] = std::max<int>(width[c], int(Cell(g, r, c).size()));
     xls::Workbook book;
-    if (!book.parseStream(EmptyWorkbookStream(g, width), error))
-        return false;
+    if (!book.parseStream(EmptyWorkbookStream(g, width), error)) return false;
     for (int c = 0; c < n; ++c)
-        if (!book.setText(0, 0, c, g.titles[c], error))
-            return false;
+        if (!book.setText(0, 0, c, g.titles[c], error)) return false;
     for (int r = 0; r < g.rows.size(); ++r)
         for (int c = 0; c < n; ++c) {
             const QVariant v = Value(g, r, c);
@@ -455,24 +465,20 @@ bool WriteExcel(const ExportGrid& g, const QString& path, QString* error)
                 ok = book.setNumber(0, r + 1, c, v.toDouble(), error);
             else if (const QString t = Cell(g, r, c); !t.isEmpty())
                 ok = book.setText(0, r + 1, c, t, error);
-            if (!ok)
-                return false;
+            if (!ok) return false;
         }
     // The engine never overwrites: save beside the target, then put it in place.
     const QString temp = path + QStringLiteral(".tmp");
     QFile::remove(temp);
-    if (!book.save(temp, error))
-        return false;
+    if (!book.save(temp, error)) return false;
     if (QFile::exists(path) && !QFile::remove(path)) {
         QFile::remove(temp);
-        if (error)
-            *error = QStringLiteral("Nu pot inlocui fisierul ") + path;
+        if (error) *error = QStringLiteral("Nu pot inlocui fisierul ") + path;
         return false;
     }
     if (!QFile::rename(temp, path)) {
         QFile::remove(temp);
-        if (error)
-            *error = QStringLiteral("Nu pot scrie fisierul ") + path;
+        if (error) *error = QStringLiteral("Nu pot scrie fisierul ") + path;
         return false;
     }
     return true;
@@ -480,100 +486,124 @@ bool WriteExcel(const ExportGrid& g, const QString& path, QString* error)
 
 } // namespace
 
-QList<ExportFormat> ExportFormats()
-{
-    return {ExportFormat::Excel, ExportFormat::Html, ExportFormat::Word, ExportFormat::Text,
-            ExportFormat::Csv,   ExportFormat::Tab,  ExportFormat::Rtf,  ExportFormat::Dif,
+QList<ExportFormat> ExportFormats() {
+    return {ExportFormat::Excel, ExportFormat::Html,     ExportFormat::Word, ExportFormat::Text,
+            ExportFormat::Csv,   ExportFormat::Tab,      ExportFormat::Rtf,  ExportFormat::Dif,
             ExportFormat::Sylk,  ExportFormat::Clipboard};
 }
 
-QString ExportFormatName(ExportFormat f)
-{
+QString ExportFormatName(ExportFormat f) {
     switch (f) {
-    case ExportFormat::Html: return QStringLiteral("HTML (*.html)");
-    case ExportFormat::Excel: return QStringLiteral("Excel (*.xls)");
-    case ExportFormat::Word: return QStringLiteral("Word (*.rtf)");
-    case ExportFormat::Text: return QStringLiteral("Text (*.txt)");
-    case ExportFormat::Csv: return QStringLiteral("CSV (*.csv)");
-    case ExportFormat::Tab: return QStringLiteral("Text separat cu tab (*.tab)");
-    case ExportFormat::Rtf: return QStringLiteral("RTF (*.rtf)");
-    case ExportFormat::Dif: return QStringLiteral("DIF (*.dif)");
-    case ExportFormat::Sylk: return QStringLiteral("SYLK (*.slk)");
-    case ExportFormat::Clipboard: return QStringLiteral("Clipboard");
+    case ExportFormat::Html:
+        return QStringLiteral("HTML (*.html)");
+    case ExportFormat::Excel:
+        return QStringLiteral("Excel (*.xls)");
+    case ExportFormat::Word:
+        return QStringLiteral("Word (*.rtf)");
+    case ExportFormat::Text:
+        return QStringLiteral("Text (*.txt)");
+    case ExportFormat::Csv:
+        return QStringLiteral("CSV (*.csv)");
+    case ExportFormat::Tab:
+        return QStringLiteral("Text separat cu tab (*.tab)");
+    case ExportFormat::Rtf:
+        return QStringLiteral("RTF (*.rtf)");
+    case ExportFormat::Dif:
+        return QStringLiteral("DIF (*.dif)");
+    case ExportFormat::Sylk:
+        return QStringLiteral("SYLK (*.slk)");
+    case ExportFormat::Clipboard:
+        return QStringLiteral("Clipboard");
     }
     return {};
 }
 
-QString ExportFormatExtension(ExportFormat f)
-{
+QString ExportFormatExtension(ExportFormat f) {
     switch (f) {
-    case ExportFormat::Html: return QStringLiteral("html");
-    case ExportFormat::Excel: return QStringLiteral("xls");
-    case ExportFormat::Word: return QStringLiteral("rtf");
-    case ExportFormat::Text: return QStringLiteral("txt");
-    case ExportFormat::Csv: return QStringLiteral("csv");
-    case ExportFormat::Tab: return QStringLiteral("tab");
-    case ExportFormat::Rtf: return QStringLiteral("rtf");
-    case ExportFormat::Dif: return QStringLiteral("dif");
-    case ExportFormat::Sylk: return QStringLiteral("slk");
-    case ExportFormat::Clipboard: return {};
-    }
-    return {};
-}
-
-QString ExportCellText(const QVariant& v, int decimals)
-{
-    if (v.isNull() || !v.isValid())
+    case ExportFormat::Html:
+        return QStringLiteral("html");
+    case ExportFormat::Excel:
+        return QStringLiteral("xls");
+    case ExportFormat::Word:
+        return QStringLiteral("rtf");
+    case ExportFormat::Text:
+        return QStringLiteral("txt");
+    case ExportFormat::Csv:
+        return QStringLiteral("csv");
+    case ExportFormat::Tab:
+        return QStringLiteral("tab");
+    case ExportFormat::Rtf:
+        return QStringLiteral("rtf");
+    case ExportFormat::Dif:
+        return QStringLiteral("dif");
+    case ExportFormat::Sylk:
+        return QStringLiteral("slk");
+    case ExportFormat::Clipboard:
         return {};
-    switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::Double: return QString::number(v.toDouble(), 'f', decimals);
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        return QString::number(v.toLongLong());
-    default: return v.toString();
-    }
-}
-
-QByteArray ExportBytes(const ExportGrid& g, ExportFormat f)
-{
-    switch (f) {
-    case ExportFormat::Html: return Html(g);
-    case ExportFormat::Word: return Rtf(g); // a Word document in RTF: no library here writes .doc
-    case ExportFormat::Rtf: return Rtf(g);
-    case ExportFormat::Text: return cp1250::encode(FixedText(g));
-    case ExportFormat::Csv: return cp1250::encode(Delimited(g, u',', true));
-    case ExportFormat::Tab: return cp1250::encode(Delimited(g, u'\t', false));
-    case ExportFormat::Dif: return cp1250::encode(Dif(g));
-    case ExportFormat::Sylk: return cp1250::encode(Sylk(g));
-    case ExportFormat::Excel: case ExportFormat::Clipboard: return {};
     }
     return {};
 }
 
-QString ExportClipboardText(const ExportGrid& g)
-{
+QString ExportCellText(const QVariant& v, int decimals) {
+    if (v.isNull() || !v.isValid()) return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'f', decimals);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    default:
+        return v.toString();
+    }
+}
+
+QByteArray ExportBytes(const ExportGrid& g, ExportFormat f) {
+    switch (f) {
+    case ExportFormat::Html:
+        return Html(g);
+    case ExportFormat::Word:
+        return Rtf(g); // a Word document in RTF: no library here writes .doc
+    case ExportFormat::Rtf:
+        return Rtf(g);
+    case ExportFormat::Text:
+        return cp1250::encode(FixedText(g));
+    case ExportFormat::Csv:
+        return cp1250::encode(Delimited(g, u',', true));
+    case ExportFormat::Tab:
+        return cp1250::encode(Delimited(g, u'\t', false));
+    case ExportFormat::Dif:
+        return cp1250::encode(Dif(g));
+    case ExportFormat::Sylk:
+        return cp1250::encode(Sylk(g));
+    case ExportFormat::Excel:
+    case ExportFormat::Clipboard:
+        return {};
+    }
+    return {};
+}
+
+QString ExportClipboardText(const ExportGrid& g) {
     return Delimited(g, u'\t', false);
 }
 
-bool ExportToFile(const ExportGrid& g, ExportFormat f, const QString& path, QString* error)
-{
+bool ExportToFile(const ExportGrid& g, ExportFormat f, const QString& path, QString* error) {
     if (f == ExportFormat::Clipboard) {
-        if (error)
-            *error = QStringLiteral("Clipboard-ul nu este un fisier.");
+        if (error) *error = QStringLiteral("Clipboard-ul nu este un fisier.");
         return false;
     }
-    if (f == ExportFormat::Excel)
-        return WriteExcel(g, path, error);
+    if (f == ExportFormat::Excel) return WriteExcel(g, path, error);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("Nu pot scrie fisierul ") + path;
+        if (error) *error = QStringLiteral("Nu pot scrie fisierul ") + path;
         return false;
     }
     out.write(ExportBytes(g, f));
     if (!out.commit()) {
-        if (error)
-            *error = QStringLiteral("Nu pot scrie fisierul ") + path;
+        if (error) *error = QStringLiteral("Nu pot scrie fisierul ") + path;
         return false;
     }
     return true;

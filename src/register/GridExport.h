@@ -11,16 +11,16 @@
 // (qint64 or double, written with a point), a QDate (written dd.MM.yyyy) or null (empty).
 struct ExportGrid {
     QStringList titles;
-    QList<int> decimals;        // per column: decimals of a real number (default 2)
+    QList<int> decimals; // per column: decimals of a real number (default 2)
     QList<QVariantList> rows;
-    QString title;              // document title (HTML, RTF, Word)
+    QString title; // document title (HTML, RTF, Word)
 };
 
 enum class ExportFormat { Html, Excel, Word, Text, Csv, Tab, Rtf, Dif, Sylk, Clipboard };
 
 // In the order the export dialog offers them; Excel is the preselected one.
 QList<ExportFormat> ExportFormats();
-QString ExportFormatName(ExportFormat f);     // "Excel (*.xls)" ...
+QString ExportFormatName(ExportFormat f);      // "Excel (*.xls)" ...
 QString ExportFormatExtension(ExportFormat f); // "xls"; empty for the clipboard
 
 // A cell as the grid shows it.
@@ -34,4 +34,4 @@ QString ExportClipboardText(const ExportGrid& grid);
 // Writes the file (an Excel 97 workbook for Excel), replacing an existing one only once the new
 // one is complete. False with a message on error.
 [[nodiscard]] bool ExportToFile(const ExportGrid& grid, ExportFormat f, const QString& path,
-                  QString* error = nullptr);
+                                QString* error = nullptr);

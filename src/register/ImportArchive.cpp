@@ -7,10 +7,10 @@
 #include "ApplicationsList.h"
 #include "Archive.h"
 #include "Counters.h"
+#include "Database.h"
 #include "FileRoutines.h"
 #include "Tables.h"
 #include "TextRoutines.h"
-#include "Database.h"
 
 #include <QDate>
 #include <QDir>
@@ -300,8 +300,8 @@ ImportResult ImportFromArchive(sql::Database& db, ImportSource source, const QSt
                 QFile::remove(folder.filePath(name));
     }
     QString logError;
-    const bool logged =
-        LogAction(vmg ? QStringLiteral("Import date din L416.") : QStringLiteral("Import date din ASF."), &logError);
+    const bool logged = LogAction(
+        vmg ? QStringLiteral("Import date din L416.") : QStringLiteral("Import date din ASF."), &logError);
     r.ok = true;
     r.title = vmg ? QStringLiteral("Import din Legea 416") : QStringLiteral("Import din ASF");
     r.message = QStringLiteral("\rCererile au fost importate cu succes!");

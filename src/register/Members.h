@@ -30,20 +30,20 @@ HouseholdCount CountHousehold(const QList<Member>& members, const QDate& applica
 QString FamilyNamePrefix(const QString& name);
 
 // The rows of a member table (logical name) that belong to nrcrt, ordered by NROM.
-QList<Member> MemberRows(sql::Database& db, const QString& table, qint64 nrcrt,
-                         QString* error = nullptr);
+QList<Member> MemberRows(sql::Database& db, const QString& table, qint64 nrcrt, QString* error = nullptr);
 // Inserts member (its NROM and NRCRT already set); the name passes through CleanText.
 [[nodiscard]] bool InsertMemberRow(sql::Database& db, const QString& table, const Member& member,
-                     QString* error = nullptr);
+                                   QString* error = nullptr);
 // Rewrites TITULAR (CleanText), CNP, VENIT and CALITATE of the row member.nrom.
 [[nodiscard]] bool UpdateMemberRow(sql::Database& db, const QString& table, const Member& member,
-                     QString* error = nullptr);
-[[nodiscard]] bool DeleteMemberRow(sql::Database& db, const QString& table, qint64 nrom, QString* error = nullptr);
+                                   QString* error = nullptr);
+[[nodiscard]] bool DeleteMemberRow(sql::Database& db, const QString& table, qint64 nrom,
+                                   QString* error = nullptr);
 
 // Empties the work member table and fills it with the members of application sourceNrcrt of
 // Oameni, each under a new NROM and NRCRT = workNrcrt, as one transaction.
 [[nodiscard]] bool RefillMembersFrom(sql::Database& db, const QString& workTable, qint64 sourceNrcrt,
-                       qint64 workNrcrt, QString* error = nullptr);
+                                     qint64 workNrcrt, QString* error = nullptr);
 
 // A member of an application of the month with this CNP (excludeNrom left out when not 0).
 struct MemberDuplicate {
@@ -51,8 +51,8 @@ struct MemberDuplicate {
     QDate dataCere;
 };
 [[nodiscard]] std::optional<MemberDuplicate> FindMemberDuplicate(sql::Database& db, int monthCode,
-                                                   const QString& cnp, qint64 excludeNrom,
-                                                   QString* error = nullptr);
+                                                                 const QString& cnp, qint64 excludeNrom,
+                                                                 QString* error = nullptr);
 // The balloon for a duplicate: "CNP existent la Membru, cererea nr." + number + "/" + date.
 QString MemberDuplicateText(const MemberDuplicate& duplicate);
 

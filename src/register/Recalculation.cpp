@@ -1,8 +1,8 @@
 // Recalculation of a working month's amounts and the change of its number of months, row by row.
 #include "Recalculation.h"
 
-#include "Money.h"
 #include "Database.h"
+#include "Money.h"
 
 #include <vector>
 
@@ -29,16 +29,14 @@ struct MonthsRow {
     bool aidAllowed;
 };
 
-const QString kMoved = QStringLiteral(
-    "Cererile lunii au fost schimbate intre timp de pe alt calculator. Reluati operatia.");
+const QString kMoved =
+    QStringLiteral("Cererile lunii au fost schimbate intre timp de pe alt calculator. Reluati operatia.");
 
-QVariant MoneyValue(Money m)
-{
+QVariant MoneyValue(Money m) {
     return m.rounded(2).toDouble();
 }
 
-UpdateResult Failed(const QString& error)
-{
+UpdateResult Failed(const QString& error) {
     UpdateResult r;
     r.error = error.isEmpty() ? QStringLiteral("Eroare necunoscuta la baza de date.") : error;
     return r;
@@ -47,13 +45,11 @@ UpdateResult Failed(const QString& error)
 } // namespace
 
 UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, int monthCode,
-                              const UpdateProgress& progress)
-{
+                              const UpdateProgress& progress) {
     // Reading and writing in one transaction; each write also names the row's NRCRT, so a row
     // that moved meanwhile (another station packed the table) is never overwritten by mistake.
     sql::Transaction tx(db);
-    if (!tx.ok())
-        return Failed(db.lastError());
+    if (!tx.ok()) return Failed(db.lastError());
     std::vector<RecalcRow> rows;
     {
         sql::Query q(db, QStringLiteral(
@@ -61,26 +57,22 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
                              "SUMAT, SUMAE, CUAJUT, CODCLG FROM Cereri WHERE LUNACRT=?1 ORDER BY rowid"));
         q.bind(1, monthCode);
         QString error;
-        if (!q.exec(&error))
-            return Failed(error);
+        if (!q.exec(&error)) return Failed(error);
         while (q.next()) {
-            rows.push_back({q.integer(QStringLiteral("RID")), q.value(QStringLiteral("NRCRT")),
-                            int(q.integer(QStringLiteral("NR_MEMBRI"))),
-                            q.real(QStringLiteral("TVENIT")), q.text(QStringLiteral("STATUT")),
-                            int(q.integer(QStringLiteral("NR_LUNI"))),
-                            Money::fromDouble(q.real(QStringLiteral("SUMAL"))),
-                            Money::fromDouble(q.real(QStringLiteral("SUMAG"))),
-                            Money::fromDouble(q.real(QStringLiteral("SUMAT"))),
-                            Money::fromDouble(q.real(QStringLiteral("SUMAE"))),
-                            HeatingAidAllowed(q.text(QStringLiteral("CUAJUT")),
-                                              q.text(QStringLiteral("CODCLG")))});
+            rows.push_back(
+                {q.integer(QStringLiteral("RID")), q.value(QStringLiteral("NRCRT")),
+                 int(q.integer(QStringLiteral("NR_MEMBRI"))), q.real(QStringLiteral("TVENIT")),
+                 q.text(QStringLiteral("STATUT")), int(q.integer(QStringLiteral("NR_LUNI"))),
+                 Money::fromDouble(q.real(QStringLiteral("SUMAL"))),
+                 Money::fromDouble(q.real(QStringLiteral("SUMAG"))),
+                 Money::fromDouble(q.real(QStringLiteral("SUMAT"))),
+                 Money::fromDouble(q.real(QStringLiteral("SUMAE"))),
+                 HeatingAidAllowed(q.text(QStringLiteral("CUAJUT")), q.text(QStringLiteral("CODCLG")))});
         }
-        if (!q.lastError().isEmpty())
-            return Failed(q.lastError());
+        if (!q.lastError().isEmpty()) return Failed(q.lastError());
     }
 
-    if (progress.start)
-        progress.start(int(rows.size() / 100));
+    if (progress.start) progress.start(int(rows.size() / 100));
 
     const Money indL = Money::fromLei(table.supplement(EntitlementTable::IndL));
     const Money indG = Money::fromLei(table.supplement(EntitlementTable::IndG));
@@ -96,20 +88,17 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
     qint64 done = 0;
     for (const RecalcRow& row : rows) {
         ++done;
-        if (done % 100 == 0 && progress.step)
-            progress.step();
+        if (done % 100 == 0 && progress.step) progress.step();
         const Money previousSum = row.sumL + row.sumG + row.sumE + row.sumT;
         int amount = ComputeCuantum(table, row.members, IsEligibleStatus(row.status), row.income);
         const bool withAid = row.aidAllowed && amount > 1 && row.months != 0;
-        if (!withAid)
-            amount = 0;
+        if (!withAid) amount = 0;
         const Money cuantum = Money::fromLei(amount);
         auto refreshed = [](Money stored, Money entry) {
             return stored > Money() ? MoneyValue(entry) : QVariant();
         };
         QVariant sumE;
-        if (row.sumE > Money())
-            sumE = MoneyValue(row.sumE == previousSum ? indE2 : indE);
+        if (row.sumE > Money()) sumE = MoneyValue(row.sumE == previousSum ? indE2 : indE);
 
         update.bind(1, withAid ? QStringLiteral("X") : QStringLiteral(""));
         update.bind(2, MoneyValue(cuantum));
@@ -121,47 +110,38 @@ UpdateResult RecalculateMonth(sql::Database& db, const EntitlementTable& table, 
         update.bind(8, row.rowid);
         update.bind(9, row.nrcrt);
         QString error;
-        if (!update.exec(&error))
-            return Failed(error); // the transaction rolls back: the month is as it was
-        if (db.changes() != 1)
-            return Failed(kMoved);
+        if (!update.exec(&error)) return Failed(error); // the transaction rolls back: the month is as it was
+        if (db.changes() != 1) return Failed(kMoved);
     }
     QString error;
-    if (!tx.commit(&error))
-        return Failed(error);
+    if (!tx.commit(&error)) return Failed(error);
     UpdateResult r;
     r.ok = true;
     r.rows = qint64(rows.size());
     return r;
 }
 
-UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
-                              const UpdateProgress& progress)
-{
+UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months, const UpdateProgress& progress) {
     sql::Transaction tx(db);
-    if (!tx.ok())
-        return Failed(db.lastError());
+    if (!tx.ok()) return Failed(db.lastError());
     std::vector<MonthsRow> rows;
     {
-        sql::Query q(db, QStringLiteral("SELECT rowid AS RID, NRCRT, STATUT, CUANTUM, CUAJUT, CODCLG FROM Cereri "
-                                        "WHERE LUNACRT=?1 ORDER BY rowid"));
+        sql::Query q(db,
+                     QStringLiteral("SELECT rowid AS RID, NRCRT, STATUT, CUANTUM, CUAJUT, CODCLG FROM Cereri "
+                                    "WHERE LUNACRT=?1 ORDER BY rowid"));
         q.bind(1, monthCode);
         QString error;
-        if (!q.exec(&error))
-            return Failed(error);
+        if (!q.exec(&error)) return Failed(error);
         while (q.next()) {
-            rows.push_back({q.integer(QStringLiteral("RID")), q.value(QStringLiteral("NRCRT")),
-                            q.text(QStringLiteral("STATUT")),
-                            Money::fromDouble(q.real(QStringLiteral("CUANTUM"))),
-                            HeatingAidAllowed(q.text(QStringLiteral("CUAJUT")),
-                                              q.text(QStringLiteral("CODCLG")))});
+            rows.push_back(
+                {q.integer(QStringLiteral("RID")), q.value(QStringLiteral("NRCRT")),
+                 q.text(QStringLiteral("STATUT")), Money::fromDouble(q.real(QStringLiteral("CUANTUM"))),
+                 HeatingAidAllowed(q.text(QStringLiteral("CUAJUT")), q.text(QStringLiteral("CODCLG")))});
         }
-        if (!q.lastError().isEmpty())
-            return Failed(q.lastError());
+        if (!q.lastError().isEmpty()) return Failed(q.lastError());
     }
 
-    if (progress.start)
-        progress.start(int(rows.size()));
+    if (progress.start) progress.start(int(rows.size()));
 
     // Rows of other statuses keep their CUAJUT (?1 = 0), and so do homes without gas.
     sql::Query update(db, QStringLiteral("UPDATE Cereri SET CUAJUT=CASE WHEN ?1 THEN ?2 ELSE "
@@ -176,23 +156,18 @@ UpdateResult ChangeMonthCount(sql::Database& db, int monthCode, int months,
         update.bind(5, row.rowid);
         update.bind(6, row.nrcrt);
         QString error;
-        if (!update.exec(&error))
-            return Failed(error);
-        if (db.changes() != 1)
-            return Failed(kMoved);
-        if (progress.step)
-            progress.step();
+        if (!update.exec(&error)) return Failed(error);
+        if (db.changes() != 1) return Failed(kMoved);
+        if (progress.step) progress.step();
     }
     QString error;
-    if (!tx.commit(&error))
-        return Failed(error);
+    if (!tx.commit(&error)) return Failed(error);
     UpdateResult r;
     r.ok = true;
     r.rows = qint64(rows.size());
     return r;
 }
 
-bool IsAcceptedMonthCount(int months)
-{
+bool IsAcceptedMonthCount(int months) {
     return months >= 0 && months <= 5;
 }

@@ -13,7 +13,8 @@ QString MonthListPath(const QString& dataFolder);
 QStringList ReadMonthList(const QString& dataFolder);
 // Writes the list, or deletes the file when the list is empty. False (with a message) when the
 // file cannot be written or deleted.
-[[nodiscard]] bool WriteMonthList(const QString& dataFolder, const QStringList& labels, QString* error = nullptr);
+[[nodiscard]] bool WriteMonthList(const QString& dataFolder, const QStringList& labels,
+                                  QString* error = nullptr);
 
 // The working month of the settings file (VARIABILE / LUNA_LUCRU); empty when none is chosen.
 QString StoredWorkingMonth();
@@ -35,4 +36,4 @@ QString SeasonMonthNumber(int seasonPosition);
 // Deletes the members of every application of the month and then those applications, as one
 // transaction over both tables: on any error nothing is deleted. Counts go to the optional outputs.
 [[nodiscard]] bool DeleteMonthRows(sql::Database& db, int monthCode, QString* error = nullptr,
-                     qint64* applications = nullptr, qint64* members = nullptr);
+                                   qint64* applications = nullptr, qint64* members = nullptr);

@@ -1,8 +1,8 @@
 // The .G21 backup archive: parallel deflate of the entries in listing order, streamed inflate with checks.
 #include "Archive.h"
 
-#include "FileRoutines.h"
 #include "DbfFormat.h"
+#include "FileRoutines.h"
 
 #include <QDir>
 #include <QFile>

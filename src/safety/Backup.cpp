@@ -3,12 +3,12 @@
 #include "Backup.h"
 
 #include "AppContext.h"
+#include "Database.h"
+#include "DbfFormat.h"
 #include "FileRoutines.h"
 #include "FolderLock.h"
-#include "Tables.h"
-#include "DbfFormat.h"
-#include "Database.h"
 #include "Journal.h"
+#include "Tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,7 +165,8 @@ QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
             if (QFileInfo(path).absoluteDir() == QDir(data.absolutePath()) &&
                 QFileInfo::exists(dbf::journalPathFor(path))) {
                 sql::Query q(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(name));
-                // Reading the table rolls a left-over journal back; the count is not needed, and a journal that stays is caught just below.
+                // Reading the table rolls a left-over journal back; the count is not needed, and a journal
+                // that stays is caught just below.
                 (void)q.exec();
                 (void)q.next();
             }

@@ -22,7 +22,8 @@ WebConfig StationWebConfig() {
 }
 
 Download::Download(WebConfig config, QString userAgent, QObject* parent)
-    : QObject(parent), config_(std::move(config)), userAgent_(std::move(userAgent)), manager_(new QNetworkAccessManager(this)) {
+    : QObject(parent), config_(std::move(config)), userAgent_(std::move(userAgent)),
+      manager_(new QNetworkAccessManager(this)) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     // Redirects may only stay on https.
     manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -2,8 +2,8 @@
 #include "RememberedLogin.h"
 
 #include "AppContext.h"
-#include "Settings.h"
 #include "DbfFormat.h"
+#include "Settings.h"
 
 #include <QEventLoop>
 
@@ -26,8 +26,7 @@ public:
         QKeychain::ReadPasswordJob job(kService);
         job.setAutoDelete(false);
         job.setKey(account);
-        if (!run(job))
-            return std::nullopt;
+        if (!run(job)) return std::nullopt;
         return job.textData();
     }
     void remove(const QString& account) override {
@@ -59,14 +58,12 @@ QString EncodeThreeDigits(const QString& text) {
 }
 
 QString DecodeThreeDigits(const QString& digits) {
-    if (digits.size() % 3 != 0)
-        return {};
+    if (digits.size() % 3 != 0) return {};
     QByteArray bytes;
     for (qsizetype i = 0; i < digits.size(); i += 3) {
         bool ok = false;
         const int v = digits.mid(i, 3).toInt(&ok);
-        if (!ok || v < 1 || v > 255)
-            return {};
+        if (!ok || v < 1 || v > 255) return {};
         bytes += char(v);
     }
     return dbf::TextCodec::forName("windows-1250").decode(bytes.constData(), int(bytes.size()));
@@ -77,14 +74,15 @@ PasswordVault& SystemVault() {
     return g_testVault ? *g_testVault : keychain;
 }
 
-void SetVaultForTests(PasswordVault* vault) { g_testVault = vault; }
+void SetVaultForTests(PasswordVault* vault) {
+    g_testVault = vault;
+}
 
 RememberedLogin LoadRememberedLogin() {
     RememberedLogin l;
-    l.remember = settings::RememberLogin.read(AppContext::currentSettingsFiles()).compare(QLatin1String("DA"),
-                                                                                  Qt::CaseInsensitive) == 0;
-    if (!l.remember)
-        return l;
+    l.remember = settings::RememberLogin.read(AppContext::currentSettingsFiles())
+                     .compare(QLatin1String("DA"), Qt::CaseInsensitive) == 0;
+    if (!l.remember) return l;
     l.email = DecodeThreeDigits(settings::RememberedMail.read(AppContext::currentSettingsFiles()));
     if (const std::optional<QString> stored = SystemVault().read(l.email))
         l.password = *stored;
@@ -98,8 +96,7 @@ bool SaveRememberedLogin(const RememberedLogin& l) {
     bool ok = settings::RememberLogin.write(files, l.remember ? QStringLiteral("DA") : QStringLiteral("NU"));
     const QString old = DecodeThreeDigits(settings::RememberedMail.read(files));
     if (!l.remember) {
-        if (!old.isEmpty())
-            SystemVault().remove(old);
+        if (!old.isEmpty()) SystemVault().remove(old);
         return ok;
     }
     ok = settings::RememberedMail.write(files, EncodeThreeDigits(l.email)) && ok;

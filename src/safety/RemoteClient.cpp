@@ -4,11 +4,11 @@
 #include "RemoteProtocol.h"
 
 #include <QEventLoop>
-#include <memory>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
+#include <memory>
 
 #include <optional>
 #include <tuple>
@@ -38,15 +38,13 @@ QString ExchangeErrorText(ExchangeError error) {
     return {};
 }
 
-RemoteExchange::RemoteExchange(RemoteEndpoint endpoint, QString userName, QString roomText,
-                               QObject* parent)
+RemoteExchange::RemoteExchange(RemoteEndpoint endpoint, QString userName, QString roomText, QObject* parent)
     : QObject(parent), endpoint_(std::move(endpoint)), userName_(std::move(userName)),
       roomText_(std::move(roomText)) {}
 
 void RemoteExchange::stop() {
     stopRequested_ = true;
-    if (abort_)
-        abort_();
+    if (abort_) abort_();
 }
 
 bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, RemoteHeader* reply) {
@@ -54,8 +52,7 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     detail_.clear();
     stopRequested_ = false;
     auto report = [this](const QString& text, qint64 value, qint64 max) {
-        if (progress)
-            progress(text, value, max);
+        if (progress) progress(text, value, max);
     };
     if (endpoint_.host.isEmpty()) {
         error_ = ExchangeError::NoAddress;
@@ -66,8 +63,7 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     Phase phase = Phase::Connecting;
     QSslSocket socket;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    if (!endpoint_.caFile.isEmpty())
-        tls.addCaCertificates(QSslCertificate::fromPath(endpoint_.caFile));
+    if (!endpoint_.caFile.isEmpty()) tls.addCaCertificates(QSslCertificate::fromPath(endpoint_.caFile));
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     socket.setSslConfiguration(tls);
     socket.setPeerVerifyName(endpoint_.host);
@@ -86,11 +82,9 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     qint64 replySize = -1;
 
     auto finish = [&](ExchangeError e, const QString& why = {}) {
-        if (phase == Phase::Done)
-            return;
+        if (phase == Phase::Done) return;
         error_ = e;
-        if (!why.isEmpty() && detail_.isEmpty())
-            detail_ = why;
+        if (!why.isEmpty() && detail_.isEmpty()) detail_ = why;
         phase = Phase::Done;
         silence.stop();
         socket.abort();
@@ -122,8 +116,7 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     auto step = [&] {
         inbox += socket.readAll();
         if (phase == Phase::Accepting) {
-            if (inbox.isEmpty())
-                return;
+            if (inbox.isEmpty()) return;
             if (inbox[0] != 'A') {
                 finish(ExchangeError::NoAnswer, QString::fromLatin1(inbox.mid(5)));
                 return;
@@ -135,8 +128,7 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
             note.emplace(QStringLiteral("Transmit comanda..."), 0, requestSize);
         }
         if (phase == Phase::Sending || phase == Phase::Waiting) {
-            if (inbox.isEmpty())
-                return;
+            if (inbox.isEmpty()) return;
             // The server confirms only once it holds the whole request.
             if ((phase == Phase::Sending && sent < requestSize) || inbox[0] != 'K') {
                 finish(ExchangeError::Transfer, QStringLiteral("Raspuns neasteptat al serverului."));
@@ -148,12 +140,12 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
         }
         if (phase == Phase::Receiving) {
             if (!receiver) {
-                if (inbox.size() < 8)
-                    return;
+                if (inbox.size() < 8) return;
                 replySize = qint64(ReadBigEndian(inbox, 0, 8));
                 inbox.remove(0, 8);
                 if (replySize <= 0 || replySize > maxReply) {
-                    finish(ExchangeError::Transfer, QStringLiteral("Raspunsul anuntat are o marime gresita."));
+                    finish(ExchangeError::Transfer,
+                           QStringLiteral("Raspunsul anuntat are o marime gresita."));
                     return;
                 }
                 receiver = std::make_unique<MessageReceiver>(replyFolder, replySize);
@@ -176,8 +168,7 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
         busy = true;
         do {
             again = false;
-            if (phase == Phase::Done)
-                break;
+            if (phase == Phase::Done) break;
             silence.start();
             step();
             if (note && phase != Phase::Done) {
@@ -187,8 +178,7 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
             }
         } while (again);
         busy = false;
-        if (!closed || phase == Phase::Done)
-            return;
+        if (!closed || phase == Phase::Done) return;
         // The connection closed: whole only with the whole reply.
         if (phase == Phase::Receiving && receiver && receiver->complete()) {
             phase = Phase::Done;
@@ -225,13 +215,11 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     });
     // bytesWritten: plain bytes taken by the TLS layer; encryptedBytesWritten: bytes gone out.
     auto onWritten = [&] {
-        if (phase != Phase::Sending)
-            return;
+        if (phase != Phase::Sending) return;
         pump();
         const qint64 queued = socket.bytesToWrite() + socket.encryptedBytesToWrite();
         report(QStringLiteral("Transmit comanda..."), qMax<qint64>(0, sent - queued), requestSize);
-        if (sent == requestSize && queued == 0)
-            phase = Phase::Waiting;
+        if (sent == requestSize && queued == 0) phase = Phase::Waiting;
     };
     connect(&socket, &QSslSocket::bytesWritten, &loop, onWritten);
     connect(&socket, &QSslSocket::encryptedBytesWritten, &loop, [&] {
@@ -246,8 +234,7 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
         onData(); // the last bytes before the close, then the verdict
     });
     connect(&socket, &QSslSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
-        if (e == QAbstractSocket::RemoteHostClosedError)
-            return; // disconnected() decides
+        if (e == QAbstractSocket::RemoteHostClosedError) return; // disconnected() decides
         finish(phase == Phase::Connecting || phase == Phase::Accepting ? ExchangeError::NoAnswer
                                                                        : ExchangeError::Transfer,
                socket.errorString());
@@ -256,11 +243,9 @@ bool RemoteExchange::run(MessageSender& request, const QString& replyFolder, Rem
     report(QStringLiteral("Conectare Server..."), 0, 0);
     silence.start();
     socket.connectToHostEncrypted(endpoint_.host, endpoint_.port);
-    if (phase != Phase::Done)
-        loop.exec();
+    if (phase != Phase::Done) loop.exec();
     abort_ = nullptr;
-    if (error_ != ExchangeError::None)
-        return false;
+    if (error_ != ExchangeError::None) return false;
     *reply = receiver->header();
     return true;
 }

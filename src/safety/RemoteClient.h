@@ -2,8 +2,8 @@
 // request, receive the reply.
 #pragma once
 
-#include <QObject>
 #include "RemoteFiles.h"
+#include <QObject>
 
 #include <QString>
 
@@ -25,8 +25,7 @@ QString ExchangeErrorText(ExchangeError error);
 class RemoteExchange final : public QObject {
     Q_OBJECT
 public:
-    RemoteExchange(RemoteEndpoint endpoint, QString userName, QString roomText,
-                   QObject* parent = nullptr);
+    RemoteExchange(RemoteEndpoint endpoint, QString userName, QString roomText, QObject* parent = nullptr);
 
     // Sends the request and receives the reply, its attachments written into replyFolder. Waits
     // in a local event loop, so the form stays responsive and stop() is seen.

@@ -16,7 +16,9 @@
 
 namespace remote {
 namespace {
-const dbf::TextCodec& cp1250() { return dbf::TextCodec::forName("windows-1250"); }
+const dbf::TextCodec& cp1250() {
+    return dbf::TextCodec::forName("windows-1250");
+}
 } // namespace
 
 bool IsBareAttachmentName(const QString& name) {
@@ -31,8 +33,7 @@ bool IsBareAttachmentName(const QString& name) {
 bool ParseRemoteHeader(const QByteArray& bytes, qint64 messageSize, RemoteHeader* header, QString* error,
                        bool* incomplete) {
     *header = {};
-    if (incomplete)
-        *incomplete = false;
+    if (incomplete) *incomplete = false;
     qint64 pos = 0;
     QSet<QString> seen;
     qint64 total = 0;
@@ -45,13 +46,11 @@ bool ParseRemoteHeader(const QByteArray& bytes, qint64 messageSize, RemoteHeader
             return false;
         }
         QByteArray raw = bytes.mid(pos, end - pos);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
+        if (raw.endsWith('\r')) raw.chop(1);
         pos = end + 1;
         const QString line = cp1250().decode(raw.constData(), int(raw.size()));
         const QString key = line.section(QLatin1Char(' '), 0, 0).trimmed().toUpper();
-        if (key == QLatin1String("/END"))
-            break;
+        if (key == QLatin1String("/END")) break;
         if (key != QLatin1String("#ATTACH")) {
             header->lines << line;
             continue;
@@ -91,8 +90,7 @@ bool MessageSender::open(const QStringList& lines, const QList<Attachment>& atta
     size_ = 0;
     for (const Attachment& a : attachments) {
         const QFileInfo info(a.path);
-        if (!info.isFile())
-            continue; // only attachments that exist are announced
+        if (!info.isFile()) continue; // only attachments that exist are announced
         if (!IsBareAttachmentName(a.name) || info.size() > kMaxAttachment) {
             *error = QStringLiteral("Fisierul %1 nu poate fi trimis.").arg(a.name);
             return false;
@@ -125,8 +123,7 @@ QByteArray MessageSender::next(qint64 max) {
             }
         }
         const QByteArray block = current_->read(max);
-        if (!block.isEmpty())
-            return block;
+        if (!block.isEmpty()) return block;
         if (current_->pos() != files_[index_].size) {
             failed_ = true;
             return {};
@@ -156,8 +153,7 @@ bool MessageReceiver::openFile(const Attachment& a) {
 }
 
 bool MessageReceiver::writeFile(const char* data, qint64 n) {
-    if (current_->write(data, n) != n)
-        return false;
+    if (current_->write(data, n) != n) return false;
     written_ += n;
 #ifdef Q_OS_LINUX
     // The disk starts on what has arrived, so the sync at the end waits only for the last part.
@@ -180,8 +176,7 @@ bool MessageReceiver::commitFile(const Attachment& a) {
         part->close();
         part->setAutoRemove(false);
         ok = ok && QFile::rename(part->fileName(), a.path);
-        if (!ok)
-            QFile::remove(part->fileName());
+        if (!ok) QFile::remove(part->fileName());
     }
     current_.reset();
     return ok;
@@ -196,8 +191,7 @@ bool MessageReceiver::openNext(QString* error) {
             return false;
         }
         left_ = a.size;
-        if (left_ > 0)
-            return true;
+        if (left_ > 0) return true;
         if (!commitFile(a)) {
             *error = QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(a.name);
             return false;
@@ -226,13 +220,11 @@ bool MessageReceiver::feed(const QByteArray& bytes, QString* error) {
     if (stage_ == Stage::Header) {
         head_ += bytes;
         bool incomplete = false;
-        if (!ParseRemoteHeader(head_, size_, &header_, error, &incomplete))
-            return incomplete;
+        if (!ParseRemoteHeader(head_, size_, &header_, error, &incomplete)) return incomplete;
         // What follows the header in this block belongs to the attachments.
         const QByteArray rest = head_.mid(header_.headerSize);
         head_.clear();
-        if (!startAttachments(error))
-            return false;
+        if (!startAttachments(error)) return false;
         return rest.isEmpty() || [&] {
             received_ -= rest.size();
             return feed(rest, error);
@@ -245,8 +237,7 @@ bool MessageReceiver::feed(const QByteArray& bytes, QString* error) {
             at += skip;
             if (gap_ == 0) {
                 stage_ = Stage::Attachments;
-                if (!openNext(error))
-                    return false;
+                if (!openNext(error)) return false;
             }
             continue;
         }
@@ -258,22 +249,22 @@ bool MessageReceiver::feed(const QByteArray& bytes, QString* error) {
         if (onBytes && n > 0)
             onBytes(header_.attachments[index_], at == 0 && n == bytes.size() ? bytes : bytes.mid(at, n));
         if (!writeFile(bytes.constData() + at, n)) {
-            *error = QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(header_.attachments[index_].name);
+            *error =
+                QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(header_.attachments[index_].name);
             return false;
         }
         at += n;
         left_ -= n;
         if (left_ == 0) {
             if (!commitFile(header_.attachments[index_])) {
-                *error = QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(header_.attachments[index_].name);
+                *error =
+                    QStringLiteral("Atasamentul %1 nu poate fi scris.").arg(header_.attachments[index_].name);
                 return false;
             }
-            if (!openNext(error))
-                return false;
+            if (!openNext(error)) return false;
         }
     }
-    if (stage_ == Stage::Attachments && index_ >= header_.attachments.size())
-        stage_ = Stage::Done;
+    if (stage_ == Stage::Attachments && index_ >= header_.attachments.size()) stage_ = Stage::Done;
     return true;
 }
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QFileDevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +23,8 @@ inline constexpr qint64 kMaxAttachment = 2147483647;
 inline constexpr qint64 kMaxHeader = 1 << 20;
 
 struct Attachment {
-    QString name;  // a bare file name
-    QString path;  // where its bytes are read from (sending) or were written to (receiving)
+    QString name; // a bare file name
+    QString path; // where its bytes are read from (sending) or were written to (receiving)
     qint64 size = 0;
 };
 
@@ -33,9 +33,9 @@ bool IsBareAttachmentName(const QString& name);
 
 // The header of a message.
 struct RemoteHeader {
-    QStringList lines;              // the command lines before the attachment lines and "/END"
-    QList<Attachment> attachments;  // names and sizes as announced
-    qint64 headerSize = 0;          // bytes up to and including the "/END" line
+    QStringList lines;             // the command lines before the attachment lines and "/END"
+    QList<Attachment> attachments; // names and sizes as announced
+    qint64 headerSize = 0;         // bytes up to and including the "/END" line
 };
 // Reads and checks the header at the start of a message of messageSize bytes: "/END" within
 // kMaxHeader bytes, each "#ATTACH name : size" with a bare name and a size from 0 to

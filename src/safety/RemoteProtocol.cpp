@@ -1,15 +1,19 @@
 // The remote backup protocol's shared rules and framing.
 #include "RemoteProtocol.h"
 
-#include "TextRoutines.h"
 #include "DbfFormat.h"
+#include "TextRoutines.h"
 
 namespace remote {
 namespace {
-const dbf::TextCodec& cp1250() { return dbf::TextCodec::forName("windows-1250"); }
+const dbf::TextCodec& cp1250() {
+    return dbf::TextCodec::forName("windows-1250");
+}
 } // namespace
 
-QString LoginUserName(const QString& email) { return QStringLiteral("093") + email; }
+QString LoginUserName(const QString& email) {
+    return QStringLiteral("093") + email;
+}
 
 QString LoginRoomText(const QString& password, const QString& uat, const QString& county) {
     return (password.leftJustified(40, QLatin1Char(' ')) + CleanText(uat + QLatin1Char('/') + county))
@@ -26,8 +30,7 @@ void SplitRoomText(const QString& room, QString* password, QString* uatCounty) {
 
 QString ParseServerAddress(const QByteArray& text) {
     const QString whole = QString::fromLatin1(text).trimmed();
-    if (whole.size() <= 6 || whole.size() > 20)
-        return {};
+    if (whole.size() <= 6 || whole.size() > 20) return {};
     return whole.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
@@ -86,8 +89,7 @@ QByteArray LoginFrame(const QString& userName, const QString& roomText) {
 
 bool ParseLogin(const QByteArray& payload, QString* userName, QString* roomText) {
     const qsizetype lf = payload.indexOf('\n');
-    if (lf < 0 || payload.size() > kMaxLogin)
-        return false;
+    if (lf < 0 || payload.size() > kMaxLogin) return false;
     *userName = cp1250().decode(payload.constData(), int(lf));
     *roomText = cp1250().decode(payload.constData() + lf + 1, int(payload.size() - lf - 1));
     return true;

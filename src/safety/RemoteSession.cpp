@@ -16,16 +16,14 @@ RemoteSession::RemoteSession(net::WebConfig web, RemoteAccount account, QObject*
 
 void RemoteSession::stop() {
     stopped_ = true;
-    if (running_)
-        running_->stop();
+    if (running_) running_->stop();
 }
 
 QString RemoteSession::serverAddress() {
     const QString file = WorkFileName(QStringLiteral("Down"), QStringLiteral(".txt"));
     net::Download probe(web_);
     const QUrl url = probe.urlFor("/demo/BackUpS/adr.txt");
-    if (file.isEmpty() || !url.isValid() || DownloadToFile(web_, url, file) != 0)
-        return {};
+    if (file.isEmpty() || !url.isValid() || DownloadToFile(web_, url, file) != 0) return {};
     QFile f(file);
     const QByteArray text = f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
     f.close();
@@ -36,8 +34,7 @@ QString RemoteSession::serverAddress() {
 ExchangeResult RemoteSession::exchange(const QStringList& commands, const QList<Attachment>& attachments) {
     ExchangeResult r;
     stopped_ = false;
-    if (progress)
-        progress(QStringLiteral("Verific conexiunea..."), 0, 0);
+    if (progress) progress(QStringLiteral("Verific conexiunea..."), 0, 0);
     const QString host = serverAddress();
     if (host.isEmpty()) {
         r.error = ExchangeErrorText(ExchangeError::NoAddress);

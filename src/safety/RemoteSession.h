@@ -19,10 +19,10 @@ struct RemoteAccount {
 
 struct ExchangeResult {
     bool ok = false;
-    QString error;        // the exchange's error text ("Nu aveti internet!", ...), when not ok
-    QString detail;       // what the socket or TLS said
-    ReplyInfo info;       // the reply's lines
-    QString folder;       // the fresh folder holding the reply's attachments (empty: none)
+    QString error;  // the exchange's error text ("Nu aveti internet!", ...), when not ok
+    QString detail; // what the socket or TLS said
+    ReplyInfo info; // the reply's lines
+    QString folder; // the fresh folder holding the reply's attachments (empty: none)
     QList<Attachment> files;
 };
 

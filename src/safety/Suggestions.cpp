@@ -1,8 +1,8 @@
 // The suggestions book's request text, its reply check, and DownloadToFile.
 #include "Suggestions.h"
 
-#include "TextRoutines.h"
 #include "DbfFormat.h"
+#include "TextRoutines.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -44,9 +44,8 @@ int SuggestionLength(const QStringList& lines) {
 
 QByteArray SuggestionRequest(const Suggestion& s) {
     return "/sugestii.php?nume=" + FormEncode(CleanText(QStringLiteral("Termiva : ") + s.name)) +
-           "&comuna=" + FormEncode(CleanText(s.locality)) +
-           "&telefon_fax=" + FormEncode(CleanText(s.phone)) + "&mail=" + FormEncode(CleanText(s.mail)) +
-           "&produs=" + FormEncode(JoinedSuggestion(s.lines));
+           "&comuna=" + FormEncode(CleanText(s.locality)) + "&telefon_fax=" + FormEncode(CleanText(s.phone)) +
+           "&mail=" + FormEncode(CleanText(s.mail)) + "&produs=" + FormEncode(JoinedSuggestion(s.lines));
 }
 
 bool SuggestionAccepted(const QByteArray& reply) {

@@ -25,8 +25,8 @@ constexpr quint64 kP = 1;
 QByteArray scrypt(const QByteArray& password, const QByteArray& salt, quint64 n, quint64 r, quint64 p) {
     QByteArray out(32, '\0');
     if (EVP_PBE_scrypt(password.constData(), size_t(password.size()),
-                       reinterpret_cast<const unsigned char*>(salt.constData()), size_t(salt.size()), n,
-                       r, p, 64 * 1024 * 1024, reinterpret_cast<unsigned char*>(out.data()),
+                       reinterpret_cast<const unsigned char*>(salt.constData()), size_t(salt.size()), n, r, p,
+                       64 * 1024 * 1024, reinterpret_cast<unsigned char*>(out.data()),
                        size_t(out.size())) != 1)
         return {};
     return out;
@@ -34,8 +34,7 @@ QByteArray scrypt(const QByteArray& password, const QByteArray& salt, quint64 n,
 
 QByteArray randomBytes(int n) {
     QByteArray b(n, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), n) != 1)
-        qFatal("no random bytes");
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), n) != 1) qFatal("no random bytes");
     return b;
 }
 
@@ -56,34 +55,35 @@ const QString kSection = QStringLiteral("CONT");
 
 QByteArray HashPassword(const QString& password) {
     const QByteArray salt = randomBytes(16);
-    return "scrypt$" + QByteArray::number(kN) + '$' + QByteArray::number(kR) + '$' +
-           QByteArray::number(kP) + '$' + salt.toBase64() + '$' +
-           scrypt(password.toUtf8(), salt, kN, kR, kP).toBase64();
+    return "scrypt$" + QByteArray::number(kN) + '$' + QByteArray::number(kR) + '$' + QByteArray::number(kP) +
+           '$' + salt.toBase64() + '$' + scrypt(password.toUtf8(), salt, kN, kR, kP).toBase64();
 }
 
 bool CheckPassword(const QString& password, const QByteArray& stored) {
     const QList<QByteArray> parts = stored.split('$');
-    if (parts.size() != 6 || parts[0] != "scrypt")
-        return false;
+    if (parts.size() != 6 || parts[0] != "scrypt") return false;
     const quint64 n = parts[1].toULongLong(), r = parts[2].toULongLong(), p = parts[3].toULongLong();
-    if (n < 2 || n > (1 << 20) || r < 1 || r > 32 || p < 1 || p > 16)
-        return false;
+    if (n < 2 || n > (1 << 20) || r < 1 || r > 32 || p < 1 || p > 16) return false;
     const QByteArray expected = QByteArray::fromBase64(parts[5]);
     const QByteArray got = scrypt(password.toUtf8(), QByteArray::fromBase64(parts[4]), n, r, p);
     return !got.isEmpty() && got.size() == expected.size() &&
            CRYPTO_memcmp(got.constData(), expected.constData(), size_t(got.size())) == 0;
 }
 
-QString NewConfirmationCode() { return randomFrom("0123456789", 6); }
-QString NewTemporaryPassword() { return randomFrom("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8); }
+QString NewConfirmationCode() {
+    return randomFrom("0123456789", 6);
+}
+QString NewTemporaryPassword() {
+    return randomFrom("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8);
+}
 
 AccountStore::AccountStore(QString folder) : folder_(std::move(folder)) {}
 
 QString AccountStore::folderOf(const QString& email) const {
-    const QByteArray key = QCryptographicHash::hash(email.trimmed().toLower().toUtf8(),
-                                                    QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(32);
+    const QByteArray key =
+        QCryptographicHash::hash(email.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(32);
     return QDir(folder_).filePath(QStringLiteral("accounts/") + QString::fromLatin1(key));
 }
 
@@ -93,8 +93,7 @@ bool AccountStore::exists(const QString& email) const {
 
 bool AccountStore::load(const QString& email, Account* a) const {
     const QString path = folderOf(email) + QStringLiteral("/account.ini");
-    if (!QFileInfo::exists(path))
-        return false;
+    if (!QFileInfo::exists(path)) return false;
     const ini::Document d = ini::load(path);
     auto v = [&](const char* key) { return d.value(kSection, QLatin1String(key)); };
     a->email = v("EMAIL");
@@ -122,7 +121,8 @@ bool AccountStore::save(const Account& a, QString* error) const {
     d.setValue(kSection, QStringLiteral("TEMPORARA"), QString::fromLatin1(a.temporaryHash));
     d.setValue(kSection, QStringLiteral("TEMPEXP"), a.temporaryExpires.toString(Qt::ISODate));
     d.setValue(kSection, QStringLiteral("CREAT"), a.created.toString(Qt::ISODate));
-    d.setValue(kSection, QStringLiteral("CONFIRMAT"), a.confirmed ? QStringLiteral("DA") : QStringLiteral("NU"));
+    d.setValue(kSection, QStringLiteral("CONFIRMAT"),
+               a.confirmed ? QStringLiteral("DA") : QStringLiteral("NU"));
     d.setValue(kSection, QStringLiteral("COD"), QString::fromLatin1(a.codeHash));
     d.setValue(kSection, QStringLiteral("CODEXP"), a.codeExpires.toString(Qt::ISODate));
     d.setValue(kSection, QStringLiteral("INCERCARI"), QString::number(a.codeAttempts));
@@ -145,8 +145,7 @@ QList<Copy> AccountStore::copies(const QString& email) const {
         c.at = QDateTime::fromString(d.value(QStringLiteral("COPIE"), QStringLiteral("DATA")), Qt::ISODate);
         c.note = d.value(QStringLiteral("COPIE"), QStringLiteral("OBS"));
         c.size = QFileInfo(dir.filePath(QString::number(c.id) + QStringLiteral(".G21"))).size();
-        if (c.id > 0 && c.size > 0)
-            list.append(c);
+        if (c.id > 0 && c.size > 0) list.append(c);
     }
     std::sort(list.begin(), list.end(), [](const Copy& a, const Copy& b) { return a.id < b.id; });
     return list;
@@ -188,15 +187,15 @@ bool AccountStore::addCopy(Account& account, const QString& source, const QStrin
 
 bool AccountStore::removeCopy(const QString& email, qint64 id) const {
     const QString stem = folderOf(email) + QStringLiteral("/copies/") + QString::number(id);
-    if (id <= 0 || !QFileInfo::exists(stem + QStringLiteral(".ini")))
-        return false;
+    if (id <= 0 || !QFileInfo::exists(stem + QStringLiteral(".ini"))) return false;
     QFile::remove(stem + QStringLiteral(".ini"));
     QFile::remove(stem + QStringLiteral(".G21"));
     return true;
 }
 
 QString AccountStore::copyFile(const QString& email, qint64 id) const {
-    const QString path = folderOf(email) + QStringLiteral("/copies/") + QString::number(id) + QStringLiteral(".G21");
+    const QString path =
+        folderOf(email) + QStringLiteral("/copies/") + QString::number(id) + QStringLiteral(".G21");
     return id > 0 && QFileInfo::exists(folderOf(email) + QStringLiteral("/copies/") + QString::number(id) +
                                        QStringLiteral(".ini"))
                ? path

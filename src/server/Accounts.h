@@ -19,13 +19,13 @@ QString NewConfirmationCode();
 QString NewTemporaryPassword();
 
 struct Account {
-    QString email;              // lower case
+    QString email; // lower case
     QByteArray passwordHash;
-    QByteArray temporaryHash;   // a password sent by e-mail, valid until temporaryExpires
+    QByteArray temporaryHash; // a password sent by e-mail, valid until temporaryExpires
     QDateTime temporaryExpires;
     QDateTime created;
     bool confirmed = false;
-    QByteArray codeHash;        // the confirmation code's hash
+    QByteArray codeHash; // the confirmation code's hash
     QDateTime codeExpires;
     int codeAttempts = 0;
     qint64 nextCopyId = 1;

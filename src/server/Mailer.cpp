@@ -19,22 +19,18 @@ int readReply(QSslSocket& s, QByteArray* text) {
     text->clear();
     while (true) {
         while (!s.canReadLine())
-            if (!s.waitForReadyRead(30000))
-                return -1;
+            if (!s.waitForReadyRead(30000)) return -1;
         const QByteArray line = s.readLine();
         *text += line;
-        if (line.size() < 4)
-            return -1;
-        if (line[3] != '-')
-            return line.left(3).toInt();
+        if (line.size() < 4) return -1;
+        if (line[3] != '-') return line.left(3).toInt();
     }
 }
 
 bool command(QSslSocket& s, const QByteArray& line, int expected, QByteArray* reply) {
     if (!line.isEmpty()) {
         s.write(line + "\r\n");
-        if (!s.waitForBytesWritten(30000))
-            return false;
+        if (!s.waitForBytesWritten(30000)) return false;
     }
     return readReply(s, reply) / 100 == expected / 100;
 }
@@ -43,15 +39,13 @@ bool command(QSslSocket& s, const QByteArray& line, int expected, QByteArray* re
 
 bool Mailer::send(const QString& to, const QString& subject, const QString& body, QString* error) const {
     QByteArray message = "From: " + config_.mailFrom.toUtf8() + "\r\nTo: " + to.toUtf8() +
-                         "\r\nSubject: " + headerText(subject) + "\r\nDate: " +
-                         QDateTime::currentDateTime().toString(Qt::RFC2822Date).toUtf8() +
+                         "\r\nSubject: " + headerText(subject) +
+                         "\r\nDate: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toUtf8() +
                          "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
                          "Content-Transfer-Encoding: 8bit\r\n\r\n";
     for (QByteArray line : body.toUtf8().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.startsWith('.'))
-            line.prepend('.'); // SMTP transparency
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.startsWith('.')) line.prepend('.'); // SMTP transparency
         message += line + "\r\n";
     }
     return config_.relayHost.isEmpty() ? toOutbox(message, error) : toRelay(to, message, error);
@@ -88,16 +82,16 @@ bool Mailer::toRelay(const QString& to, const QByteArray& message, QString* erro
     if (ok && !config_.relayUser.isEmpty()) {
         // The relay password never crosses the network in the clear.
         ok = s.isEncrypted() &&
-             command(s, "AUTH PLAIN " + ('\0' + config_.relayUser.toUtf8() + '\0' +
-                                         config_.relayPassword.toUtf8())
-                                            .toBase64(),
-                     235, &reply);
+             command(
+                 s,
+                 "AUTH PLAIN " +
+                     ('\0' + config_.relayUser.toUtf8() + '\0' + config_.relayPassword.toUtf8()).toBase64(),
+                 235, &reply);
     }
     ok = ok && command(s, "MAIL FROM:<" + config_.mailFrom.toUtf8() + ">", 250, &reply) &&
          command(s, "RCPT TO:<" + to.toUtf8() + ">", 250, &reply) && command(s, "DATA", 354, &reply) &&
          command(s, message + ".", 250, &reply);
-    if (ok)
-        command(s, "QUIT", 221, &reply);
+    if (ok) command(s, "QUIT", 221, &reply);
     if (!ok)
         *error = QStringLiteral("Releul de e-mail a refuzat mesajul: ") + QString::fromUtf8(reply).trimmed();
     return ok;

@@ -2,10 +2,10 @@
 #include "RemoteService.h"
 
 #include "Archive.h"
+#include "Database.h"
 #include "RemoteFiles.h"
 #include "RemoteProtocol.h"
 #include "Validators.h"
-#include "Database.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,7 +18,9 @@ namespace {
 QByteArray codeHash(const QString& code) {
     return QCryptographicHash::hash(code.toLatin1(), QCryptographicHash::Sha256).toHex();
 }
-QString msg(const QString& text) { return QStringLiteral("/MSG_DLG ") + text; }
+QString msg(const QString& text) {
+    return QStringLiteral("/MSG_DLG ") + text;
+}
 
 // Day number with fraction since 30 December 1899, as the copies list stores its times.
 double dayNumber(const QDateTime& t) {
@@ -82,7 +84,8 @@ RemoteService::PasswordCheck RemoteService::CheckLogin(const AccountStore& accou
     c.passwordHash = account.passwordHash;
     c.temporaryHash = account.temporaryHash;
     c.passwordOk = CheckPassword(password, account.passwordHash);
-    c.temporaryOk = !c.passwordOk && !account.temporaryHash.isEmpty() && CheckPassword(password, account.temporaryHash);
+    c.temporaryOk =
+        !c.passwordOk && !account.temporaryHash.isEmpty() && CheckPassword(password, account.temporaryHash);
     return c;
 }
 
@@ -114,7 +117,8 @@ RemoteService::Reply RemoteService::handle(const QString& userName, const QStrin
             s.known = issueCode(s, reply);
             s.passwordOk = s.known;
             if (s.known)
-                reply << msg(QStringLiteral("Contul a fost creat. V-am trimis pe e-mail codul de verificare."));
+                reply << msg(
+                    QStringLiteral("Contul a fost creat. V-am trimis pe e-mail codul de verificare."));
         } else if (early && early->known && early->passwordHash == s.account.passwordHash &&
                    early->temporaryHash == s.account.temporaryHash) {
             s.passwordOk = early->passwordOk || (!s.account.temporaryHash.isEmpty() &&
@@ -157,8 +161,7 @@ RemoteService::Reply RemoteService::handle(const QString& userName, const QStrin
         if (key == QLatin1String("/INFO")) {
             info(s, reply);
         } else if (key == QLatin1String("/CHECKCOD")) {
-            if (s.account.confirmed)
-                continue;
+            if (s.account.confirmed) continue;
             if (s.account.codeAttempts >= 5 || now > s.account.codeExpires) {
                 if (issueCode(s, reply))
                     reply << msg(QStringLiteral("Codul a expirat; v-am trimis pe e-mail un cod nou."));
@@ -170,8 +173,7 @@ RemoteService::Reply RemoteService::handle(const QString& userName, const QStrin
             } else {
                 ++s.account.codeAttempts;
             }
-            if (!accounts_.save(s.account, &error))
-                reply << msg(error);
+            if (!accounts_.save(s.account, &error)) reply << msg(error);
         } else if (key == QLatin1String("/SET_PASS")) {
             if (value.isEmpty() || value.size() > 40) {
                 reply << msg(QStringLiteral("Parola noua trebuie sa aiba intre 1 si 40 de caractere."));
@@ -179,20 +181,23 @@ RemoteService::Reply RemoteService::handle(const QString& userName, const QStrin
             }
             s.account.passwordHash = HashPassword(value);
             s.account.temporaryHash.clear();
-            reply << msg(accounts_.save(s.account, &error) ? QStringLiteral("Parola a fost schimbata.") : error);
+            reply << msg(accounts_.save(s.account, &error) ? QStringLiteral("Parola a fost schimbata.")
+                                                           : error);
         } else if (!s.account.confirmed) {
             reply << msg(QStringLiteral("Adresa de e-mail nu este inca verificata."));
             break;
         } else if (key == QLatin1String("/PUT_FILE")) {
-            const auto it = std::find_if(s.attachments.begin(), s.attachments.end(),
-                                         [](const remote::Attachment& a) { return a.name == QLatin1String("Srv"); });
+            const auto it =
+                std::find_if(s.attachments.begin(), s.attachments.end(),
+                             [](const remote::Attachment& a) { return a.name == QLatin1String("Srv"); });
             if (it == s.attachments.end()) {
                 reply << msg(QStringLiteral("Salvarea lipseste din cerere."));
                 continue;
             }
             if (it->size > config_.maxUploadBytes ||
                 accounts_.usedBytes(s.email) + it->size > config_.quotaBytes) {
-                reply << msg(QStringLiteral("Spatiul contului pe server este depasit; stergeti salvari vechi."));
+                reply << msg(
+                    QStringLiteral("Spatiul contului pe server este depasit; stergeti salvari vechi."));
                 continue;
             }
             bool archive = false;
@@ -201,9 +206,9 @@ RemoteService::Reply RemoteService::handle(const QString& userName, const QStrin
             } else {
                 QFile file(it->path);
                 const uchar* map = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-                archive = map && ReadArchiveBytes(
-                                     QByteArray::fromRawData(reinterpret_cast<const char*>(map), int(file.size())),
-                                     &error);
+                archive = map && ReadArchiveBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(map),
+                                                                          int(file.size())),
+                                                  &error);
                 file.close();
             }
             qint64 id = 0;
@@ -225,16 +230,20 @@ RemoteService::Reply RemoteService::handle(const QString& userName, const QStrin
                                             "OBS CHAR(120))"),
                              {}, &error);
                 for (const Copy& c : accounts_.copies(s.email))
-                    ok = ok && db.exec(QStringLiteral("INSERT INTO Stoc (IDSTOC, DATAORA, OBS) VALUES (?1, ?2, ?3)"),
-                                       {c.id, dayNumber(c.at), c.note.left(120)}, &error);
+                    ok =
+                        ok &&
+                        db.exec(QStringLiteral("INSERT INTO Stoc (IDSTOC, DATAORA, OBS) VALUES (?1, ?2, ?3)"),
+                                {c.id, dayNumber(c.at), c.note.left(120)}, &error);
             }
             if (ok)
-                s.replyFiles.append({QStringLiteral("Stoc.dbf"), QDir(folder).filePath(QStringLiteral("Stoc.dbf")), 0});
+                s.replyFiles.append(
+                    {QStringLiteral("Stoc.dbf"), QDir(folder).filePath(QStringLiteral("Stoc.dbf")), 0});
             else
                 reply << msg(QStringLiteral("Lista salvarilor nu poate fi facuta: ") + error);
         } else if (key == QLatin1String("/DEL")) {
-            reply << msg(accounts_.removeCopy(s.email, value.toLongLong()) ? QStringLiteral("Salvarea a fost stearsa.")
-                                                                          : QStringLiteral("Salvarea nu exista."));
+            reply << msg(accounts_.removeCopy(s.email, value.toLongLong())
+                             ? QStringLiteral("Salvarea a fost stearsa.")
+                             : QStringLiteral("Salvarea nu exista."));
         } else if (key == QLatin1String("/GET_FILE")) {
             const qint64 id = value.toLongLong();
             const QString file = accounts_.copyFile(s.email, id);

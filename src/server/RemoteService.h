@@ -28,7 +28,8 @@ public:
         QByteArray passwordHash, temporaryHash;
         bool passwordOk = false, temporaryOk = false;
     };
-    static PasswordCheck CheckLogin(const AccountStore& accounts, const QString& userName, const QString& roomText);
+    static PasswordCheck CheckLogin(const AccountStore& accounts, const QString& userName,
+                                    const QString& roomText);
 
     // Answers the request of one connection (login user name and room text as sent; its
     // attachments already in workFolder, which also takes the reply's own files). logLine

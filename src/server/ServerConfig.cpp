@@ -45,10 +45,10 @@ bool LoadServerConfig(const QString& path, ServerConfig* c, QString* error) {
         *error = QStringLiteral("Configurarea cere certificate, key si storage in sectiunea [server].");
         return false;
     }
-    if (c->outbox.isEmpty())
-        c->outbox = QDir(c->storage).filePath(QStringLiteral("outbox"));
+    if (c->outbox.isEmpty()) c->outbox = QDir(c->storage).filePath(QStringLiteral("outbox"));
     if (c->publicHost.size() <= 6 || c->publicHost.size() > 20) {
-        *error = QStringLiteral("public_host trebuie sa aiba intre 7 si 20 de caractere (clientii nu citesc altfel adresa).");
+        *error = QStringLiteral(
+            "public_host trebuie sa aiba intre 7 si 20 de caractere (clientii nu citesc altfel adresa).");
         return false;
     }
     return true;

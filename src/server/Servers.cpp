@@ -3,9 +3,9 @@
 #include "Servers.h"
 
 #include "Archive.h"
+#include "DbfFormat.h"
 #include "RemoteFiles.h"
 #include "RemoteProtocol.h"
-#include "DbfFormat.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,12 +33,13 @@ namespace server {
 
 namespace {
 void writeLog(QTextStream* log, const QString& peer, const QString& text) {
-    if (!log)
-        return;
+    if (!log) return;
     *log << QDateTime::currentDateTime().toString(Qt::ISODate) << ' ' << peer << ' ' << text << '\n';
     log->flush();
 }
-QString peerOf(QSslSocket* s) { return s->peerAddress().toString(); }
+QString peerOf(QSslSocket* s) {
+    return s->peerAddress().toString();
+}
 
 QSslServer* makeServer(const QSslConfiguration& tls, QObject* parent) {
     auto* server = new QSslServer(parent);
@@ -49,7 +50,8 @@ QSslServer* makeServer(const QSslConfiguration& tls, QObject* parent) {
 
 bool listenOn(QSslServer* server, const QString& address, quint16 port, QString* error) {
     if (!server->listen(QHostAddress(address), port)) {
-        *error = QStringLiteral("Nu pot asculta pe %1:%2: %3").arg(address).arg(port).arg(server->errorString());
+        *error =
+            QStringLiteral("Nu pot asculta pe %1:%2: %3").arg(address).arg(port).arg(server->errorString());
         return false;
     }
     return true;
@@ -97,8 +99,7 @@ public:
             closed_ = true;
         }
         ready_.notify_one();
-        if (worker_.joinable())
-            worker_.join();
+        if (worker_.joinable()) worker_.join();
         return verdict_;
     }
 
@@ -107,8 +108,7 @@ private:
     QByteArray take() {
         std::unique_lock lock(m_);
         ready_.wait(lock, [this] { return !blocks_.empty() || closed_; });
-        if (blocks_.empty())
-            return {};
+        if (blocks_.empty()) return {};
         QByteArray block = std::move(blocks_.front());
         blocks_.pop_front();
         queued_ -= block.size();
@@ -151,7 +151,8 @@ bool LoadTls(const ServerConfig& config, QSslConfiguration* tls, QString* error)
 
 // ---- the backup protocol ----
 
-BackupServer::BackupServer(const ServerConfig& config, QSslConfiguration tls, QTextStream* log, QObject* parent)
+BackupServer::BackupServer(const ServerConfig& config, QSslConfiguration tls, QTextStream* log,
+                           QObject* parent)
     : QObject(parent), config_(config), tls_(std::move(tls)), log_(log), service_(config) {
     // Few at a time: each takes tens of milliseconds and megabytes by design.
     passwordChecks_.setMaxThreadCount(2);
@@ -167,7 +168,9 @@ bool BackupServer::listen(QString* error) {
     return listenOn(server_, config_.listen, config_.backupPort, error);
 }
 
-quint16 BackupServer::port() const { return server_ ? server_->serverPort() : 0; }
+quint16 BackupServer::port() const {
+    return server_ ? server_->serverPort() : 0;
+}
 
 void BackupServer::accept(QSslSocket* socket) {
     struct State {
@@ -180,7 +183,7 @@ void BackupServer::accept(QSslSocket* socket) {
         qint64 toSend = 0;
         std::shared_future<RemoteService::PasswordCheck> passwordCheck;
         std::unique_ptr<ArchiveWatch> archive; // the "Srv" attachment, checked as it arrives
-        bool pending = false; // a pass over the received bytes is queued
+        bool pending = false;                  // a pass over the received bytes is queued
     };
     auto state = std::make_shared<State>();
     const QString peer = peerOf(socket);
@@ -230,8 +233,7 @@ void BackupServer::accept(QSslSocket* socket) {
         state->pending = false;
         if (state->phase == State::Login) {
             state->buffer += socket->readAll();
-            if (state->buffer.size() < remote::kMagicSize + 4)
-                return;
+            if (state->buffer.size() < remote::kMagicSize + 4) return;
             const qint64 len = qint64(remote::ReadBigEndian(state->buffer, remote::kMagicSize, 4));
             if (!state->buffer.startsWith(QByteArray(remote::kMagic, remote::kMagicSize)) ||
                 len > remote::kMaxLogin) {
@@ -239,9 +241,9 @@ void BackupServer::accept(QSslSocket* socket) {
                 state->phase = State::Done;
                 return;
             }
-            if (state->buffer.size() < remote::kMagicSize + 4 + len)
-                return;
-            if (!remote::ParseLogin(state->buffer.mid(remote::kMagicSize + 4, int(len)), &state->user, &state->room)) {
+            if (state->buffer.size() < remote::kMagicSize + 4 + len) return;
+            if (!remote::ParseLogin(state->buffer.mid(remote::kMagicSize + 4, int(len)), &state->user,
+                                    &state->room)) {
                 refuse(QStringLiteral("date de conectare gresite"));
                 state->phase = State::Done;
                 return;
@@ -264,24 +266,22 @@ void BackupServer::accept(QSslSocket* socket) {
             return;
         }
         if (state->phase == State::Length) {
-            if (state->buffer.size() < 8)
-                return;
+            if (state->buffer.size() < 8) return;
             const qint64 length = qint64(remote::ReadBigEndian(state->buffer, 0, 8));
             state->buffer.remove(0, 8);
-            state->work = std::make_unique<QTemporaryDir>(QDir(tmp).filePath(QStringLiteral("cerere-XXXXXX")));
+            state->work =
+                std::make_unique<QTemporaryDir>(QDir(tmp).filePath(QStringLiteral("cerere-XXXXXX")));
             if (length <= 0 || length > maxRequest || !state->work->isValid()) {
                 writeLog(log_, peer, QStringLiteral("cerere refuzata: %1 octeti").arg(length));
                 socket->abort();
                 return;
             }
-            state->request = std::make_unique<remote::MessageReceiver>(state->work->path(), length,
-                                                                      remote::MessageReceiver::Durability::Synced);
+            state->request = std::make_unique<remote::MessageReceiver>(
+                state->work->path(), length, remote::MessageReceiver::Durability::Synced);
             State* st = state.get(); // the receiver is the state's own
             state->request->onBytes = [st](const remote::Attachment& a, const QByteArray& bytes) {
-                if (a.name != QLatin1String("Srv"))
-                    return;
-                if (!st->archive)
-                    st->archive = std::make_unique<ArchiveWatch>(a.size);
+                if (a.name != QLatin1String("Srv")) return;
+                if (!st->archive) st->archive = std::make_unique<ArchiveWatch>(a.size);
                 st->archive->add(bytes);
             };
             state->phase = State::Body;
@@ -294,17 +294,15 @@ void BackupServer::accept(QSslSocket* socket) {
                 return;
             }
             state->buffer.clear();
-            if (!state->request->complete())
-                return;
+            if (!state->request->complete()) return;
             socket->write("K");
             socket->flush();
             QString logLine;
             std::optional<RemoteService::ArchiveVerdict> archive;
-            if (state->archive)
-                archive = state->archive->finish();
+            if (state->archive) archive = state->archive->finish();
             const RemoteService::Reply reply =
-                service_.handle(state->user, state->room, state->request->header(), state->work->path(), &logLine,
-                                &state->passwordCheck.get(), archive ? &*archive : nullptr);
+                service_.handle(state->user, state->room, state->request->header(), state->work->path(),
+                                &logLine, &state->passwordCheck.get(), archive ? &*archive : nullptr);
             state->request.reset();
             writeLog(log_, peer, logLine);
             QString error;
@@ -341,7 +339,9 @@ bool WebServer::listen(QString* error) {
     return listenOn(server_, config_.listen, config_.httpsPort, error);
 }
 
-quint16 WebServer::port() const { return server_ ? server_->serverPort() : 0; }
+quint16 WebServer::port() const {
+    return server_ ? server_->serverPort() : 0;
+}
 
 namespace {
 // Form decoding of one value: "+" is a blank, %XX a byte; the bytes are CP1250.
@@ -369,16 +369,14 @@ WebServer::Response WebServer::answer(const QByteArray& target, const QString& p
             const qsizetype eq = pair.indexOf('=');
             const QByteArray key = eq < 0 ? pair : pair.left(eq);
             const QString value = eq < 0 ? QString() : formDecode(pair.mid(eq + 1));
-            if (key == "nume")
-                name = value;
-            if (key == "produs")
-                text = value;
-            if (!key.isEmpty())
-                fields << QString::fromLatin1(key) + QStringLiteral(": ") + value;
+            if (key == "nume") name = value;
+            if (key == "produs") text = value;
+            if (!key.isEmpty()) fields << QString::fromLatin1(key) + QStringLiteral(": ") + value;
         }
         const QString dir = storage.filePath(QStringLiteral("suggestions"));
-        QFile out(QDir(dir).filePath(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
-                                     QStringLiteral("-%1.txt").arg(++suggestions_)));
+        QFile out(
+            QDir(dir).filePath(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+                               QStringLiteral("-%1.txt").arg(++suggestions_)));
         if (name.isEmpty() || text.trimmed().size() < 10) {
             r.status = 200;
             r.body = "EROARE: sugestia este incompleta.\r\n";
@@ -423,8 +421,7 @@ void WebServer::accept(QSslSocket* socket) {
         *buffer += socket->readAll();
         const qsizetype end = buffer->indexOf("\r\n\r\n");
         if (end < 0) {
-            if (buffer->size() > 16384)
-                socket->abort();
+            if (buffer->size() > 16384) socket->abort();
             return;
         }
         const QList<QByteArray> request = buffer->left(buffer->indexOf("\r\n")).split(' ');
@@ -439,8 +436,8 @@ void WebServer::accept(QSslSocket* socket) {
             body = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }
         const QByteArray reason = r.status == 200 ? "OK" : r.status == 404 ? "Not Found" : "Error";
-        socket->write("HTTP/1.0 " + QByteArray::number(r.status) + ' ' + reason + "\r\nContent-Type: " + r.type +
-                      "\r\nContent-Length: " + QByteArray::number(body.size()) +
+        socket->write("HTTP/1.0 " + QByteArray::number(r.status) + ' ' + reason + "\r\nContent-Type: " +
+                      r.type + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                       "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n" + body);
         buffer->clear();
         socket->disconnectFromHost();

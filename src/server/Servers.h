@@ -20,7 +20,8 @@ bool LoadTls(const ServerConfig& config, QSslConfiguration* tls, QString* error)
 class BackupServer final : public QObject {
     Q_OBJECT
 public:
-    BackupServer(const ServerConfig& config, QSslConfiguration tls, QTextStream* log, QObject* parent = nullptr);
+    BackupServer(const ServerConfig& config, QSslConfiguration tls, QTextStream* log,
+                 QObject* parent = nullptr);
     bool listen(QString* error);
     quint16 port() const;
 

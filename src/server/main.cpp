@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         err << error << "\n";
         return 1;
     }
-    err << "termiva-server: salvari pe portul " << backup.port() << ", HTTPS pe portul " << web.port() << "\n";
+    err << "termiva-server: salvari pe portul " << backup.port() << ", HTTPS pe portul " << web.port()
+        << "\n";
     err.flush();
     return app.exec();
 }

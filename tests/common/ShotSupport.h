@@ -1,4 +1,5 @@
-// Helpers of the review-picture programs: the run (offscreen application, output and program folders) and saving a PNG.
+// Helpers of the review-picture programs: the run (offscreen application, output and program folders) and
+// saving a PNG.
 #pragma once
 
 #include "AppContext.h"
@@ -12,8 +13,7 @@
 #include <cstdlib>
 
 // A step the pictures cannot do without: stops the run with its name when it fails.
-inline void Require(bool ok, const char* what = "setup step")
-{
+inline void Require(bool ok, const char* what = "setup step") {
     if (!ok) {
         std::fprintf(stderr, "failed: %s\n", what);
         std::exit(1);
@@ -26,10 +26,8 @@ inline void Require(bool ok, const char* what = "setup step")
 class ShotRun {
 public:
     ShotRun(int& argc, char** argv)
-        : offscreen_(qputenv("QT_QPA_PLATFORM", "offscreen")),
-          app_(argc, argv),
-          folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots"))
-    {
+        : offscreen_(qputenv("QT_QPA_PLATFORM", "offscreen")), app_(argc, argv),
+          folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots")) {
         QDir().mkpath(folder);
         ctx.setProgramFolder(dir_.path());
         ctx.stationFolder = dir_.path();
@@ -51,16 +49,14 @@ public:
 };
 
 // Shows `w` and lets it settle: the first event pass lays the window out, the second paints it.
-inline void ShowSettled(QWidget* w)
-{
+inline void ShowSettled(QWidget* w) {
     w->show();
     QApplication::processEvents();
     QApplication::processEvents();
 }
 
 // Saves the picture of `w` as folder/name and prints where it went, its size and whether it worked.
-inline bool SaveShot(QWidget* w, const QString& folder, const QString& name)
-{
+inline bool SaveShot(QWidget* w, const QString& folder, const QString& name) {
     const QString path = QDir(folder).filePath(name);
     const bool ok = w->grab().save(path);
     std::printf("%s %s %dx%d\n", ok ? "saved" : "FAILED", qPrintable(path), w->width(), w->height());

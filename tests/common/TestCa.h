@@ -27,14 +27,14 @@ private:
     bool issue(const QString& host, const QString& names) {
         const QString d = dir.path();
         QFile ext(d + "/" + host + ".cnf");
-        if (!ext.open(QIODevice::WriteOnly))
-            return false;
+        if (!ext.open(QIODevice::WriteOnly)) return false;
         ext.write(("subjectAltName=" + names + "\n").toLatin1());
         ext.close();
-        return openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key(host), "-out", d + "/" + host + ".csr",
-                        "-subj", "/CN=" + host}) &&
-               openssl({"x509", "-req", "-in", d + "/" + host + ".csr", "-CA", caFile(), "-CAkey", d + "/ca.key",
-                        "-CAcreateserial", "-out", certificate(host), "-days", "2", "-extfile", ext.fileName()});
+        return openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key(host), "-out",
+                        d + "/" + host + ".csr", "-subj", "/CN=" + host}) &&
+               openssl({"x509", "-req", "-in", d + "/" + host + ".csr", "-CA", caFile(), "-CAkey",
+                        d + "/ca.key", "-CAcreateserial", "-out", certificate(host), "-days", "2", "-extfile",
+                        ext.fileName()});
     }
     static bool openssl(const QStringList& args) {
         QProcess p;

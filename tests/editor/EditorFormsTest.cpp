@@ -1,5 +1,4 @@
 // The application editor driven offscreen: saves read back, the checks, recall, duplicates, supplements.
-#include "RawSettings.h"
 #include "AddCerereU.h"
 #include "AddMembruU.h"
 #include "ApplicationChecks.h"
@@ -7,6 +6,7 @@
 #include "EditorDialogs.h"
 #include "EditorFixture.h"
 #include "Members.h"
+#include "RawSettings.h"
 #include "SelSuplimentU.h"
 
 #include "ActionLog.h"
@@ -38,15 +38,14 @@ const QString kFeb = QStringLiteral("02.2022");
 constexpr int kFeb2022 = 24265;
 
 const QString kApplicant = MakeCnp(QDate(1980, 5, 6), 11);
-const QString kTeen = MakeCnp(QDate(2007, 3, 1), 12, false);   // 15 at the application date
-const QString kChild = MakeCnp(QDate(2017, 1, 15), 13);       // 5
+const QString kTeen = MakeCnp(QDate(2007, 3, 1), 12, false); // 15 at the application date
+const QString kChild = MakeCnp(QDate(2017, 1, 15), 13);      // 5
 
 using Fill = std::function<void(TAddCerereF*)>;
 
 class EditorForms : public EditorFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EditorFixture::SetUp();
         Seams::setScripted(true);
         Seams::reset();
@@ -55,8 +54,7 @@ protected:
         EXPECT_TRUE(StoreWorkingMonth(kFeb));
         editor = std::make_unique<TAddCerereF>();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         editor.reset();
         EXPECT_EQ(EditorModal::pending(), 0);
         EditorModal::clear();
@@ -65,8 +63,7 @@ protected:
     }
 
     // An application that passes every check: 3 members, 900 lei (225 lei of aid).
-    static void fillValid(TAddCerereF* f)
-    {
+    static void fillValid(TAddCerereF* f) {
         f->StatutD->setCurrentIndex(0);
         f->CNPSol->setText(kApplicant);
         f->SubSemn->setText(QStringLiteral("POPESCU ION"));
@@ -86,8 +83,7 @@ protected:
 
     // Opens the editor for a new application, lets fill play the clerk, presses "&Memoreaza",
     // and saves through the list's path. The new NRCRT or 0.
-    qint64 addThroughEditor(const Fill& fill, const QString& month = kFeb)
-    {
+    qint64 addThroughEditor(const Fill& fill, const QString& month = kFeb) {
         EditorModal::push([fill](QDialog* d) {
             auto* f = static_cast<TAddCerereF*>(d);
             fill(f);
@@ -97,13 +93,11 @@ protected:
     }
 
     // A member dialog that stores these values (checking the prefill first when asked).
-    static void pushMember(const QString& name, const QString& cnp, const QString& income,
-                           int role, std::function<void(TAddMembru*)> check = {})
-    {
+    static void pushMember(const QString& name, const QString& cnp, const QString& income, int role,
+                           std::function<void(TAddMembru*)> check = {}) {
         EditorModal::push([=](QDialog* d) {
             auto* m = static_cast<TAddMembru*>(d);
-            if (check)
-                check(m);
+            if (check) check(m);
             m->Titular->setText(name);
             m->CNP->setText(cnp);
             m->Venit->setText(income);
@@ -112,12 +106,10 @@ protected:
         });
     }
 
-    QString lastBalloon() const
-    {
+    QString lastBalloon() const {
         return Seams::balloons().isEmpty() ? QString() : Seams::balloons().constLast().text;
     }
-    QString lastBalloonAt() const
-    {
+    QString lastBalloonAt() const {
         return Seams::balloons().isEmpty() ? QString() : Seams::balloons().constLast().controlName;
     }
 
@@ -126,8 +118,7 @@ protected:
 
 } // namespace
 
-TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow)
-{
+TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow) {
     EXPECT_TRUE(SetCounter(settings::NrCere, 57));
     EXPECT_TRUE(SetCounter(settings::Actualizare, 2)); // "Actualizare in cerere" ticked
     const qint64 id = addThroughEditor([](TAddCerereF* f) {
@@ -231,22 +222,24 @@ TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow)
         EXPECT_EQ(m[i].calitate, expected[i].role);
     }
     EXPECT_LT(m[0].nrom, m[1].nrom);
-    EXPECT_FALSE(QFile::exists(editor->memberFile().isEmpty() ? QStringLiteral("/none") : editor->memberFile()));
+    EXPECT_FALSE(
+        QFile::exists(editor->memberFile().isEmpty() ? QStringLiteral("/none") : editor->memberFile()));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Oameni")), 3);
     EXPECT_EQ(logLines(), QStringList{"Adaugare Cerere 57 - POPESCU ION"});
 
     // The files as a reader nobody here wrote sees them.
     QProcess py;
-    py.start(QStringLiteral(TERMIVA_PYTHON),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, dbfread\n"
-                             "c=[r for r in dbfread.DBF(sys.argv[1]+'/Cereri.dbf')]\n"
-                             "o=[r for r in dbfread.DBF(sys.argv[1]+'/Oameni.dbf')]\n"
-                             "r=c[0]\n"
-                             "print(len(c), r['SUBSEMN'], r['TVENIT'], r['VENITM'], r['DATACERE'], r['CUANTUM'], "
-                             "r['TOTAL'], repr(r['NR_DISP']), r['DATADISP'], "
-                             "'/'.join(m['TITULAR']+':'+m['CALITATE'] for m in o if m['NRCRT']==r['NRCRT']))"),
-              ctx.dataFolder});
+    py.start(
+        QStringLiteral(TERMIVA_PYTHON),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, dbfread\n"
+                        "c=[r for r in dbfread.DBF(sys.argv[1]+'/Cereri.dbf')]\n"
+                        "o=[r for r in dbfread.DBF(sys.argv[1]+'/Oameni.dbf')]\n"
+                        "r=c[0]\n"
+                        "print(len(c), r['SUBSEMN'], r['TVENIT'], r['VENITM'], r['DATACERE'], r['CUANTUM'], "
+                        "r['TOTAL'], repr(r['NR_DISP']), r['DATADISP'], "
+                        "'/'.join(m['TITULAR']+':'+m['CALITATE'] for m in o if m['NRCRT']==r['NRCRT']))"),
+         ctx.dataFolder});
     ASSERT_TRUE(py.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
               "1 POPESCU ION 850.5 283.5 2022-02-15 225.0 1125.0 '' None "
@@ -256,8 +249,7 @@ TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow)
     EXPECT_EQ(ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI")), "10");
 }
 
-TEST_F(EditorForms, EveryCheckStopsAtItsControlWithItsMessage)
-{
+TEST_F(EditorForms, EveryCheckStopsAtItsControlWithItsMessage) {
     struct Case {
         const char* name;
         Fill change;
@@ -268,39 +260,71 @@ TEST_F(EditorForms, EveryCheckStopsAtItsControlWithItsMessage)
     };
     const QString other = MakeCnp(QDate(1975, 1, 2), 21);
     const std::vector<Case> cases{
-        {"account", [](TAddCerereF* f) {
+        {"account",
+         [](TAddCerereF* f) {
              f->Cont->setText("   ");
              EXPECT_EQ(f->Banca->text(), ""); // the account is optional: no warning when empty
              f->Cont->setText("RO49AAAA1B31007593840001");
              EXPECT_EQ(f->Banca->text(), "Cont incorect !"); // while typing
-         }, "Cont incorect!", "Cont", ""},
+         },
+         "Cont incorect!", "Cont", ""},
         {"cnp", [](TAddCerereF* f) { f->CNPSol->setText("1800506"); }, "CNP incorect!", "CNPSol", ""},
-        {"number", [](TAddCerereF* f) { f->Nr_Cere->setText("0"); }, "Numar de cerere incorect!", "Nr_Cere", ""},
+        {"number", [](TAddCerereF* f) { f->Nr_Cere->setText("0"); }, "Numar de cerere incorect!", "Nr_Cere",
+         ""},
         {"year", [](TAddCerereF* f) { f->AnulDec->setText("2020"); }, "Anul este incorect!", "AnulDec", ""},
-        {"period", [](TAddCerereF* f) { f->Nr_Luni->setText("0"); }, "Perioada incorecta pentru Ajutor!", "Nr_Luni", ""},
-        {"supplier", [](TAddCerereF* f) { f->Furnizor->setEditText(" EON "); }, "Lipseste Furnziorul!", "Furnizor", ""},
-        {"client", [](TAddCerereF* f) { f->CodClient->setText("12"); }, "Lipseste Cod Client!", "CodClient", ""},
-        {"applicant", [](TAddCerereF* f) { f->SubSemn->setText("  \" "); }, "Lipseste numele si prenumele Subsemnatului!", "SubSemn", ""},
-        {"holder", [](TAddCerereF* f) { f->TitG->clear(); }, "Lipseste numele si prenumele Titularului!", "TitG", ""},
+        {"period", [](TAddCerereF* f) { f->Nr_Luni->setText("0"); }, "Perioada incorecta pentru Ajutor!",
+         "Nr_Luni", ""},
+        {"supplier", [](TAddCerereF* f) { f->Furnizor->setEditText(" EON "); }, "Lipseste Furnziorul!",
+         "Furnizor", ""},
+        {"client", [](TAddCerereF* f) { f->CodClient->setText("12"); }, "Lipseste Cod Client!", "CodClient",
+         ""},
+        {"applicant", [](TAddCerereF* f) { f->SubSemn->setText("  \" "); },
+         "Lipseste numele si prenumele Subsemnatului!", "SubSemn", ""},
+        {"holder", [](TAddCerereF* f) { f->TitG->clear(); }, "Lipseste numele si prenumele Titularului!",
+         "TitG", ""},
         {"holderCnp", [](TAddCerereF* f) { f->CNPG->clear(); }, "CNP Titular incorect!", "CNPG", ""},
-        {"locality", [](TAddCerereF* f) { f->Localit->setEditText("  "); }, "Lipseste Localitatea titularului!", "Localit", ""},
-        {"members", [](TAddCerereF* f) { f->NrMembri->setText("0"); }, "Numar de membri incorect!", "NrMembri", ""},
-        {"reason", [](TAddCerereF* f) { f->StatutD->setCurrentText("RESPINS"); f->MotivC->setEditText("  "); }, "Nu ati scris motivul!", "MotivC", ""},
-        {"children", [](TAddCerereF* f) { f->Copii14->setText("2"); f->Copii18->setText("1"); }, "Mai multi copii decat membri!", "Copii14", ""},
+        {"locality", [](TAddCerereF* f) { f->Localit->setEditText("  "); },
+         "Lipseste Localitatea titularului!", "Localit", ""},
+        {"members", [](TAddCerereF* f) { f->NrMembri->setText("0"); }, "Numar de membri incorect!",
+         "NrMembri", ""},
+        {"reason",
+         [](TAddCerereF* f) {
+             f->StatutD->setCurrentText("RESPINS");
+             f->MotivC->setEditText("  ");
+         },
+         "Nu ati scris motivul!", "MotivC", ""},
+        {"children",
+         [](TAddCerereF* f) {
+             f->Copii14->setText("2");
+             f->Copii18->setText("1");
+         },
+         "Mai multi copii decat membri!", "Copii14", ""},
         {"month", [](TAddCerereF*) {}, "Luna in lucru incorecta!", "NrMembri", "", QString()},
         {"sameApplicant", [](TAddCerereF*) {}, "", "", "CNP existent", kFeb,
-         [](EditorForms* t) { t->addApplication(kFeb2022, {{"CNP", kApplicant}, {"NR_CERE", 90}}); }},
-        {"sameNumber", [](TAddCerereF* f) { f->Nr_Cere->setText("90"); }, "Mai exista acest numar de cerere in luna aceasta!", "Nr_Cere", "", kFeb,
-         [](EditorForms* t) { t->addApplication(kFeb2022, {{"CNP", "x"}, {"NR_CERE", 90}}); }},
+         [](EditorForms* t) {
+             t->addApplication(kFeb2022, {{"CNP", kApplicant}, {"NR_CERE", 90}});
+         }},
+        {"sameNumber", [](TAddCerereF* f) { f->Nr_Cere->setText("90"); },
+         "Mai exista acest numar de cerere in luna aceasta!", "Nr_Cere", "", kFeb,
+         [](EditorForms* t) {
+             t->addApplication(kFeb2022, {{"CNP", "x"}, {"NR_CERE", 90}});
+         }},
         {"memberElsewhere", [](TAddCerereF*) {}, "", "", "Validare Cerere", kFeb,
-         [](EditorForms* t) { t->addMember(t->addApplication(kFeb2022, {{"NR_CERE", 91}}), "RUS ANA", kApplicant, 0, "partener"); }},
-        {"qualifies", [](TAddCerereF* f) { f->NrMembri->setText("2"); f->VenitTotal->setText("3000"); }, "Cererea NU poate fi APROBAT!", "StatutD", "Memorare Cerere"},
+         [](EditorForms* t) {
+             t->addMember(t->addApplication(kFeb2022, {{"NR_CERE", 91}}), "RUS ANA", kApplicant, 0,
+                          "partener");
+         }},
+        {"qualifies",
+         [](TAddCerereF* f) {
+             f->NrMembri->setText("2");
+             f->VenitTotal->setText("3000");
+         },
+         "Cererea NU poate fi APROBAT!", "StatutD", "Memorare Cerere"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Seams::reset();
-        if (c.data)
-            c.data(this);
+        if (c.data) c.data(this);
         qsizetype before = 0;
         EditorModal::push([&c, &before](QDialog* d) {
             auto* f = static_cast<TAddCerereF*>(d);
@@ -322,12 +346,12 @@ TEST_F(EditorForms, EveryCheckStopsAtItsControlWithItsMessage)
     addMember(addApplication(kFeb2022, {{"NR_CERE", 91}}), "RUS ANA", kApplicant, 0, "partener");
     EXPECT_EQ(addThroughEditor(fillValid), 0);
     ASSERT_EQ(Seams::messages().size(), 1);
-    EXPECT_EQ(Seams::messages()[0].text, "Acest CNP exista la Cererea \r91 la Membrul: RUS ANA!\rContinuam asa?");
+    EXPECT_EQ(Seams::messages()[0].text,
+              "Acest CNP exista la Cererea \r91 la Membrul: RUS ANA!\rContinuam asa?");
     EXPECT_EQ(Seams::messages()[0].kind, kMsgWarning);
 }
 
-TEST_F(EditorForms, DuplicateWarningsAnsweredDaAndNu)
-{
+TEST_F(EditorForms, DuplicateWarningsAnsweredDaAndNu) {
     addApplication(kFeb2022, {{"CNP", kApplicant}, {"NR_CERE", 90}, {"SUBSEMN", "POPESCU ION"}});
     Seams::pushAnswer(kResNu);
     EXPECT_EQ(addThroughEditor(fillValid), 0);
@@ -344,23 +368,47 @@ TEST_F(EditorForms, DuplicateWarningsAnsweredDaAndNu)
     // The same request number is refused in the month, accepted in another.
     Seams::reset();
     Seams::pushAnswer(kResDa);
-    EXPECT_EQ(addThroughEditor([](TAddCerereF* f) { fillValid(f); f->Nr_Cere->setText("90"); }), 0);
+    EXPECT_EQ(addThroughEditor([](TAddCerereF* f) {
+                  fillValid(f);
+                  f->Nr_Cere->setText("90");
+              }),
+              0);
     EXPECT_EQ(lastBalloon(), "Mai exista acest numar de cerere in luna aceasta!");
     Seams::reset();
-    EXPECT_GT(addThroughEditor([](TAddCerereF* f) { fillValid(f); f->Nr_Cere->setText("90"); },
-                               QStringLiteral("03.2022")),
+    EXPECT_GT(addThroughEditor(
+                  [](TAddCerereF* f) {
+                      fillValid(f);
+                      f->Nr_Cere->setText("90");
+                  },
+                  QStringLiteral("03.2022")),
               0);
 }
 
-TEST_F(EditorForms, RecallFromAnEarlierMonthCopiesTheHouseholdWithNewIds)
-{
-    const qint64 jan = addApplication(kJan2022,
-        {{"CNP", kApplicant}, {"SUBSEMN", "POPESCU ION"}, {"TITG", "POPESCU MARIA"}, {"CNPG", kTeen},
-         {"LOCALIT", "BACAU"}, {"ADRESA", "STR. MICA 2"}, {"FURNG", "ENGIE"}, {"CODCLG", "G77"},
-         {"PODG", "P1"}, {"NR_MEMBRI", 2}, {"TVENIT", 1500.5}, {"ASF", "X"}, {"NR_CERE", 17},
-         {"DATACERE", QDate(2022, 1, 10)}, {"SUMAL", 20}, {"SUMAG", 10}, {"SUMAE", 70},
-         {"TITE", "POPESCU ION"}, {"CNPE", kApplicant}, {"FURNE", "ENEL"}, {"CODCLE", "E55"},
-         {"PODE", "RO5"}, {"SUMAT", 10}, {"FURNT", "TERMO"}});
+TEST_F(EditorForms, RecallFromAnEarlierMonthCopiesTheHouseholdWithNewIds) {
+    const qint64 jan = addApplication(kJan2022, {{"CNP", kApplicant},
+                                                 {"SUBSEMN", "POPESCU ION"},
+                                                 {"TITG", "POPESCU MARIA"},
+                                                 {"CNPG", kTeen},
+                                                 {"LOCALIT", "BACAU"},
+                                                 {"ADRESA", "STR. MICA 2"},
+                                                 {"FURNG", "ENGIE"},
+                                                 {"CODCLG", "G77"},
+                                                 {"PODG", "P1"},
+                                                 {"NR_MEMBRI", 2},
+                                                 {"TVENIT", 1500.5},
+                                                 {"ASF", "X"},
+                                                 {"NR_CERE", 17},
+                                                 {"DATACERE", QDate(2022, 1, 10)},
+                                                 {"SUMAL", 20},
+                                                 {"SUMAG", 10},
+                                                 {"SUMAE", 70},
+                                                 {"TITE", "POPESCU ION"},
+                                                 {"CNPE", kApplicant},
+                                                 {"FURNE", "ENEL"},
+                                                 {"CODCLE", "E55"},
+                                                 {"PODE", "RO5"},
+                                                 {"SUMAT", 10},
+                                                 {"FURNT", "TERMO"}});
     const qint64 older = addApplication(kJan2022 - 1, {{"CNP", kApplicant}, {"NR_CERE", 3}});
     addMember(jan, "POPESCU ION", kApplicant, 1000.5, "beneficiar");
     addMember(jan, "POPESCU MARIA", kTeen, 500, "copil");
@@ -368,7 +416,11 @@ TEST_F(EditorForms, RecallFromAnEarlierMonthCopiesTheHouseholdWithNewIds)
     EXPECT_TRUE(SetCounter(settings::Nrom, 100));
     EXPECT_TRUE(SetCounter(settings::NrCere, 40));
     EXPECT_TRUE(SetCounter(settings::Actualizare, 1));
-    SetCurrentEntitlementTable([] { auto t = EntitlementTable::defaults(); t.ind[EntitlementTable::IndL] = "25"; return t; }());
+    SetCurrentEntitlementTable([] {
+        auto t = EntitlementTable::defaults();
+        t.ind[EntitlementTable::IndL] = "25";
+        return t;
+    }());
 
     const qint64 id = addThroughEditor([](TAddCerereF* f) {
         f->CNPSol->setText(kApplicant);
@@ -383,7 +435,7 @@ TEST_F(EditorForms, RecallFromAnEarlierMonthCopiesTheHouseholdWithNewIds)
         EXPECT_TRUE(f->ASF->isChecked());
         EXPECT_EQ(f->SumaLC->text(), "25"); // at today's table
         EXPECT_EQ(f->SumaEC->text(), "30");
-        EXPECT_EQ(f->SumaTC->text(), "0");  // the thermal supplement is not copied
+        EXPECT_EQ(f->SumaTC->text(), "0"); // the thermal supplement is not copied
         EXPECT_EQ(f->SMDBGrid2->rowCount(), 2);
         EXPECT_EQ(f->SMDBGrid2->currentRow(), 1);
         f->Nr_Cere->setText(QStringLiteral("41"));
@@ -417,15 +469,30 @@ TEST_F(EditorForms, RecallFromAnEarlierMonthCopiesTheHouseholdWithNewIds)
     EXPECT_EQ(lastBalloon(), "Beneficiar VMG cererea nr.8 / 03.11.2021.");
 }
 
-TEST_F(EditorForms, ModifyingEditsMembersAtOnceAndUpdatesTheRow)
-{
-    const qint64 id = addApplication(kFeb2022,
-        {{"CNP", kApplicant}, {"SUBSEMN", "POPESCU ION"}, {"TITG", "POPESCU ION"}, {"CNPG", kApplicant},
-         {"LOCALIT", "BACAU"}, {"NR_MEMBRI", 2}, {"TVENIT", 600}, {"FURNG", "ENGIE"}, {"CODCLG", "G77"},
-         {"NR_CERE", 5}, {"DATACERE", QDate(2022, 2, 1)}, {"STATUT", "APROBAT"}, {"CUAJUT", "X"},
-         {"NR_LUNI", 4}, {"LUNADEC", 10 + 12 * 2021}, {"NR_DISP", "12"}, {"DATADISP", QDate(2022, 2, 5)},
-         {"SUMAE", 70}, {"FURNE", "ENEL"}, {"CODCLE", "E55"}, {"TITE", "POPESCU ION"}, {"CNPE", kApplicant},
-         {"STCIV", "V"}});
+TEST_F(EditorForms, ModifyingEditsMembersAtOnceAndUpdatesTheRow) {
+    const qint64 id = addApplication(kFeb2022, {{"CNP", kApplicant},
+                                                {"SUBSEMN", "POPESCU ION"},
+                                                {"TITG", "POPESCU ION"},
+                                                {"CNPG", kApplicant},
+                                                {"LOCALIT", "BACAU"},
+                                                {"NR_MEMBRI", 2},
+                                                {"TVENIT", 600},
+                                                {"FURNG", "ENGIE"},
+                                                {"CODCLG", "G77"},
+                                                {"NR_CERE", 5},
+                                                {"DATACERE", QDate(2022, 2, 1)},
+                                                {"STATUT", "APROBAT"},
+                                                {"CUAJUT", "X"},
+                                                {"NR_LUNI", 4},
+                                                {"LUNADEC", 10 + 12 * 2021},
+                                                {"NR_DISP", "12"},
+                                                {"DATADISP", QDate(2022, 2, 5)},
+                                                {"SUMAE", 70},
+                                                {"FURNE", "ENEL"},
+                                                {"CODCLE", "E55"},
+                                                {"TITE", "POPESCU ION"},
+                                                {"CNPE", kApplicant},
+                                                {"STCIV", "V"}});
     addMember(id, "POPESCU ION", kApplicant, 600, "beneficiar");
     const qint64 second = addMember(id, "POPESCU ANA", kTeen, 0, "copil");
     const qint64 other = addApplication(kFeb2022, {{"NR_CERE", 6}, {"DATACERE", QDate(2022, 2, 2)}});
@@ -489,8 +556,7 @@ TEST_F(EditorForms, ModifyingEditsMembersAtOnceAndUpdatesTheRow)
     EXPECT_EQ(logLines().constLast(), "Modificare Cerere 5 - POPESCU ION");
 }
 
-TEST_F(EditorForms, RejectedApplicationLosesItsSupplementsAndKeepsItsReason)
-{
+TEST_F(EditorForms, RejectedApplicationLosesItsSupplementsAndKeepsItsReason) {
     const qint64 id = addThroughEditor([](TAddCerereF* f) {
         fillValid(f);
         f->NrMembri->setText(QStringLiteral("2"));
@@ -527,7 +593,8 @@ TEST_F(EditorForms, RejectedApplicationLosesItsSupplementsAndKeepsItsReason)
     EXPECT_EQ(a.furnt, "");
     EXPECT_EQ(a.titt, "POPESCU ION"); // the holder stays
     EXPECT_EQ(a.motivr, "VENIT PESTE LIMITA");
-    EXPECT_EQ(ReadReasons(ctx.programFolder + QStringLiteral("/Motive.lst")), QStringList{"VENIT PESTE LIMITA"});
+    EXPECT_EQ(ReadReasons(ctx.programFolder + QStringLiteral("/Motive.lst")),
+              QStringList{"VENIT PESTE LIMITA"});
 
     // The reason is offered at the next use; the heating aid unticked accepts 0 months.
     Seams::reset();
@@ -546,10 +613,13 @@ TEST_F(EditorForms, RejectedApplicationLosesItsSupplementsAndKeepsItsReason)
     EXPECT_EQ(LoadApplication(db(), next)->cuantum, Money());
 }
 
-TEST_F(EditorForms, SupplementDialogChecksAndDuplicateContract)
-{
-    addApplication(kFeb2022, {{"NR_CERE", 6}, {"DATACERE", QDate(2022, 2, 3)}, {"SUBSEMN", "RUS ANA"},
-                              {"FURNE", "ENEL"}, {"CODCLE", "X100"}, {"PODE", "RO5E"}});
+TEST_F(EditorForms, SupplementDialogChecksAndDuplicateContract) {
+    addApplication(kFeb2022, {{"NR_CERE", 6},
+                              {"DATACERE", QDate(2022, 2, 3)},
+                              {"SUBSEMN", "RUS ANA"},
+                              {"FURNE", "ENEL"},
+                              {"CODCLE", "X100"},
+                              {"PODE", "RO5E"}});
     TSelSupliment& dlg = *editor->supplementDialog();
     struct Case {
         const char *titular, *cnp, *supplier, *client, *pod;
@@ -588,9 +658,10 @@ TEST_F(EditorForms, SupplementDialogChecksAndDuplicateContract)
         dlg.setResult(QDialog::Rejected);
         dlg.MemoButClick();
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
-        EXPECT_TRUE(Seams::messages()[0].text.startsWith(samePod
-            ? "Mai exista acelasi Cod de client si acelasi CLC (POD)\rla Cererea 6/03.02.2022 - RUS ANA!"
-            : "Mai exista acelasi Cod de client\rla Cererea 6/03.02.2022 - RUS ANA!"));
+        EXPECT_TRUE(Seams::messages()[0].text.startsWith(
+            samePod
+                ? "Mai exista acelasi Cod de client si acelasi CLC (POD)\rla Cererea 6/03.02.2022 - RUS ANA!"
+                : "Mai exista acelasi Cod de client\rla Cererea 6/03.02.2022 - RUS ANA!"));
         EXPECT_EQ(Seams::messages()[0].title, "Verificare Coduri");
         dlg.MemoButClick();
         EXPECT_EQ(dlg.result(), int(TSelSupliment::Accepted));
@@ -608,8 +679,7 @@ TEST_F(EditorForms, SupplementDialogChecksAndDuplicateContract)
     EXPECT_EQ(editor->SumaEC->text(), "0");
 }
 
-TEST_F(EditorForms, MemberDialogChecks)
-{
+TEST_F(EditorForms, MemberDialogChecks) {
     TAddMembru& m = *editor->memberDialog();
     m.Titular->setText("  ");
     m.BitBtn1Click();
@@ -625,12 +695,12 @@ TEST_F(EditorForms, MemberDialogChecks)
     EXPECT_EQ(m.CNP->text(), "");
 }
 
-TEST_F(EditorForms, CnpChangedDuringARecallIsRecalledOnceMore)
-{
-    addApplication(kJan2022, {{"CNP", kApplicant}, {"SUBSEMN", "POPESCU ION"}, {"NR_CERE", 17},
-                              {"DATACERE", QDate(2022, 1, 10)}});
-    addApplication(2, {{"CNP", kTeen}, {"SUBSEMN", "POPESCU ANA"}, {"NR_CERE", 4},
-                       {"DATACERE", QDate(2021, 12, 1)}});
+TEST_F(EditorForms, CnpChangedDuringARecallIsRecalledOnceMore) {
+    addApplication(
+        kJan2022,
+        {{"CNP", kApplicant}, {"SUBSEMN", "POPESCU ION"}, {"NR_CERE", 17}, {"DATACERE", QDate(2022, 1, 10)}});
+    addApplication(
+        2, {{"CNP", kTeen}, {"SUBSEMN", "POPESCU ANA"}, {"NR_CERE", 4}, {"DATACERE", QDate(2021, 12, 1)}});
     EditorModal::push([](QDialog* d) {
         auto* f = static_cast<TAddCerereF*>(d);
         // The operator types another CNP while the first recall lets the window messages run.
@@ -645,8 +715,7 @@ TEST_F(EditorForms, CnpChangedDuringARecallIsRecalledOnceMore)
     EXPECT_EQ(Seams::balloons()[1].text, "Beneficiar ASF cererea nr.4 / 01.12.2021.");
 }
 
-TEST_F(EditorForms, DialogsRefuseWhenTheirSearchFails)
-{
+TEST_F(EditorForms, DialogsRefuseWhenTheirSearchFails) {
     // The member dialog: a search that cannot run keeps the dialog open with an error box.
     TAddMembru& m = *editor->memberDialog();
     db().detach(QStringLiteral("Oameni"));

@@ -16,8 +16,7 @@ constexpr int kFeb2022 = 24265;
 
 class EditorLogic : public EditorFixture {};
 
-QList<Member> peopleBorn(const QList<QString>& cnps)
-{
+QList<Member> peopleBorn(const QList<QString>& cnps) {
     QList<Member> list;
     for (const QString& c : cnps) {
         Member m;
@@ -30,8 +29,7 @@ QList<Member> peopleBorn(const QList<QString>& cnps)
 
 } // namespace
 
-TEST(Household, AgeBandsByCalendarMonths)
-{
+TEST(Household, AgeBandsByCalendarMonths) {
     const QDate d(2026, 12, 20);
     struct Case {
         QString cnp;
@@ -52,36 +50,36 @@ TEST(Household, AgeBandsByCalendarMonths)
         EXPECT_EQ(h.over14, c.over14) << c.cnp.toStdString();
     }
     // 216 months before 28.02.2026 is 28.02.2008: someone born 29.02.2008 is not yet an adult.
-    const HouseholdCount leap =
-        CountHousehold(peopleBorn({MakeCnp(QDate(2008, 2, 29))}), QDate(2026, 2, 28));
+    const HouseholdCount leap = CountHousehold(peopleBorn({MakeCnp(QDate(2008, 2, 29))}), QDate(2026, 2, 28));
     EXPECT_EQ(leap.over14, 1);
-    const HouseholdCount family = CountHousehold(
-        peopleBorn({MakeCnp(QDate(1986, 12, 20)), MakeCnp(QDate(2006, 12, 20)),
-                    MakeCnp(QDate(2011, 12, 20)), MakeCnp(QDate(2021, 12, 20))}),
-        d);
+    const HouseholdCount family =
+        CountHousehold(peopleBorn({MakeCnp(QDate(1986, 12, 20)), MakeCnp(QDate(2006, 12, 20)),
+                                   MakeCnp(QDate(2011, 12, 20)), MakeCnp(QDate(2021, 12, 20))}),
+                       d);
     EXPECT_EQ(family.members, 4);
     EXPECT_EQ(family.income, Money::fromLei(400));
     EXPECT_EQ(family.upTo14, 1);
     EXPECT_EQ(family.over14, 1);
 }
 
-TEST(Household, FamilyNamePrefix)
-{
+TEST(Household, FamilyNamePrefix) {
     EXPECT_EQ(FamilyNamePrefix(QStringLiteral("POPESCU ION")), "POPESCU ");
     EXPECT_EQ(FamilyNamePrefix(QStringLiteral("  POP   \"ION\" ")), "POP ");
     EXPECT_EQ(FamilyNamePrefix(QStringLiteral("POPESCU")), "");
 }
 
-TEST_F(EditorLogic, InsertCopiesMembersAndFailsAsAWhole)
-{
+TEST_F(EditorLogic, InsertCopiesMembersAndFailsAsAWhole) {
     const QString work = ctx.tempFolder + QStringLiteral("/Work.dbf");
     // NROM wider than Oameni's, so the second member cannot be copied.
     ASSERT_TRUE(db().exec(QStringLiteral("CREATE TABLE \"%1\" (NROM DECIMAL(12,0), NRCRT DECIMAL(12,0), "
                                          "TITULAR CHAR(32), CNP CHAR(13), VENIT DECIMAL(10,2), "
-                                         "CALITATE CHAR(12))").arg(work)));
+                                         "CALITATE CHAR(12))")
+                              .arg(work)));
     ASSERT_TRUE(db().hasTable(QStringLiteral("Work")) || db().attach(QStringLiteral("Work"), work));
-    ASSERT_TRUE(db().exec(QStringLiteral("INSERT INTO Work VALUES (7, -2, 'POP ION', '1', 10.5, 'beneficiar')")));
-    ASSERT_TRUE(db().exec(QStringLiteral("INSERT INTO Work VALUES (123456789012, -2, 'POP ANA', '2', 0, 'copil')")));
+    ASSERT_TRUE(
+        db().exec(QStringLiteral("INSERT INTO Work VALUES (7, -2, 'POP ION', '1', 10.5, 'beneficiar')")));
+    ASSERT_TRUE(
+        db().exec(QStringLiteral("INSERT INTO Work VALUES (123456789012, -2, 'POP ANA', '2', 0, 'copil')")));
 
     Application a;
     a.nrcrt = 40;
@@ -110,13 +108,12 @@ TEST_F(EditorLogic, InsertCopiesMembersAndFailsAsAWhole)
     EXPECT_FALSE(InsertApplication(db(), a, QStringLiteral("Work; DROP TABLE Cereri"), &error));
 }
 
-TEST_F(EditorLogic, UpdateKeepsIdentityMonthAndDecision)
-{
-    const qint64 id = addApplication(kJan2022, {{"NR_DISP", "15"}, {"DATADISP", QDate(2022, 1, 9)},
-                                                {"SUBSEMN", "POP ION"}});
+TEST_F(EditorLogic, UpdateKeepsIdentityMonthAndDecision) {
+    const qint64 id = addApplication(
+        kJan2022, {{"NR_DISP", "15"}, {"DATADISP", QDate(2022, 1, 9)}, {"SUBSEMN", "POP ION"}});
     Application a = *LoadApplication(db(), id);
     a.subsemn = QStringLiteral("POP IOANA");
-    a.lunacrt = kFeb2022;     // not written
+    a.lunacrt = kFeb2022;            // not written
     a.nrDisp = QStringLiteral("99"); // not written
     a.datadisp = QDate();
     a.cuantum = Money::fromLei(225);
@@ -132,8 +129,7 @@ TEST_F(EditorLogic, UpdateKeepsIdentityMonthAndDecision)
     EXPECT_FALSE(UpdateApplication(db(), a, &error));
 }
 
-TEST_F(EditorLogic, MemberDuplicateSearchOfTheMonth)
-{
+TEST_F(EditorLogic, MemberDuplicateSearchOfTheMonth) {
     const QString cnp = MakeCnp(QDate(1980, 5, 6));
     const qint64 jan = addApplication(kJan2022, {{"NR_CERE", 3}});
     addMember(jan, "POP ION", cnp, 0, "beneficiar");
@@ -147,11 +143,15 @@ TEST_F(EditorLogic, MemberDuplicateSearchOfTheMonth)
     EXPECT_FALSE(FindMemberDuplicate(db(), kFeb2022, MakeCnp(QDate(1981, 1, 1)), 0));
 }
 
-TEST_F(EditorLogic, ContractDuplicateNeedsTheSameSupplierAndACode)
-{
-    addApplication(kFeb2022, {{"NR_CERE", 5}, {"DATACERE", QDate(2022, 2, 2)}, {"SUBSEMN", "POP ION"},
-                              {"FURNE", "ENEL"}, {"CODCLE", "C100"}, {"PODE", ""},
-                              {"FURNT", "TERMO"}, {"CODCLT", "7"}});
+TEST_F(EditorLogic, ContractDuplicateNeedsTheSameSupplierAndACode) {
+    addApplication(kFeb2022, {{"NR_CERE", 5},
+                              {"DATACERE", QDate(2022, 2, 2)},
+                              {"SUBSEMN", "POP ION"},
+                              {"FURNE", "ENEL"},
+                              {"CODCLE", "C100"},
+                              {"PODE", ""},
+                              {"FURNT", "TERMO"},
+                              {"CODCLT", "7"}});
     struct Case {
         QChar kind;
         const char *supplier, *client, *pod;
@@ -171,8 +171,12 @@ TEST_F(EditorLogic, ContractDuplicateNeedsTheSameSupplierAndACode)
             EXPECT_EQ(d->samePod, c.pod_);
         }
     }
-    addApplication(kFeb2022, {{"NR_CERE", 6}, {"DATACERE", QDate(2022, 2, 3)}, {"SUBSEMN", "RUS ANA"},
-                              {"FURNE", "EON"}, {"CODCLE", "X1"}, {"PODE", "RO005E"}});
+    addApplication(kFeb2022, {{"NR_CERE", 6},
+                              {"DATACERE", QDate(2022, 2, 3)},
+                              {"SUBSEMN", "RUS ANA"},
+                              {"FURNE", "EON"},
+                              {"CODCLE", "X1"},
+                              {"PODE", "RO005E"}});
     const auto both = FindContractDuplicate(db(), u'E', kFeb2022, -2, "EON", "X1", "RO005E");
     ASSERT_TRUE(both);
     EXPECT_EQ(ContractDuplicateText(*both),
@@ -181,8 +185,7 @@ TEST_F(EditorLogic, ContractDuplicateNeedsTheSameSupplierAndACode)
     EXPECT_FALSE(FindContractDuplicate(db(), u'E', kFeb2022, lastNrcrt, "EON", "X1", "RO005E"));
 }
 
-TEST_F(EditorLogic, ReasonsFileIsCodePage1250ReadByAnotherReader)
-{
+TEST_F(EditorLogic, ReasonsFileIsCodePage1250ReadByAnotherReader) {
     const QString path = dir.path() + QStringLiteral("/Motive.lst");
     const QStringList reasons{QStringLiteral("Venit peste limita"),
                               QString::fromUtf8("Locuin\u021B\u0103 nelocuit\u0103 \u0219i goal\u0103")};
@@ -190,8 +193,9 @@ TEST_F(EditorLogic, ReasonsFileIsCodePage1250ReadByAnotherReader)
     QProcess py;
     py.start(QStringLiteral(TERMIVA_PYTHON),
              {QStringLiteral("-c"),
-              QStringLiteral("import sys; d=open(sys.argv[1],'rb').read(); "
-                             "print(d.count(b'\\r\\n'), d.decode('cp1250').splitlines()[1].encode('utf-8').hex())"),
+              QStringLiteral(
+                  "import sys; d=open(sys.argv[1],'rb').read(); "
+                  "print(d.count(b'\\r\\n'), d.decode('cp1250').splitlines()[1].encode('utf-8').hex())"),
               path});
     ASSERT_TRUE(py.waitForFinished(20000));
     const QStringList out = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(u' ');
@@ -203,8 +207,7 @@ TEST_F(EditorLogic, ReasonsFileIsCodePage1250ReadByAnotherReader)
     EXPECT_EQ(ReadReasons(path).value(0), "Venit peste limita");
 }
 
-TEST_F(EditorLogic, FailedSearchesAreNeverTakenForNoMatch)
-{
+TEST_F(EditorLogic, FailedSearchesAreNeverTakenForNoMatch) {
     const QString cnp = MakeCnp(QDate(1980, 5, 6));
     const qint64 jan = addApplication(kJan2022, {{"CNP", cnp}, {"NR_CERE", 3}});
     addMember(jan, "POP ION", cnp, 0, "beneficiar");

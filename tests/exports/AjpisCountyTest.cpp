@@ -1,6 +1,6 @@
 // The county's AJPIS report: file names, CSV files byte for byte, the workbooks read back.
-#include "RawSettings.h"
 #include "AjpisFixture.h"
+#include "RawSettings.h"
 #include "Settings.h"
 
 #include <QDir>

@@ -17,8 +17,7 @@
 
 namespace {
 
-ExportGrid SmallGrid()
-{
+ExportGrid SmallGrid() {
     ExportGrid g;
     g.title = QStringLiteral("Lista cererilor");
     g.titles = {"Nr.", "Data", "Nume si prenume", "Adresa", "Cuantum lunar"};
@@ -29,14 +28,12 @@ ExportGrid SmallGrid()
     return g;
 }
 
-QByteArray ReadAll(const QString& path)
-{
+QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString RunTool(const QString& program, const QStringList& args, int timeoutMs = 60000)
-{
+QString RunTool(const QString& program, const QStringList& args, int timeoutMs = 60000) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0)
@@ -70,14 +67,12 @@ elif kind == 'html':
 print(json.dumps(rows))
 )PY";
 
-QJsonArray Oracle(const QString& kind, const QString& path)
-{
+QJsonArray Oracle(const QString& kind, const QString& path) {
     const QString out = RunTool(QStringLiteral(TERMIVA_PYTHON), {"-c", kReader, kind, path});
     return QJsonDocument::fromJson(out.toUtf8()).array();
 }
 
-QStringList Row(const QJsonArray& rows, int i)
-{
+QStringList Row(const QJsonArray& rows, int i) {
     QStringList cells;
     for (const QJsonValue& v : rows[i].toArray())
         cells << (v.isDouble() ? QString::number(v.toDouble()) : v.toString());
@@ -86,20 +81,22 @@ QStringList Row(const QJsonArray& rows, int i)
 
 } // namespace
 
-TEST(GridExport, CsvTabAndTextBytes)
-{
+TEST(GridExport, CsvTabAndTextBytes) {
     const ExportGrid g = SmallGrid();
     const QByteArray sh = QByteArray("\xAA"); // S cedilla in CP1250
-    EXPECT_EQ(ExportBytes(g, ExportFormat::Csv),
-              "Nr.,Data,Nume si prenume,Adresa,Cuantum lunar\r\n"
-              "1,05.01.2022," + sh + "TEFAN IOANA,\"Str. Lunga, nr. 3\",123.50\r\n"
-              "12,,\"POP \"\"MIC\"\" DAN\",,0.00\r\n");
-    EXPECT_EQ(ExportBytes(g, ExportFormat::Tab),
-              "Nr.\tData\tNume si prenume\tAdresa\tCuantum lunar\r\n"
-              "1\t05.01.2022\t" + sh + "TEFAN IOANA\tStr. Lunga, nr. 3\t123.50\r\n"
-              "12\t\tPOP \"MIC\" DAN\t\t0.00\r\n");
-    EXPECT_EQ(ExportClipboardText(g).toUtf8(),
-              QString::fromLatin1(ExportBytes(g, ExportFormat::Tab)).replace(QChar(0xAA), QChar(0x15E)).toUtf8());
+    EXPECT_EQ(ExportBytes(g, ExportFormat::Csv), "Nr.,Data,Nume si prenume,Adresa,Cuantum lunar\r\n"
+                                                 "1,05.01.2022," +
+                                                     sh +
+                                                     "TEFAN IOANA,\"Str. Lunga, nr. 3\",123.50\r\n"
+                                                     "12,,\"POP \"\"MIC\"\" DAN\",,0.00\r\n");
+    EXPECT_EQ(ExportBytes(g, ExportFormat::Tab), "Nr.\tData\tNume si prenume\tAdresa\tCuantum lunar\r\n"
+                                                 "1\t05.01.2022\t" +
+                                                     sh +
+                                                     "TEFAN IOANA\tStr. Lunga, nr. 3\t123.50\r\n"
+                                                     "12\t\tPOP \"MIC\" DAN\t\t0.00\r\n");
+    EXPECT_EQ(
+        ExportClipboardText(g).toUtf8(),
+        QString::fromLatin1(ExportBytes(g, ExportFormat::Tab)).replace(QChar(0xAA), QChar(0x15E)).toUtf8());
     const QList<QByteArray> text = ExportBytes(g, ExportFormat::Text).split('\n');
     ASSERT_EQ(text.size(), 5);
     EXPECT_EQ(text[0], "Nr. Data       Nume si prenume Adresa            Cuantum lunar\r");
@@ -107,8 +104,7 @@ TEST(GridExport, CsvTabAndTextBytes)
     EXPECT_EQ(text[3], " 12            POP \"MIC\" DAN" + QByteArray(30, ' ') + "0.00\r");
 }
 
-TEST(GridExport, FilesReadBackByOtherReaders)
-{
+TEST(GridExport, FilesReadBackByOtherReaders) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_EXPORTS"));
@@ -118,8 +114,7 @@ TEST(GridExport, FilesReadBackByOtherReaders)
         return dir.filePath("lista_" + name + "." + ExportFormatExtension(f));
     };
     for (ExportFormat f : ExportFormats()) {
-        if (f == ExportFormat::Clipboard)
-            continue;
+        if (f == ExportFormat::Clipboard) continue;
         QString error;
         ASSERT_TRUE(ExportToFile(g, f, file(f), &error)) << error.toStdString();
     }
@@ -164,9 +159,10 @@ TEST(GridExport, FilesReadBackByOtherReaders)
     const QString soffice = QStandardPaths::findExecutable("soffice");
     ASSERT_FALSE(soffice.isEmpty());
     const QString out = dir.filePath("txt");
-    RunTool(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                  "--convert-to", "html", "--outdir", out, file(ExportFormat::Rtf), file(ExportFormat::Word)},
-        120000);
+    RunTool(soffice,
+            {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless", "--convert-to", "html",
+             "--outdir", out, file(ExportFormat::Rtf), file(ExportFormat::Word)},
+            120000);
     for (const char* name : {"lista_rtf.html", "lista_word.html"}) {
         const QJsonArray rtf = Oracle("html", out + "/" + name);
         ASSERT_GE(rtf.size(), 3) << name;
@@ -181,8 +177,7 @@ TEST(GridExport, FilesReadBackByOtherReaders)
 namespace {
 
 // The list's columns as the grid shows them, with rows of plausible values.
-ExportGrid ListGrid(int columns)
-{
+ExportGrid ListGrid(int columns) {
     ExportGrid g;
     g.title = QStringLiteral("Lista cererilor - luna 01.2022");
     const QList<ListColumn>& all = ApplicationListColumns();
@@ -192,10 +187,17 @@ ExportGrid ListGrid(int columns)
         QVariantList row;
         for (int c = 0; c < columns; ++c) {
             switch (all[c].kind) {
-            case ListColumn::Number: row << qint64(r + 1); break;
-            case ListColumn::Money: row << 123.5 * r; break;
-            case ListColumn::Date: row << QDate(2022, 1, 5); break;
-            default: row << QStringLiteral("TEXT %1 ").arg(r).repeated(all[c].chars / 7 + 1).trimmed();
+            case ListColumn::Number:
+                row << qint64(r + 1);
+                break;
+            case ListColumn::Money:
+                row << 123.5 * r;
+                break;
+            case ListColumn::Date:
+                row << QDate(2022, 1, 5);
+                break;
+            default:
+                row << QStringLiteral("TEXT %1 ").arg(r).repeated(all[c].chars / 7 + 1).trimmed();
             }
         }
         g.rows << row;
@@ -203,12 +205,12 @@ ExportGrid ListGrid(int columns)
     return g;
 }
 
-QList<int> CellEdges(const QByteArray& rtf)
-{
+QList<int> CellEdges(const QByteArray& rtf) {
     QList<int> edges;
     const int row = int(rtf.indexOf("\\trowd"));
     const int end = int(rtf.indexOf("\\trhdr", row));
-    for (int at = int(rtf.indexOf("\\cellx", row)); at >= 0 && at < end; at = int(rtf.indexOf("\\cellx", at + 1))) {
+    for (int at = int(rtf.indexOf("\\cellx", row)); at >= 0 && at < end;
+         at = int(rtf.indexOf("\\cellx", at + 1))) {
         int stop = at + 6;
         while (stop < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[stop])))
             ++stop;
@@ -221,8 +223,7 @@ QList<int> CellEdges(const QByteArray& rtf)
 
 // The RTF and "Word" exports: A4 landscape, the columns within the printable width whatever
 // their number, each title word whole when the page can hold it; the word processor agrees.
-TEST(GridExport, RtfIsLandscapeWithColumnsThatFitThePage)
-{
+TEST(GridExport, RtfIsLandscapeWithColumnsThatFitThePage) {
     EXPECT_EQ(ExportFormatExtension(ExportFormat::Word), "rtf"); // RTF inside: named so
     const int printable = 16838 - 2 * 720;
     for (int columns : {5, 12, int(ApplicationListColumns().size())}) {
@@ -247,11 +248,13 @@ TEST(GridExport, RtfIsLandscapeWithColumnsThatFitThePage)
     ASSERT_TRUE(ExportToFile(ListGrid(12), ExportFormat::Word, path, &error)) << error.toStdString();
     const QString soffice = QStandardPaths::findExecutable("soffice");
     ASSERT_FALSE(soffice.isEmpty());
-    RunTool(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                      "--convert-to", "pdf", "--outdir", dir.path(), path},
+    RunTool(soffice,
+            {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless", "--convert-to", "pdf",
+             "--outdir", dir.path(), path},
             120000);
     const QString info = RunTool("pdfinfo", {dir.filePath("lista.pdf")});
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+841\\.\\d+ x 595\\.\\d+"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+841\\.\\d+ x 595\\.\\d+")))
+        << info.toStdString();
     const QString text = RunTool("pdftotext", {"-layout", dir.filePath("lista.pdf"), "-"});
     for (const char* word : {"Solicitant", "Localitatea", "Dispozitia", "prenume"})
         EXPECT_TRUE(text.contains(word)) << word << "\n" << text.toStdString();

@@ -5,8 +5,7 @@
 
 class ListFixture : public RegisterTestFixture {
 protected:
-    void addMember(qint64 nrcrt, const QString& name, const QString& cnp = {})
-    {
+    void addMember(qint64 nrcrt, const QString& name, const QString& cnp = {}) {
         insertMember(nrcrt, {{QStringLiteral("TITULAR"), name},
                              {QStringLiteral("CNP"), cnp},
                              {QStringLiteral("VENIT"), 100},

@@ -3,10 +3,10 @@
 
 #include "AddCerereU.h"
 #include "AddLunaU.h"
-#include "EditorDialogs.h"
-#include "ErrorUnit.h"
 #include "BandedHeader.h"
 #include "CereriU.h"
+#include "EditorDialogs.h"
+#include "ErrorUnit.h"
 #include "GridExportDialog.h"
 #include "NrCereriU.h"
 #include "NrDispozU.h"
@@ -15,18 +15,18 @@
 #include "Seams.h"
 #include "WorkingMonths.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QAction>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -42,9 +42,7 @@ constexpr int kJan = 24264; // 01.2022
 constexpr int kNov = 24262; // 11.2021
 
 // Runs act on the next modal dialog of type T once its event loop runs.
-template <typename T>
-void WhenModal(std::function<void(T*)> act)
-{
+template <typename T> void WhenModal(std::function<void(T*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
@@ -61,8 +59,7 @@ void WhenModal(std::function<void(T*)> act)
 
 class ListForms : public ListFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ListFixture::SetUp();
         Seams::setScripted(true);
         Seams::reset();
@@ -71,34 +68,32 @@ protected:
         ASSERT_TRUE(WriteMonthList(ctx.dataFolder, {"01.2022", "12.2021", "11.2021"}));
         list = std::make_unique<TCereriF>();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         list.reset();
         Seams::reset();
         ListFixture::TearDown();
     }
-    qint64 app(int month, const QString& name, const QString& cnp, QVariantMap more = {})
-    {
+    qint64 app(int month, const QString& name, const QString& cnp, QVariantMap more = {}) {
         more["SUBSEMN"] = name;
         more["CNP"] = cnp;
         return addApplication(month, more);
     }
-    QString cell(int row, const QString& field)
-    {
+    QString cell(int row, const QString& field) {
         for (int c = 0; c < list->model()->columnCount(); ++c)
             if (ApplicationListColumns()[c].field == field)
                 return list->model()->index(row, c).data().toString();
         return "?";
     }
     QString lastBalloon() { return Seams::balloons().isEmpty() ? QString() : Seams::balloons().last().text; }
-    QString lastBalloonAt() { return Seams::balloons().isEmpty() ? QString() : Seams::balloons().last().controlName; }
+    QString lastBalloonAt() {
+        return Seams::balloons().isEmpty() ? QString() : Seams::balloons().last().controlName;
+    }
     qint64 logged(const QString& text) { return count("SELECT COUNT(*) FROM Log WHERE ACTIUNE=?1", {text}); }
 
     std::unique_ptr<TCereriF> list;
 };
 
-TEST_F(ListForms, ShowsTheWorkingMonthWithSearchSortAndCounter)
-{
+TEST_F(ListForms, ShowsTheWorkingMonthWithSearchSortAndCounter) {
     const qint64 popa = app(kJan, "POPA ION", "1", {{"NR_CERE", 3}, {"LUNADEC", kDec}, {"TVENIT", 1234.5}});
     app(kJan, "POPESCU ANA", "2", {{"NR_CERE", 1}, {"DATACERE", QDate(2022, 1, 5)}});
     app(kJan, "IONESCU DAN", "3", {{"NR_CERE", 2}});
@@ -147,10 +142,9 @@ TEST_F(ListForms, ShowsTheWorkingMonthWithSearchSortAndCounter)
 
 // Names typed with ș/ț (comma below, as the Romanian keyboard gives them), with or without
 // accents, find the stored ş/ţ names; the list stands in Romanian alphabetical order.
-TEST_F(ListForms, SearchFoldsAccentsAndTheListIsInRomanianOrder)
-{
-    for (const char* name : {"ŞTEFAN ION", "ŢURCANU ANA", "SANDU DAN", "TOMA ION", "ZAHARIA",
-                             "ĂLBINEŢ", "ALBU"})
+TEST_F(ListForms, SearchFoldsAccentsAndTheListIsInRomanianOrder) {
+    for (const char* name :
+         {"ŞTEFAN ION", "ŢURCANU ANA", "SANDU DAN", "TOMA ION", "ZAHARIA", "ĂLBINEŢ", "ALBU"})
         app(kJan, QString::fromUtf8(name), "1");
     ASSERT_TRUE(list->openList());
     QStringList order;
@@ -158,7 +152,10 @@ TEST_F(ListForms, SearchFoldsAccentsAndTheListIsInRomanianOrder)
         order << cell(r, "SUBSEMN");
     EXPECT_EQ(order.join(','),
               QString::fromUtf8("ALBU,ĂLBINEŢ,SANDU DAN,ŞTEFAN ION,TOMA ION,ŢURCANU ANA,ZAHARIA"));
-    const struct { const char* typed; QStringList found; } cases[] = {
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
         {"ștef", {QString::fromUtf8("ŞTEFAN ION")}},
         {"STEF", {QString::fromUtf8("ŞTEFAN ION")}},
         {"ţur", {QString::fromUtf8("ŢURCANU ANA")}},
@@ -176,8 +173,7 @@ TEST_F(ListForms, SearchFoldsAccentsAndTheListIsInRomanianOrder)
     }
 }
 
-TEST_F(ListForms, EmptyMonthDisablesRowButtonsAndRefusesRangeDialogs)
-{
+TEST_F(ListForms, EmptyMonthDisablesRowButtonsAndRefusesRangeDialogs) {
     ASSERT_TRUE(list->openList());
     EXPECT_EQ(list->Label3->text(), "0");
     EXPECT_FALSE(list->EditCerereB->isEnabled());
@@ -190,8 +186,7 @@ TEST_F(ListForms, EmptyMonthDisablesRowButtonsAndRefusesRangeDialogs)
     }
 }
 
-TEST_F(ListForms, DeletionKeepsTheCursorOnTheRowAbove)
-{
+TEST_F(ListForms, DeletionKeepsTheCursorOnTheRowAbove) {
     const qint64 a = app(kJan, "A", "1");
     const qint64 b = app(kJan, "B", "2");
     const qint64 c = app(kJan, "C", "3");
@@ -217,10 +212,11 @@ TEST_F(ListForms, DeletionKeepsTheCursorOnTheRowAbove)
     EXPECT_EQ(list->Label3->text(), "1");
 }
 
-TEST_F(ListForms, CarryOverFromAnotherMonthAndRefusalOfTheSecond)
-{
-    app(kDec, "POPA ION", "1111111111111", {{"STATUT", "APROBAT"}, {"NR_LUNI", 1}, {"CUANTUM", 100}, {"CUAJUT", "X"}});
-    app(kDec, "POPESCU ANA", "2222222222222", {{"STATUT", "APROBAT"}, {"NR_LUNI", 5}, {"CUANTUM", 100}, {"CUAJUT", "X"}});
+TEST_F(ListForms, CarryOverFromAnotherMonthAndRefusalOfTheSecond) {
+    app(kDec, "POPA ION", "1111111111111",
+        {{"STATUT", "APROBAT"}, {"NR_LUNI", 1}, {"CUANTUM", 100}, {"CUAJUT", "X"}});
+    app(kDec, "POPESCU ANA", "2222222222222",
+        {{"STATUT", "APROBAT"}, {"NR_LUNI", 5}, {"CUANTUM", 100}, {"CUAJUT", "X"}});
     ASSERT_TRUE(list->openList());
 
     // The working month is not offered; cancelling changes nothing.
@@ -253,8 +249,7 @@ TEST_F(ListForms, CarryOverFromAnotherMonthAndRefusalOfTheSecond)
     EXPECT_TRUE(list->isOpen());
 }
 
-TEST_F(ListForms, MonthDialogWithNothingToChoose)
-{
+TEST_F(ListForms, MonthDialogWithNothingToChoose) {
     ASSERT_TRUE(WriteMonthList(ctx.dataFolder, {"01.2022"}));
     TAddLuna d;
     d.prepare("Sterge cereri din luna", "01.2022");
@@ -264,8 +259,7 @@ TEST_F(ListForms, MonthDialogWithNothingToChoose)
     EXPECT_FALSE(d.result() == QDialog::Accepted);
 }
 
-TEST_F(ListForms, RemovalOfAnotherMonthsApplicants)
-{
+TEST_F(ListForms, RemovalOfAnotherMonthsApplicants) {
     app(kJan, "A", "1");
     const qint64 b = app(kJan, "B", "2");
     app(kNov, "X", "1");
@@ -281,8 +275,7 @@ TEST_F(ListForms, RemovalOfAnotherMonthsApplicants)
     EXPECT_EQ(logged("Stergere Cereri care sunt si in luna 11.2021"), 1);
 }
 
-TEST_F(ListForms, RequestDatesForARange)
-{
+TEST_F(ListForms, RequestDatesForARange) {
     QList<qint64> ids;
     for (int nr : {4, 5, 10, 11})
         ids << app(kJan, QString("N%1").arg(nr), QString::number(nr), {{"NR_CERE", nr}});
@@ -320,8 +313,7 @@ TEST_F(ListForms, RequestDatesForARange)
     EXPECT_EQ(logged("Modificare Data Cereri."), 2); // written whichever way it closes
 }
 
-TEST_F(ListForms, NumberingDialog)
-{
+TEST_F(ListForms, NumberingDialog) {
     QList<qint64> ids;
     const char* statuses[] = {"APROBAT", "RESPINS", "APROBAT"};
     for (int nr = 1; nr <= 3; ++nr)
@@ -368,9 +360,9 @@ TEST_F(ListForms, NumberingDialog)
     EXPECT_EQ(logged("Numerotare Dispozitii."), 2);
 }
 
-TEST_F(ListForms, ExportWritesTheGridAsShown)
-{
-    app(kJan, "POPA, ION", "1111111111111", {{"NR_CERE", 3}, {"DATACERE", QDate(2022, 1, 5)}, {"CUANTUM", 100}});
+TEST_F(ListForms, ExportWritesTheGridAsShown) {
+    app(kJan, "POPA, ION", "1111111111111",
+        {{"NR_CERE", 3}, {"DATACERE", QDate(2022, 1, 5)}, {"CUANTUM", 100}});
     ASSERT_TRUE(list->openList());
     for (int c = 0; c < list->model()->columnCount(); ++c)
         list->SMDBGrid1->setColumnHidden(c, c > 4 && ApplicationListColumns()[c].field != "CUANTUM");
@@ -424,16 +416,14 @@ TEST_F(ListForms, ExportWritesTheGridAsShown)
                            "Cuantum lunar\r\n3,05.01.2022,,\"POPA, ION\",100.00\r\n");
 }
 
-TEST_F(ListForms, EnterInTheGridOpensTheEditorOnTheCurrentRow)
-{
+TEST_F(ListForms, EnterInTheGridOpensTheEditorOnTheCurrentRow) {
     app(kJan, "A", "1");
     const qint64 b = app(kJan, "B", "2");
     ASSERT_TRUE(list->openList());
     list->selectNrcrt(b);
     qint64 opened = 0;
     EditorModal::push([&](QDialog* d) {
-        if (auto* editor = qobject_cast<TAddCerereF*>(d))
-            opened = editor->applicationId();
+        if (auto* editor = qobject_cast<TAddCerereF*>(d)) opened = editor->applicationId();
         d->reject();
     });
     QTest::keyClick(list->SMDBGrid1, Qt::Key_Return);
@@ -452,13 +442,11 @@ TEST_F(ListForms, EnterInTheGridOpensTheEditorOnTheCurrentRow)
     EXPECT_EQ(list->Edit1->text(), "B");
 }
 
-TEST_F(ListForms, EveryAltShortcutOfTheListIsUnique)
-{
+TEST_F(ListForms, EveryAltShortcutOfTheListIsUnique) {
     // Two controls on one letter make Alt+letter only move the focus between them.
     QMap<QKeySequence, QStringList> owners;
     for (QPushButton* b : list->findChildren<QPushButton*>())
-        if (const QKeySequence k = QKeySequence::mnemonic(b->text()); !k.isEmpty())
-            owners[k] << b->text();
+        if (const QKeySequence k = QKeySequence::mnemonic(b->text()); !k.isEmpty()) owners[k] << b->text();
     for (QLabel* l : list->findChildren<QLabel*>())
         if (const QKeySequence k = QKeySequence::mnemonic(l->text()); l->buddy() && !k.isEmpty())
             owners[k] << l->text();
@@ -469,8 +457,7 @@ TEST_F(ListForms, EveryAltShortcutOfTheListIsUnique)
 
 // "Lista Cereri" and the editor open on a 1366 x 768 screen: their least size fits its free area
 // (less a task bar and the window frame), and shown there they take the screen, not more.
-TEST_F(ListForms, TheListAndTheEditorFitA1366By768Screen)
-{
+TEST_F(ListForms, TheListAndTheEditorFitA1366By768Screen) {
     const QRect laptop(0, 0, 1366, 768 - 40);
     TAddCerereF editor;
     for (QWidget* form : {static_cast<QWidget*>(list.get()), static_cast<QWidget*>(&editor)}) {

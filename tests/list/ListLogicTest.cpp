@@ -20,18 +20,15 @@ constexpr int kJan = 24264; // 01.2022
 // Another station reading a table: a shared lock over the whole file, lock bytes included.
 class ForeignReadLock {
 public:
-    explicit ForeignReadLock(const QString& path)
-    {
+    explicit ForeignReadLock(const QString& path) {
         fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY);
         struct flock lock = {};
         lock.l_type = F_RDLCK;
         lock.l_whence = SEEK_SET;
         locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
     }
-    ~ForeignReadLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
+    ~ForeignReadLock() {
+        if (fd_ >= 0) ::close(fd_);
     }
     bool locked() const { return locked_; }
 
@@ -44,19 +41,34 @@ private:
 
 class CarryOver : public ListFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ListFixture::SetUp();
-        one = addApplication(kDec, {{"SUBSEMN", "POPA ION"}, {"CNP", "1111111111111"},
-                                    {"STATUT", "APROBAT"}, {"CUAJUT", "X"}, {"NR_LUNI", 1},
-                                    {"CUANTUM", 100}, {"TOTAL", 100}, {"NR_DISP", "12"},
-                                    {"NR_CERE", 7}, {"SUMAE", 30}, {"CONT", "RO49AAAA1B31007593840000"}});
-        five = addApplication(kDec, {{"SUBSEMN", "POPESCU ANA"}, {"CNP", "2222222222222"},
-                                     {"STATUT", "APROBAT"}, {"CUAJUT", "X"}, {"NR_LUNI", 5},
-                                     {"CUANTUM", 100}, {"TOTAL", 500}});
-        modified = addApplication(kDec, {{"SUBSEMN", "DAN VASILE"}, {"CNP", "3333333333333"},
-                                         {"STATUT", "MODIFICAT"}, {"CUMODIF", "X"}, {"CUAJUT", "X"},
-                                         {"NR_LUNI", 3}, {"CUANTUM", 123.45}, {"TOTAL", 370.35}});
+        one = addApplication(kDec, {{"SUBSEMN", "POPA ION"},
+                                    {"CNP", "1111111111111"},
+                                    {"STATUT", "APROBAT"},
+                                    {"CUAJUT", "X"},
+                                    {"NR_LUNI", 1},
+                                    {"CUANTUM", 100},
+                                    {"TOTAL", 100},
+                                    {"NR_DISP", "12"},
+                                    {"NR_CERE", 7},
+                                    {"SUMAE", 30},
+                                    {"CONT", "RO49AAAA1B31007593840000"}});
+        five = addApplication(kDec, {{"SUBSEMN", "POPESCU ANA"},
+                                     {"CNP", "2222222222222"},
+                                     {"STATUT", "APROBAT"},
+                                     {"CUAJUT", "X"},
+                                     {"NR_LUNI", 5},
+                                     {"CUANTUM", 100},
+                                     {"TOTAL", 500}});
+        modified = addApplication(kDec, {{"SUBSEMN", "DAN VASILE"},
+                                         {"CNP", "3333333333333"},
+                                         {"STATUT", "MODIFICAT"},
+                                         {"CUMODIF", "X"},
+                                         {"CUAJUT", "X"},
+                                         {"NR_LUNI", 3},
+                                         {"CUANTUM", 123.45},
+                                         {"TOTAL", 370.35}});
         const qint64 ceased = addApplication(kDec, {{"CNP", "4444444444444"}, {"STATUT", "INCETAT"}});
         const qint64 rejected = addApplication(kDec, {{"CNP", "5555555555555"}, {"STATUT", "RESPINS"}});
         addApplication(kJan - 2, {{"CNP", "6666666666666"}, {"STATUT", "APROBAT"}});
@@ -68,16 +80,14 @@ protected:
         ASSERT_TRUE(SetCounter(settings::Nrcrt, 50));
         ASSERT_TRUE(SetCounter(settings::Nrom, 80));
     }
-    qint64 newRow(const QString& cnp)
-    {
+    qint64 newRow(const QString& cnp) {
         return count("SELECT NRCRT FROM Cereri WHERE LUNACRT=?1 AND CNP=?2", {kJan, cnp});
     }
     int workFiles() { return int(QDir(ctx.tempFolder + "/TmpL226").entryList(QDir::Files).size()); }
     qint64 one = 0, five = 0, modified = 0;
 };
 
-TEST_F(CarryOver, CopiesApprovedRowsWithOneMonthLessAndTheirMembers)
-{
+TEST_F(CarryOver, CopiesApprovedRowsWithOneMonthLessAndTheirMembers) {
     int steps = 0;
     const CarryOverResult r = CarryOverMonth(db(), kDec, kJan, [&] { ++steps; });
     ASSERT_TRUE(r.ok) << r.error.toStdString();
@@ -94,7 +104,13 @@ TEST_F(CarryOver, CopiesApprovedRowsWithOneMonthLessAndTheirMembers)
     EXPECT_EQ(PeekCounter(settings::Nrom), 83);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?1", {kJan}), 3);
 
-    struct Expect { qint64 nrcrt; qint64 luni; const char* cuajut; double total; const char* statut; };
+    struct Expect {
+        qint64 nrcrt;
+        qint64 luni;
+        const char* cuajut;
+        double total;
+        const char* statut;
+    };
     for (const Expect& e : {Expect{50, 0, "", 0, "APROBAT"}, Expect{51, 4, "X", 400, "APROBAT"},
                             Expect{52, 2, "X", 246.9, "MODIFICAT"}}) {
         EXPECT_EQ(column(e.nrcrt, "NR_LUNI").toLongLong(), e.luni) << e.nrcrt;
@@ -122,8 +138,7 @@ TEST_F(CarryOver, CopiesApprovedRowsWithOneMonthLessAndTheirMembers)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni WHERE NRCRT=50"), 0);
 }
 
-TEST_F(CarryOver, SecondCarryOverIsRefusedAndChangesNothing)
-{
+TEST_F(CarryOver, SecondCarryOverIsRefusedAndChangesNothing) {
     ASSERT_TRUE(CarryOverMonth(db(), kDec, kJan).ok);
     const qint64 rows = count("SELECT COUNT(*) FROM Cereri");
     const qint64 members = count("SELECT COUNT(*) FROM Oameni");
@@ -139,8 +154,7 @@ TEST_F(CarryOver, SecondCarryOverIsRefusedAndChangesNothing)
     EXPECT_EQ(workFiles(), 0);
 }
 
-TEST_F(CarryOver, FailedMemberAppendLeavesTheRegisterAsItWas)
-{
+TEST_F(CarryOver, FailedMemberAppendLeavesTheRegisterAsItWas) {
     // Another station reads Oameni: the members cannot be appended after the applications were.
     ForeignReadLock lock(db().tablePath("Oameni"));
     ASSERT_TRUE(lock.locked());
@@ -154,19 +168,22 @@ TEST_F(CarryOver, FailedMemberAppendLeavesTheRegisterAsItWas)
     EXPECT_EQ(workFiles(), 2); // left for inspection
 }
 
-TEST_F(CarryOver, EmptySourceMonthCopiesNothing)
-{
+TEST_F(CarryOver, EmptySourceMonthCopiesNothing) {
     const CarryOverResult r = CarryOverMonth(db(), kJan + 5, kJan);
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.applications, 0);
     EXPECT_EQ(PeekCounter(settings::Nrcrt), 50);
 }
 
-TEST_F(ListFixture, CounterBlockHandsOutWhatSingleCallsWouldGive)
-{
+TEST_F(ListFixture, CounterBlockHandsOutWhatSingleCallsWouldGive) {
     const QString file = ctx.settingsFile();
     const QString section = QString::fromLatin1(settings::Counter::kSection);
-    struct Case { const char* stored; qint64 count; qint64 first; const char* after; };
+    struct Case {
+        const char* stored;
+        qint64 count;
+        qint64 first;
+        const char* after;
+    };
     for (const Case& c : {Case{nullptr, 3, 1, "4"}, Case{"0", 2, 1, "3"}, Case{"12.6", 3, 13, "16"},
                           Case{"50", 1, 50, "51"}}) {
         // The block on one key, count single calls on a twin key holding the same text (the
@@ -195,8 +212,7 @@ TEST_F(ListFixture, CounterBlockHandsOutWhatSingleCallsWouldGive)
     EXPECT_EQ(ini::readString(file, section, "BLOCK"), "51");
 }
 
-TEST_F(ListFixture, RemovalTakesTheWorkingMonthsApplicantsOfTheOtherMonth)
-{
+TEST_F(ListFixture, RemovalTakesTheWorkingMonthsApplicantsOfTheOtherMonth) {
     const qint64 a = addApplication(kJan, {{"CNP", "1111111111111"}});
     const qint64 b = addApplication(kJan, {{"CNP", "2222222222222"}});
     const qint64 c = addApplication(kJan, {{"CNP", "3333333333333"}});
@@ -223,8 +239,7 @@ TEST_F(ListFixture, RemovalTakesTheWorkingMonthsApplicantsOfTheOtherMonth)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 3);
 }
 
-TEST_F(ListFixture, FailedRemovalKeepsApplicationsAndMembers)
-{
+TEST_F(ListFixture, FailedRemovalKeepsApplicationsAndMembers) {
     const qint64 a = addApplication(kJan, {{"CNP", "1111111111111"}});
     addApplication(kDec, {{"CNP", "1111111111111"}});
     addMember(a, "M");
@@ -237,36 +252,46 @@ TEST_F(ListFixture, FailedRemovalKeepsApplicationsAndMembers)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 1);
 }
 
-TEST_F(ListFixture, NumberingByRangeAndGroup)
-{
+TEST_F(ListFixture, NumberingByRangeAndGroup) {
     const QDate day(2022, 1, 20);
     // NR_CERE, STATUT, CUMODIF (inserted out of order: the numbering follows NR_CERE).
     const std::tuple<int, const char*, const char*> rows[] = {
-        {4, "APROBAT", "X"}, {1, "APROBAT", ""}, {3, "RESPINS", ""},
-        {2, "APROBAT", ""},  {5, "MODIFICAT", ""}, {6, "INCETAT", ""}, {12, "APROBAT", ""}};
+        {4, "APROBAT", "X"},  {1, "APROBAT", ""}, {3, "RESPINS", ""}, {2, "APROBAT", ""},
+        {5, "MODIFICAT", ""}, {6, "INCETAT", ""}, {12, "APROBAT", ""}};
     QMap<int, qint64> byRequest;
     for (const auto& [nr, statut, mod] : rows)
-        byRequest[nr] = addApplication(kJan, {{"NR_CERE", nr}, {"STATUT", statut}, {"CUMODIF", mod},
-                                              {"NR_DISP", "7"}, {"DATADISP", QDate(2021, 12, 1)}});
+        byRequest[nr] = addApplication(kJan, {{"NR_CERE", nr},
+                                              {"STATUT", statut},
+                                              {"CUMODIF", mod},
+                                              {"NR_DISP", "7"},
+                                              {"DATADISP", QDate(2021, 12, 1)}});
     const qint64 otherMonth = addApplication(kDec, {{"NR_CERE", 1}, {"STATUT", "APROBAT"}, {"NR_DISP", "9"}});
 
     struct Case {
-        DecisionGroup group; bool clear, same;
+        DecisionGroup group;
+        bool clear, same;
         std::map<int, QString> numbers; // NR_CERE -> NR_DISP afterwards ("" = cleared)
     };
     const Case cases[] = {
-        {DecisionGroup::All, false, false,
+        {DecisionGroup::All,
+         false,
+         false,
          {{1, "100"}, {2, "101"}, {3, "102"}, {4, "103"}, {5, "104"}, {6, "105"}, {12, "7"}}},
-        {DecisionGroup::Approved, false, true,
+        {DecisionGroup::Approved,
+         false,
+         true,
          {{1, "100"}, {2, "100"}, {3, "7"}, {4, "7"}, {5, "7"}, {6, "7"}, {12, "7"}}},
         {DecisionGroup::ApprovedModified, false, false, {{4, "100"}, {1, "7"}}},
         {DecisionGroup::Modified, false, false, {{5, "100"}, {4, "7"}}},
         {DecisionGroup::Ceased, false, false, {{6, "100"}, {5, "7"}}},
-        {DecisionGroup::Rejected, true, false,
+        {DecisionGroup::Rejected,
+         true,
+         false,
          {{1, ""}, {2, ""}, {3, "100"}, {4, ""}, {5, ""}, {6, ""}, {12, ""}}},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(db().exec("UPDATE Cereri SET NR_DISP='7', DATADISP='2021-12-01' WHERE LUNACRT=?1", {kJan}));
+        ASSERT_TRUE(
+            db().exec("UPDATE Cereri SET NR_DISP='7', DATADISP='2021-12-01' WHERE LUNACRT=?1", {kJan}));
         NumberingRequest req;
         req.monthCode = kJan;
         req.firstRequest = 1;
@@ -277,7 +302,8 @@ TEST_F(ListFixture, NumberingByRangeAndGroup)
         req.clearOthers = c.clear;
         req.sameNumber = c.same;
         int maximum = -1, steps = 0;
-        const NumberingResult r = NumberDecisions(db(), req, [&](int m) { maximum = m; }, [&] { ++steps; });
+        const NumberingResult r = NumberDecisions(
+            db(), req, [&](int m) { maximum = m; }, [&] { ++steps; });
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(maximum, steps);
         EXPECT_EQ(r.numbered, steps);
@@ -297,8 +323,7 @@ TEST_F(ListFixture, NumberingByRangeAndGroup)
     EXPECT_EQ(DecisionGroupCaptions().size(), 6);
 }
 
-TEST_F(ListFixture, RequestDatesOfARangeInTheWorkingMonthOnly)
-{
+TEST_F(ListFixture, RequestDatesOfARangeInTheWorkingMonthOnly) {
     QList<qint64> ids;
     for (int nr : {4, 5, 7, 10, 11})
         ids << addApplication(kJan, {{"NR_CERE", nr}, {"DATACERE", QDate(2022, 1, 3)}});
@@ -311,8 +336,7 @@ TEST_F(ListFixture, RequestDatesOfARangeInTheWorkingMonthOnly)
     EXPECT_EQ(column(other, "DATACERE").toString(), "2021-12-03");
 }
 
-TEST_F(ListFixture, DeletingAnApplicationLogsAndRemovesItsDocuments)
-{
+TEST_F(ListFixture, DeletingAnApplicationLogsAndRemovesItsDocuments) {
     const qint64 a = addApplication(kJan, {{"SUBSEMN", "POPA ION"}});
     const qint64 b = addApplication(kJan, {{"SUBSEMN", "ALT"}});
     addMember(a, "POPA ION");
@@ -337,12 +361,10 @@ TEST_F(ListFixture, DeletingAnApplicationLogsAndRemovesItsDocuments)
 
 namespace {
 
-int ListColumnAt(const char* field)
-{
+int ListColumnAt(const char* field) {
     const QList<ListColumn>& columns = ApplicationListColumns();
     for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].field == QLatin1String(field))
-            return i;
+        if (columns[i].field == QLatin1String(field)) return i;
     return -1;
 }
 
@@ -350,10 +372,10 @@ int ListColumnAt(const char* field)
 
 // The list's rows come from the register library: the month's rows only, in the order asked,
 // each value typed by its column; an unreadable table is an error, never an empty month.
-TEST_F(ListFixture, ListRowsAreTheMonthsRowsTypedAndOrdered)
-{
-    const qint64 b = addApplication(kJan, {{"SUBSEMN", "BALAN ION"}, {"NR_CERE", 7}, {"TVENIT", 1234.5},
-                                           {"DATACERE", QDate(2022, 1, 10)}});
+TEST_F(ListFixture, ListRowsAreTheMonthsRowsTypedAndOrdered) {
+    const qint64 b = addApplication(
+        kJan,
+        {{"SUBSEMN", "BALAN ION"}, {"NR_CERE", 7}, {"TVENIT", 1234.5}, {"DATACERE", QDate(2022, 1, 10)}});
     const qint64 a = addApplication(kJan, {{"SUBSEMN", "ANTON ANA"}, {"NR_CERE", 9}});
     addApplication(kJan - 1, {{"SUBSEMN", "ALT LUNA"}});
     QVector<ListRow> rows;

@@ -1,5 +1,4 @@
 // The selection and treasury dialogs and the report handlers, driven offscreen through the seams.
-#include "RawSettings.h"
 #include "RapTrezU.h"
 #include "RawSettings.h"
 #include "RegisterTestFixture.h"

@@ -2,10 +2,10 @@
 #include "PaymentReports.h"
 #include "ReportTestSupport.h"
 
+#include "ExpXLSOLEU.h"
 #include "FileRoutines.h"
 #include "Resources.h"
 #include "TemplateStore.h"
-#include "ExpXLSOLEU.h"
 
 #include <QFileInfo>
 

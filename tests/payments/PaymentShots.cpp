@@ -2,11 +2,11 @@
 #include "RapTrezU.h"
 #include "TipStatU.h"
 
+#include "Database.h"
 #include "ErrorUnit.h"
 #include "Seams.h"
 #include "ShotSupport.h"
 #include "Tables.h"
-#include "Database.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,9 +16,10 @@ int main(int argc, char** argv) {
     Require(run.ctx.openDatabase(), "database");
     Require(EnsureTables(), "tables");
     for (const char* loc : {"SANCRAIU DE MURES", "CORNESTI", "DUMBRAVIOARA"})
-        Require(run.ctx.db().exec(
-                    "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, LOCALIT) VALUES (1, 24263, 'POP', ?1)", {loc}),
-                "rows");
+        Require(
+            run.ctx.db().exec(
+                "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, LOCALIT) VALUES (1, 24263, 'POP', ?1)", {loc}),
+            "rows");
     Seams::setScripted(true);
     Seams::setNow(QDateTime(QDate(2021, 12, 5), QTime(10, 0)));
 

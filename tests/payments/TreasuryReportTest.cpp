@@ -1,6 +1,6 @@
 // The treasury report: the payments table byte for byte and by two readers, the annexes, the text statement.
-#include "RawSettings.h"
 #include "TreasuryReport.h"
+#include "RawSettings.h"
 #include "ReportTestSupport.h"
 
 #include "RawSettings.h"

@@ -13,8 +13,7 @@ struct CuantumCase {
     int expected;
 };
 
-EntitlementTable WithCu(int bracket, const QString& text)
-{
+EntitlementTable WithCu(int bracket, const QString& text) {
     EntitlementTable t = EntitlementTable::defaults();
     t.cu[bracket - 1] = text;
     return t;
@@ -22,8 +21,7 @@ EntitlementTable WithCu(int bracket, const QString& text)
 
 } // namespace
 
-TEST(ComputeCuantum, DefaultTable)
-{
+TEST(ComputeCuantum, DefaultTable) {
     const CuantumCase cases[] = {
         {"lim3 exactly", 1, true, 440, 200},
         {"lim3 times three members", 3, true, 1320, 200},
@@ -45,8 +43,7 @@ TEST(ComputeCuantum, DefaultTable)
         EXPECT_EQ(ComputeCuantum(t, c.members, c.eligible, c.income), c.expected) << c.name;
 }
 
-TEST(ComputeCuantum, EditedTables)
-{
+TEST(ComputeCuantum, EditedTables) {
     EntitlementTable fractional = WithCu(1, "199.99"); // amounts truncate to whole lei
     EXPECT_EQ(ComputeCuantum(fractional, 1, true, 10), 199);
 
@@ -64,8 +61,7 @@ TEST(ComputeCuantum, EditedTables)
     EXPECT_EQ(ComputeCuantum(leadingPoint, 1, true, 1), 0);
 }
 
-TEST(CuantumLetter, FirstMatchingBracket)
-{
+TEST(CuantumLetter, FirstMatchingBracket) {
     const EntitlementTable t = EntitlementTable::defaults();
     const std::pair<int, const char*> cases[] = {
         {250, "a"}, {225, "b"}, {50, "i"}, {25, "j"}, {0, "j"}, {251, "j"},
@@ -78,8 +74,7 @@ TEST(CuantumLetter, FirstMatchingBracket)
     EXPECT_EQ(CuantumLetter(WithCu(1, "250.9"), 250), "a"); // compared after truncation
 }
 
-TEST(NumericTextValue, NumericEditRule)
-{
+TEST(NumericTextValue, NumericEditRule) {
     const std::pair<const char*, double> cases[] = {
         {"200", 200}, {".5", 0.5}, {"-.5", -0.5}, {"-3", -3}, {"", 0}, {"12a", 0}, {"1,5", 0},
     };

@@ -1,9 +1,9 @@
 // The register's forms driven offscreen: entitlement group, months count, and the month dialogs.
-#include "RawSettings.h"
 #include "AdaugaU.h"
 #include "EntitlementGroup.h"
 #include "NrLuniU.h"
 #include "PerioadaU.h"
+#include "RawSettings.h"
 #include "RegisterFixture.h"
 #include "SelLunaU.h"
 #include "WorkingMonths.h"
@@ -30,21 +30,18 @@ constexpr int kFeb2022 = 24265;
 
 class RegisterForms : public RegisterFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RegisterFixture::SetUp();
         Seams::setScripted(true);
         Seams::reset();
         Seams::setNow(QDateTime(QDate(2026, 12, 20), QTime(10, 0)));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Seams::reset();
         RegisterFixture::TearDown();
     }
 
-    QByteArray monthFile()
-    {
+    QByteArray monthFile() {
         QFile f(MonthListPath(ctx.dataFolder));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     }
@@ -54,8 +51,7 @@ protected:
 
 } // namespace
 
-TEST_F(RegisterForms, EntitlementGroupLabelsLoadAndPublish)
-{
+TEST_F(RegisterForms, EntitlementGroupLabelsLoadAndPublish) {
     EntitlementGroup group;
     EXPECT_EQ(group.capLabel(10)->text(), "1386");
     group.limEdit(3)->setText("450");
@@ -66,7 +62,7 @@ TEST_F(RegisterForms, EntitlementGroupLabelsLoadAndPublish)
     ASSERT_TRUE(group.SaveTable());
     group.limEdit(3)->setText("999"); // an edit that is never saved
     group.indEdit(EntitlementTable::IndE)->setText("44");
-    group.LoadTable();                // as when the administration form closes
+    group.LoadTable(); // as when the administration form closes
     EXPECT_EQ(group.limEdit(3)->text(), "450");
     EXPECT_EQ(group.capLabel(3)->text(), "450");
     EXPECT_EQ(group.indEdit(EntitlementTable::IndE)->text(), "30");
@@ -78,8 +74,7 @@ TEST_F(RegisterForms, EntitlementGroupLabelsLoadAndPublish)
     EXPECT_EQ(group.cuEdit(1)->text(), "1234");
 }
 
-TEST_F(RegisterForms, GroupLoadsAndSavesWithTheAdministrationForm)
-{
+TEST_F(RegisterForms, GroupLoadsAndSavesWithTheAdministrationForm) {
     TForm4 admin;
     EntitlementGroup* group = AttachEntitlementGroup(&admin);
     ASSERT_TRUE(WriteSetting("SETARI", "Lim1", "190"));
@@ -91,8 +86,7 @@ TEST_F(RegisterForms, GroupLoadsAndSavesWithTheAdministrationForm)
     EXPECT_EQ(ReadSetting("SETARI", "IndE2"), "70");
 }
 
-TEST_F(RegisterForms, RecalculateFromTheGroup)
-{
+TEST_F(RegisterForms, RecalculateFromTheGroup) {
     EntitlementGroup group;
     group.cuEdit(1)->setText("240");
     group.Recalculeaza();
@@ -104,10 +98,14 @@ TEST_F(RegisterForms, RecalculateFromTheGroup)
     EXPECT_EQ(ReadSetting("SETARI", "Cu1"), "240"); // saved before the month is checked
     EXPECT_TRUE(logLines().isEmpty());
 
-    const qint64 id = addApplication(kJan2022, {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 2},
-                                                {"TVENIT", 300}, {"NR_LUNI", 4}, {"CUAJUT", "X"}});
+    const qint64 id = addApplication(
+        kJan2022,
+        {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 2}, {"TVENIT", 300}, {"NR_LUNI", 4}, {"CUAJUT", "X"}});
     int saved = 0;
-    group.setSaveAdministration([&] { ++saved; return true; });
+    group.setSaveAdministration([&] {
+        ++saved;
+        return true;
+    });
     group.setWorkingMonthSource([] { return QStringLiteral("01.2022"); });
     group.Recalculeaza();
     EXPECT_EQ(saved, 1);
@@ -118,13 +116,12 @@ TEST_F(RegisterForms, RecalculateFromTheGroup)
     EXPECT_EQ(logLines(), QStringList{"Recalculare cereri."});
 }
 
-TEST_F(RegisterForms, RecalculationStopsWhenTheSettingsCannotBeSaved)
-{
+TEST_F(RegisterForms, RecalculationStopsWhenTheSettingsCannotBeSaved) {
     TForm4 admin;
     EntitlementGroup* group = AttachEntitlementGroup(&admin);
     group->setWorkingMonthSource([] { return QStringLiteral("01.2022"); });
-    const qint64 id = addApplication(kJan2022, {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 1},
-                                                {"TVENIT", 100}, {"NR_LUNI", 4}, {"CUANTUM", 7}});
+    const qint64 id = addApplication(
+        kJan2022, {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 1}, {"TVENIT", 100}, {"NR_LUNI", 4}, {"CUANTUM", 7}});
     // A folder where the settings file should be: nothing can be written there.
     QFile::remove(ctx.settingsFile());
     ASSERT_TRUE(QDir().mkpath(ctx.settingsFile()));
@@ -144,8 +141,7 @@ TEST_F(RegisterForms, RecalculationStopsWhenTheSettingsCannotBeSaved)
     EXPECT_TRUE(logLines().isEmpty());
 }
 
-TEST_F(RegisterForms, MonthsCountDialog)
-{
+TEST_F(RegisterForms, MonthsCountDialog) {
     TFNrLuni dialog;
     EXPECT_EQ(dialog.windowTitle(), "Modificare Nr.luni");
     dialog.show();
@@ -174,12 +170,16 @@ TEST_F(RegisterForms, MonthsCountDialog)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
-TEST_F(RegisterForms, ChangeMonthCountOfWorkingMonth)
-{
-    const qint64 id = addApplication(kJan2022, {{"STATUT", "APROBAT"}, {"CUANTUM", 0},
-                                                {"NR_LUNI", 5}, {"CUAJUT", ""}, {"CODCLG", "C-77"}});
+TEST_F(RegisterForms, ChangeMonthCountOfWorkingMonth) {
+    const qint64 id = addApplication(
+        kJan2022,
+        {{"STATUT", "APROBAT"}, {"CUANTUM", 0}, {"NR_LUNI", 5}, {"CUAJUT", ""}, {"CODCLG", "C-77"}});
     int asked = 0;
-    auto three = [&](int& m) { ++asked; m = 3; return true; };
+    auto three = [&](int& m) {
+        ++asked;
+        m = 3;
+        return true;
+    };
 
     EXPECT_FALSE(ChangeMonthCountOfWorkingMonth("", {}, three));
     EXPECT_EQ(asked, 0);
@@ -202,15 +202,16 @@ TEST_F(RegisterForms, ChangeMonthCountOfWorkingMonth)
     EXPECT_EQ(logLines(), QStringList{"Modificare Numar luni."});
 }
 
-TEST_F(RegisterForms, NewMonthDialog)
-{
+TEST_F(RegisterForms, NewMonthDialog) {
     TAdaugaF dialog;
     dialog.prepare();
     EXPECT_EQ(dialog.ComboBox1->currentText(), "01");
     EXPECT_EQ(dialog.AnulL->text(), "2026");
     const std::tuple<int, const char*, const char*> cases[] = {
-        {2005, "", "Anul este scris gresit!"}, {2028, "", "Anul este scris gresit!"},
-        {2006, "11.2006", ""},                 {2027, "11.2027", ""},
+        {2005, "", "Anul este scris gresit!"},
+        {2028, "", "Anul este scris gresit!"},
+        {2006, "11.2006", ""},
+        {2027, "11.2027", ""},
     };
     for (const auto& [year, label, balloon] : cases) {
         Seams::reset();
@@ -230,8 +231,7 @@ TEST_F(RegisterForms, NewMonthDialog)
     }
 }
 
-TEST_F(RegisterForms, PeriodAddAndChoose)
-{
+TEST_F(RegisterForms, PeriodAddAndChoose) {
     ASSERT_TRUE(WriteMonthList(ctx.dataFolder, {"02.2022", "01.2022"}));
     ASSERT_TRUE(StoreWorkingMonth("01.2022"));
     QStringList shown;
@@ -297,8 +297,7 @@ TEST_F(RegisterForms, PeriodAddAndChoose)
     EXPECT_FALSE(form.ImportASF->toolTip().isEmpty());
 }
 
-TEST_F(RegisterForms, PeriodDeleteMonth)
-{
+TEST_F(RegisterForms, PeriodDeleteMonth) {
     ASSERT_TRUE(WriteMonthList(ctx.dataFolder, {"02.2022", "01.2022"}));
     ASSERT_TRUE(StoreWorkingMonth("02.2022"));
     const qint64 jan = addApplication(kJan2022, {{"STATUT", "APROBAT"}});
@@ -349,8 +348,7 @@ TEST_F(RegisterForms, PeriodDeleteMonth)
     EXPECT_EQ(Seams::balloons()[0].controlName, "BitBtn2");
 }
 
-TEST_F(RegisterForms, PeriodDeleteFailureChangesNothing)
-{
+TEST_F(RegisterForms, PeriodDeleteFailureChangesNothing) {
     ASSERT_TRUE(WriteMonthList(ctx.dataFolder, {"01.2022"}));
     ASSERT_TRUE(StoreWorkingMonth("01.2022"));
     addApplication(kJan2022, {{"STATUT", "APROBAT"}});
@@ -366,8 +364,7 @@ TEST_F(RegisterForms, PeriodDeleteFailureChangesNothing)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 1);
 }
 
-TEST_F(RegisterForms, PaymentMonthDialog)
-{
+TEST_F(RegisterForms, PaymentMonthDialog) {
     TSelLuna dialog;
     EXPECT_EQ(dialog.AnulE->text(), "2026");
     dialog.prepare(true, false);

@@ -27,31 +27,35 @@ struct RecalcCase {
 };
 
 // Distinct supplement values, so each column shows which entry it took.
-EntitlementTable TestTable()
-{
+EntitlementTable TestTable() {
     EntitlementTable t = EntitlementTable::defaults();
     t.ind = {"21", "11", "12", "31", "71"};
     return t;
 }
 
-QVariantMap Row(const char* status, int members, double income, int months, Sums s)
-{
-    return {{"STATUT", status}, {"NR_MEMBRI", members}, {"TVENIT", income},
-            {"NR_LUNI", months}, {"SUMAL", s.l},         {"SUMAG", s.g},
-            {"SUMAT", s.t},       {"SUMAE", s.e},         {"CUAJUT", "X"},
-            {"CUANTUM", 99},      {"TOTAL", 99}};
+QVariantMap Row(const char* status, int members, double income, int months, Sums s) {
+    return {{"STATUT", status}, {"NR_MEMBRI", members}, {"TVENIT", income}, {"NR_LUNI", months},
+            {"SUMAL", s.l},     {"SUMAG", s.g},         {"SUMAT", s.t},     {"SUMAE", s.e},
+            {"CUAJUT", "X"},    {"CUANTUM", 99},        {"TOTAL", 99}};
 }
 
 } // namespace
 
 using Recalculation = RegisterFixture;
 
-TEST_F(Recalculation, EveryRowOfTheMonth)
-{
+TEST_F(Recalculation, EveryRowOfTheMonth) {
     const RecalcCase cases[] = {
         {"approved, bracket 3", "APROBAT", 2, 880, 5, {}, "X", 200, 1000, {}},
         {"modified single above lim10", "MODIFICAT", 1, 1500, 3, {}, "X", 25, 75, {}},
-        {"rejected: no aid, supplements refreshed", "RESPINS", 1, 100, 5, {5, 3, 0, 0}, "", 0, 0,
+        {"rejected: no aid, supplements refreshed",
+         "RESPINS",
+         1,
+         100,
+         5,
+         {5, 3, 0, 0},
+         "",
+         0,
+         0,
          {21, 11, 0, 0}},
         {"ceased", "INCETAT", 1, 100, 5, {0, 0, 4, 0}, "", 0, 0, {0, 0, 12, 0}},
         {"status with trailing text is not eligible", "APROBATX", 1, 100, 5, {}, "", 0, 0, {}},
@@ -60,8 +64,7 @@ TEST_F(Recalculation, EveryRowOfTheMonth)
         {"zero members", "APROBAT", 0, 100, 5, {}, "", 0, 0, {}},
         {"electricity alone", "APROBAT", 1, 100, 5, {0, 0, 0, 12}, "X", 250, 1250, {0, 0, 0, 71}},
         {"electricity with gas", "APROBAT", 1, 100, 5, {0, 1, 0, 12}, "X", 250, 1250, {0, 11, 0, 31}},
-        {"electricity 70 with thermal", "APROBAT", 4, 4000, 2, {0, 0, 10, 70}, "X", 100, 200,
-         {0, 0, 12, 31}},
+        {"electricity 70 with thermal", "APROBAT", 4, 4000, 2, {0, 0, 10, 70}, "X", 100, 200, {0, 0, 12, 31}},
         {"all four supplements", "RESPINS", 1, 100, 5, {1, 1, 1, 1}, "", 0, 0, {21, 11, 12, 31}},
     };
     std::vector<qint64> ids;
@@ -91,8 +94,7 @@ TEST_F(Recalculation, EveryRowOfTheMonth)
     EXPECT_EQ(column(other, "SUMAE").toDouble(), 7);
 }
 
-TEST_F(Recalculation, OneLeuIsNoAid)
-{
+TEST_F(Recalculation, OneLeuIsNoAid) {
     EntitlementTable t = EntitlementTable::defaults();
     t.cu[0] = "1";
     t.cu[1] = "2";
@@ -105,11 +107,10 @@ TEST_F(Recalculation, OneLeuIsNoAid)
     EXPECT_EQ(column(two, "TOTAL").toDouble(), 10);
 }
 
-TEST_F(Recalculation, BlankSupplementsStayBlank)
-{
+TEST_F(Recalculation, BlankSupplementsStayBlank) {
     // Only a supplement above 0 is refreshed; a blank one is left as it is, not turned into 0.
-    const qint64 id = addApplication(kMonth, {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 1},
-                                              {"TVENIT", 100}, {"NR_LUNI", 5}, {"SUMAE", 12}});
+    const qint64 id = addApplication(
+        kMonth, {{"STATUT", "APROBAT"}, {"NR_MEMBRI", 1}, {"TVENIT", 100}, {"NR_LUNI", 5}, {"SUMAE", 12}});
     ASSERT_TRUE(RecalculateMonth(db(), TestTable(), kMonth).ok);
     EXPECT_TRUE(column(id, "SUMAL").isNull());
     EXPECT_TRUE(column(id, "SUMAG").isNull());
@@ -117,8 +118,7 @@ TEST_F(Recalculation, BlankSupplementsStayBlank)
     EXPECT_DOUBLE_EQ(column(id, "SUMAE").toDouble(), 71); // the only supplement: IndE2
 }
 
-TEST_F(Recalculation, ProgressStepsEveryHundredRows)
-{
+TEST_F(Recalculation, ProgressStepsEveryHundredRows) {
     QString error;
     ASSERT_TRUE(db().begin(&error)) << error.toStdString();
     for (int i = 0; i < 250; ++i)
@@ -138,8 +138,7 @@ TEST_F(Recalculation, ProgressStepsEveryHundredRows)
     EXPECT_EQ(steps, 250);
 }
 
-TEST_F(Recalculation, AFailedRowLeavesTheMonthAsItWas)
-{
+TEST_F(Recalculation, AFailedRowLeavesTheMonthAsItWas) {
     const qint64 first = addApplication(kMonth, Row("APROBAT", 1, 100, 5, {0, 0, 0, 5}));
     // 99999 months x 250 lei does not fit TOTAL's DECIMAL(10,2): the engine refuses the row.
     const qint64 second = addApplication(kMonth, Row("APROBAT", 1, 100, 99999, {}));
@@ -151,8 +150,7 @@ TEST_F(Recalculation, AFailedRowLeavesTheMonthAsItWas)
     EXPECT_EQ(column(second, "CUANTUM").toDouble(), 99);
 }
 
-TEST_F(Recalculation, ARowGoneMeanwhileStopsTheUpdate)
-{
+TEST_F(Recalculation, ARowGoneMeanwhileStopsTheUpdate) {
     const qint64 first = addApplication(kMonth, Row("APROBAT", 1, 100, 5, {}));
     const qint64 second = addApplication(kMonth, Row("APROBAT", 1, 100, 5, {}));
     // Between reading and writing, the first row disappears (as after another station's pack).
@@ -166,11 +164,13 @@ TEST_F(Recalculation, ARowGoneMeanwhileStopsTheUpdate)
     EXPECT_EQ(column(second, "NR_LUNI").toInt(), 5);
 }
 
-TEST_F(Recalculation, ChangeMonthCount)
-{
+TEST_F(Recalculation, ChangeMonthCount) {
     auto row = [](const char* status, const char* flag, double cuantum) {
-        return QVariantMap{{"STATUT", status}, {"CUAJUT", flag}, {"CUANTUM", cuantum},
-                           {"NR_LUNI", 5},     {"TOTAL", 5 * cuantum}};
+        return QVariantMap{{"STATUT", status},
+                           {"CUAJUT", flag},
+                           {"CUANTUM", cuantum},
+                           {"NR_LUNI", 5},
+                           {"TOTAL", 5 * cuantum}};
     };
     auto withGas = [](QVariantMap m) {
         m.insert("CODCLG", "GAZ-1");
@@ -209,8 +209,7 @@ TEST_F(Recalculation, ChangeMonthCount)
 // A home saved with "Ajutor de incalzire cu Gaz" unticked (empty flag, no gas customer code)
 // never gets the aid back from a recalculation or a change of months; an empty flag with a gas
 // contract (cleared by an earlier calculation) and an import's "X" without one are recalculated.
-TEST_F(Recalculation, AHomeWithoutGasGetsNoHeatingAid)
-{
+TEST_F(Recalculation, AHomeWithoutGasGetsNoHeatingAid) {
     auto row = [](const char* flag, const char* code) {
         return QVariantMap{{"STATUT", "APROBAT"}, {"NR_MEMBRI", 2}, {"TVENIT", 880},
                            {"NR_LUNI", 5},        {"CUAJUT", flag}, {"CODCLG", code},
@@ -244,18 +243,17 @@ TEST_F(Recalculation, AHomeWithoutGasGetsNoHeatingAid)
     EXPECT_DOUBLE_EQ(column(cleared, "TOTAL").toDouble(), 800);
 }
 
-TEST_F(Recalculation, TheTableFileHoldsTheNewValues)
-{
+TEST_F(Recalculation, TheTableFileHoldsTheNewValues) {
     // Read back by an outside dBASE reader: the committed rows are in the file itself.
     const qint64 a = addApplication(kMonth, Row("APROBAT", 3, 1320, 4, {0, 5, 0, 5}));
     addApplication(kMonth, Row("RESPINS", 1, 100, 4, {}));
     ASSERT_TRUE(RecalculateMonth(db(), TestTable(), kMonth).ok);
     ASSERT_TRUE(ChangeMonthCount(db(), kMonth, 3).ok);
-    const QString script = QStringLiteral(
-        "import sys, dbfread\n"
-        "for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):\n"
-        "    print(int(r['NRCRT']), r['CUAJUT'], r['CUANTUM'], r['NR_LUNI'], r['TOTAL'],"
-        " r['SUMAG'], r['SUMAE'])\n");
+    const QString script =
+        QStringLiteral("import sys, dbfread\n"
+                       "for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):\n"
+                       "    print(int(r['NRCRT']), r['CUAJUT'], r['CUANTUM'], r['NR_LUNI'], r['TOTAL'],"
+                       " r['SUMAG'], r['SUMAE'])\n");
     QProcess py;
     py.start(TERMIVA_PYTHON, {"-c", script, db().tablePath("Cereri")});
     ASSERT_TRUE(py.waitForFinished(30000));

@@ -5,8 +5,7 @@
 
 class RegisterFixture : public RegisterTestFixture {
 protected:
-    void addMember(qint64 nrcrt, const QString& name)
-    {
+    void addMember(qint64 nrcrt, const QString& name) {
         insertMember(nrcrt, {{QStringLiteral("TITULAR"), name}});
     }
 };

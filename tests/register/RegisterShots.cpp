@@ -17,8 +17,7 @@
 
 namespace {
 
-bool Save(QWidget* w, const QString& folder, const QString& name)
-{
+bool Save(QWidget* w, const QString& folder, const QString& name) {
     ShowSettled(w);
     const bool ok = SaveShot(w, folder, name + QStringLiteral(".png"));
     w->hide();
@@ -27,8 +26,7 @@ bool Save(QWidget* w, const QString& folder, const QString& name)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ShotRun run(argc, argv);
     const QString& folder = run.folder;
     Require(WriteMonthList(run.ctx.dataFolder, {"03.2022", "02.2022", "01.2022", "12.2021", "11.2021"}));

@@ -1,8 +1,9 @@
-// The month list file, the stored entitlement table and working month, year rules and the removal of a month's rows.
-#include "RawSettings.h"
-#include "Entitlement.h"
-#include "RegisterFixture.h"
+// The month list file, the stored entitlement table and working month, year rules and the removal of a
+// month's rows.
 #include "WorkingMonths.h"
+#include "Entitlement.h"
+#include "RawSettings.h"
+#include "RegisterFixture.h"
 
 #include "IniFile.h"
 #include "Settings.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& path)
-{
+QByteArray ReadBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -24,8 +24,7 @@ QByteArray ReadBytes(const QString& path)
 
 using WorkingMonths = RegisterFixture;
 
-TEST_F(WorkingMonths, MonthListFile)
-{
+TEST_F(WorkingMonths, MonthListFile) {
     const QString folder = ctx.dataFolder;
     ASSERT_TRUE(WriteMonthList(folder, {"11.2021", "03.2022"}));
     EXPECT_EQ(ReadBytes(MonthListPath(folder)), QByteArray("11.2021\r\n03.2022\r\n"));
@@ -44,8 +43,7 @@ TEST_F(WorkingMonths, MonthListFile)
     EXPECT_EQ(ReadMonthList(folder), QStringList({"02.2022", "01.2022"}));
 }
 
-TEST_F(WorkingMonths, StoredWorkingMonth)
-{
+TEST_F(WorkingMonths, StoredWorkingMonth) {
     EXPECT_EQ(StoredWorkingMonth(), "");
     ASSERT_TRUE(StoreWorkingMonth("03.2022"));
     EXPECT_EQ(ReadSetting("VARIABILE", "LUNA_LUCRU"), "03.2022");
@@ -55,12 +53,11 @@ TEST_F(WorkingMonths, StoredWorkingMonth)
     EXPECT_FALSE(HasWorkingMonth(""));
 }
 
-TEST(MonthRules, YearsAndSeason)
-{
+TEST(MonthRules, YearsAndSeason) {
     const int y = 2026;
     const std::tuple<int, bool, bool> years[] = {
         // year, accepted for a new month, accepted as a payment year
-        {2005, false, false}, {2006, true, false}, {2009, true, false}, {2010, true, true},
+        {2005, false, false}, {2006, true, false},  {2009, true, false},   {2010, true, true},
         {y, true, true},      {y + 1, true, false}, {y + 2, false, false},
     };
     for (const auto& [year, newMonth, payment] : years) {
@@ -74,8 +71,7 @@ TEST(MonthRules, YearsAndSeason)
     EXPECT_EQ(NewMonthLabel(11, 2021), "11.2021");
 }
 
-TEST_F(WorkingMonths, DeleteMonthRowsTakesMembersAlong)
-{
+TEST_F(WorkingMonths, DeleteMonthRowsTakesMembersAlong) {
     const qint64 a = addApplication(24264, {{"STATUT", "APROBAT"}});
     const qint64 b = addApplication(24264, {{"STATUT", "RESPINS"}});
     const qint64 kept = addApplication(24263, {{"STATUT", "APROBAT"}});
@@ -94,8 +90,7 @@ TEST_F(WorkingMonths, DeleteMonthRowsTakesMembersAlong)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni WHERE NRCRT=?1", {kept}), 1);
 }
 
-TEST_F(WorkingMonths, DeleteMonthRowsFailsWhole)
-{
+TEST_F(WorkingMonths, DeleteMonthRowsFailsWhole) {
     const qint64 a = addApplication(24264, {{"STATUT", "APROBAT"}});
     addMember(a, "POPESCU ION");
     db().detach("Cereri"); // the second statement (and the subquery) cannot run
@@ -105,8 +100,7 @@ TEST_F(WorkingMonths, DeleteMonthRowsFailsWhole)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 1);
 }
 
-TEST_F(WorkingMonths, DeleteMonthRowsIsOneTransaction)
-{
+TEST_F(WorkingMonths, DeleteMonthRowsIsOneTransaction) {
     const qint64 a = addApplication(24264, {{"STATUT", "APROBAT"}});
     addMember(a, "POPESCU ION");
     // Another station reads Cereri: the commit cannot lock it, and the members deleted by the
@@ -129,8 +123,7 @@ TEST_F(WorkingMonths, DeleteMonthRowsIsOneTransaction)
 
 using EntitlementSettings = RegisterFixture;
 
-TEST_F(EntitlementSettings, LoadAndSave)
-{
+TEST_F(EntitlementSettings, LoadAndSave) {
     // Load: present keys replace the text as stored, absent or empty keys keep the current one;
     // supplements are numbers with the current value as default, cut to whole lei.
     ASSERT_TRUE(WriteSetting("SETARI", "Lim3", "450"));

@@ -20,8 +20,7 @@
 class LoopbackServers {
 public:
     LoopbackServers() {
-        if (!ca.ok)
-            return;
+        if (!ca.ok) return;
         ctx.setProgramFolder(program.path());
         EXPECT_TRUE(ctx.createFolders());
         AppContext::setInstance(&ctx);
@@ -41,12 +40,13 @@ public:
     }
     ~LoopbackServers() { AppContext::setInstance(nullptr); }
 
-    net::WebConfig webConfig() const { return {QStringLiteral("https://localhost:%1").arg(web->port()), ca.caFile()}; }
+    net::WebConfig webConfig() const {
+        return {QStringLiteral("https://localhost:%1").arg(web->port()), ca.caFile()};
+    }
     // The newest message in the outbox, and the code or password it carries.
     QString lastMailSecret() const {
         const QStringList files = QDir(config.outbox).entryList({"*.eml"}, QDir::Files, QDir::Name);
-        if (files.isEmpty())
-            return {};
+        if (files.isEmpty()) return {};
         QFile f(QDir(config.outbox).filePath(files.last()));
         const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
         const QRegularExpressionMatch m = QRegularExpression(" este ([0-9A-Z]{6,8})\\.").match(text);

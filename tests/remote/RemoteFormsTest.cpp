@@ -1,9 +1,9 @@
 // The remote backup form and the suggestions book driven against the real server on loopback.
-#include "RawSettings.h"
 #include "Archive.h"
 #include "ErrorUnit.h"
 #include "LoopbackServers.h"
 #include "NetU.h"
+#include "RawSettings.h"
 #include "RememberedLogin.h"
 #include "Seams.h"
 #include "Settings.h"
@@ -167,7 +167,8 @@ TEST_F(RemoteForms, SuggestionsAreSentAndTheDetailsRemembered) {
     ASSERT_TRUE(it.hasNext());
     QFile f(it.next());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QString::fromUtf8("Anexa 2 & totalul = 100% }\r\nmulţumesc")));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll())
+                    .contains(QString::fromUtf8("Anexa 2 & totalul = 100% }\r\nmulţumesc")));
 }
 
 TEST_F(RemoteForms, NoWebServerMeansNothingIsOffered) {

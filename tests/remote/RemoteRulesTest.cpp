@@ -43,18 +43,19 @@ TEST(RemoteRules, LoginDataAddressAndCode) {
         QString address;
     };
     const Case addresses[] = {
-        {"abcdef", ""},                               // 6 characters: none
-        {"abcdefg", "abcdefg"},                       // 7
+        {"abcdef", ""},         // 6 characters: none
+        {"abcdefg", "abcdefg"}, // 7
         {"  backup.example.ro\r\n", "backup.example.ro"},
-        {"10.0.0.1\r\nsecond", "10.0.0.1"},           // two lines: the first
-        {"backup.example.ro.x.y", ""},                // 21
+        {"10.0.0.1\r\nsecond", "10.0.0.1"}, // two lines: the first
+        {"backup.example.ro.x.y", ""},      // 21
     };
     for (const Case& c : addresses)
         EXPECT_EQ(ParseServerAddress(c.text), c.address) << c.text.toStdString();
 }
 
 TEST(RemoteRules, ReplyLinesStopAtAWrongPassword) {
-    const ReplyInfo ok = InterpretReply({"/PASS OK", "/CODCONF NO", "/DATAIN 01.12.2026", "/MSG_DLG  Bun venit ", "/OTHER x"});
+    const ReplyInfo ok =
+        InterpretReply({"/PASS OK", "/CODCONF NO", "/DATAIN 01.12.2026", "/MSG_DLG  Bun venit ", "/OTHER x"});
     EXPECT_FALSE(ok.wrongPassword);
     EXPECT_EQ(ok.codeNeeded, std::optional<bool>(true));
     EXPECT_EQ(ok.createdOn, "01.12.2026");
@@ -73,37 +74,44 @@ TEST(RemoteFiles, StreamedAttachmentsArriveWhole) {
     MessageSender sender;
     QString error;
     ASSERT_TRUE(sender.open({"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")},
-                            {{"Srv", dir.filePath("a.G21"), 0}, {"missing", dir.filePath("none"), 0},
-                             {"b", dir.filePath("b"), 0}, {"e", dir.filePath("empty"), 0}},
+                            {{"Srv", dir.filePath("a.G21"), 0},
+                             {"missing", dir.filePath("none"), 0},
+                             {"b", dir.filePath("b"), 0},
+                             {"e", dir.filePath("empty"), 0}},
                             &error))
         << error.toStdString();
-    EXPECT_EQ(sender.headerBytes(),
-              "/PUT_FILE nota\r\n/MSG \xE3\xBA\xFE\r\n#ATTACH Srv : 5000\r\n#ATTACH b : 3\r\n#ATTACH e : 0\r\n/END\r\n");
+    EXPECT_EQ(sender.headerBytes(), "/PUT_FILE nota\r\n/MSG \xE3\xBA\xFE\r\n#ATTACH Srv : 5000\r\n#ATTACH b "
+                                    ": 3\r\n#ATTACH e : 0\r\n/END\r\n");
     // Any cut of the stream into blocks gives the same files, and nothing else, synced or not.
     for (const auto durability : {MessageReceiver::Durability::Renamed, MessageReceiver::Durability::Synced})
-    for (const qint64 block : {qint64(1), qint64(7), qint64(4096), qint64(1) << 20}) {
-        QTemporaryDir out;
-        MessageReceiver receiver(out.path(), sender.size(), durability);
-        MessageSender again;
-        ASSERT_TRUE(again.open({"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")},
-                               {{"Srv", dir.filePath("a.G21"), 0}, {"b", dir.filePath("b"), 0},
-                                {"e", dir.filePath("empty"), 0}},
-                               &error));
-        for (QByteArray part = again.next(block); !part.isEmpty(); part = again.next(block))
-            ASSERT_TRUE(receiver.feed(part, &error)) << block << ": " << error.toStdString();
-        ASSERT_TRUE(receiver.complete()) << block;
-        EXPECT_EQ(receiver.header().lines, (QStringList{"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")}));
-        EXPECT_EQ(readAll(out.filePath("Srv")), QByteArray(5000, 'a'));
-        EXPECT_EQ(readAll(out.filePath("b")), "bee");
-        EXPECT_TRUE(QFileInfo::exists(out.filePath("e")));
-        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"Srv", "b", "e"}));
-    }
+        for (const qint64 block : {qint64(1), qint64(7), qint64(4096), qint64(1) << 20}) {
+            QTemporaryDir out;
+            MessageReceiver receiver(out.path(), sender.size(), durability);
+            MessageSender again;
+            ASSERT_TRUE(again.open({"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")},
+                                   {{"Srv", dir.filePath("a.G21"), 0},
+                                    {"b", dir.filePath("b"), 0},
+                                    {"e", dir.filePath("empty"), 0}},
+                                   &error));
+            for (QByteArray part = again.next(block); !part.isEmpty(); part = again.next(block))
+                ASSERT_TRUE(receiver.feed(part, &error)) << block << ": " << error.toStdString();
+            ASSERT_TRUE(receiver.complete()) << block;
+            EXPECT_EQ(receiver.header().lines,
+                      (QStringList{"/PUT_FILE nota", QString::fromUtf8("/MSG ăşţ")}));
+            EXPECT_EQ(readAll(out.filePath("Srv")), QByteArray(5000, 'a'));
+            EXPECT_EQ(readAll(out.filePath("b")), "bee");
+            EXPECT_TRUE(QFileInfo::exists(out.filePath("e")));
+            EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                      (QStringList{"Srv", "b", "e"}));
+        }
     // An attachment cut off leaves nothing in the folder.
-    for (const auto durability : {MessageReceiver::Durability::Renamed, MessageReceiver::Durability::Synced}) {
+    for (const auto durability :
+         {MessageReceiver::Durability::Renamed, MessageReceiver::Durability::Synced}) {
         QTemporaryDir out;
         {
             MessageReceiver cut(out.path(), sender.headerBytes().size() + 5003, durability);
-            ASSERT_TRUE(cut.feed(sender.headerBytes() + QByteArray(4000, 'a'), &error)) << error.toStdString();
+            ASSERT_TRUE(cut.feed(sender.headerBytes() + QByteArray(4000, 'a'), &error))
+                << error.toStdString();
             EXPECT_FALSE(cut.complete());
         }
         EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -121,7 +129,7 @@ TEST(RemoteFiles, HostileHeadersAreRefused) {
         "#ATTACH C:evil : 3\r\n/END\r\nabc",
         "#ATTACH a\\b : 3\r\n/END\r\nabc",
         "#ATTACH .. : 3\r\n/END\r\nabc",
-        "#ATTACH x : 4\r\n/END\r\nabc",               // more than the file holds
+        "#ATTACH x : 4\r\n/END\r\nabc", // more than the file holds
         "#ATTACH x : -1\r\n/END\r\nabc",
         "#ATTACH x : 3\r\n#ATTACH X : 0\r\n/END\r\nabc", // twice
         "#ATTACH x : 99999999999\r\n/END\r\n",

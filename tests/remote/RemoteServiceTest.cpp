@@ -1,24 +1,24 @@
 // The real termiva-server and the real client on loopback TLS: every command, every reply path,
 // and servers that refuse, stall, drop the connection or send hostile replies.
-#include "Archive.h"
 #include "AppContext.h"
-#include "RemoteSession.h"
+#include "Archive.h"
+#include "Database.h"
+#include "LoopbackServers.h"
 #include "Mailer.h"
+#include "RemoteSession.h"
 #include "Servers.h"
 #include "Suggestions.h"
-#include "LoopbackServers.h"
-#include "Database.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTextStream>
 #include <QThread>
-#include <QProcess>
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,6 @@ protected:
         EXPECT_TRUE(WriteArchive({file}, archive, &error)) << error.toStdString();
         return archive;
     }
-
 };
 
 } // namespace
@@ -166,7 +165,10 @@ TEST_F(RemoteService, ForgottenAndChangedPasswords) {
 TEST_F(RemoteService, WebEndpointsGiveTheAddressAndTakeSuggestions) {
     RemoteSession session(webConfig(), {});
     EXPECT_EQ(session.serverAddress(), "localhost");
-    suggestions::Suggestion s{"Ion Popescu", "SAT NOU / BACAU", "0722222777", "ion@primaria.ro",
+    suggestions::Suggestion s{"Ion Popescu",
+                              "SAT NOU / BACAU",
+                              "0722222777",
+                              "ion@primaria.ro",
                               {QString::fromUtf8("Raportul & anexa = 100% }"), QString::fromUtf8("ţară")}};
     const QString reply = program.filePath("rezultat.txt");
     net::Download d(webConfig());
@@ -175,7 +177,8 @@ TEST_F(RemoteService, WebEndpointsGiveTheAddressAndTakeSuggestions) {
     QDirIterator it(storage.filePath("suggestions"), {"*.txt"}, QDir::Files);
     ASSERT_TRUE(it.hasNext());
     const QString stored = QString::fromUtf8(readAll(it.next()));
-    EXPECT_TRUE(stored.contains(QString::fromUtf8("produs: Raportul & anexa = 100% }\r\nţară"))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QString::fromUtf8("produs: Raportul & anexa = 100% }\r\nţară")))
+        << stored.toStdString();
     EXPECT_TRUE(stored.contains("nume: Termiva : Ion Popescu"));
     EXPECT_EQ(DownloadToFile(webConfig(), d.urlFor("/nothing"), reply), 2);
 }
@@ -194,7 +197,8 @@ TEST_F(RemoteService, ACertificateForAnotherHostIsRefused) {
     const ExchangeResult r = session.exchange({"/INFO"});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "Serverul nu raspunde!");
-    EXPECT_TRUE(QDir(storage.path()).entryList({"accounts"}, QDir::Dirs).isEmpty()) << "nothing reached the impostor's service";
+    EXPECT_TRUE(QDir(storage.path()).entryList({"accounts"}, QDir::Dirs).isEmpty())
+        << "nothing reached the impostor's service";
 }
 
 // A TLS server of the test's own that answers by a script, for the broken-server cases.
@@ -225,7 +229,11 @@ TEST_F(RemoteService, BrokenServersGiveTheExchangeErrors) {
     };
     const Case cases[] = {
         {"stalls before accepting", [](QSslSocket*, QByteArray&) {}, "Timp de asteptare prea mare!"},
-        {"refuses", [](QSslSocket* s, QByteArray&) { s->write("R\0\0\0\2no", 8); s->disconnectFromHost(); },
+        {"refuses",
+         [](QSslSocket* s, QByteArray&) {
+             s->write("R\0\0\0\2no", 8);
+             s->disconnectFromHost();
+         },
          "Serverul nu raspunde!"},
         {"drops the connection", [](QSslSocket* s, QByteArray&) { s->abort(); }, "Serverul nu raspunde!"},
         {"stalls after accepting",
@@ -275,7 +283,8 @@ TEST_F(RemoteService, BrokenServersGiveTheExchangeErrors) {
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.error, c.error) << c.name << ": " << r.detail.toStdString();
         EXPECT_FALSE(QFileInfo::exists(QDir(program.path()).filePath("evil"))) << c.name;
-        EXPECT_TRUE(QDir(ctx.tempFolder).entryList({"Primit*"}, QDir::Dirs).isEmpty()) << c.name << ": a failed exchange leaves no folder";
+        EXPECT_TRUE(QDir(ctx.tempFolder).entryList({"Primit*"}, QDir::Dirs).isEmpty())
+            << c.name << ": a failed exchange leaves no folder";
     }
 }
 
@@ -283,8 +292,8 @@ TEST(Mailer, MessagesGoThroughAnSmtpRelay) {
     // Python's own SMTP server prints what it receives.
     QProcess relay;
     const int port = 30000 + QCoreApplication::applicationPid() % 20000;
-    relay.start(QStringLiteral(TERMIVA_PYTHON),
-                {"-W", "ignore", "-m", "smtpd", "-n", "-c", "DebuggingServer", QStringLiteral("127.0.0.1:%1").arg(port)});
+    relay.start(QStringLiteral(TERMIVA_PYTHON), {"-W", "ignore", "-m", "smtpd", "-n", "-c", "DebuggingServer",
+                                                 QStringLiteral("127.0.0.1:%1").arg(port)});
     ASSERT_TRUE(relay.waitForStarted());
     QThread::msleep(800);
     server::ServerConfig config;
@@ -301,7 +310,7 @@ TEST(Mailer, MessagesGoThroughAnSmtpRelay) {
     relay.waitForFinished();
     const QString printed = QString::fromUtf8(relay.readAllStandardOutput());
     EXPECT_TRUE(printed.contains("Codul este 123456.")) << printed.toStdString();
-    EXPECT_TRUE(printed.contains("'.linie cu punct'")) << "a leading dot survives the transparency rule: "
-                                                         << printed.toStdString();
+    EXPECT_TRUE(printed.contains("'.linie cu punct'"))
+        << "a leading dot survives the transparency rule: " << printed.toStdString();
     EXPECT_TRUE(printed.contains("primaria@satnou.ro"));
 }

@@ -1,11 +1,11 @@
 // Backups of the data folder and restores over it: staging under the tables' locks, the register check, the
 // folder lock, crashes.
 #include "Backup.h"
+#include "DbfFormat.h"
 #include "FileRoutines.h"
 #include "FolderLock.h"
 #include "RegisterTestFixture.h"
 #include "SafetySupport.h"
-#include "DbfFormat.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -1,10 +1,11 @@
 // The backup dialog, the start-up with a .G21 argument and the end-of-run backups, offscreen with scripted
 // answers.
-#include "RawSettings.h"
 #include "AppContext.h"
 #include "Archive.h"
 #include "Backup.h"
+#include "Database.h"
 #include "ErrorUnit.h"
+#include "RawSettings.h"
 #include "SafetySupport.h"
 #include "Seams.h"
 #include "Settings.h"
@@ -13,7 +14,6 @@
 #include "Unit1.h"
 #include "Unit3.h"
 #include "Unit6.h"
-#include "Database.h"
 
 #include <QAction>
 #include <QPushButton>

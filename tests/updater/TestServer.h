@@ -17,11 +17,10 @@ public:
     TestServer() {
         QDir().mkpath(root());
         ok = ca.ok;
-        if (!ok)
-            return;
+        if (!ok) return;
         server.setProgram(QStringLiteral(TERMIVA_PYTHON));
-        server.setArguments({QStringLiteral(TERMIVA_UPDATER_TESTS) + "/https_server.py", root(),
-                             ca.certificate(), ca.key()});
+        server.setArguments(
+            {QStringLiteral(TERMIVA_UPDATER_TESTS) + "/https_server.py", root(), ca.certificate(), ca.key()});
         server.start();
         ok = server.waitForStarted(5000) && server.waitForReadyRead(10000);
         port = ok ? server.readLine().trimmed().toInt() : 0;
@@ -41,8 +40,7 @@ public:
     }
     QStringList requests() const {
         QFile f(root() + "/requests.log");
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
+        if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 

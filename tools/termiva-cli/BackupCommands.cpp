@@ -4,10 +4,10 @@
 #include "AppContext.h"
 #include "Archive.h"
 #include "Backup.h"
+#include "Database.h"
 #include "ImportArchive.h"
 #include "Months.h"
 #include "NetFolder.h"
-#include "Database.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The command table of termiva-cli: each source file of the tool registers its commands here.
 #pragma once
 
-#include <QString>
 #include <QHash>
+#include <QString>
 #include <QStringList>
 #include <QTextStream>
 
@@ -26,9 +26,9 @@ struct CliRun {
 };
 
 struct CliCommand {
-    QString name;     // "backup"
-    QString usage;    // "backup FILE.G21"
-    QString summary;  // one line for --help
+    QString name;              // "backup"
+    QString usage;             // "backup FILE.G21"
+    QString summary;           // one line for --help
     bool needsRegister = true; // the database is opened and the three tables checked first
     std::function<int(CliRun&, const QStringList& args)> run; // exit code; args after the name
     bool readOnly = false; // changes nothing in the data folder (not even its lock file is made)

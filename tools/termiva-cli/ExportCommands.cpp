@@ -5,12 +5,12 @@
 #include "AdminSettings.h"
 #include "AnpisXml.h"
 #include "AppContext.h"
+#include "Database.h"
 #include "Entitlement.h"
 #include "ExportWork.h"
 #include "F2201Xml.h"
 #include "ReportKit.h"
 #include "SupplierReports.h"
-#include "Database.h"
 
 #include <QDateTime>
 #include <QDir>

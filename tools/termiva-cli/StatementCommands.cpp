@@ -2,6 +2,8 @@
 #include "Cli.h"
 
 #include "AppContext.h"
+#include "Database.h"
+#include "ExpXLSOLEU.h"
 #include "FileRoutines.h"
 #include "Months.h"
 #include "PaymentReports.h"
@@ -9,8 +11,6 @@
 #include "Resources.h"
 #include "TemplateStore.h"
 #include "TreasuryReport.h"
-#include "Database.h"
-#include "ExpXLSOLEU.h"
 
 #include <QDate>
 #include <QDir>

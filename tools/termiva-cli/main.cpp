@@ -4,11 +4,11 @@
 #include "AdminSettings.h"
 #include "AppContext.h"
 #include "Backup.h"
+#include "Database.h"
 #include "FolderLock.h"
 #include "Months.h"
 #include "Settings.h"
 #include "Tables.h"
-#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,8 +38,7 @@ void printHelp(QTextStream& out) {
 
 const CliCommand* findCommand(const QString& name) {
     for (const CliCommand& c : CliCommands())
-        if (c.name == name)
-            return &c;
+        if (c.name == name) return &c;
     return nullptr;
 }
 
@@ -70,20 +69,17 @@ bool openRegister(AppContext& context, QString* error) {
 }
 
 int runInfo(CliRun& run, const QStringList& args) {
-    if (!args.isEmpty())
-        return run.fail(QStringLiteral("Comanda info nu are argumente."));
+    if (!args.isEmpty()) return run.fail(QStringLiteral("Comanda info nu are argumente."));
     const AdminIdentity id = LoadAdminIdentity();
     run.out << "Dosar de date: " << QDir::toNativeSeparators(run.context.dataFolder) << "\n";
-    run.out << "Luna de lucru: " << (run.monthLabel.isEmpty() ? QStringLiteral("-") : run.monthLabel)
-            << "\n";
+    run.out << "Luna de lucru: " << (run.monthLabel.isEmpty() ? QStringLiteral("-") : run.monthLabel) << "\n";
     run.out << "Primaria: " << id.primaria << "\n";
     run.out << "Judet: " << id.judet << "\n";
     run.out << "Cod fiscal: " << id.sirues << "\n";
     sql::Query q(run.context.db(),
                  QStringLiteral("SELECT LUNACRT, COUNT(*) FROM Cereri GROUP BY LUNACRT ORDER BY LUNACRT"));
     QString error;
-    if (!q.exec(&error))
-        return run.fail(QStringLiteral("Cererile nu pot fi citite: %1").arg(error));
+    if (!q.exec(&error)) return run.fail(QStringLiteral("Cererile nu pot fi citite: %1").arg(error));
     run.out << "Cereri pe luni:\n";
     while (q.next())
         run.out << "  " << MonthLabel(q.value(0).toInt()) << "  " << q.value(1).toLongLong() << "\n";
@@ -103,7 +99,8 @@ bool enterFolder(AppContext& context, bool readOnly, QString* error) {
     const QString lockFile = QDir(context.dataFolder).filePath(DataFolderLock::fileName());
     if (readOnly && !QFileInfo::exists(lockFile) && !QFileInfo(RestoreWorkFolder(context.dataFolder)).isDir())
         return true;
-    return EnterDataFolder(context.dataFolder, QDir(context.programFolder).filePath(QStringLiteral("DataBAK")), error);
+    return EnterDataFolder(context.dataFolder,
+                           QDir(context.programFolder).filePath(QStringLiteral("DataBAK")), error);
 }
 
 } // namespace
@@ -113,7 +110,9 @@ CliRegistrar::CliRegistrar(std::initializer_list<CliCommand> commands) {
         table().push_back(c);
 }
 
-const std::vector<CliCommand>& CliCommands() { return table(); }
+const std::vector<CliCommand>& CliCommands() {
+    return table();
+}
 
 int CliRun::fail(const QString& message) {
     err << message.trimmed() << "\n";
@@ -209,12 +208,11 @@ int main(int argc, char** argv) {
         (!QFileInfo(context.dataFolder).isDir() || !enterFolder(context, command->readOnly, &error) ||
          !openRegister(context, &error))) {
         if (error.isEmpty())
-            error = QStringLiteral("Dosarul de date nu exista: %1").arg(QDir::toNativeSeparators(context.dataFolder));
+            error = QStringLiteral("Dosarul de date nu exista: %1")
+                        .arg(QDir::toNativeSeparators(context.dataFolder));
         code = run.fail(error);
     } else {
-        run.monthLabel = month.isEmpty()
-                             ? settings::WorkingMonth.read(context.settingsFiles())
-                             : month;
+        run.monthLabel = month.isEmpty() ? settings::WorkingMonth.read(context.settingsFiles()) : month;
         run.monthCode = MonthCode(run.monthLabel);
         if (!month.isEmpty() && run.monthCode == 0)
             code = run.fail(QStringLiteral("Luna incorecta: %1 (se asteapta LL.AAAA).").arg(month));

@@ -4,8 +4,8 @@
 namespace dbf::detail {
 
 struct CodePageTable {
-    const char* name;        // canonical name, e.g. "windows-1250"
-    const char16_t* upper;   // 128 code points for the bytes 0x80..0xFF
+    const char* name;      // canonical name, e.g. "windows-1250"
+    const char16_t* upper; // 128 code points for the bytes 0x80..0xFF
 };
 
 extern const CodePageTable kCodePages[];

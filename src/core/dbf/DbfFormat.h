@@ -24,21 +24,21 @@ enum class FieldType : char {
     Logical = 'L',
     Memo = 'M', // read-only: read as text (or empty when the memo file is absent)
     // Binary types of the later (VFP) layout, read and written in their stored forms.
-    Integer = 'I',  // 4-byte little-endian integer -> Integer
-    Currency = 'Y', // 8-byte integer of ten-thousandths -> Real
-    Double = 'B',   // 8-byte IEEE double -> Real
-    DateTime = 'T', // 4-byte Julian day + 4-byte milliseconds -> Text 'YYYY-MM-DD HH:MM:SS'
+    Integer = 'I',   // 4-byte little-endian integer -> Integer
+    Currency = 'Y',  // 8-byte integer of ten-thousandths -> Real
+    Double = 'B',    // 8-byte IEEE double -> Real
+    DateTime = 'T',  // 4-byte Julian day + 4-byte milliseconds -> Text 'YYYY-MM-DD HH:MM:SS'
     NullFlags = '0', // hidden system column holding null bits; never in Header::fields
 };
 
 // One column as stored in the header.
 struct FieldDef {
-    QByteArray name;   // upper-case ASCII as stored, at most 10 characters
+    QByteArray name; // upper-case ASCII as stored, at most 10 characters
     FieldType type = FieldType::Character;
-    int width = 0;     // bytes in the record
-    int decimals = 0;  // N and F only
-    int offset = 0;    // byte offset inside the record; offset 0 is the deletion flag
-    int nullBit = -1;  // bit in the hidden null-flags column (nullable VFP columns), else -1
+    int width = 0;           // bytes in the record
+    int decimals = 0;        // N and F only
+    int offset = 0;          // byte offset inside the record; offset 0 is the deletion flag
+    int nullBit = -1;        // bit in the hidden null-flags column (nullable VFP columns), else -1
     int nullFlagsOffset = 0; // record offset of that column when nullBit >= 0
 };
 
@@ -57,18 +57,18 @@ struct FieldSpec {
 
 // Everything the header says, plus what the file size allows.
 struct Header {
-    quint8 version = 0x03;          // 0x03, 0x04, 0x30 (VFP), 0x83, 0x8B
+    quint8 version = 0x03; // 0x03, 0x04, 0x30 (VFP), 0x83, 0x8B
     QDate lastUpdate;
-    quint32 headerRecordCount = 0;  // as stored in bytes 4..7
-    qint64 recordCount = 0;         // effective: min(header count, whole records the file holds)
-    qint64 fileRecordCount = 0;     // whole records the file holds (the end marker is no record)
+    quint32 headerRecordCount = 0; // as stored in bytes 4..7
+    qint64 recordCount = 0;        // effective: min(header count, whole records the file holds)
+    qint64 fileRecordCount = 0;    // whole records the file holds (the end marker is no record)
     quint16 headerLength = 0;
     quint16 recordLength = 0;
-    quint8 mdxFlag = 0;             // byte 28
-    quint8 languageDriver = 0;      // byte 29
-    QByteArray codecName;           // resolved: from .cpg, else language driver, else windows-1250
+    quint8 mdxFlag = 0;        // byte 28
+    quint8 languageDriver = 0; // byte 29
+    QByteArray codecName;      // resolved: from .cpg, else language driver, else windows-1250
     QList<FieldDef> fields;
-    QList<FieldDef> systemFields;   // hidden columns (the VFP null flags), zero-filled when blank
+    QList<FieldDef> systemFields; // hidden columns (the VFP null flags), zero-filled when blank
 
     int fieldIndex(const QByteArray& upperName) const; // -1 when absent; name compare is case-insensitive
     qint64 recordOffset(qint64 index) const { return qint64(headerLength) + index * recordLength; }
@@ -80,7 +80,7 @@ struct Header {
 // (too short, header length not matching the descriptors, record length not matching the field
 // widths, unknown field type, zero or negative widths).
 [[nodiscard]] bool parseHeader(const QByteArray& bytes, qint64 fileSize, const QByteArray& cpgText,
-                 const QString& fileName, Header* out, QString* error);
+                               const QString& fileName, Header* out, QString* error);
 
 // Serialises a header for version 0x03, language driver 0xC8, today's date, no .mdx flag.
 QByteArray buildHeader(const QList<FieldDef>& fields, quint32 recordCount, const QDate& today);
@@ -102,7 +102,8 @@ public:
     QByteArray encodeUtf8(const char* utf8, int len) const;
     // Writes at most capacity code-page bytes for the UTF-8 text; returns how many were written.
     // unmappable (when given) is set to the first character written that the page lacks, else 0.
-    int encodeUtf8Into(const char* utf8, int len, char* out, int capacity, char32_t* unmappable = nullptr) const;
+    int encodeUtf8Into(const char* utf8, int len, char* out, int capacity,
+                       char32_t* unmappable = nullptr) const;
 
 private:
     QByteArray name_;
@@ -150,7 +151,7 @@ void decodeCell(const FieldDef& f, const char* record, const TextCodec& codec, C
 //   I, Y: rounded half away from zero, overflow an error; B: any finite number; T: date[ time].
 // Returns false with a message naming the column on an error; the buffer is then unchanged.
 [[nodiscard]] bool encodeCell(const FieldDef& f, const Cell& value, const TextCodec& codec, char* record,
-                QString* error);
+                              QString* error);
 
 // A blank record (deletion flag ' ', every field blank) of the header's record length.
 QByteArray blankRecord(const Header& h);
@@ -243,13 +244,13 @@ constexpr int kDefaultBusyTimeoutMs = 5000;
 [[nodiscard]] bool createTable(const QString& path, const QList<FieldSpec>& columns, QString* error);
 [[nodiscard]] bool packTable(const QString& path, QString* error, int timeoutMs = kDefaultBusyTimeoutMs);
 [[nodiscard]] bool addColumns(const QString& path, const QList<FieldSpec>& columns, QString* error,
-                int timeoutMs = kDefaultBusyTimeoutMs);
+                              int timeoutMs = kDefaultBusyTimeoutMs);
 [[nodiscard]] bool dropColumns(const QString& path, const QStringList& columns, QString* error,
-                 int timeoutMs = kDefaultBusyTimeoutMs);
+                               int timeoutMs = kDefaultBusyTimeoutMs);
 // Keeps every row; values longer than a reduced width are cut (numbers that no longer fit
 // become blank).
 [[nodiscard]] bool setColumnWidth(const QString& path, const QString& column, int width, QString* error,
-                    int timeoutMs = kDefaultBusyTimeoutMs);
+                                  int timeoutMs = kDefaultBusyTimeoutMs);
 // Sets the header's record count to the whole records the file holds, after keeping a copy of
 // the file beside it (backupPath, when given, tells its name; empty when nothing needed mending).
 // Exclusive lock; refuses a table with a pending journal.

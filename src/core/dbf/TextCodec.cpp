@@ -13,8 +13,7 @@ namespace dbf {
 namespace {
 
 // Appends the UTF-8 form of one BMP code point.
-void appendUtf8(std::string& s, char32_t c)
-{
+void appendUtf8(std::string& s, char32_t c) {
     if (c < 0x80) {
         s.push_back(char(c));
     } else if (c < 0x800) {
@@ -28,22 +27,25 @@ void appendUtf8(std::string& s, char32_t c)
 }
 
 // Next code point of a UTF-8 sequence; invalid sequences give U+FFFD and consume one byte.
-char32_t nextUtf8(const unsigned char*& p, const unsigned char* end)
-{
+char32_t nextUtf8(const unsigned char*& p, const unsigned char* end) {
     unsigned char b = *p++;
-    if (b < 0x80)
-        return b;
+    if (b < 0x80) return b;
     int extra;
     char32_t c;
-    if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; }
-    else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; }
-    else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; }
-    else return 0xFFFD;
-    if (end - p < extra)
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b & 0x07;
+    } else
         return 0xFFFD;
+    if (end - p < extra) return 0xFFFD;
     for (int i = 0; i < extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0xFFFD;
+        if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
         c = (c << 6) | (p[i] & 0x3F);
     }
     p += extra;
@@ -53,15 +55,13 @@ char32_t nextUtf8(const unsigned char*& p, const unsigned char* end)
 } // namespace
 
 struct TextCodecFactory {
-    static std::unique_ptr<TextCodec> make(const detail::CodePageTable& t)
-    {
+    static std::unique_ptr<TextCodec> make(const detail::CodePageTable& t) {
         auto codec = std::make_unique<TextCodec>();
         codec->name_ = t.name;
         codec->fromUnicode_.reset(new unsigned char[0x10000]());
         for (int b = 0; b < 256; ++b) {
             char32_t cp = b < 0x80 ? char32_t(b) : char32_t(t.upper[b - 0x80]);
-            if (b == 0)
-                cp = ' '; // a NUL inside text is padding from some writers
+            if (b == 0) cp = ' '; // a NUL inside text is padding from some writers
             std::string& s = codec->toUtf8_[b];
             appendUtf8(s, cp);
             std::memcpy(codec->utf8Of_[b], s.data(), s.size());
@@ -80,8 +80,7 @@ struct TextCodecFactory {
     }
 };
 
-QByteArray canonicalCodecName(const QByteArray& raw)
-{
+QByteArray canonicalCodecName(const QByteArray& raw) {
     QByteArray n;
     for (char c : raw) {
         if (c >= 'A' && c <= 'Z')
@@ -103,34 +102,27 @@ QByteArray canonicalCodecName(const QByteArray& raw)
         n = "88591";
     else if (n == "latin2")
         n = "88592";
-    if (n == "88591")
-        return "iso-8859-1";
-    if (n == "88592")
-        return "iso-8859-2";
-    if (n == "874")
-        return "windows-874";
+    if (n == "88591") return "iso-8859-1";
+    if (n == "88592") return "iso-8859-2";
+    if (n == "874") return "windows-874";
     if (n.size() == 4 && n.startsWith("125"))
         n = "windows-" + n;
     else
         n = "ibm" + n;
     for (int i = 0; i < detail::kCodePageCount; ++i) {
-        if (n == detail::kCodePages[i].name)
-            return n;
+        if (n == detail::kCodePages[i].name) return n;
     }
     return QByteArray();
 }
 
-const TextCodec& TextCodec::forName(const QByteArray& codecName)
-{
+const TextCodec& TextCodec::forName(const QByteArray& codecName) {
     static std::mutex mutex;
     static std::map<QByteArray, std::unique_ptr<TextCodec>> codecs;
     QByteArray canonical = canonicalCodecName(codecName);
-    if (canonical.isEmpty())
-        canonical = "windows-1250";
+    if (canonical.isEmpty()) canonical = "windows-1250";
     std::lock_guard<std::mutex> guard(mutex);
     auto it = codecs.find(canonical);
-    if (it != codecs.end())
-        return *it->second;
+    if (it != codecs.end()) return *it->second;
     for (int i = 0; i < detail::kCodePageCount; ++i) {
         if (canonical == detail::kCodePages[i].name) {
             auto& slot = codecs[canonical];
@@ -141,8 +133,7 @@ const TextCodec& TextCodec::forName(const QByteArray& codecName)
     return forName("windows-1250"); // not reached: every canonical name has a table
 }
 
-void TextCodec::decodeUtf8(const char* bytes, int len, std::string& out) const
-{
+void TextCodec::decodeUtf8(const char* bytes, int len, std::string& out) const {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* end = p + len;
     while (p < end) {
@@ -152,14 +143,12 @@ void TextCodec::decodeUtf8(const char* bytes, int len, std::string& out) const
             quint64 w;
             std::memcpy(&w, p, 8);
             const quint64 zero = (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
-            if ((w & 0x8080808080808080ULL) | zero)
-                break;
+            if ((w & 0x8080808080808080ULL) | zero) break;
             p += 8;
         }
         while (p < end && *p < 0x80 && *p != 0)
             ++p;
-        if (p > run)
-            out.append(reinterpret_cast<const char*>(run), size_t(p - run));
+        if (p > run) out.append(reinterpret_cast<const char*>(run), size_t(p - run));
         while (p < end && (*p >= 0x80 || *p == 0)) {
             const char* u = utf8Of_[*p];
             out.append(u, size_t(u[3]));
@@ -168,16 +157,14 @@ void TextCodec::decodeUtf8(const char* bytes, int len, std::string& out) const
     }
 }
 
-QString TextCodec::decode(const char* bytes, int len) const
-{
+QString TextCodec::decode(const char* bytes, int len) const {
     std::string s;
     s.reserve(size_t(len) + 8);
     decodeUtf8(bytes, len, s);
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-QByteArray TextCodec::encode(const QString& text) const
-{
+QByteArray TextCodec::encode(const QString& text) const {
     QByteArray out;
     out.reserve(text.size());
     const QChar* p = text.constData();
@@ -195,21 +182,19 @@ QByteArray TextCodec::encode(const QString& text) const
     return out;
 }
 
-QByteArray TextCodec::encodeUtf8(const char* utf8, int len) const
-{
+QByteArray TextCodec::encodeUtf8(const char* utf8, int len) const {
     QByteArray out(len, Qt::Uninitialized);
     int n = encodeUtf8Into(utf8, len, out.data(), len);
     out.truncate(n);
     return out;
 }
 
-int TextCodec::encodeUtf8Into(const char* utf8, int len, char* out, int capacity, char32_t* unmappable) const
-{
+int TextCodec::encodeUtf8Into(const char* utf8, int len, char* out, int capacity,
+                              char32_t* unmappable) const {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
     const unsigned char* end = p + len;
     int n = 0;
-    if (unmappable)
-        *unmappable = 0;
+    if (unmappable) *unmappable = 0;
     while (p < end && n < capacity) {
         if (*p < 0x80 && *p != 0) { // ASCII is itself in every page we know
             out[n++] = char(*p++);
@@ -217,8 +202,7 @@ int TextCodec::encodeUtf8Into(const char* utf8, int len, char* out, int capacity
         }
         char32_t c = nextUtf8(p, end);
         unsigned char b = c < 0x10000 ? fromUnicode_[c] : 0;
-        if (!b && unmappable && !*unmappable)
-            *unmappable = c ? c : 0xFFFD;
+        if (!b && unmappable && !*unmappable) *unmappable = c ? c : 0xFFFD;
         out[n++] = b ? char(b) : '?';
     }
     return n;
@@ -229,15 +213,20 @@ int TextCodec::encodeUtf8Into(const char* utf8, int len, char* out, int capacity
 namespace cp1250 {
 
 namespace {
-const dbf::TextCodec& table()
-{
+const dbf::TextCodec& table() {
     static const dbf::TextCodec& codec = dbf::TextCodec::forName("windows-1250");
     return codec;
 }
 } // namespace
 
-QByteArray encode(const QString& text) { return table().encode(text); }
-QString decode(const QByteArray& bytes) { return table().decode(bytes.constData(), int(bytes.size())); }
-QString decode(const char* bytes, int len) { return table().decode(bytes, len); }
+QByteArray encode(const QString& text) {
+    return table().encode(text);
+}
+QString decode(const QByteArray& bytes) {
+    return table().decode(bytes.constData(), int(bytes.size()));
+}
+QString decode(const char* bytes, int len) {
+    return table().decode(bytes, len);
+}
 
 } // namespace cp1250

@@ -16,8 +16,7 @@ void ConnectAdministration(TForm3* mainWindow) {
     mainWindow->setLoginHandler([main] { return AdministratorLogin(main); });
     mainWindow->setCommand(MainCommand::Administrare, [main, admin] {
         admin->Execute();
-        if (admin->endRequested() && main)
-            main->ExitBClick();
+        if (admin->endRequested() && main) main->ExitBClick();
     });
     mainWindow->setReportCheck([admin] { return admin->ReportPrerequisites(); });
     mainWindow->setCountyIsBacau([admin] { return admin->isBacau(); });

@@ -19,8 +19,7 @@ const char* const kMimeFile = "termiva-g21.xml";
 QString quoteExec(const QString& path) {
     QString q;
     for (const QChar c : path) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-            c == QLatin1Char('\\'))
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             q += QLatin1Char('\\');
         q += c;
     }
@@ -32,13 +31,11 @@ QString quoteExec(const QString& path) {
 // Writes text to path unless it already holds exactly that; true when it holds it afterwards.
 bool writeIfChanged(const QString& path, const QByteArray& text, bool* changed) {
     QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text)
-        return true;
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text) return true;
     existing.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        return false;
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) return false;
     *changed = true;
     return true;
 }
@@ -52,8 +49,7 @@ QString BackupDesktopEntry(const QString& executable, const QString& iconPath) {
     text += QStringLiteral("Name=Termiva\n");
     text += QStringLiteral("Comment=Ajutorul de incalzire si suplimentele de energie\n");
     text += QStringLiteral("Exec=") + quoteExec(executable) + QStringLiteral(" %f\n");
-    if (!iconPath.isEmpty())
-        text += QStringLiteral("Icon=") + iconPath + QLatin1Char('\n');
+    if (!iconPath.isEmpty()) text += QStringLiteral("Icon=") + iconPath + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("MimeType=") + QString::fromLatin1(kBackupMimeType) + QStringLiteral(";\n");
     text += QStringLiteral("Categories=Office;\n");
@@ -61,38 +57,34 @@ QString BackupDesktopEntry(const QString& executable, const QString& iconPath) {
 }
 
 QString BackupMimeTypeXml() {
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-               "  <mime-type type=\"%1\">\n"
-               "    <comment>Salvare Termiva</comment>\n"
-               "    <glob pattern=\"*.%2\"/>\n"
-               "  </mime-type>\n"
-               "</mime-info>\n")
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                          "  <mime-type type=\"%1\">\n"
+                          "    <comment>Salvare Termiva</comment>\n"
+                          "    <glob pattern=\"*.%2\"/>\n"
+                          "  </mime-type>\n"
+                          "</mime-info>\n")
         .arg(QString::fromLatin1(kBackupMimeType), QString::fromLatin1(kBackupExtension).toLower());
 }
 
-bool RegisterBackupFileType(const QString& dataHome, const QString& executable,
-                            const QString& iconPath, bool refreshDesktop) {
+bool RegisterBackupFileType(const QString& dataHome, const QString& executable, const QString& iconPath,
+                            bool refreshDesktop) {
 #ifdef Q_OS_WIN
     Q_UNUSED(dataHome);
     const QString ext = QString::fromLatin1(kBackupExtension);
     const QString className = ext + QStringLiteral("file");
     QSettings classes(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes"), QSettings::NativeFormat);
-    if (classes.value(QStringLiteral(".") + ext + QStringLiteral("/.")).toString() == className)
-        return true;
+    if (classes.value(QStringLiteral(".") + ext + QStringLiteral("/.")).toString() == className) return true;
     classes.setValue(QStringLiteral(".") + ext + QStringLiteral("/."), className);
     classes.setValue(className + QStringLiteral("/DefaultIcon/."),
                      QDir::toNativeSeparators(iconPath) + QStringLiteral(",0"));
     classes.setValue(className + QStringLiteral("/shell/open/command/."),
-                     QLatin1Char('"') + QDir::toNativeSeparators(executable) +
-                         QStringLiteral("\" \"%1\""));
+                     QLatin1Char('"') + QDir::toNativeSeparators(executable) + QStringLiteral("\" \"%1\""));
     classes.sync();
     Q_UNUSED(refreshDesktop);
     return classes.status() == QSettings::NoError;
 #else
-    if (dataHome.isEmpty())
-        return false;
+    if (dataHome.isEmpty()) return false;
     const QDir home(dataHome);
     bool changed = false;
     const bool mimeOk =
@@ -106,9 +98,9 @@ bool RegisterBackupFileType(const QString& dataHome, const QString& executable,
                                 {home.filePath(QStringLiteral("mime"))});
         QProcess::startDetached(QStringLiteral("update-desktop-database"),
                                 {home.filePath(QStringLiteral("applications"))});
-        QProcess::startDetached(QStringLiteral("xdg-mime"),
-                                {QStringLiteral("default"), QLatin1String(kDesktopName),
-                                 QLatin1String(kBackupMimeType)});
+        QProcess::startDetached(
+            QStringLiteral("xdg-mime"),
+            {QStringLiteral("default"), QLatin1String(kDesktopName), QLatin1String(kBackupMimeType)});
     }
     return mimeOk && entryOk;
 #endif

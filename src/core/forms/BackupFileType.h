@@ -13,8 +13,8 @@ inline constexpr const char* kBackupMimeType = "application/x-termiva-backup";
 // caches are rebuilt and the entry made the default opener (programs started, not waited for).
 // On Windows the same goes into the current user's class registry. False when a file could not
 // be written (the caller ignores it).
-bool RegisterBackupFileType(const QString& dataHome, const QString& executable,
-                            const QString& iconPath, bool refreshDesktop);
+bool RegisterBackupFileType(const QString& dataHome, const QString& executable, const QString& iconPath,
+                            bool refreshDesktop);
 
 // The text of the desktop entry and of the mime type file (exposed for tests).
 QString BackupDesktopEntry(const QString& executable, const QString& iconPath);

@@ -10,10 +10,8 @@ constexpr int kCnpLength = 13;
 }
 
 bool ApplyDeleteKey(int key, QString& text, int& caret, bool hadSelection) {
-    if (key != Qt::Key_Backspace && key != Qt::Key_Delete)
-        return false;
-    if (hadSelection)
-        return true;  // the selection is already out of text
+    if (key != Qt::Key_Backspace && key != Qt::Key_Delete) return false;
+    if (hadSelection) return true; // the selection is already out of text
     if (key == Qt::Key_Backspace) {
         if (caret > 0) {
             text.remove(caret - 1, 1);
@@ -25,19 +23,26 @@ bool ApplyDeleteKey(int key, QString& text, int& caret, bool hadSelection) {
     return true;
 }
 
-TCNPEdit::TCNPEdit(QWidget* parent) : OwnKeysEdit(parent) { setMaxLength(kCnpLength); }
+TCNPEdit::TCNPEdit(QWidget* parent) : OwnKeysEdit(parent) {
+    setMaxLength(kCnpLength);
+}
 
-bool TCNPEdit::Corect() const { return CnpCorrect(text(), acceptGol_); }
+bool TCNPEdit::Corect() const {
+    return CnpCorrect(text(), acceptGol_);
+}
 
-QDate TCNPEdit::NascutLa() const { return CnpBirthDate(text()); }
+QDate TCNPEdit::NascutLa() const {
+    return CnpBirthDate(text());
+}
 
-QString TCNPEdit::Sex() const { return CnpSex(text()); }
+QString TCNPEdit::Sex() const {
+    return CnpSex(text());
+}
 
 bool TCNPEdit::editKey(QKeyEvent* event) {
     const int key = event->key();
     const int digit = DigitOfKey(event);
-    if (digit < 0 && key != Qt::Key_Backspace && key != Qt::Key_Delete)
-        return false;
+    if (digit < 0 && key != Qt::Key_Backspace && key != Qt::Key_Delete) return false;
     const bool hadSelection = hasSelectedText();
     QString t;
     int caret = 0;
@@ -48,7 +53,7 @@ bool TCNPEdit::editKey(QKeyEvent* event) {
             caret = 0;
         }
         if (t.size() >= kCnpLength) {
-            setTextAndCaret(t, caret);  // the selection, if any, is gone; the digit is not typed
+            setTextAndCaret(t, caret); // the selection, if any, is gone; the digit is not typed
             return true;
         }
         t.insert(caret, QChar(u'0' + digit));

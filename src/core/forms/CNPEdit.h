@@ -16,9 +16,9 @@ public:
     bool AcceptGol() const { return acceptGol_; }
     void setAcceptGol(bool accept) { acceptGol_ = accept; }
 
-    bool Corect() const;      // the code is valid (an empty one when AcceptGol is set)
-    QDate NascutLa() const;   // birth date; see CnpBirthDate
-    QString Sex() const;      // "masculin" or "feminin"
+    bool Corect() const;    // the code is valid (an empty one when AcceptGol is set)
+    QDate NascutLa() const; // birth date; see CnpBirthDate
+    QString Sex() const;    // "masculin" or "feminin"
 
 protected:
     bool editKey(QKeyEvent* event) override;

@@ -7,8 +7,8 @@
 
 #include <QComboBox>
 #include <QCompleter>
-#include <QIdentityProxyModel>
 #include <QFileInfo>
+#include <QIdentityProxyModel>
 #include <QRegularExpression>
 
 namespace {
@@ -41,11 +41,10 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 void InstallFoldingCompleter(QComboBox* combo) {
-    if (!combo || !combo->isEditable() || dynamic_cast<FoldingCompleter*>(combo->completer()))
-        return;
+    if (!combo || !combo->isEditable() || dynamic_cast<FoldingCompleter*>(combo->completer())) return;
     auto* keys = new SearchKeyModel(combo);
     keys->setSourceModel(combo->model());
     auto* completer = new FoldingCompleter(keys, combo);
@@ -56,14 +55,11 @@ void InstallFoldingCompleter(QComboBox* combo) {
     combo->setCompleter(completer);
 }
 
-bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& filter,
-                       const QString& column, const QVariantList& params, sql::Database* db,
-                       QString* error) {
-    if (!db && AppContext::instance())
-        db = &AppContext::instance()->db();
+bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& filter, const QString& column,
+                       const QVariantList& params, sql::Database* db, QString* error) {
+    if (!db && AppContext::instance()) db = &AppContext::instance()->db();
     if (!combo || !db || !isColumnName(column)) {
-        if (error)
-            *error = QStringLiteral("Coloana sau tabela necunoscuta: ") + column;
+        if (error) *error = QStringLiteral("Coloana sau tabela necunoscuta: ") + column;
         return false;
     }
     // A table file given by its path is attached for this query only.
@@ -72,14 +68,12 @@ bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& fi
     if (!db->hasTable(table) && QFileInfo(table).isFile()) {
         for (int n = 0; db->hasTable(name = QStringLiteral("ComboDistinct%1").arg(n)); ++n) {
         }
-        if (!db->attach(name, table, error))
-            return false;
+        if (!db->attach(name, table, error)) return false;
         attached = true;
     }
-    QString text = QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral("\nFROM \"") +
-                   name + QStringLiteral("\"\n");
-    if (!filter.trimmed().isEmpty())
-        text += QStringLiteral("WHERE ") + filter + QStringLiteral("\n");
+    QString text = QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral("\nFROM \"") + name +
+                   QStringLiteral("\"\n");
+    if (!filter.trimmed().isEmpty()) text += QStringLiteral("WHERE ") + filter + QStringLiteral("\n");
     text += QStringLiteral("ORDER BY ") + column + QStringLiteral(" COLLATE RO");
 
     bool ok = true;
@@ -91,27 +85,22 @@ bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& fi
         if (ok) {
             while (q.next()) {
                 const QString value = q.value(0).toString();
-                if (!value.trimmed().isEmpty())
-                    combo->addItem(value);
+                if (!value.trimmed().isEmpty()) combo->addItem(value);
             }
             if (!q.lastError().isEmpty()) {
                 ok = false;
-                if (error)
-                    *error = q.lastError();
+                if (error) *error = q.lastError();
             }
         }
     }
-    if (attached)
-        db->detach(name);
+    if (attached) db->detach(name);
     InstallFoldingCompleter(combo);
-    if (combo->count() > 0)
-        combo->setCurrentIndex(0);
+    if (combo->count() > 0) combo->setCurrentIndex(0);
     return ok;
 }
 
 void SelectComboText(QComboBox* combo, const QString& text) {
-    if (!combo)
-        return;
+    if (!combo) return;
     for (int i = 0; i < combo->count(); ++i) {
         if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
             combo->setCurrentIndex(i);

@@ -16,9 +16,9 @@ class Database;
 // bound from `params`. db: the run's database when null. False when the query failed. The
 // values come in Romanian alphabetical order; an editable combo completes what is typed with
 // InstallFoldingCompleter.
-bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& filter,
-                       const QString& column, const QVariantList& params = {},
-                       sql::Database* db = nullptr, QString* error = nullptr);
+bool FillComboDistinct(QComboBox* combo, const QString& table, const QString& filter, const QString& column,
+                       const QVariantList& params = {}, sql::Database* db = nullptr,
+                       QString* error = nullptr);
 
 // Selects the first item equal to text, letter case ignored; no item when none is equal.
 void SelectComboText(QComboBox* combo, const QString& text);

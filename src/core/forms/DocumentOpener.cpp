@@ -14,8 +14,8 @@ QString NoProgramText(const QString& path) {
                               "scrise in\r") +
                QDir::toNativeSeparators(path);
     const QString suffix = info.suffix().toUpper();
-    const QString kind = suffix.isEmpty() ? QStringLiteral("acest tip de fisier")
-                                          : QStringLiteral("fisierele ") + suffix;
+    const QString kind =
+        suffix.isEmpty() ? QStringLiteral("acest tip de fisier") : QStringLiteral("fisierele ") + suffix;
     return QStringLiteral("\rNu exista niciun program care sa deschida ") + kind +
            QStringLiteral("!\rDocumentul a fost scris in\r") + QDir::toNativeSeparators(path);
 }

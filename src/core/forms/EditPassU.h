@@ -18,7 +18,7 @@ public:
     bool Execute();
 
     QLabel* Label1 = nullptr;
-    QLineEdit* PassN = nullptr;  // at most 40 characters, letters turned to capitals
+    QLineEdit* PassN = nullptr; // at most 40 characters, letters turned to capitals
     QPushButton* MemoreazaB = nullptr;
     QPushButton* RenuntB = nullptr;
 

@@ -35,8 +35,8 @@ struct KindLook {
 KindLook lookOf(MsgKind kind) {
     switch (kind) {
     case MsgKind::Warning:
-        return {"Atentie !", QStyle::SP_MessageBoxWarning, QColor(0xB7, 0xB1, 0x8A),
-                QColor(0x38, 0x36, 0x23), false};
+        return {"Atentie !", QStyle::SP_MessageBoxWarning, QColor(0xB7, 0xB1, 0x8A), QColor(0x38, 0x36, 0x23),
+                false};
     case MsgKind::Info:
         return {"Informatie", QStyle::SP_MessageBoxInformation, QColor(0xE1, 0xDE, 0xFA),
                 QColor(0x00, 0x00, 0xBB), false};
@@ -46,8 +46,8 @@ KindLook lookOf(MsgKind kind) {
     case MsgKind::Error:
         break;
     }
-    return {"Eroare", QStyle::SP_MessageBoxCritical, QColor(0xFF, 0xD5, 0xD5),
-                QColor(0xFF, 0x00, 0x00), true};
+    return {"Eroare", QStyle::SP_MessageBoxCritical, QColor(0xFF, 0xD5, 0xD5), QColor(0xFF, 0x00, 0x00),
+            true};
 }
 
 // The band goes in 64 flat steps from `from` at the right edge to `to` at the left edge.
@@ -74,15 +74,14 @@ QString displayText(QString text) {
 
 TErori* TErori::instance() {
     static TErori* box = nullptr;
-    if (!box)
-        box = new TErori;
+    if (!box) box = new TErori;
     return box;
 }
 
 TErori::TErori(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Erori"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                   Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                   Qt::WindowCloseButtonHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(kWidth, kHeight);
 
@@ -148,8 +147,7 @@ int TErori::prepare(const QString& title, const QString& text, MsgKind kind, Msg
     } order[] = {{BDa, kBtnDa}, {BNu, kBtnNu}, {BRenunt, kBtnRenunt}, {BOk, kBtnOk}};
     int shown = 0;
     for (const auto& o : order)
-        if (buttons.testFlag(o.bit))
-            ++shown;
+        if (buttons.testFlag(o.bit)) ++shown;
     const int gap = shown ? (342 - 73 * shown) / (shown + 1) : 0;
     int k = 0;
     QPushButton* first = nullptr;
@@ -157,12 +155,10 @@ int TErori::prepare(const QString& title, const QString& text, MsgKind kind, Msg
         const bool on = buttons.testFlag(o.bit);
         o.button->setVisible(on);
         o.button->setDefault(false);
-        if (!on)
-            continue;
+        if (!on) continue;
         ++k;
         o.button->move(k * gap + (k - 1) * 73, kButtonTop + extra);
-        if (!first)
-            first = o.button;
+        if (!first) first = o.button;
     }
     // A question answers "Nu" to Enter: "Da" removes or overwrites, and a reflex must not do it.
     QPushButton* preset = (buttons & kBtnNu) ? BNu : first;
@@ -174,15 +170,12 @@ int TErori::prepare(const QString& title, const QString& text, MsgKind kind, Msg
     return shown;
 }
 
-MsgResult TErori::Mesaj(const QString& title, const QString& text, MsgKind kind,
-                        MsgButtons buttons) {
+MsgResult TErori::Mesaj(const QString& title, const QString& text, MsgKind kind, MsgButtons buttons) {
     TErori* box = instance();
     const int shown = box->prepare(title, text, kind, buttons);
     Seams::Message record{title, text, kind, buttons, kResRenunt, lookOf(kind).beep};
-    if (shown == 0)
-        return kResRenunt; // nothing is shown, so nothing is recorded
-    if (record.beep)
-        QApplication::beep();
+    if (shown == 0) return kResRenunt; // nothing is shown, so nothing is recorded
+    if (record.beep) QApplication::beep();
     if (Seams::scripted()) {
         record.result = Seams::takeAnswer();
         Seams::recordMessage(record);

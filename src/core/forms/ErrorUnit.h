@@ -1,8 +1,8 @@
 // TErori: the program's one modal message box, with its kinds, bands and button layout.
 #pragma once
 
-#include <QColor>
 #include "MessageKinds.h"
+#include <QColor>
 
 #include <QDialog>
 
@@ -18,8 +18,7 @@ public:
     // Shows the message modally and returns the result of the pressed button; Renunt without
     // showing anything when buttons is empty. Line breaks are "\r".
     // Under Seams::scripted() the box is laid out but not run: the answer is scripted.
-    static MsgResult Mesaj(const QString& title, const QString& text, MsgKind kind,
-                           MsgButtons buttons);
+    static MsgResult Mesaj(const QString& title, const QString& text, MsgKind kind, MsgButtons buttons);
 
     // Lays the box out for one message (texts, icon, caption, bands, buttons); returns how
     // many buttons are shown. Mesaj calls it; tests and screenshots use it directly.
@@ -30,7 +29,7 @@ public:
     QPushButton* BNu = nullptr;
     QPushButton* BRenunt = nullptr;
     QPushButton* BOk = nullptr;
-    QLabel* Titlu = nullptr;  // title in the top band
+    QLabel* Titlu = nullptr;   // title in the top band
     QLabel* Mesajul = nullptr; // message body
     QLabel* Icon = nullptr;
     QColor bandFrom() const { return from_; }

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 namespace {
-constexpr int kArrow = 10;     // height of the pointer
+constexpr int kArrow = 10; // height of the pointer
 constexpr int kPad = 10;
 constexpr int kIcon = 24;
 constexpr int kMaxTextWidth = 300;
@@ -24,10 +24,14 @@ QFont titleFont() {
     f.setBold(true);
     return f;
 }
-QString balloonTitle() { return QStringLiteral("Problema !"); }
+QString balloonTitle() {
+    return QStringLiteral("Problema !");
+}
 } // namespace
 
-TFieldBalloon* TFieldBalloon::current() { return g_current; }
+TFieldBalloon* TFieldBalloon::current() {
+    return g_current;
+}
 
 TFieldBalloon::TFieldBalloon(const QString& message, QWidget* control)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -50,8 +54,7 @@ TFieldBalloon::TFieldBalloon(const QString& message, QWidget* control)
     QRect screen(0, 0, 1920, 1080);
     if (control) {
         anchor = control->mapToGlobal(QPoint(qMin(20, control->width() / 2), control->height()));
-        if (const QScreen* s = control->screen())
-            screen = s->availableGeometry();
+        if (const QScreen* s = control->screen()) screen = s->availableGeometry();
     }
     arrowUp_ = anchor.y() + height() <= screen.bottom();
     int top = arrowUp_ ? anchor.y() : anchor.y() - (control ? control->height() : 0) - height();
@@ -84,17 +87,14 @@ QPainterPath TFieldBalloon::outline() const {
 }
 
 void ShowFieldProblem(const QString& message, QWidget* control) {
-    Seams::recordBalloon(
-        Seams::Balloon{message, control, control ? control->objectName() : QString()});
-    if (g_current)
-        g_current->close();
+    Seams::recordBalloon(Seams::Balloon{message, control, control ? control->objectName() : QString()});
+    if (g_current) g_current->close();
     auto* balloon = new TFieldBalloon(message, control);
     g_current = balloon;
     balloon->show();
     QPointer<TFieldBalloon> guard(balloon);
     QTimer::singleShot(TFieldBalloon::kLifetimeMs, balloon, [guard] {
-        if (guard)
-            guard->close();
+        if (guard) guard->close();
     });
 }
 
@@ -121,4 +121,6 @@ void TFieldBalloon::paintEvent(QPaintEvent*) {
                Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
 }
 
-void TFieldBalloon::mousePressEvent(QMouseEvent*) { close(); }
+void TFieldBalloon::mousePressEvent(QMouseEvent*) {
+    close();
+}

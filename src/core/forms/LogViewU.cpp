@@ -2,9 +2,9 @@
 #include "LogViewU.h"
 
 #include "AppContext.h"
+#include "Database.h"
 #include "ErrorUnit.h"
 #include "FormKeys.h"
-#include "Database.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,7 +16,7 @@
 namespace {
 const QColor kDarkBlue(0x1F, 0x2F, 0x6B);
 const QColor kLightBlue(0xDD, 0xE8, 0xFA);
-}
+} // namespace
 
 TLogView::TLogView(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("LogView"));
@@ -40,9 +40,8 @@ TLogView::TLogView(QWidget* parent) : QDialog(parent) {
 
     Grid = new QTableWidget(0, 4, this);
     Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setHorizontalHeaderLabels(
-        {QStringLiteral("Data"), QStringLiteral("Ora"), QStringLiteral("Actiunea"),
-         QStringLiteral("Operator")});
+    Grid->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Ora"),
+                                     QStringLiteral("Actiunea"), QStringLiteral("Operator")});
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -90,14 +89,12 @@ bool TLogView::fill(QString* error) {
     Grid->setRowCount(0);
     AppContext* context = AppContext::instance();
     if (!context) {
-        if (error)
-            *error = QStringLiteral("Baza de date nu este deschisa.");
+        if (error) *error = QStringLiteral("Baza de date nu este deschisa.");
         return false;
     }
     sql::Query q(context->db(),
                  QStringLiteral("SELECT DATAL, ORA, ACTIUNE, UTILIZATOR FROM Log ORDER BY IDLOG"));
-    if (!q.exec(error))
-        return false;
+    if (!q.exec(error)) return false;
     int row = 0;
     while (q.next()) {
         Grid->insertRow(row);
@@ -110,14 +107,13 @@ bool TLogView::fill(QString* error) {
             if (c < 2)
                 item->setTextAlignment(Qt::AlignCenter);
             else
-                item->setToolTip(cells[c]);  // the narrow columns may not show all of it
+                item->setToolTip(cells[c]); // the narrow columns may not show all of it
             Grid->setItem(row, c, item);
         }
         ++row;
     }
     if (!q.lastError().isEmpty()) {
-        if (error)
-            *error = q.lastError();
+        if (error) *error = q.lastError();
         return false;
     }
     if (row > 0) {
@@ -136,5 +132,5 @@ void TLogView::ShowLog() {
     }
     Grid->setFocus();
     exec();
-    Grid->setRowCount(0);  // the query's rows go with the window
+    Grid->setRowCount(0); // the query's rows go with the window
 }

@@ -4,12 +4,12 @@
 #include <QIcon>
 
 namespace MainIcons {
-QIcon calendar();   // "Perioada"
-QIcon register_();  // "Cereri"
-QIcon documents();  // "Liste/ Formulare"
-QIcon tools();      // "Utilitare"
-QIcon key();        // "Administrare"
+QIcon calendar();    // "Perioada"
+QIcon register_();   // "Cereri"
+QIcon documents();   // "Liste/ Formulare"
+QIcon tools();       // "Utilitare"
+QIcon key();         // "Administrare"
 QIcon keyUnlocked(); // "Administrare" after the login
-QIcon exitDoor();   // "Iesire"
-QIcon program();    // window icon
+QIcon exitDoor();    // "Iesire"
+QIcon program();     // window icon
 } // namespace MainIcons

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 namespace {
-constexpr QChar kSeparator = u'.';  // fixed at start-up, whatever the regional settings say
+constexpr QChar kSeparator = u'.'; // fixed at start-up, whatever the regional settings say
 }
 
 TNumericF::TNumericF(QWidget* parent) : OwnKeysEdit(parent) {
@@ -19,18 +19,14 @@ TNumericF::TNumericF(QWidget* parent) : OwnKeysEdit(parent) {
 
 bool TNumericF::passesMask(const QString& text) const {
     QString s = text;
-    if (s.isEmpty())
-        return true;
-    if (s.startsWith(u'-'))
-        s.remove(0, 1);
-    if (s.startsWith(QLatin1String("00")))
-        return false;
-    if (maskInt_ == 0 && maskZec_ == 0)
-        return true;
+    if (s.isEmpty()) return true;
+    if (s.startsWith(u'-')) s.remove(0, 1);
+    if (s.startsWith(QLatin1String("00"))) return false;
+    if (maskInt_ == 0 && maskZec_ == 0) return true;
     const int maxInt = std::abs(maskInt_);
     const qsizetype sep = s.indexOf(kSeparator);
     if (sep >= 0) {
-        const qsizetype p = sep + 1;  // counted from 1
+        const qsizetype p = sep + 1; // counted from 1
         return (maxInt == 0 || p <= maxInt + 1) && s.size() - p <= maskZec_;
     }
     return maxInt == 0 || s.size() <= maxInt;
@@ -42,8 +38,7 @@ double TNumericF::Value() const {
         s.prepend(u'0');
     else if (s.startsWith(QLatin1String("-.")))
         s.insert(1, u'0');
-    if (s.endsWith(kSeparator))
-        s.append(u'0');
+    if (s.endsWith(kSeparator)) s.append(u'0');
     bool ok = false;
     const double v = QLocale::c().toDouble(s, &ok);
     return ok ? v : 0.0;
@@ -53,22 +48,19 @@ void TNumericF::focusInEvent(QFocusEvent* event) {
     OwnKeysEdit::focusInEvent(event);
     // Later than the click that gave the focus, which would place the caret.
     QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            selectAll();
+        if (hasFocus()) selectAll();
     });
 }
 
 bool TNumericF::editKey(QKeyEvent* event) {
     const int key = event->key();
-    if (key == Qt::Key_Delete)
-        return true;  // ignored
+    if (key == Qt::Key_Delete) return true; // ignored
     if (key == Qt::Key_Backspace) {
         backspace();
         return true;
     }
     // The numeric pad's decimal key types the separator whatever the keyboard layout gives.
-    if ((event->modifiers() & Qt::KeypadModifier) &&
-        (key == Qt::Key_Comma || key == Qt::Key_Period)) {
+    if ((event->modifiers() & Qt::KeypadModifier) && (key == Qt::Key_Comma || key == Qt::Key_Period)) {
         typeChar(kSeparator);
         return true;
     }
@@ -90,8 +82,7 @@ void TNumericF::backspace() {
     }
     const QString t = text();
     const int caret = cursorPosition();
-    if (caret == 0)
-        return;
+    if (caret == 0) return;
     if (t.size() == 1) {
         setTextAndCaret(QStringLiteral("0"), 1);
         refuse();
@@ -116,16 +107,12 @@ void TNumericF::typeChar(QChar c) {
     int caret = 0;
     const bool hadSelection = hasSelectedText();
     withoutSelection(t, caret);
-    if (hadSelection)
-        setTextAndCaret(t, caret);
+    if (hadSelection) setTextAndCaret(t, caret);
 
-    if (c == kSeparator && maskZec_ == 0)
-        return refuse();
-    if ((c == kSeparator || c == u'-') && t.contains(c))
-        return refuse();
+    if (c == kSeparator && maskZec_ == 0) return refuse();
+    if ((c == kSeparator || c == u'-') && t.contains(c)) return refuse();
     if (c == u'-') {
-        if (maskInt_ > 0)
-            return refuse();
+        if (maskInt_ > 0) return refuse();
         if (caret == 1 && t.startsWith(u'0')) {
             t.clear();
             caret = 0;
@@ -137,8 +124,7 @@ void TNumericF::typeChar(QChar c) {
         t.clear();
         caret = 0;
     }
-    if (t.startsWith(u'-') && caret == 0)
-        return refuse();
+    if (t.startsWith(u'-') && caret == 0) return refuse();
     if (c == u'0') {
         const int start = t.startsWith(u'-') ? 1 : 0;
         const bool afterSeparator = t.left(caret).contains(kSeparator);
@@ -146,12 +132,10 @@ void TNumericF::typeChar(QChar c) {
             !afterSeparator)
             return refuse();
     }
-    if (t.size() >= maxLength())
-        return refuse();
+    if (t.size() >= maxLength()) return refuse();
     QString candidate = t;
     candidate.insert(caret, c);
     // The separator and the minus are held to the masks too, so no text set by keys breaks them.
-    if (!passesMask(candidate))
-        return refuse();
+    if (!passesMask(candidate)) return refuse();
     setTextAndCaret(candidate, caret + 1);
 }

@@ -16,8 +16,7 @@ QString writtenForm(double mask) {
     if (s.contains(kSeparator)) {
         while (s.endsWith(u'0'))
             s.chop(1);
-        if (s.endsWith(kSeparator))
-            s.chop(1);
+        if (s.endsWith(kSeparator)) s.chop(1);
     }
     return s;
 }
@@ -27,7 +26,7 @@ int decimalsOf(const QString& s) {
     return sep < 0 ? 0 : int(s.size() - sep - 1);
 }
 
-}  // namespace
+} // namespace
 
 TNumericEdit::TNumericEdit(QWidget* parent) : OwnKeysEdit(parent) {}
 
@@ -37,8 +36,7 @@ void TNumericEdit::setInitial(const QString& text) {
 }
 
 bool TNumericEdit::Intact() const {
-    if (text() == initial_)
-        return true;
+    if (text() == initial_) return true;
     const std::optional<Money> initial = Money::parse(initial_);
     const bool initialZero = initial_.trimmed().isEmpty() || (initial && initial->isZero());
     return text().isEmpty() && initialZero;
@@ -49,13 +47,10 @@ Money TNumericEdit::Value() const {
 }
 
 bool TNumericEdit::passesMaska(const QString& text) const {
-    if (maska_ == 0 || text.isEmpty())
-        return true;
-    if (maska_ > 0 && text.contains(u'-'))
-        return false;
+    if (maska_ == 0 || text.isEmpty()) return true;
+    if (maska_ > 0 && text.contains(u'-')) return false;
     const QString written = writtenForm(maska_);
-    if (text.size() > written.size())
-        return false;
+    if (text.size() > written.size()) return false;
     return decimalsOf(text) <= decimalsOf(written);
 }
 
@@ -64,10 +59,8 @@ bool TNumericEdit::editKey(QKeyEvent* event) {
     const int digit = DigitOfKey(event);
     const bool minus = key == Qt::Key_Minus;
     const bool decimal = key == Qt::Key_Period || key == Qt::Key_Comma;
-    if (digit < 0 && !minus && !decimal && key != Qt::Key_Backspace && key != Qt::Key_Delete)
-        return false;
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
+    if (digit < 0 && !minus && !decimal && key != Qt::Key_Backspace && key != Qt::Key_Delete) return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
 
     const bool hadSelection = hasSelectedText();
     QString t;
@@ -78,8 +71,7 @@ bool TNumericEdit::editKey(QKeyEvent* event) {
             t.clear();
             caret = 0;
         }
-        if (t.size() >= maxLength() || (caret == 0 && t.startsWith(u'-')))
-            return true;
+        if (t.size() >= maxLength() || (caret == 0 && t.startsWith(u'-'))) return true;
         t.insert(caret, QChar(u'0' + digit));
         ++caret;
     } else if (minus) {
@@ -87,21 +79,17 @@ bool TNumericEdit::editKey(QKeyEvent* event) {
             t.clear();
             caret = 0;
         }
-        if (caret != 0 || t.contains(u'-'))
-            return true;
+        if (caret != 0 || t.contains(u'-')) return true;
         t.insert(0, u'-');
         caret = 1;
     } else if (decimal) {
-        if (decimalsOf(writtenForm(maska_)) == 0)
-            return true;
-        if (t.contains(kSeparator) || (caret == 0 && t.startsWith(u'-')))
-            return true;
+        if (decimalsOf(writtenForm(maska_)) == 0) return true;
+        if (t.contains(kSeparator) || (caret == 0 && t.startsWith(u'-'))) return true;
         t.insert(caret, kSeparator);
         ++caret;
     } else {
         ApplyDeleteKey(key, t, caret, hadSelection);
     }
-    if (passesMaska(t))
-        setTextAndCaret(t, caret);
+    if (passesMaska(t)) setTextAndCaret(t, caret);
     return true;
 }

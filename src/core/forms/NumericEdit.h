@@ -1,8 +1,8 @@
 // TNumericEdit: the whole-number edit of the numbering and month forms, bounded by Maska.
 #pragma once
 
-#include "OwnKeysEdit.h"
 #include "Money.h"
+#include "OwnKeysEdit.h"
 
 // Maska is a number whose written form bounds the text: as many characters as it has, no minus
 // when it is positive, no more decimals than it has (9999: a year; 1111111111: numbers up to
@@ -17,7 +17,7 @@ public:
     double Maska() const { return maska_; }
     void setMaska(double mask) { maska_ = mask; }
     QString Initial() const { return initial_; }
-    void setInitial(const QString& text);   // also sets the text
+    void setInitial(const QString& text); // also sets the text
     void setInitial(qint64 value) { setInitial(QString::number(value)); }
 
     // The text equals Initial, or is empty while Initial is zero.

@@ -43,7 +43,7 @@ void OwnKeysEdit::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        event->ignore();  // the form moves the focus or closes
+        event->ignore(); // the form moves the focus or closes
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -61,17 +61,18 @@ void OwnKeysEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        event->ignore();  // shortcuts of the form (Alt+letter buttons)
+        event->ignore(); // shortcuts of the form (Alt+letter buttons)
         return;
     }
-    event->accept();  // any other key does nothing
+    event->accept(); // any other key does nothing
 }
 
-void OwnKeysEdit::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
+void OwnKeysEdit::inputMethodEvent(QInputMethodEvent* event) {
+    event->ignore();
+}
 
 void OwnKeysEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::MiddleButton)
-        return;  // no selection paste
+    if (event->button() == Qt::MiddleButton) return; // no selection paste
     QLineEdit::mouseReleaseEvent(event);
 }
 
@@ -84,10 +85,8 @@ void OwnKeysEdit::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 int DigitOfKey(const QKeyEvent* event) {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return -1;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return -1;
     const int key = event->key();
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return key - Qt::Key_0;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key - Qt::Key_0;
     return -1;
 }

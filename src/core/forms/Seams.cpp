@@ -32,13 +32,12 @@ State& state() {
     return s;
 }
 
-QString runDialog(DialogKind kind, QWidget* parent, const QString& caption,
-                  const QString& directory, const QString& filter) {
+QString runDialog(DialogKind kind, QWidget* parent, const QString& caption, const QString& directory,
+                  const QString& filter) {
     State& s = state();
     QString result;
     if (s.scripted) {
-        if (!s.paths.isEmpty())
-            result = s.paths.takeFirst();
+        if (!s.paths.isEmpty()) result = s.paths.takeFirst();
     } else {
         // Qt's own dialog, which speaks the program's language on every desktop; the replace
         // question is the caller's, asked through the program's message box.
@@ -57,8 +56,7 @@ QString runDialog(DialogKind kind, QWidget* parent, const QString& caption,
             break;
         }
     }
-    if (s.recording)
-        s.dialogs.append(Dialog{kind, caption, directory, filter, result});
+    if (s.recording) s.dialogs.append(Dialog{kind, caption, directory, filter, result});
     return result;
 }
 
@@ -67,11 +65,9 @@ QString runDialog(DialogKind kind, QWidget* parent, const QString& caption,
 bool DesktopHasOpener(const QString& localPath) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (tool.isEmpty())
-        return true;
+    if (tool.isEmpty()) return true;
     const QString type = QMimeDatabase().mimeTypeForFile(localPath).name();
-    if (type.isEmpty())
-        return true;
+    if (type.isEmpty()) return true;
     QProcess query;
     query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
     if (!query.waitForFinished(5000)) {
@@ -79,8 +75,7 @@ bool DesktopHasOpener(const QString& localPath) {
         query.waitForFinished(1000);
         return true;
     }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return true;
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return true;
     return !query.readAllStandardOutput().trimmed().isEmpty();
 #else
     Q_UNUSED(localPath);
@@ -94,9 +89,15 @@ void setScripted(bool on) {
     state().scripted = on;
     state().recording = on;
 }
-bool scripted() { return state().scripted; }
-void setRecording(bool on) { state().recording = on; }
-bool recording() { return state().recording; }
+bool scripted() {
+    return state().scripted;
+}
+void setRecording(bool on) {
+    state().recording = on;
+}
+bool recording() {
+    return state().recording;
+}
 
 void reset() {
     const bool mode = state().scripted;
@@ -107,25 +108,35 @@ void reset() {
     state().recording = recording;
 }
 
-void pushAnswer(MsgResult result) { state().answers.append(result); }
-void pushAnswers(const QList<MsgResult>& results) { state().answers.append(results); }
-const QList<Message>& messages() { return state().messages; }
+void pushAnswer(MsgResult result) {
+    state().answers.append(result);
+}
+void pushAnswers(const QList<MsgResult>& results) {
+    state().answers.append(results);
+}
+const QList<Message>& messages() {
+    return state().messages;
+}
 MsgResult takeAnswer() {
     return state().answers.isEmpty() ? MsgResult::Renunt : state().answers.takeFirst();
 }
 void recordMessage(const Message& message) {
-    if (state().recording)
-        state().messages.append(message);
+    if (state().recording) state().messages.append(message);
 }
 
-const QList<Balloon>& balloons() { return state().balloons; }
+const QList<Balloon>& balloons() {
+    return state().balloons;
+}
 void recordBalloon(const Balloon& balloon) {
-    if (state().recording)
-        state().balloons.append(balloon);
+    if (state().recording) state().balloons.append(balloon);
 }
 
-void pushPath(const QString& path) { state().paths.append(path); }
-const QList<Dialog>& dialogs() { return state().dialogs; }
+void pushPath(const QString& path) {
+    state().paths.append(path);
+}
+const QList<Dialog>& dialogs() {
+    return state().dialogs;
+}
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                         const QString& filter) {
@@ -141,32 +152,40 @@ QString GetExistingDirectory(QWidget* parent, const QString& caption, const QStr
 
 QString InputText(QWidget* parent, const QString& title, const QString& label, bool* ok) {
     State& s = state();
-    if (!s.scripted)
-        return QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), ok);
+    if (!s.scripted) return QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), ok);
     *ok = !s.texts.isEmpty();
     return *ok ? s.texts.takeFirst() : QString();
 }
-void pushText(const QString& text) { state().texts.append(text); }
+void pushText(const QString& text) {
+    state().texts.append(text);
+}
 
 bool OpenDocument(const QString& pathOrUrl) {
     State& s = state();
-    if (s.recording)
-        s.documents.append(pathOrUrl);
-    if (s.scripted)
-        return s.openResult;
+    if (s.recording) s.documents.append(pathOrUrl);
+    if (s.scripted) return s.openResult;
     // A string with a scheme ("http://", "file:") is a URL; anything else is a local path.
     const QUrl asUrl(pathOrUrl);
     const bool isUrl = asUrl.isValid() && asUrl.scheme().size() > 1;
     const QUrl url = isUrl ? asUrl : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
-    if (url.isLocalFile() && !DesktopHasOpener(url.toLocalFile()))
-        return false;
+    if (url.isLocalFile() && !DesktopHasOpener(url.toLocalFile())) return false;
     return QDesktopServices::openUrl(url);
 }
-const QStringList& openedDocuments() { return state().documents; }
-void setOpenResult(bool opened) { state().openResult = opened; }
+const QStringList& openedDocuments() {
+    return state().documents;
+}
+void setOpenResult(bool opened) {
+    state().openResult = opened;
+}
 
-QDateTime Now() { return Clock::now(); }
-QDate Today() { return Clock::today(); }
-void setNow(const QDateTime& now) { Clock::setFixed(now); }
+QDateTime Now() {
+    return Clock::now();
+}
+QDate Today() {
+    return Clock::today();
+}
+void setNow(const QDateTime& now) {
+    Clock::setFixed(now);
+}
 
 } // namespace Seams

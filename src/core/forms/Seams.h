@@ -32,11 +32,11 @@ void reset();
 // ---- message box (TErori::Mesaj) ----
 struct Message {
     QString title;
-    QString text;   // as given, with its "\r" line breaks
+    QString text; // as given, with its "\r" line breaks
     MsgKind kind = MsgKind::Warning;
     MsgButtons buttons;
     MsgResult result = MsgResult::Renunt; // what Mesaj returned
-    bool beep = false; // the system beep sounded (error kinds)
+    bool beep = false;                    // the system beep sounded (error kinds)
 };
 // The next answers of Mesaj, taken in order.
 void pushAnswer(MsgResult result);
@@ -63,7 +63,7 @@ struct Dialog {
     QString caption;
     QString directory; // starting folder or file name
     QString filter;
-    QString result;    // what the caller received ("" = cancelled)
+    QString result; // what the caller received ("" = cancelled)
 };
 // The next paths the file and folder dialogs return, one queue for all three kinds.
 void pushPath(const QString& path);

@@ -16,8 +16,7 @@ const QByteArray kRaise = QByteArrayLiteral("raise\n");
 bool knock(const QString& key) {
     QLocalSocket socket;
     socket.connectToServer(key);
-    if (!socket.waitForConnected(1000))
-        return false;
+    if (!socket.waitForConnected(1000)) return false;
     socket.write(kRaise);
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
@@ -28,8 +27,7 @@ bool knock(const QString& key) {
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), key_(key) {}
 
 SingleInstance::~SingleInstance() {
-    if (server_)
-        server_->close();
+    if (server_) server_->close();
 }
 
 QString SingleInstance::defaultKey() {
@@ -39,14 +37,12 @@ QString SingleInstance::defaultKey() {
 }
 
 bool SingleInstance::start() {
-    if (server_)
-        return true;
+    if (server_) return true;
     // The lock makes "nobody answers, so listen" one step even when two starts race.
     QLockFile lock(QDir::temp().filePath(key_ + QStringLiteral(".lock")));
     lock.setStaleLockTime(10000);
     lock.tryLock(3000);
-    if (knock(key_))
-        return false;
+    if (knock(key_)) return false;
     QLocalServer::removeServer(key_); // a socket file left by a run that crashed
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -64,11 +60,9 @@ void SingleInstance::onNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->readAll().contains("raise"))
-                emit raiseRequested();
+            if (socket->readAll().contains("raise")) emit raiseRequested();
         });
-        if (socket->bytesAvailable() > 0 && socket->readAll().contains("raise"))
-            emit raiseRequested();
+        if (socket->bytesAvailable() > 0 && socket->readAll().contains("raise")) emit raiseRequested();
     }
 }
 
@@ -82,10 +76,8 @@ void RaiseRunningWindow() {
                 break;
             }
     }
-    if (!w)
-        return;
-    if (w->isMinimized())
-        w->showNormal();
+    if (!w) return;
+    if (w->isMinimized()) w->showNormal();
     w->raise();
     w->activateWindow();
 }

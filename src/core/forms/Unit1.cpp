@@ -1,4 +1,5 @@
-// TForm1: the start-up window; its one-second timer prepares folders, settings and tables, then runs the main window.
+// TForm1: the start-up window; its one-second timer prepares folders, settings and tables, then runs the main
+// window.
 #include "Unit1.h"
 
 #include "ActionLog.h"
@@ -6,12 +7,12 @@
 #include "BackupFileType.h"
 #include "Counters.h"
 #include "ErrorUnit.h"
-#include "Startup.h"
 #include "FileRoutines.h"
 #include "MainIcons.h"
 #include "NetFolder.h"
 #include "Seams.h"
 #include "Settings.h"
+#include "Startup.h"
 #include "Tables.h"
 #include "Unit3.h"
 #include "Upgrade.h"
@@ -31,21 +32,21 @@
 #include <QVBoxLayout>
 
 namespace {
-QString versionText() { return QString::fromLatin1(kProgramVersionText); }
+QString versionText() {
+    return QString::fromLatin1(kProgramVersionText);
+}
 
 } // namespace
 
 TForm1* TForm1::instance() {
     static TForm1* form = nullptr;
-    if (!form)
-        form = new TForm1;
+    if (!form) form = new TForm1;
     return form;
 }
 
 QString TForm1::VersionLabel(double version) {
     QString text = QString::number(version, 'g', 10);
-    if (!text.contains(QLatin1Char('.')))
-        text += QLatin1Char('.');
+    if (!text.contains(QLatin1Char('.'))) text += QLatin1Char('.');
     while (text.size() < 6)
         text += QLatin1Char('0');
     return QStringLiteral("ver. ") + text;
@@ -54,8 +55,7 @@ QString TForm1::VersionLabel(double version) {
 TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Start..."));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowIcon(MainIcons::program());
     setFixedSize(360, 190);
     setCursor(Qt::WaitCursor);
@@ -109,11 +109,12 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
 }
 
 TForm1::~TForm1() {
-    if (AppContext::instance() == context_.get())
-        AppContext::setInstance(nullptr);
+    if (AppContext::instance() == context_.get()) AppContext::setInstance(nullptr);
 }
 
-TForm3* TForm1::mainWindow() const { return main_ ? main_ : TForm3::instance(); }
+TForm3* TForm1::mainWindow() const {
+    return main_ ? main_ : TForm3::instance();
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -126,15 +127,13 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
-        return; // the start-up cannot be cancelled half-way
+    if (event->key() == Qt::Key_Escape) return; // the start-up cannot be cancelled half-way
     QDialog::keyPressEvent(event);
 }
 
 void TForm1::setStatus(const QString& text) {
     Status->setText(text);
-    if (isVisible())
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool TForm1::fail(const QString& what, const QString& error) {
@@ -145,8 +144,7 @@ bool TForm1::fail(const QString& what, const QString& error) {
 }
 
 void TForm1::Timer1Timer() {
-    if (PrepareRun())
-        ShowMainWindow();
+    if (PrepareRun()) ShowMainWindow();
     FinishRun();
 }
 
@@ -167,17 +165,15 @@ bool TForm1::PrepareRun() {
     hooks.startUpdater = [this] { StepStartUpdater(); };
     hooks.registerBackupType = [](const QString& exe, const QString& icon) {
         // Best effort, as on every start: an opener not registered now is registered at the next.
-        (void)RegisterBackupFileType(
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), exe, icon,
-            !Seams::scripted());
+        (void)RegisterBackupFileType(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                     exe, icon, !Seams::scripted());
     };
     StartupProgress progress;
     progress.status = [this](const QString& text) { setStatus(text); };
     progress.bar = [this](int value, int maximum) {
         Bar->setMaximum(maximum);
         Bar->setValue(value);
-        if (isVisible())
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     progress.problem = [](const QString& title, const QString& text) {
         TErori::Mesaj(title, text, kMsgError, kBtnOk);
@@ -192,8 +188,7 @@ bool TForm1::PrepareRun() {
     const bool ok = sequence.run(&failure);
     backupArgument_ = sequence.backupArgument();
     backupOpened_ = sequence.backupOpened();
-    if (!ok)
-        return failure.what.isEmpty() ? false : fail(failure.what, failure.error);
+    if (!ok) return failure.what.isEmpty() ? false : fail(failure.what, failure.error);
 
     // 13, 15 and 17: the main window's status panel and caption.
     TForm3* main = mainWindow();
@@ -216,8 +211,7 @@ void TForm1::ShowMainWindow() {
 }
 
 void TForm1::logStart() {
-    if (startLogged_)
-        return;
+    if (startLogged_) return;
     startLogged_ = true;
     // The start and the end of a run are noted for the history only; the register is not
     // touched, so a log that cannot be written (a table held elsewhere) does not stop the run.
@@ -226,40 +220,40 @@ void TForm1::logStart() {
 }
 
 void TForm1::FinishRun() {
-    if (finished_)
-        return;
+    if (finished_) return;
     finished_ = true;
     if (context_) {
-        if (mainShown_)
-            StepEndOfRunBackup();
+        if (mainShown_) StepEndOfRunBackup();
         // Only work files live there; what cannot be removed now (a document still open in
         // another program) is removed with the folder at the end of a later run.
         (void)DeleteFolder(context_->tempFolder);
     }
     unsetCursor();
     hide();
-    if (quitAtEnd_)
-        QCoreApplication::exit(0);
+    if (quitAtEnd_) QCoreApplication::exit(0);
 }
 
 // The hand-over itself belongs to the updater's library, bound at the program entry.
-bool TForm1::StepUpdateHandOver() { return !hooks_.updateHandOver || hooks_.updateHandOver(); }
+bool TForm1::StepUpdateHandOver() {
+    return !hooks_.updateHandOver || hooks_.updateHandOver();
+}
 
-bool TForm1::StepOpenBackup() { return hooks_.openBackup(*context_, backupArgument_); }
+bool TForm1::StepOpenBackup() {
+    return hooks_.openBackup(*context_, backupArgument_);
+}
 
 // Bound at the program entry, like the hand-over.
 void TForm1::StepStartUpdater() {
-    if (hooks_.startUpdater)
-        hooks_.startUpdater();
+    if (hooks_.startUpdater) hooks_.startUpdater();
 }
 
 void TForm1::StepEndOfRunBackup() {
     TForm3* main = mainWindow();
     const bool unlocked = main->unlocked() && !main->MBut1->isHidden();
-    const QString target = hooks_.askEndOfRunBackup ? hooks_.askEndOfRunBackup(*context_, unlocked) : QString();
+    const QString target =
+        hooks_.askEndOfRunBackup ? hooks_.askEndOfRunBackup(*context_, unlocked) : QString();
     // The end of a run is noted for the history only (see logStart).
     QString ignored;
     (void)LogAction(QStringLiteral("Inchidere Program."), &ignored);
-    if (!target.isEmpty() && hooks_.saveEndOfRunBackup)
-        hooks_.saveEndOfRunBackup(*context_, target);
+    if (!target.isEmpty() && hooks_.saveEndOfRunBackup) hooks_.saveEndOfRunBackup(*context_, target);
 }

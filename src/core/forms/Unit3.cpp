@@ -29,15 +29,14 @@ constexpr int kWindowHeight = 128; // the command bar and the status bar
 
 TForm3* TForm3::instance() {
     static TForm3* form = nullptr;
-    if (!form)
-        form = new TForm3;
+    if (!form) form = new TForm3;
     return form;
 }
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form3"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Termiva  ver.") + QString::fromLatin1(kProgramVersionText));
     setWindowIcon(MainIcons::program());
     setSizeGripEnabled(false);
@@ -57,13 +56,13 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     MBut2 = makeButton("MBut2", QStringLiteral("Cereri"),
                        QStringLiteral("Gospodariile care beneficiaza de ajutor si datele lor."),
                        MainIcons::register_());
-    MBut3 = makeButton("MBut3", QStringLiteral("Liste/ Formulare"),
-                       QStringLiteral("Liste si formulare."), MainIcons::documents());
+    MBut3 = makeButton("MBut3", QStringLiteral("Liste/ Formulare"), QStringLiteral("Liste si formulare."),
+                       MainIcons::documents());
     MBut4 = makeButton("MBut4", QStringLiteral("Utilitare"),
                        QStringLiteral("Operatii cu datele. Sugestii. Explicatii. Legislatie."),
                        MainIcons::tools());
-    MButAdm = makeButton("MButAdm", QStringLiteral("Administrare"),
-                         QStringLiteral("Administrare program."), MainIcons::key());
+    MButAdm = makeButton("MButAdm", QStringLiteral("Administrare"), QStringLiteral("Administrare program."),
+                         MainIcons::key());
     ExitB = makeButton("ExitB", QStringLiteral("Iesire"), QStringLiteral("Inchide programul."),
                        MainIcons::exitDoor());
     connect(MBut1, &QToolButton::clicked, this, &TForm3::MBut1Click);
@@ -85,9 +84,9 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     LunaLucru->setAlignment(Qt::AlignCenter);
     LunaLucru->setMinimumWidth(150);
     LunaLucru->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    LunaLucru->setStyleSheet(QStringLiteral(
-        "font: bold 20pt 'Arial'; color: #0B3D91; background: #FFFFFF;"
-        "border: 1px solid #8EA3C4; border-radius: 6px; padding: 4px 12px;"));
+    LunaLucru->setStyleSheet(
+        QStringLiteral("font: bold 20pt 'Arial'; color: #0B3D91; background: #FFFFFF;"
+                       "border: 1px solid #8EA3C4; border-radius: 6px; padding: 4px 12px;"));
     monthLayout->addWidget(monthCaption);
     monthLayout->addWidget(LunaLucru);
 
@@ -130,8 +129,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
             MainCommand::RaportTrezorerie);
     addItem(PopupMenu1, QStringLiteral("Lista persoanelor si varsta"), MainCommand::ListaPersoane);
     addItem(PopupMenu1, QStringLiteral("Situatia membrilor"), MainCommand::SituatiaMembrilor);
-    addItem(PopupMenu1, QStringLiteral("Control bazat pe profilul de risc"),
-            MainCommand::ControlRisc);
+    addItem(PopupMenu1, QStringLiteral("Control bazat pe profilul de risc"), MainCommand::ControlRisc);
     addItem(PopupMenu1, QStringLiteral("Formularul F 2201 ANAF - XML"), MainCommand::FormularF2201);
     QAction* law = PopupMenu1->addAction(QStringLiteral("-------- LEGISLATIE -------------"));
     law->setEnabled(false);
@@ -143,8 +141,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     PopupMenu2->setToolTipsVisible(true);
-    addItem(PopupMenu2, QStringLiteral("Salvare / Incarcare baza de date"),
-            MainCommand::SalvareIncarcare);
+    addItem(PopupMenu2, QStringLiteral("Salvare / Incarcare baza de date"), MainCommand::SalvareIncarcare);
     addItem(PopupMenu2, QStringLiteral("Condica de sugestii"), MainCommand::Sugestii);
     addItem(PopupMenu2, QStringLiteral("Istoricul modificarii datelor"), MainCommand::Istoric);
     QAction* line = PopupMenu2->addAction(QStringLiteral("------------------------------"));
@@ -193,17 +190,15 @@ QAction* TForm3::addItem(QMenu* menu, const QString& text, MainCommand command) 
 void TForm3::updateAction(MainCommand command) {
     const bool ready = handlers_.contains(command);
     QToolButton* button = command == MainCommand::Perioada ? MBut1
-                        : command == MainCommand::Cereri   ? MBut2
+                          : command == MainCommand::Cereri ? MBut2
                                                            : nullptr;
     if (button) {
         button->setEnabled(ready);
         button->setToolTip(ready ? button->statusTip()
-                                 : button->statusTip() + QLatin1Char('\n') +
-                                       QString::fromLatin1(kNotReady));
+                                 : button->statusTip() + QLatin1Char('\n') + QString::fromLatin1(kNotReady));
     }
     QAction* a = actions_.value(command);
-    if (!a)
-        return;
+    if (!a) return;
     a->setEnabled(ready);
     a->setToolTip(ready ? QString() : QString::fromLatin1(kNotReady));
 }
@@ -214,8 +209,7 @@ void TForm3::setCommand(MainCommand command, std::function<void()> handler) {
     else
         handlers_.remove(command);
     updateAction(command);
-    if (command == MainCommand::SalvareIncarcare)
-        backupDialog_ = nullptr;
+    if (command == MainCommand::SalvareIncarcare) backupDialog_ = nullptr;
 }
 
 void TForm3::setBackupDialog(std::function<bool()> dialog) {
@@ -237,8 +231,7 @@ void TForm3::setBackupDialog(std::function<bool()> dialog) {
 
 void TForm3::run(MainCommand command) {
     const auto it = handlers_.constFind(command);
-    if (it == handlers_.constEnd())
-        return;
+    if (it == handlers_.constEnd()) return;
     const auto handler = it.value(); // a handler may rebind commands while it runs
     handler();
 }
@@ -248,15 +241,12 @@ void TForm3::refreshMenus() {
     if (countyIsBacau_)
         bacau = countyIsBacau_();
     else if (AppContext::instance())
-        bacau = settings::Judet.read(AppContext::currentSettingsFiles()).toUpper() ==
-                QStringLiteral("BACAU");
-    if (QAction* a = actions_.value(MainCommand::RaportAjpisBacau))
-        a->setVisible(bacau);
+        bacau = settings::Judet.read(AppContext::currentSettingsFiles()).toUpper() == QStringLiteral("BACAU");
+    if (QAction* a = actions_.value(MainCommand::RaportAjpisBacau)) a->setVisible(bacau);
 }
 
 void TForm3::Unlock() {
-    if (unlocked_)
-        return;
+    if (unlocked_) return;
     unlocked_ = true;
     MButAdm->setIcon(MainIcons::keyUnlocked()); // the button's second picture
     for (QToolButton* b : {MBut1, MBut2, MBut3, MBut4})
@@ -264,8 +254,12 @@ void TForm3::Unlock() {
     emit unlockedChanged();
 }
 
-void TForm3::setWorkingMode(const QString& text) { Panel1->setText(text); }
-QString TForm3::workingMode() const { return Panel1->text(); }
+void TForm3::setWorkingMode(const QString& text) {
+    Panel1->setText(text);
+}
+QString TForm3::workingMode() const {
+    return Panel1->text();
+}
 
 void TForm3::ShowWorkingMonth() {
     setWorkingMonth(AppContext::instance()
@@ -273,9 +267,13 @@ void TForm3::ShowWorkingMonth() {
                         : QString());
 }
 
-void TForm3::setWorkingMonth(const QString& label) { LunaLucru->setText(label); }
+void TForm3::setWorkingMonth(const QString& label) {
+    LunaLucru->setText(label);
+}
 
-void TForm3::MBut1Click() { run(MainCommand::Perioada); }
+void TForm3::MBut1Click() {
+    run(MainCommand::Perioada);
+}
 
 void TForm3::MBut2Click() {
     bool passes;
@@ -300,35 +298,37 @@ void TForm3::showMenuUnder(QMenu* menu, QToolButton* button) {
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
-void TForm3::MBut3Click() { showMenuUnder(PopupMenu1, MBut3); }
-void TForm3::MBut4Click() { showMenuUnder(PopupMenu2, MBut4); }
+void TForm3::MBut3Click() {
+    showMenuUnder(PopupMenu1, MBut3);
+}
+void TForm3::MBut4Click() {
+    showMenuUnder(PopupMenu2, MBut4);
+}
 
 void TForm3::MButAdmClick() {
     if (!unlocked_) {
-        if (login_ && login_())
-            Unlock();
+        if (login_ && login_()) Unlock();
         return;
     }
     run(MainCommand::Administrare);
 }
 
-void TForm3::ExitBClick() { close(); }
+void TForm3::ExitBClick() {
+    close();
+}
 
 bool TForm3::FormKeyDown(QKeyEvent* event) {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_F12:
         close();
         return true;
     case Qt::Key_F1:
-        if (MBut1->isVisible() && MBut1->isEnabled())
-            MBut1Click();
+        if (MBut1->isVisible() && MBut1->isEnabled()) MBut1Click();
         return true;
     case Qt::Key_F2:
-        if (MBut2->isVisible() && MBut2->isEnabled())
-            MBut2Click();
+        if (MBut2->isVisible() && MBut2->isEnabled()) MBut2Click();
         return true;
     default:
         return false;
@@ -337,8 +337,7 @@ bool TForm3::FormKeyDown(QKeyEvent* event) {
 
 void TForm3::fitToScreen() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!screen) return;
     const QRect area = screen->availableGeometry();
     setFixedSize(area.width(), kWindowHeight);
     move(area.left(), area.top());
@@ -357,8 +356,7 @@ void TForm3::showEvent(QShowEvent* event) {
 
 void TForm3::deleteHelpFiles() {
     const AppContext* ctx = AppContext::instance();
-    if (!ctx || ctx->programFolder.isEmpty())
-        return;
+    if (!ctx || ctx->programFolder.isEmpty()) return;
     const QDir dir(ctx->programFolder);
     QFile::remove(dir.filePath(QStringLiteral("Manual.pdf")));
     for (int n = 1; n <= 7; ++n)

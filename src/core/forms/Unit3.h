@@ -16,9 +16,9 @@ class FormKeys;
 // Every command the main window offers. A command is enabled once its handler is set with
 // setCommand(); until then its item shows, disabled, with the tooltip "Functie in pregatire.".
 enum class MainCommand {
-    Perioada,          // working-months form
-    Cereri,            // applications list (after the report prerequisites check)
-    Administrare,      // administration form, shown once unlocked
+    Perioada,     // working-months form
+    Cereri,       // applications list (after the report prerequisites check)
+    Administrare, // administration form, shown once unlocked
     RaportAjpis,
     RaportAjpisBacau,
     ExportAnpisXml,
@@ -33,7 +33,7 @@ enum class MainCommand {
     Legea226,
     Norme1073,
     Anexa26,
-    SalvareIncarcare,  // handler returns through setBackupDialog (restored or not)
+    SalvareIncarcare, // handler returns through setBackupDialog (restored or not)
     Sugestii,
     Istoric,
     AdunareAnexa23,
@@ -43,7 +43,7 @@ enum class MainCommand {
 class TForm3 final : public QDialog {
     Q_OBJECT
 public:
-    static TForm3* instance(); // the single main window of the run (created on first use)
+    static TForm3* instance();                  // the single main window of the run (created on first use)
     explicit TForm3(QWidget* parent = nullptr); // tests make their own
 
     // ---- wiring (the program entry binds each command to its form) ----
@@ -88,8 +88,8 @@ public:
     QToolButton* ExitB = nullptr;
     QLabel* LunaLucru = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QLabel* Panel0 = nullptr; // "ESC - Iesire din program"
-    QLabel* Panel1 = nullptr; // working mode
+    QLabel* Panel0 = nullptr;    // "ESC - Iesire din program"
+    QLabel* Panel1 = nullptr;    // working mode
     QMenu* PopupMenu1 = nullptr; // "Liste/ Formulare"
     QMenu* PopupMenu2 = nullptr; // "Utilitare"
 
@@ -109,8 +109,7 @@ protected:
     void done(int result) override;
 
 private:
-    QToolButton* makeButton(const char* name, const QString& caption, const QString& hint,
-                            const QIcon& icon);
+    QToolButton* makeButton(const char* name, const QString& caption, const QString& hint, const QIcon& icon);
     QAction* addItem(QMenu* menu, const QString& text, MainCommand command);
     void run(MainCommand command);
     void updateAction(MainCommand command);
@@ -127,4 +126,6 @@ private:
     FormKeys* keys_ = nullptr;
 };
 
-inline size_t qHash(MainCommand c, size_t seed = 0) { return ::qHash(int(c), seed); }
+inline size_t qHash(MainCommand c, size_t seed = 0) {
+    return ::qHash(int(c), seed);
+}

@@ -31,8 +31,7 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, int maxLength) {
     return edit;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QString& hint) {
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
@@ -55,7 +54,7 @@ QString stripTrailingSeparator(QString path) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form4"));
@@ -172,7 +171,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     bottom->addStretch();
     bottom->addWidget(MemoreazaB);
     auto* layout = new QGridLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);  // fixed, yet grows with added groups
+    layout->setSizeConstraint(QLayout::SetFixedSize); // fixed, yet grows with added groups
     layout->addWidget(identityG, 0, 0);
     layout->addLayout(right, 0, 1);
     layout->addWidget(TabelG, 1, 0, 1, 2);
@@ -224,14 +223,18 @@ AdminIdentity TForm4::identity() const {
     return id;
 }
 
-int TForm4::countyPosition() const { return JudetC->currentIndex(); }
+int TForm4::countyPosition() const {
+    return JudetC->currentIndex();
+}
 
 QString TForm4::countyAbbreviation() const {
     const int i = JudetC->currentIndex();
     return i >= 0 && i < JudAbr.size() ? JudAbr.at(i) : QString();
 }
 
-bool TForm4::isBacau() const { return JudetC->currentText() == QLatin1String("BACAU"); }
+bool TForm4::isBacau() const {
+    return JudetC->currentText() == QLatin1String("BACAU");
+}
 
 void TForm4::JudetCChange() {
     if (CodJud->text().trimmed().isEmpty() && JudetC->currentIndex() >= 0)
@@ -271,12 +274,12 @@ void TForm4::LoadAdministration() {
 bool TForm4::SaveAdministration() {
     QString error;
     if (!SaveAdminIdentity(identity(), &error)) {
-        TErori::Mesaj(QStringLiteral("Administrare"),
-                      QStringLiteral("\rNu pot scrie setarile!\r") + error, kMsgError, kBtnOk);
+        TErori::Mesaj(QStringLiteral("Administrare"), QStringLiteral("\rNu pot scrie setarile!\r") + error,
+                      kMsgError, kBtnOk);
         return false;
     }
     bool ok = true;
-    emit saving(&ok);  // a group that fails to save says so itself
+    emit saving(&ok); // a group that fails to save says so itself
     return ok;
 }
 
@@ -287,10 +290,17 @@ void TForm4::MemoreazaBClick() {
     if (problem.field != AdminField::Localit && problem.field != AdminField::JudetC)
         CodFiscal->setText(id.sirues);
     switch (problem.field) {
-    case AdminField::Localit: ShowFieldProblem(problem.message, Localit); return;
-    case AdminField::JudetC: ShowFieldProblem(problem.message, JudetC); return;
-    case AdminField::CodFiscal: ShowFieldProblem(problem.message, CodFiscal); return;
-    case AdminField::None: break;
+    case AdminField::Localit:
+        ShowFieldProblem(problem.message, Localit);
+        return;
+    case AdminField::JudetC:
+        ShowFieldProblem(problem.message, JudetC);
+        return;
+    case AdminField::CodFiscal:
+        ShowFieldProblem(problem.message, CodFiscal);
+        return;
+    case AdminField::None:
+        break;
     }
     CodJud->setText(id.codjud);
     Edit7->setText(id.primar);
@@ -298,22 +308,20 @@ void TForm4::MemoreazaBClick() {
     ContabilN->setText(id.contabil);
     IntocmitN->setText(id.intocmit);
     DirectorN->setText(id.director);
-    if (SaveAdministration())
-        accept();
+    if (SaveAdministration()) accept();
 }
 
 bool TForm4::ReportPrerequisites(const QString& monthLabel) {
-    const QString problem = ReportPrerequisitesProblem(monthLabel, Localit->text(),
-                                                       JudetC->currentText(), CodFiscal->text());
-    if (problem.isEmpty())
-        return true;
+    const QString problem =
+        ReportPrerequisitesProblem(monthLabel, Localit->text(), JudetC->currentText(), CodFiscal->text());
+    if (problem.isEmpty()) return true;
     TErori::Mesaj(QString::fromLatin1(kPrerequisitesTitle), problem, kMsgError, kBtnOk);
     return false;
 }
 
 bool TForm4::ReportPrerequisites() {
-    const QString month = monthLabel_ ? monthLabel_()
-                                      : settings::WorkingMonth.read(AppContext::currentSettingsFiles());
+    const QString month =
+        monthLabel_ ? monthLabel_() : settings::WorkingMonth.read(AppContext::currentSettingsFiles());
     return ReportPrerequisites(month);
 }
 
@@ -321,20 +329,19 @@ void TForm4::ChangePass() {
     const QString first = Edit2->text();
     if (first != Edit3->text()) {
         TErori::Mesaj(QStringLiteral("Eroare la completare"),
-                      QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !"),
-                      kMsgError, kBtnOk);
+                      QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !"), kMsgError,
+                      kBtnOk);
         return;
     }
     QString error;
     if (!first.isEmpty()) {
         if (!settings::AdminPassword.write(AppContext::currentSettingsFiles(), Scramble(first), &error)) {
             TErori::Mesaj(QStringLiteral("Eroare la completare"),
-                          QStringLiteral("\rParola nu a putut fi memorata!\r") + error, kMsgError,
-                          kBtnOk);
+                          QStringLiteral("\rParola nu a putut fi memorata!\r") + error, kMsgError, kBtnOk);
             return;
         }
-        TErori::Mesaj(QStringLiteral("Confirmare"),
-                      QStringLiteral("\rParola a fost schimbata cu succes!"), kMsgInfo, kBtnOk);
+        TErori::Mesaj(QStringLiteral("Confirmare"), QStringLiteral("\rParola a fost schimbata cu succes!"),
+                      kMsgInfo, kBtnOk);
         Edit2->clear();
         Edit3->clear();
         return;
@@ -345,20 +352,18 @@ void TForm4::ChangePass() {
         return;
     if (!settings::AdminPassword.write(AppContext::currentSettingsFiles(), QString(), &error))
         TErori::Mesaj(QStringLiteral("Eroare la completare"),
-                      QStringLiteral("\rParola nu a putut fi stearsa!\r") + error, kMsgError,
-                      kBtnOk);
+                      QStringLiteral("\rParola nu a putut fi stearsa!\r") + error, kMsgError, kBtnOk);
 }
 
 void TForm4::requestEnd() {
     endRequested_ = true;
-    reject();  // edits not saved are dropped, as on any close
+    reject(); // edits not saved are dropped, as on any close
     emit endProgramRequested();
 }
 
 void TForm4::ModiCaleBClick() {
     QString path = CaleServer->text() == QLatin1String("-") ? QString() : CaleServer->text();
-    if (!PickFolder(QStringLiteral("Indicati baza de date din retea"), path, this))
-        return;
+    if (!PickFolder(QStringLiteral("Indicati baza de date din retea"), path, this)) return;
     path = stripTrailingSeparator(path);
     AppContext* context = AppContext::instance();
     const QString data = context ? context->dataFolder : QString();
@@ -374,7 +379,8 @@ void TForm4::ModiCaleBClick() {
                           QStringLiteral("\rNU este corecta!\rVerificati ce-ati ales!"),
                       kMsgError, kBtnOk);
         return;
-    case ServerFolderCheck::Ok: break;
+    case ServerFolderCheck::Ok:
+        break;
     }
     QString error;
     if (!settings::ServerFolder.write(AppContext::currentSettingsFiles(), path, &error)) {
@@ -384,8 +390,8 @@ void TForm4::ModiCaleBClick() {
     }
     CaleServer->setText(path);
     TErori::Mesaj(QStringLiteral("Conectat la server"),
-                  QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"),
-                  kMsgInfo, kBtnOk);
+                  QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"), kMsgInfo,
+                  kBtnOk);
     requestEnd();
 }
 
@@ -406,8 +412,8 @@ void TForm4::DelCaleBClick() {
     }
     CaleServer->setText(QStringLiteral("-"));
     TErori::Mesaj(QStringLiteral("Deconectat de la server"),
-                  QStringLiteral("Sunteti deconectat de la server!\rPorniti programul din nou !"),
-                  kMsgInfo, kBtnOk);
+                  QStringLiteral("Sunteti deconectat de la server!\rPorniti programul din nou !"), kMsgInfo,
+                  kBtnOk);
     requestEnd();
 }
 
@@ -419,8 +425,7 @@ void TForm4::ModiSaveBClick() {
         return;
     }
     QString folder = CaleSalvari->text() == QLatin1String("-") ? QString() : CaleSalvari->text();
-    if (!PickFolder(QStringLiteral("Indicati calea salvarilor automate"), folder, this))
-        return;
+    if (!PickFolder(QStringLiteral("Indicati calea salvarilor automate"), folder, this)) return;
     folder = stripTrailingSeparator(folder);
     if (!CanWriteInFolder(folder)) {
         TErori::Mesaj(QStringLiteral("Stabilire cale salvari"),
@@ -437,8 +442,7 @@ void TForm4::ModiSaveBClick() {
     }
     CaleSalvari->setText(folder);
     TErori::Mesaj(QStringLiteral("Salvari automate"),
-                  QStringLiteral("Calea pentru Salvari Automate este acum \r") + folder +
-                      QStringLiteral("."),
+                  QStringLiteral("Calea pentru Salvari Automate este acum \r") + folder + QStringLiteral("."),
                   kMsgInfo, kBtnOk);
 }
 
@@ -458,6 +462,6 @@ void TForm4::DelSaveBClick() {
         return;
     }
     CaleSalvari->setText(QStringLiteral("-"));
-    TErori::Mesaj(QStringLiteral("Salvare Automata"),
-                  QStringLiteral("Salvarea automata a fost dezactivata!"), kMsgInfo, kBtnOk);
+    TErori::Mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("Salvarea automata a fost dezactivata!"),
+                  kMsgInfo, kBtnOk);
 }

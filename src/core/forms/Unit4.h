@@ -39,8 +39,8 @@ public:
 
     // The identity as the controls hold it (trimmed).
     AdminIdentity identity() const;
-    int countyPosition() const;          // -1 when no county is chosen
-    QString countyAbbreviation() const;  // from the hidden list JudAbr
+    int countyPosition() const;         // -1 when no county is chosen
+    QString countyAbbreviation() const; // from the hidden list JudAbr
     bool isBacau() const;
     // Set when a server-folder change asked the program to end (the next start uses it).
     bool endRequested() const { return endRequested_; }
@@ -48,12 +48,12 @@ public:
     // Identity group.
     QComboBox* UAT = nullptr;
     QLineEdit* Localit = nullptr;
-    QComboBox* ComboBox1 = nullptr;  // locality type
+    QComboBox* ComboBox1 = nullptr; // locality type
     QLineEdit* CodFiscal = nullptr;
     QComboBox* JudetC = nullptr;
-    QStringList JudAbr;              // the counties' abbreviations, parallel to JudetC
+    QStringList JudAbr; // the counties' abbreviations, parallel to JudetC
     QLineEdit* CodJud = nullptr;
-    QLineEdit* Edit7 = nullptr;      // mayor
+    QLineEdit* Edit7 = nullptr; // mayor
     QLineEdit* SecretarN = nullptr;
     QLineEdit* ContabilN = nullptr;
     QLineEdit* DirectorN = nullptr;
@@ -79,7 +79,7 @@ public:
     QGroupBox* TabelG = nullptr;
     QHBoxLayout* ModelePlace = nullptr;
 
-    QPushButton* MemoreazaB = nullptr;  // "Memoreaza si inchide"
+    QPushButton* MemoreazaB = nullptr; // "Memoreaza si inchide"
 
     // Handlers.
     void JudetCChange();
@@ -91,11 +91,11 @@ public:
     void DelSaveBClick();
 
 signals:
-    void loaded();            // LoadAdministration filled the identity and folders
+    void loaded(); // LoadAdministration filled the identity and folders
     // SaveAdministration wrote the identity; a group sets *ok false when its own save failed
     // (after telling the user why), which keeps the form open.
     void saving(bool* ok);
-    void bacauChanged(bool bacau);  // the county became or stopped being BACAU
+    void bacauChanged(bool bacau); // the county became or stopped being BACAU
     void endProgramRequested();
 
 private:

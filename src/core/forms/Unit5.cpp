@@ -1,10 +1,10 @@
 // TForm5, the login dialog "Autentificare", and the administrator login of the main window.
 #include "Unit5.h"
 
+#include "AppContext.h"
 #include "ErrorUnit.h"
 #include "FormKeys.h"
 #include "Scramble.h"
-#include "AppContext.h"
 #include "Settings.h"
 
 #include <QHBoxLayout>
@@ -58,25 +58,21 @@ bool TForm5::InputQuery2(QString& password) {
     Edit1->clear();
     Edit1->setFocus();
     const bool accepted = exec() == QDialog::Accepted;
-    if (accepted)
-        password = Edit1->text();
-    Edit1->clear();  // the typed password does not stay in the window
+    if (accepted) password = Edit1->text();
+    Edit1->clear(); // the typed password does not stay in the window
     return accepted;
 }
 
 bool AdministratorLogin(QWidget* parent) {
     const QString stored = settings::AdminPassword.read(AppContext::currentSettingsFiles());
     if (stored.isEmpty()) {
-        TErori::Mesaj(QStringLiteral("Administrare"),
-                      QStringLiteral("\rATENTIE!\rNu aveti nicio parola!"), kMsgWarning, kBtnOk);
+        TErori::Mesaj(QStringLiteral("Administrare"), QStringLiteral("\rATENTIE!\rNu aveti nicio parola!"),
+                      kMsgWarning, kBtnOk);
         return true;
     }
     QString typed;
-    if (!TForm5::instance()->InputQuery2(typed))
-        return false;
-    if (PasswordMatches(typed, stored))
-        return true;
-    TErori::Mesaj(QStringLiteral("Greseala!"), QStringLiteral("PAROLA INCORECTA !"), kMsgError,
-                  kBtnOk);
+    if (!TForm5::instance()->InputQuery2(typed)) return false;
+    if (PasswordMatches(typed, stored)) return true;
+    TErori::Mesaj(QStringLiteral("Greseala!"), QStringLiteral("PAROLA INCORECTA !"), kMsgError, kBtnOk);
     return false;
 }

@@ -19,7 +19,7 @@ public:
     bool InputQuery2(QString& password);
 
     QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr;  // each character shown as "*"
+    QLineEdit* Edit1 = nullptr; // each character shown as "*"
     QPushButton* VerificaB = nullptr;
     QPushButton* InchideB = nullptr;
 };

@@ -16,8 +16,7 @@ constexpr int kSteps = 32;
 
 TContor* TContor::instance() {
     static TContor* window = nullptr;
-    if (!window)
-        window = new TContor;
+    if (!window) window = new TContor;
     return window;
 }
 
@@ -49,8 +48,7 @@ void TContor::ShowProgress() {
     Bar->setValue(0);
     if (!isVisible()) {
         QWidget* active = QApplication::activeWindow();
-        if (active == this)
-            active = nullptr;
+        if (active == this) active = nullptr;
         form_ = active;
         if (form_) {
             form_->setEnabled(false);
@@ -66,15 +64,13 @@ void TContor::ShowProgress() {
 }
 
 void TContor::StepProgress() {
-    if (Bar->value() >= Bar->maximum())
-        return;
+    if (Bar->value() >= Bar->maximum()) return;
     Bar->setValue(Bar->value() + 1);
     QApplication::processEvents();
 }
 
 void TContor::HideProgress() {
-    if (!isVisible())
-        return;
+    if (!isVisible()) return;
     hide();
     if (form_) {
         form_->setEnabled(true);

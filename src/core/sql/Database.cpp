@@ -19,20 +19,17 @@ namespace sql {
 
 namespace {
 
-QString sqliteError(sqlite3* db)
-{
+QString sqliteError(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-bool fail(QString* error, Database* db, const QString& msg)
-{
+bool fail(QString* error, Database* db, const QString& msg) {
     if (error) *error = msg;
     if (db) db->setLastError(msg);
     return false;
 }
 
-int bindValue(sqlite3_stmt* st, int index, const QVariant& v)
-{
+int bindValue(sqlite3_stmt* st, int index, const QVariant& v) {
     if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, index);
     switch (v.metaType().id()) {
     case QMetaType::Bool:
@@ -68,29 +65,33 @@ int bindValue(sqlite3_stmt* st, int index, const QVariant& v)
     }
 }
 
-QVariant columnValue(sqlite3_stmt* st, int i)
-{
+QVariant columnValue(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
     case SQLITE_TEXT:
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
                                           sqlite3_column_bytes(st, i)));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-    default: return QVariant();
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant();
     }
 }
 
 // The first word of a statement, after blanks and comments.
-QByteArray firstWord(const QByteArray& sql)
-{
+QByteArray firstWord(const QByteArray& sql) {
     int i = 0;
     const int n = int(sql.size());
     for (;;) {
-        while (i < n && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+        while (i < n && std::isspace(static_cast<unsigned char>(sql[i])))
+            ++i;
         if (i + 1 < n && sql[i] == '-' && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n') ++i;
+            while (i < n && sql[i] != '\n')
+                ++i;
         } else if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
             const int end = int(sql.indexOf("*/", i + 2));
             i = end < 0 ? n : end + 2;
@@ -99,13 +100,13 @@ QByteArray firstWord(const QByteArray& sql)
         }
     }
     int j = i;
-    while (j < n && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_')) ++j;
+    while (j < n && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_'))
+        ++j;
     return sql.mid(i, j - i);
 }
 
 // Structural rewrites refuse a table with a hot journal: roll it back first, on the file the path names.
-bool recoverBeforeRestructuring(const QString& path, int timeoutMs, QString* error)
-{
+bool recoverBeforeRestructuring(const QString& path, int timeoutMs, QString* error) {
     if (!journal::exists(dbf::journalPathFor(path))) return true;
     auto file = dbf::DbfFile::open(path, true, error);
     if (!file) return false;
@@ -117,43 +118,69 @@ bool recoverBeforeRestructuring(const QString& path, int timeoutMs, QString* err
 
 // ---- Database ----
 
-Database::Database() : engine_(std::make_unique<Engine>()) { RegisterRomanianCollation(engine_->db()); }
+Database::Database() : engine_(std::make_unique<Engine>()) {
+    RegisterRomanianCollation(engine_->db());
+}
 Database::~Database() = default;
 
-sqlite3* Database::handle() const { return engine_->db(); }
-Engine* Database::engine() const { return engine_.get(); }
-void Database::setLastError(const QString& e) { lastError_ = e; }
-QString Database::lastError() const { return lastError_; }
-qint64 Database::changes() const { return changes_; }
-void Database::setBusyTimeout(int ms) { engine_->busyTimeoutMs = ms < 0 ? 0 : ms; }
-int Database::busyTimeout() const { return engine_->busyTimeoutMs; }
-bool Database::hasTable(const QString& name) const { return engine_->find(name) != nullptr; }
-QStringList Database::tableNames() const { return engine_->names(); }
-QString Database::folder() const { return engine_->folder; }
-void Database::setScratchFolder(const QString& path) { engine_->setScratchFolder(path); }
-bool Database::inTransaction() const { return !sqlite3_get_autocommit(engine_->db()); }
+sqlite3* Database::handle() const {
+    return engine_->db();
+}
+Engine* Database::engine() const {
+    return engine_.get();
+}
+void Database::setLastError(const QString& e) {
+    lastError_ = e;
+}
+QString Database::lastError() const {
+    return lastError_;
+}
+qint64 Database::changes() const {
+    return changes_;
+}
+void Database::setBusyTimeout(int ms) {
+    engine_->busyTimeoutMs = ms < 0 ? 0 : ms;
+}
+int Database::busyTimeout() const {
+    return engine_->busyTimeoutMs;
+}
+bool Database::hasTable(const QString& name) const {
+    return engine_->find(name) != nullptr;
+}
+QStringList Database::tableNames() const {
+    return engine_->names();
+}
+QString Database::folder() const {
+    return engine_->folder;
+}
+void Database::setScratchFolder(const QString& path) {
+    engine_->setScratchFolder(path);
+}
+bool Database::inTransaction() const {
+    return !sqlite3_get_autocommit(engine_->db());
+}
 
-QString Database::tablePath(const QString& name) const
-{
+QString Database::tablePath(const QString& name) const {
     const Table* t = engine_->find(name);
     return t ? t->path : QString();
 }
 
-QString Database::aliasFor(const QString& fileName)
-{
+QString Database::aliasFor(const QString& fileName) {
     QString name = QFileInfo(fileName).completeBaseName();
     // SQLite keeps names starting with sqlite_ for itself; an empty one cannot be written at all.
-    if (name.isEmpty() || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) name.prepend(QStringLiteral("t_"));
+    if (name.isEmpty() || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        name.prepend(QStringLiteral("t_"));
     return name;
 }
 
-bool Database::open(const QString& folder, QString* error, QStringList* skipped)
-{
+bool Database::open(const QString& folder, QString* error, QStringList* skipped) {
     QDir dir(folder);
     if (!dir.exists())
-        return fail(error, this, QStringLiteral("Dosarul de date %1 nu exista").arg(QDir::toNativeSeparators(folder)));
+        return fail(error, this,
+                    QStringLiteral("Dosarul de date %1 nu exista").arg(QDir::toNativeSeparators(folder)));
     engine_->folder = dir.absolutePath();
-    const QStringList files = dir.entryList({QStringLiteral("*.dbf")}, QDir::Files | QDir::System, QDir::Name);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.dbf")}, QDir::Files | QDir::System, QDir::Name);
     QString firstError;
     for (const QString& f : files) {
         if (!f.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive)) continue;
@@ -165,8 +192,9 @@ bool Database::open(const QString& folder, QString* error, QStringList* skipped)
         const QFileInfo fi(dir.absoluteFilePath(f));
         if (!fi.isFile() || !fi.isReadable()) { // never a table: left out without failing the folder
             if (skipped)
-                *skipped << QStringLiteral("%1: %2").arg(f, fi.isFile() ? QStringLiteral("fisierul nu poate fi citit")
-                                                                        : QStringLiteral("nu este un fisier obisnuit"));
+                *skipped << QStringLiteral("%1: %2").arg(
+                    f, fi.isFile() ? QStringLiteral("fisierul nu poate fi citit")
+                                   : QStringLiteral("nu este un fisier obisnuit"));
             continue;
         }
         if (!attach(name, fi.absoluteFilePath(), &err)) {
@@ -179,17 +207,17 @@ bool Database::open(const QString& folder, QString* error, QStringList* skipped)
     return true;
 }
 
-bool Database::attach(const QString& name, const QString& path, QString* error)
-{
+bool Database::attach(const QString& name, const QString& path, QString* error) {
     QString err;
     if (!engine_->attach(name, path, &err)) return fail(error, this, err);
     return true;
 }
 
-void Database::detach(const QString& name) { engine_->detach(name); }
+void Database::detach(const QString& name) {
+    engine_->detach(name);
+}
 
-bool Database::exec(const QString& sqlText, const QVariantList& params, QString* error)
-{
+bool Database::exec(const QString& sqlText, const QVariantList& params, QString* error) {
     changes_ = 0;
     QString err;
     if (ddl::kindOf(sqlText) != ddl::Kind::None) {
@@ -202,7 +230,8 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
 
     const sqlite3_int64 before = sqlite3_total_changes64(handle());
     Query q(*this, sqlText);
-    for (int i = 0; i < params.size(); ++i) q.bind(i + 1, params[i]);
+    for (int i = 0; i < params.size(); ++i)
+        q.bind(i + 1, params[i]);
     if (!q.exec(&err)) return fail(error, this, err);
     while (q.next()) {
     }
@@ -214,14 +243,12 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
 
 // ---- Table statements ----
 
-void Database::allowTableFolder(const QString& folder)
-{
+void Database::allowTableFolder(const QString& folder) {
     const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     if (!allowedFolders_.contains(f)) allowedFolders_ << f;
 }
 
-bool Database::mayHoldTables(const QString& path) const
-{
+bool Database::mayHoldTables(const QString& path) const {
     QStringList roots = allowedFolders_;
     if (!engine_->folder.isEmpty()) roots << engine_->folder;
     if (!engine_->scratchFolder.isEmpty()) roots << engine_->scratchFolder;
@@ -252,8 +279,7 @@ bool Database::mayHoldTables(const QString& path) const
     return false;
 }
 
-bool Database::resolveTableFile(const QString& name, QString* path, QString* error) const
-{
+bool Database::resolveTableFile(const QString& name, QString* path, QString* error) const {
     QString p = QDir::fromNativeSeparators(name);
     if (QDir::isRelativePath(p)) {
         if (engine_->folder.isEmpty()) {
@@ -263,18 +289,19 @@ bool Database::resolveTableFile(const QString& name, QString* path, QString* err
         p = engine_->folder + QLatin1Char('/') + p;
     }
     p = QDir::cleanPath(p);
-    if (QFileInfo(p).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) != 0) p += QStringLiteral(".dbf");
+    if (QFileInfo(p).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) != 0)
+        p += QStringLiteral(".dbf");
     if (!mayHoldTables(p)) {
-        *error = QStringLiteral("Tabela %1 este in afara dosarului de date; structura ei nu se schimba din SQL")
-                     .arg(QDir::toNativeSeparators(p));
+        *error =
+            QStringLiteral("Tabela %1 este in afara dosarului de date; structura ei nu se schimba din SQL")
+                .arg(QDir::toNativeSeparators(p));
         return false;
     }
     *path = p;
     return true;
 }
 
-bool Database::runDdl(const ddl::Statement& st, QString* error)
-{
+bool Database::runDdl(const ddl::Statement& st, QString* error) {
     const bool byFile = ddl::hasFolderPart(st.name);
     switch (st.kind) {
     case ddl::Kind::None:
@@ -284,7 +311,8 @@ bool Database::runDdl(const ddl::Statement& st, QString* error)
         if (byFile) {
             if (!resolveTableFile(st.name, &path, error)) return false;
         } else {
-            logical = st.name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive) ? st.name.chopped(4) : st.name;
+            logical =
+                st.name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive) ? st.name.chopped(4) : st.name;
             if (!resolveTableFile(logical, &path, error)) return false;
         }
         logical = QFileInfo(path).completeBaseName();
@@ -298,7 +326,8 @@ bool Database::runDdl(const ddl::Statement& st, QString* error)
             return false;
         }
         // A journal without its table (left by a drop that died) must not be applied to the new file.
-        if (journal::exists(dbf::journalPathFor(path)) && !journal::removeFile(dbf::journalPathFor(path), error))
+        if (journal::exists(dbf::journalPathFor(path)) &&
+            !journal::removeFile(dbf::journalPathFor(path), error))
             return false;
         return dbf::createTable(path, st.columns, error) && engine_->attach(logical, path, error);
     }
@@ -324,7 +353,8 @@ bool Database::runDdl(const ddl::Statement& st, QString* error)
             *error = QStringLiteral("Tabela %1 este citita de o interogare neterminata").arg(logical);
             return false;
         }
-        if (!logical.isEmpty()) engine_->close(logical); // our descriptor and locks must not hold the old file
+        if (!logical.isEmpty())
+            engine_->close(logical); // our descriptor and locks must not hold the old file
         QString err;
         bool ok = recoverBeforeRestructuring(path, busyTimeout(), &err);
         for (const ddl::AlterStep& s : st.steps) {
@@ -382,21 +412,20 @@ bool Database::runDdl(const ddl::Statement& st, QString* error)
         }
         QFile::remove(dbf::journalPathFor(path));
         const QString stem = path.left(path.size() - QFileInfo(path).suffix().size());
-        for (const char* ext : {"cpg", "CPG", "mdx", "MDX"}) QFile::remove(stem + QLatin1String(ext));
+        for (const char* ext : {"cpg", "CPG", "mdx", "MDX"})
+            QFile::remove(stem + QLatin1String(ext));
         return true;
     }
     }
     return true;
 }
 
-bool Database::begin(QString* error)
-{
+bool Database::begin(QString* error) {
     if (inTransaction()) return fail(error, this, QStringLiteral("O tranzactie este deja deschisa"));
     return exec(QStringLiteral("BEGIN"), {}, error);
 }
 
-bool Database::commit(QString* error)
-{
+bool Database::commit(QString* error) {
     if (!inTransaction()) return fail(error, this, QStringLiteral("Nu este deschisa nicio tranzactie"));
     QString err;
     if (!exec(QStringLiteral("COMMIT"), {}, &err)) {
@@ -406,24 +435,25 @@ bool Database::commit(QString* error)
     return true;
 }
 
-void Database::rollback()
-{
+void Database::rollback() {
     if (inTransaction()) sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---- Transaction ----
 
-Transaction::Transaction(Database& db) : db_(db) { ok_ = db_.begin(); }
+Transaction::Transaction(Database& db) : db_(db) {
+    ok_ = db_.begin();
+}
 
-Transaction::~Transaction()
-{
+Transaction::~Transaction() {
     if (ok_ && !done_) db_.rollback();
 }
 
-bool Transaction::ok() const { return ok_; }
+bool Transaction::ok() const {
+    return ok_;
+}
 
-bool Transaction::commit(QString* error)
-{
+bool Transaction::commit(QString* error) {
     if (!ok_ || done_) {
         if (error) *error = QStringLiteral("Tranzactia nu este deschisa");
         return false;
@@ -440,7 +470,7 @@ struct Query::Impl {
     sqlite3_stmt* st = nullptr;
     bool ddl = false;
     QVariantList ddlParams;
-    QString error;       // of the last exec/next
+    QString error; // of the last exec/next
     QString prepareError;
     QString bindError;
     bool pendingRow = false;
@@ -448,19 +478,16 @@ struct Query::Impl {
     std::map<QString, int> names; // lower-case column name -> index
 
     explicit Impl(Database& d) : db(d) {}
-    int column(const QString& name) const
-    {
+    int column(const QString& name) const {
         auto it = names.find(name.toLower());
         return it == names.end() ? -1 : it->second;
     }
-    void setBindError(const QString& e)
-    {
+    void setBindError(const QString& e) {
         if (bindError.isEmpty()) bindError = e;
     }
 };
 
-Query::Query(Database& db, const QString& sqlText) : d(std::make_unique<Impl>(db))
-{
+Query::Query(Database& db, const QString& sqlText) : d(std::make_unique<Impl>(db)) {
     d->sql = sqlText;
     if (ddl::kindOf(sqlText) != ddl::Kind::None) {
         d->ddl = true;
@@ -496,27 +523,30 @@ Query::Query(Database& db, const QString& sqlText) : d(std::make_unique<Impl>(db
     }
 }
 
-Query::~Query() { sqlite3_finalize(d->st); }
+Query::~Query() {
+    sqlite3_finalize(d->st);
+}
 
-void Query::bind(int index1, const QVariant& v)
-{
+void Query::bind(int index1, const QVariant& v) {
     if (d->ddl) {
-        while (d->ddlParams.size() < index1) d->ddlParams.append(QVariant());
+        while (d->ddlParams.size() < index1)
+            d->ddlParams.append(QVariant());
         if (index1 >= 1) d->ddlParams[index1 - 1] = v;
         return;
     }
     if (!d->st) return;
     if (d->onRow || d->pendingRow) sqlite3_reset(d->st), d->onRow = d->pendingRow = false;
     if (bindValue(d->st, index1, v) != SQLITE_OK)
-        d->setBindError(QStringLiteral("Parametrul %1 nu poate fi legat: %2").arg(index1).arg(sqliteError(d->db.handle())));
+        d->setBindError(QStringLiteral("Parametrul %1 nu poate fi legat: %2")
+                            .arg(index1)
+                            .arg(sqliteError(d->db.handle())));
 }
 
-void Query::bind(const QString& name, const QVariant& v)
-{
+void Query::bind(const QString& name, const QVariant& v) {
     if (!d->st) return;
     QString n = name;
-    if (!n.startsWith(QLatin1Char(':')) && !n.startsWith(QLatin1Char('@')) && !n.startsWith(QLatin1Char('$')) &&
-        !n.startsWith(QLatin1Char('?')))
+    if (!n.startsWith(QLatin1Char(':')) && !n.startsWith(QLatin1Char('@')) &&
+        !n.startsWith(QLatin1Char('$')) && !n.startsWith(QLatin1Char('?')))
         n.prepend(QLatin1Char(':'));
     const int i = sqlite3_bind_parameter_index(d->st, n.toUtf8().constData());
     if (i <= 0) {
@@ -526,8 +556,7 @@ void Query::bind(const QString& name, const QVariant& v)
     bind(i, v);
 }
 
-bool Query::exec(QString* error)
-{
+bool Query::exec(QString* error) {
     if (d->ddl) {
         QString err;
         const bool ok = d->db.exec(d->sql, d->ddlParams, &err);
@@ -564,13 +593,13 @@ bool Query::exec(QString* error)
         sqlite3_reset(d->st);
     }
     const int n = sqlite3_column_count(d->st);
-    for (int i = n - 1; i >= 0; --i) d->names[QString::fromUtf8(sqlite3_column_name(d->st, i)).toLower()] = i;
+    for (int i = n - 1; i >= 0; --i)
+        d->names[QString::fromUtf8(sqlite3_column_name(d->st, i)).toLower()] = i;
     d->db.setLastError(QString());
     return true;
 }
 
-bool Query::next()
-{
+bool Query::next() {
     if (!d->st) return false;
     if (d->pendingRow) {
         d->pendingRow = false;
@@ -589,53 +618,53 @@ bool Query::next()
     return false;
 }
 
-void Query::reset()
-{
+void Query::reset() {
     if (d->st) sqlite3_reset(d->st);
     d->pendingRow = d->onRow = false;
 }
 
-int Query::columnCount() const { return d->st ? sqlite3_column_count(d->st) : 0; }
+int Query::columnCount() const {
+    return d->st ? sqlite3_column_count(d->st) : 0;
+}
 
-QString Query::columnName(int i) const
-{
+QString Query::columnName(int i) const {
     return d->st ? QString::fromUtf8(sqlite3_column_name(d->st, i)) : QString();
 }
 
-QVariant Query::value(int i) const
-{
+QVariant Query::value(int i) const {
     if (!d->st || !d->onRow || i < 0 || i >= sqlite3_column_count(d->st)) return QVariant();
     return columnValue(d->st, i);
 }
 
-QVariant Query::value(const QString& column) const { return value(d->column(column)); }
+QVariant Query::value(const QString& column) const {
+    return value(d->column(column));
+}
 
-sqlite3_stmt* Query::rowStatement() const { return d->st && d->onRow ? d->st : nullptr; }
+sqlite3_stmt* Query::rowStatement() const {
+    return d->st && d->onRow ? d->st : nullptr;
+}
 
-QString Query::text(const QString& column) const
-{
+QString Query::text(const QString& column) const {
     const QVariant v = value(column);
     if (v.isNull()) return QString();
     if (v.metaType().id() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
     return v.toString();
 }
 
-qint64 Query::integer(const QString& column) const
-{
+qint64 Query::integer(const QString& column) const {
     const QVariant v = value(column);
     if (v.metaType().id() == QMetaType::Double) return qint64(std::llround(v.toDouble()));
-    if (v.metaType().id() == QMetaType::QString) return qint64(std::llround(v.toString().trimmed().toDouble()));
+    if (v.metaType().id() == QMetaType::QString)
+        return qint64(std::llround(v.toString().trimmed().toDouble()));
     return v.toLongLong();
 }
 
-double Query::real(const QString& column) const
-{
+double Query::real(const QString& column) const {
     const QVariant v = value(column);
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-QDate Query::date(const QString& column) const
-{
+QDate Query::date(const QString& column) const {
     const QString t = text(column).trimmed();
     if (t.isEmpty()) return QDate();
     QDate dt = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
@@ -644,8 +673,12 @@ QDate Query::date(const QString& column) const
     return dt;
 }
 
-bool Query::isNull(const QString& column) const { return value(column).isNull(); }
+bool Query::isNull(const QString& column) const {
+    return value(column).isNull();
+}
 
-QString Query::lastError() const { return d->error.isEmpty() && !d->st ? d->prepareError : d->error; }
+QString Query::lastError() const {
+    return d->error.isEmpty() && !d->st ? d->prepareError : d->error;
+}
 
 } // namespace sql

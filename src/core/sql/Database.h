@@ -56,7 +56,8 @@ public:
     // t_<name> (aliasFor).
     [[nodiscard]] bool open(const QString& folder, QString* error = nullptr, QStringList* skipped = nullptr);
     static QString aliasFor(const QString& fileName);
-    [[nodiscard]] bool attach(const QString& name, const QString& path, QString* error = nullptr); // work tables
+    [[nodiscard]] bool attach(const QString& name, const QString& path,
+                              QString* error = nullptr); // work tables
     void detach(const QString& name);
     [[nodiscard]] bool hasTable(const QString& name) const;
     QString tablePath(const QString& name) const;
@@ -77,7 +78,7 @@ public:
     // SQL never reaches other files: ATTACH, DETACH, VACUUM and functions that hand out pointers
     // are refused, and the connection runs in SQLite's defensive mode.
     [[nodiscard]] bool exec(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
-    qint64 changes() const; // rows touched by the last statement
+    qint64 changes() const;                             // rows touched by the last statement
     [[nodiscard]] bool begin(QString* error = nullptr); // explicit transaction over any number of tables
     [[nodiscard]] bool commit(QString* error = nullptr);
     void rollback();
@@ -127,7 +128,7 @@ public:
     void bind(const QString& name, const QVariant& v);
     [[nodiscard]] bool exec(QString* error = nullptr); // runs; a SELECT is then walked with next()
     [[nodiscard]] bool next();                         // false at the end or on error (see lastError)
-    void reset();                        // ends an unfinished SELECT (releases its read locks)
+    void reset();                                      // ends an unfinished SELECT (releases its read locks)
     int columnCount() const;
     QString columnName(int i) const;
     QVariant value(int i) const;

@@ -19,15 +19,13 @@ namespace {
 constexpr const char* kModuleName = "termiva_dbf";
 constexpr qint64 kChunkBytes = 256 * 1024;
 
-QString quoteIdent(const QString& s)
-{
+QString quoteIdent(const QString& s) {
     QString q = s;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-Affinity affinityOf(const dbf::FieldDef& f)
-{
+Affinity affinityOf(const dbf::FieldDef& f) {
     switch (f.type) {
     case dbf::FieldType::Numeric:
         return f.decimals > 0 ? Affinity::Real : Affinity::Integer;
@@ -43,30 +41,34 @@ Affinity affinityOf(const dbf::FieldDef& f)
     }
 }
 
-const char* declaredType(Affinity a)
-{
+const char* declaredType(Affinity a) {
     switch (a) {
-    case Affinity::Integer: return "INTEGER";
-    case Affinity::Real: return "REAL";
-    default: return "TEXT";
+    case Affinity::Integer:
+        return "INTEGER";
+    case Affinity::Real:
+        return "REAL";
+    default:
+        return "TEXT";
     }
 }
 
-void setVtabError(sqlite3_vtab* vt, const QString& msg)
-{
+void setVtabError(sqlite3_vtab* vt, const QString& msg) {
     sqlite3_free(vt->zErrMsg);
     vt->zErrMsg = sqlite3_mprintf("%s", msg.toUtf8().constData());
 }
 
 // Hash key of a stored cell: numbers by value (5 = 5.0), texts by bytes.
-bool cellKey(const dbf::Cell& c, std::string& key)
-{
+bool cellKey(const dbf::Cell& c, std::string& key) {
     double d = 0;
     switch (c.kind) {
     case dbf::Cell::Null:
         return false;
-    case dbf::Cell::Integer: d = double(c.i); break;
-    case dbf::Cell::Real: d = c.r; break;
+    case dbf::Cell::Integer:
+        d = double(c.i);
+        break;
+    case dbf::Cell::Real:
+        d = c.r;
+        break;
     case dbf::Cell::Text:
         key.assign(1, 't');
         key.append(c.text);
@@ -79,8 +81,7 @@ bool cellKey(const dbf::Cell& c, std::string& key)
 }
 
 // Hash key of a filter value after the column's affinity is applied ('5' = 5 on a number column).
-bool valueKey(sqlite3_value* v, Affinity a, std::string& key)
-{
+bool valueKey(sqlite3_value* v, Affinity a, std::string& key) {
     if (a != Affinity::Text) {
         const int t = sqlite3_value_numeric_type(v);
         if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) return false;
@@ -98,20 +99,29 @@ bool valueKey(sqlite3_value* v, Affinity a, std::string& key)
     return true;
 }
 
-bool cellFromValue(sqlite3_value* v, dbf::Cell& c)
-{
+bool cellFromValue(sqlite3_value* v, dbf::Cell& c) {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: c.kind = dbf::Cell::Null; break;
-    case SQLITE_INTEGER: c.kind = dbf::Cell::Integer; c.i = sqlite3_value_int64(v); break;
-    case SQLITE_FLOAT: c.kind = dbf::Cell::Real; c.r = sqlite3_value_double(v); break;
+    case SQLITE_NULL:
+        c.kind = dbf::Cell::Null;
+        break;
+    case SQLITE_INTEGER:
+        c.kind = dbf::Cell::Integer;
+        c.i = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        c.kind = dbf::Cell::Real;
+        c.r = sqlite3_value_double(v);
+        break;
     case SQLITE_TEXT: {
         // The bytes as they stand (UTF-8 connection): sqlite3_value_text would copy an unterminated
         // value (a sorter's, a window's) only to add the terminator.
         c.kind = dbf::Cell::Text;
         const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
         const int n = sqlite3_value_bytes(v);
-        if (p && n > 0) c.text.assign(p, size_t(n));
-        else c.text.clear();
+        if (p && n > 0)
+            c.text.assign(p, size_t(n));
+        else
+            c.text.clear();
         break;
     }
     default:
@@ -142,8 +152,7 @@ struct Cursor : sqlite3_vtab_cursor {
     QString error;
 
     // The bytes of record i as this cursor's snapshot sees them, or nullptr on error.
-    const char* fetch(qint64 i)
-    {
+    const char* fetch(qint64 i) {
         if (!t->overlay.empty()) {
             auto it = t->overlay.find(i);
             if (it != t->overlay.end()) {
@@ -185,8 +194,7 @@ struct Cursor : sqlite3_vtab_cursor {
     }
 
     // Moves to the next visible record; false on a read error.
-    bool advance()
-    {
+    bool advance() {
         for (;;) {
             if (useList) {
                 if (pos >= list.size()) break;
@@ -197,7 +205,10 @@ struct Cursor : sqlite3_vtab_cursor {
             if (rec >= limit) continue;
             const char* p = fetch(rec);
             if (!p) {
-                if (!error.isEmpty()) { eof = true; return false; }
+                if (!error.isEmpty()) {
+                    eof = true;
+                    return false;
+                }
                 continue;
             }
             if (p[0] == '*') continue; // deleted
@@ -211,10 +222,11 @@ struct Cursor : sqlite3_vtab_cursor {
     }
 };
 
-Table* tableOf(sqlite3_vtab* vt) { return static_cast<VTab*>(vt)->t; }
+Table* tableOf(sqlite3_vtab* vt) {
+    return static_cast<VTab*>(vt)->t;
+}
 
-int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err)
-{
+int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
     auto* engine = static_cast<Engine*>(aux);
     std::unique_ptr<Table> t = argc >= 4 ? engine->takePending(std::atoi(argv[3])) : nullptr;
     if (!t) {
@@ -224,12 +236,14 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
     QByteArray ddl = "CREATE TABLE x(";
     for (int i = 0; i < t->columns.size(); ++i) {
         if (i) ddl += ", ";
-        ddl += quoteIdent(QString::fromLatin1(t->columns[i])).toUtf8() + ' ' + declaredType(t->affinity[size_t(i)]);
+        ddl += quoteIdent(QString::fromLatin1(t->columns[i])).toUtf8() + ' ' +
+               declaredType(t->affinity[size_t(i)]);
     }
     ddl += ")";
     int rc = sqlite3_declare_vtab(db, ddl.constData());
     if (rc != SQLITE_OK) {
-        *err = sqlite3_mprintf("Coloanele tabelei %s nu pot fi folosite: %s", t->name.toUtf8().constData(), sqlite3_errmsg(db));
+        *err = sqlite3_mprintf("Coloanele tabelei %s nu pot fi folosite: %s", t->name.toUtf8().constData(),
+                               sqlite3_errmsg(db));
         return rc;
     }
     sqlite3_vtab_config(db, SQLITE_VTAB_CONSTRAINT_SUPPORT, 1);
@@ -241,8 +255,7 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
     return SQLITE_OK;
 }
 
-int xDisconnect(sqlite3_vtab* vt)
-{
+int xDisconnect(sqlite3_vtab* vt) {
     Table* t = tableOf(vt);
     if (t->inTx) t->finishRollback();
     t->engine->unregistered(t);
@@ -251,8 +264,7 @@ int xDisconnect(sqlite3_vtab* vt)
     return SQLITE_OK;
 }
 
-int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
-{
+int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     Table* t = tableOf(vt);
     const double n = double(std::max<qint64>(1, t->visibleCount()));
     int rowidEq = -1, colEq = -1, range = 0;
@@ -265,7 +277,8 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
             } else if (colEq < 0) {
                 // The hash index matches bytes: only a BINARY comparison may use it on text.
                 const char* coll = sqlite3_vtab_collation(info, i);
-                if (t->affinity[size_t(c.iColumn)] != Affinity::Text || !coll || sqlite3_stricmp(coll, "BINARY") == 0)
+                if (t->affinity[size_t(c.iColumn)] != Affinity::Text || !coll ||
+                    sqlite3_stricmp(coll, "BINARY") == 0)
                     colEq = i;
             }
         } else if (c.op == SQLITE_INDEX_CONSTRAINT_GT || c.op == SQLITE_INDEX_CONSTRAINT_GE ||
@@ -275,7 +288,8 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
     }
     // Every plan walks records in rowid order: an ORDER BY starting with rowid ascending needs no sort
     // (rowid is unique, so later terms never matter).
-    if (info->nOrderBy >= 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc) info->orderByConsumed = 1;
+    if (info->nOrderBy >= 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc)
+        info->orderByConsumed = 1;
     if (rowidEq >= 0) {
         info->aConstraintUsage[rowidEq].argvIndex = 1;
         info->aConstraintUsage[rowidEq].omit = 1;
@@ -297,8 +311,7 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
     return SQLITE_OK;
 }
 
-int xOpen(sqlite3_vtab* vt, sqlite3_vtab_cursor** out)
-{
+int xOpen(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
     Table* t = tableOf(vt);
     if (!t->file) {
         setVtabError(vt, QStringLiteral("Tabela %1 este inchisa").arg(t->name));
@@ -318,8 +331,7 @@ int xOpen(sqlite3_vtab* vt, sqlite3_vtab_cursor** out)
     return SQLITE_OK;
 }
 
-int xClose(sqlite3_vtab_cursor* cur)
-{
+int xClose(sqlite3_vtab_cursor* cur) {
     auto* c = static_cast<Cursor*>(cur);
     Table* t = c->t;
     if (--t->openCursors == 0 && !t->inTx) t->releaseRead();
@@ -327,8 +339,7 @@ int xClose(sqlite3_vtab_cursor* cur)
     return SQLITE_OK;
 }
 
-int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv)
-{
+int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv) {
     auto* c = static_cast<Cursor*>(cur);
     Table* t = c->t;
     c->error.clear();
@@ -378,8 +389,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
     return SQLITE_OK;
 }
 
-int xNext(sqlite3_vtab_cursor* cur)
-{
+int xNext(sqlite3_vtab_cursor* cur) {
     auto* c = static_cast<Cursor*>(cur);
     if (!c->advance()) {
         setVtabError(cur->pVtab, c->error);
@@ -388,10 +398,11 @@ int xNext(sqlite3_vtab_cursor* cur)
     return SQLITE_OK;
 }
 
-int xEof(sqlite3_vtab_cursor* cur) { return static_cast<Cursor*>(cur)->eof; }
+int xEof(sqlite3_vtab_cursor* cur) {
+    return static_cast<Cursor*>(cur)->eof;
+}
 
-int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
-{
+int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
     auto* c = static_cast<Cursor*>(cur);
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // an UPDATE leaves this column alone
     Table* t = c->t;
@@ -402,12 +413,18 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
     }
     dbf::decodeCell(t->file->header().fields[f], c->cur, t->file->codec(), c->cell);
     switch (c->cell.kind) {
-    case dbf::Cell::Null: sqlite3_result_null(ctx); break;
-    case dbf::Cell::Integer:
-        if (t->affinity[size_t(i)] == Affinity::Real) sqlite3_result_double(ctx, double(c->cell.i));
-        else sqlite3_result_int64(ctx, c->cell.i);
+    case dbf::Cell::Null:
+        sqlite3_result_null(ctx);
         break;
-    case dbf::Cell::Real: sqlite3_result_double(ctx, c->cell.r); break;
+    case dbf::Cell::Integer:
+        if (t->affinity[size_t(i)] == Affinity::Real)
+            sqlite3_result_double(ctx, double(c->cell.i));
+        else
+            sqlite3_result_int64(ctx, c->cell.i);
+        break;
+    case dbf::Cell::Real:
+        sqlite3_result_double(ctx, c->cell.r);
+        break;
     case dbf::Cell::Text: {
         // Passed as terminated when it holds no NUL byte: SQLite then keeps the terminator and
         // need not copy the value again to add one.
@@ -420,22 +437,21 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
     return SQLITE_OK;
 }
 
-int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
-{
+int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid) {
     *rowid = static_cast<Cursor*>(cur)->rec + 1;
     return SQLITE_OK;
 }
 
-int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* rowid)
-{
+int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
     Table* t = tableOf(vt);
     if (!t->inTx) {
         setVtabError(vt, QStringLiteral("Tabela %1: scriere in afara unei tranzactii").arg(t->name));
         return SQLITE_ERROR;
     }
     if (!t->writable) {
-        setVtabError(vt, QStringLiteral("Tabela %1 nu poate fi modificata: fisierul %2 este numai pentru citire")
-                             .arg(t->name, t->path));
+        setVtabError(vt,
+                     QStringLiteral("Tabela %1 nu poate fi modificata: fisierul %2 este numai pentru citire")
+                         .arg(t->name, t->path));
         return SQLITE_READONLY;
     }
     QString err;
@@ -452,7 +468,10 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
         index = sqlite3_value_int64(argv[0]) - 1;
         if (index < 0 || index >= t->count || !t->recordBytes(index, &bytes, &err) || bytes.isEmpty() ||
             bytes[0] == '*') {
-            setVtabError(vt, err.isEmpty() ? QStringLiteral("Tabela %1: inregistrarea %2 nu exista").arg(t->name).arg(index + 1) : err);
+            setVtabError(
+                vt, err.isEmpty()
+                        ? QStringLiteral("Tabela %1: inregistrarea %2 nu exista").arg(t->name).arg(index + 1)
+                        : err);
             return SQLITE_ERROR;
         }
         if (argc == 1) {
@@ -461,7 +480,8 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
             return SQLITE_OK;
         }
         if (sqlite3_value_type(argv[1]) != SQLITE_NULL && sqlite3_value_int64(argv[1]) != index + 1) {
-            setVtabError(vt, QStringLiteral("Tabela %1: numarul inregistrarii nu se poate schimba").arg(t->name));
+            setVtabError(vt,
+                         QStringLiteral("Tabela %1: numarul inregistrarii nu se poate schimba").arg(t->name));
             return SQLITE_CONSTRAINT;
         }
     }
@@ -478,7 +498,8 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
                                  .arg(t->name, QString::fromLatin1(fields[f].name)));
             return SQLITE_CONSTRAINT;
         }
-        if (fresh && size_t(f) < t->nullIsBlank.size() && t->nullIsBlank[size_t(f)] && sqlite3_value_type(v) == SQLITE_NULL)
+        if (fresh && size_t(f) < t->nullIsBlank.size() && t->nullIsBlank[size_t(f)] &&
+            sqlite3_value_type(v) == SQLITE_NULL)
             continue; // the blank is already there
         cellFromValue(v, cell);
         if (!dbf::encodeCell(fields[f], cell, t->file->codec(), bytes.data(), &err)) {
@@ -495,8 +516,7 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
     return SQLITE_OK;
 }
 
-int xBegin(sqlite3_vtab* vt)
-{
+int xBegin(sqlite3_vtab* vt) {
     Table* t = tableOf(vt);
     if (t->inTx) return SQLITE_OK;
     QString err;
@@ -508,8 +528,7 @@ int xBegin(sqlite3_vtab* vt)
     return SQLITE_OK;
 }
 
-int xSync(sqlite3_vtab* vt)
-{
+int xSync(sqlite3_vtab* vt) {
     Table* t = tableOf(vt);
     QString err;
     if (!t->engine->syncAll(&err)) {
@@ -519,50 +538,47 @@ int xSync(sqlite3_vtab* vt)
     return SQLITE_OK;
 }
 
-int xCommit(sqlite3_vtab* vt)
-{
+int xCommit(sqlite3_vtab* vt) {
     Table* t = tableOf(vt);
-    if (t->inTx) t->finishCommit();
-    else t->engine->leaveTransaction(t);
+    if (t->inTx)
+        t->finishCommit();
+    else
+        t->engine->leaveTransaction(t);
     return SQLITE_OK;
 }
 
-int xRollback(sqlite3_vtab* vt)
-{
+int xRollback(sqlite3_vtab* vt) {
     Table* t = tableOf(vt);
-    if (t->inTx) t->finishRollback();
-    else t->engine->leaveTransaction(t);
+    if (t->inTx)
+        t->finishRollback();
+    else
+        t->engine->leaveTransaction(t);
     return SQLITE_OK;
 }
 
-int xRename(sqlite3_vtab* vt, const char*)
-{
+int xRename(sqlite3_vtab* vt, const char*) {
     setVtabError(vt, QStringLiteral("Tabelele nu se redenumesc prin SQL"));
     return SQLITE_ERROR;
 }
 
-int xSavepoint(sqlite3_vtab* vt, int n)
-{
+int xSavepoint(sqlite3_vtab* vt, int n) {
     Table* t = tableOf(vt);
     t->savepoints.erase(t->savepoints.lower_bound(n), t->savepoints.end());
     t->savepoints[n] = t->undo.size();
     return SQLITE_OK;
 }
 
-int xRelease(sqlite3_vtab* vt, int n)
-{
+int xRelease(sqlite3_vtab* vt, int n) {
     tableOf(vt)->releaseSavepoint(n);
     return SQLITE_OK;
 }
 
-int xRollbackTo(sqlite3_vtab* vt, int n)
-{
+int xRollbackTo(sqlite3_vtab* vt, int n) {
     tableOf(vt)->rollbackTo(n);
     return SQLITE_OK;
 }
 
-sqlite3_module makeModule()
-{
+sqlite3_module makeModule() {
     sqlite3_module m{};
     m.iVersion = 3;
     m.xCreate = xConnect;
@@ -597,8 +613,8 @@ const sqlite3_module kModule = makeModule();
 
 // Aligned blocks of about 64 KiB of records, read on first use and kept while the file is
 // unchanged (dropped with the equality indexes, by the same rule), at most 64 MiB in all.
-std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64* start, qint64* count, QString* error)
-{
+std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64* start, qint64* count,
+                                                            QString* error) {
     const int len = std::max<int>(1, file->header().recordLength);
     const qint64 per = std::max<qint64>(1, (64 << 10) / len);
     const qint64 b = index / per;
@@ -606,7 +622,8 @@ std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64
     if (it == blocks.end()) {
         const qint64 first = b * per, n = std::min(per, fileCount() - first);
         if (n <= 0) {
-            if (error) *error = QStringLiteral("Tabela %1: inregistrarea %2 nu exista").arg(name).arg(index + 1);
+            if (error)
+                *error = QStringLiteral("Tabela %1: inregistrarea %2 nu exista").arg(name).arg(index + 1);
             return nullptr;
         }
         if (blockBytes + n * len > (qint64(64) << 20)) dropBlocks();
@@ -620,15 +637,13 @@ std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64
     return it->second;
 }
 
-
-QString Table::busyMessage() const
-{
-    return QStringLiteral("Tabela %1 (fisierul %2) este blocata de alt utilizator; reincercati peste cateva momente.")
+QString Table::busyMessage() const {
+    return QStringLiteral(
+               "Tabela %1 (fisierul %2) este blocata de alt utilizator; reincercati peste cateva momente.")
         .arg(name, QDir::toNativeSeparators(path));
 }
 
-bool Table::acquireRead(QString* error)
-{
+bool Table::acquireRead(QString* error) {
     if (!file) {
         *error = QStringLiteral("Tabela %1 este inchisa").arg(name);
         return false;
@@ -665,29 +680,27 @@ bool Table::acquireRead(QString* error)
     return true;
 }
 
-bool Table::recoverHotJournal(QString* error)
-{
+bool Table::recoverHotJournal(QString* error) {
     if (!journal::exists(dbf::journalPathFor(path))) return true;
     // Recovery re-reads the header, which hides any earlier change by others: forget the indexes.
     dropIndexes();
     return journal::recover(*file, error);
 }
 
-void Table::releaseRead()
-{
+void Table::releaseRead() {
     if (file) file->unlock();
 }
 
-bool Table::checkChanged(QString* error)
-{
+bool Table::checkChanged(QString* error) {
     // Renamed over by a restructuring: continue on the file the path names now, under the same
     // lock kind. The lock is waited for, and meanwhile that file may be renamed over in turn or
     // written by others: only a file still at the path, with its header read after the lock was
     // had, is the one to go on with.
     for (int attempt = 0; file->replacedOnDisk(); ++attempt) {
         if (attempt >= 50) {
-            *error = QStringLiteral("Tabela %1 (fisierul %2) este rescrisa continuu de alt program; reincercati.")
-                         .arg(name, QDir::toNativeSeparators(path));
+            *error =
+                QStringLiteral("Tabela %1 (fisierul %2) este rescrisa continuu de alt program; reincercati.")
+                    .arg(name, QDir::toNativeSeparators(path));
             return false;
         }
         const dbf::LockKind kind = file->lockKind();
@@ -712,8 +725,7 @@ bool Table::checkChanged(QString* error)
     return true;
 }
 
-void Table::remapColumns()
-{
+void Table::remapColumns() {
     const auto& h = file->header();
     bool same = h.fields.size() == columns.size();
     for (int i = 0; i < columns.size(); ++i) {
@@ -724,8 +736,7 @@ void Table::remapColumns()
     if (!same) stale = true;
 }
 
-bool Table::beginWrite(QString* error)
-{
+bool Table::beginWrite(QString* error) {
     if (!file) {
         *error = QStringLiteral("Tabela %1 este inchisa").arg(name);
         return false;
@@ -743,8 +754,10 @@ bool Table::beginWrite(QString* error)
     }
     auto undoLock = [&] {
         // Narrowing the lock back to the kind held before never waits (see acquireRead).
-        if (before == dbf::LockKind::None) file->unlock();
-        else (void)file->lock(before, engine->busyTimeoutMs, &err);
+        if (before == dbf::LockKind::None)
+            file->unlock();
+        else
+            (void)file->lock(before, engine->busyTimeoutMs, &err);
     };
     if (!checkChanged(error) || !recoverHotJournal(error) || // a renamed-over file first: see acquireRead
         file->holdsUncountedRecords(error)) {                // a write would drop the uncounted records
@@ -757,8 +770,7 @@ bool Table::beginWrite(QString* error)
     return true;
 }
 
-void Table::noteBlank()
-{
+void Table::noteBlank() {
     const auto& h = file->header();
     blank = dbf::blankRecord(h);
     nullIsBlank.assign(h.fields.size(), false);
@@ -770,8 +782,7 @@ void Table::noteBlank()
     }
 }
 
-bool Table::recordBytes(qint64 index, QByteArray* out, QString* error)
-{
+bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) {
     auto it = overlay.find(index);
     if (it != overlay.end()) {
         *out = it->second.bytes;
@@ -791,8 +802,7 @@ bool Table::recordBytes(qint64 index, QByteArray* out, QString* error)
     return file->readRecords(index, 1, out->data(), error);
 }
 
-void Table::setRecord(qint64 index, const QByteArray& bytes)
-{
+void Table::setRecord(qint64 index, const QByteArray& bytes) {
     Undo u{index, false, {}, 0, count};
     auto [it, added] = overlay.try_emplace(index); // one lookup; the node stays put
     if (!added) {
@@ -803,11 +813,11 @@ void Table::setRecord(qint64 index, const QByteArray& bytes)
     undo.push_back(std::move(u));
     it->second = Version{bytes, undo.size() - 1};
     if (index >= count) count = index + 1;
-    for (const auto& [column, idx] : indexes) noteOverlayKey(column, index, bytes);
+    for (const auto& [column, idx] : indexes)
+        noteOverlayKey(column, index, bytes);
 }
 
-void Table::noteOverlayKey(int column, qint64 index, const QByteArray& bytes)
-{
+void Table::noteOverlayKey(int column, qint64 index, const QByteArray& bytes) {
     const int f = fieldOf[size_t(column)];
     if (f < 0 || bytes.size() < file->header().recordLength) return;
     dbf::Cell cell;
@@ -816,30 +826,32 @@ void Table::noteOverlayKey(int column, qint64 index, const QByteArray& bytes)
     if (cellKey(cell, key)) overlayKeys[column][key].push_back(index);
 }
 
-void Table::rollbackTo(int n)
-{
+void Table::rollbackTo(int n) {
     size_t mark;
     auto it = savepoints.find(n);
-    if (it != savepoints.end()) mark = it->second;
-    else if (savepoints.empty() || n < savepoints.begin()->first) mark = 0; // joined after n
-    else return;
+    if (it != savepoints.end())
+        mark = it->second;
+    else if (savepoints.empty() || n < savepoints.begin()->first)
+        mark = 0; // joined after n
+    else
+        return;
     while (undo.size() > mark) {
         Undo& u = undo.back();
-        if (u.had) overlay[u.index] = Version{std::move(u.prev), u.prevSeq};
-        else overlay.erase(u.index);
+        if (u.had)
+            overlay[u.index] = Version{std::move(u.prev), u.prevSeq};
+        else
+            overlay.erase(u.index);
         count = u.prevCount;
         undo.pop_back();
     }
     savepoints.erase(savepoints.upper_bound(n), savepoints.end());
 }
 
-void Table::releaseSavepoint(int n)
-{
+void Table::releaseSavepoint(int n) {
     savepoints.erase(savepoints.lower_bound(n), savepoints.end());
 }
 
-bool Table::prepareJournal(const QString& superPath, QString* error)
-{
+bool Table::prepareJournal(const QString& superPath, QString* error) {
     const auto& h = file->header();
     image = journal::Image{};
     image.superPath = superPath;
@@ -881,8 +893,7 @@ bool Table::prepareJournal(const QString& superPath, QString* error)
     return true;
 }
 
-bool Table::apply(QString* error)
-{
+bool Table::apply(QString* error) {
     applied = true;
     const auto& h = file->header();
     // The modification time ends later than it was before the commit: others see a same-size
@@ -892,7 +903,8 @@ bool Table::apply(QString* error)
     const qint64 before = file->modifiedNs();
     std::vector<std::pair<qint64, const QByteArray*>> order;
     order.reserve(overlay.size());
-    for (const auto& [r, v] : overlay) order.emplace_back(r, &v.bytes);
+    for (const auto& [r, v] : overlay)
+        order.emplace_back(r, &v.bytes);
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Runs of neighbouring records go out in one write of at most 4 MiB, gathered in one buffer.
     const qint64 len = h.recordLength;
@@ -900,7 +912,8 @@ bool Table::apply(QString* error)
     std::vector<char> run;
     for (size_t i = 0; i < order.size();) {
         size_t j = i;
-        while (j < order.size() && order[j].first == order[i].first + qint64(j - i) && qint64(j - i) < perRun) ++j;
+        while (j < order.size() && order[j].first == order[i].first + qint64(j - i) && qint64(j - i) < perRun)
+            ++j;
         run.resize(size_t(qint64(j - i) * len));
         for (size_t k = i; k < j; ++k)
             std::memcpy(run.data() + qint64(k - i) * len, order[k].second->constData(),
@@ -919,8 +932,7 @@ bool Table::apply(QString* error)
     return scratch || file->sync(error);
 }
 
-void Table::undoApplied()
-{
+void Table::undoApplied() {
     QString err;
     // A table that could not be put back keeps its journal: the next reader rolls it back.
     const bool restored = !applied || journal::restore(*file, image, &err);
@@ -930,8 +942,7 @@ void Table::undoApplied()
     applied = journalWritten = false;
 }
 
-void Table::finishCommit()
-{
+void Table::finishCommit() {
     const bool changed = dirty();
     if (journalWritten) {
         QString err;
@@ -955,15 +966,15 @@ void Table::finishCommit()
 // The equality indexes describe the file as it was before the commit (it cannot change under
 // the exclusive lock): moving the changed records to their new keys makes them describe it as it
 // is now, at the cost of the changed records instead of a new scan of the whole file.
-void Table::keepIndexesAfterCommit()
-{
+void Table::keepIndexesAfterCommit() {
     overlayKeys.clear();
     dropBlocks(); // the records changed; the blocks are read again when needed
     if (indexes.empty()) return;
     const auto& h = file->header();
     std::vector<std::pair<qint64, const QByteArray*>> changedRecords;
     changedRecords.reserve(overlay.size());
-    for (const auto& [r, v] : overlay) changedRecords.emplace_back(r, &v.bytes);
+    for (const auto& [r, v] : overlay)
+        changedRecords.emplace_back(r, &v.bytes);
     std::sort(changedRecords.begin(), changedRecords.end());
     dbf::Cell cell;
     std::string key;
@@ -978,11 +989,13 @@ void Table::keepIndexesAfterCommit()
         const dbf::FieldDef& field = h.fields[f];
         auto before = image.records.begin(); // sorted by record, as the changed records are
         for (const auto& [r, bytes] : changedRecords) {
-            while (before != image.records.end() && before->first < r) ++before;
+            while (before != image.records.end() && before->first < r)
+                ++before;
             std::string oldKey;
             bool hadKey = false;
             if (r < baseCount) {
-                if (before == image.records.end() || before->first != r) { // its old bytes unknown: scan again
+                if (before == image.records.end() ||
+                    before->first != r) { // its old bytes unknown: scan again
                     dropIndexes();
                     return;
                 }
@@ -1008,8 +1021,7 @@ void Table::keepIndexesAfterCommit()
     }
 }
 
-void Table::finishRollback()
-{
+void Table::finishRollback() {
     if (applied || journalWritten) {
         undoApplied();
         QString err;
@@ -1021,8 +1033,7 @@ void Table::finishRollback()
     endTx();
 }
 
-void Table::endTx()
-{
+void Table::endTx() {
     inTx = false;
     overlay.clear();
     undo.clear();
@@ -1035,14 +1046,15 @@ void Table::endTx()
     if (file) {
         QString err;
         // Narrowing to shared for the open cursors never waits (see acquireRead).
-        if (openCursors > 0) (void)file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
-        else file->unlock();
+        if (openCursors > 0)
+            (void)file->lock(dbf::LockKind::Shared, engine->busyTimeoutMs, &err);
+        else
+            file->unlock();
     }
     engine->leaveTransaction(this);
 }
 
-const std::unordered_map<std::string, std::vector<qint64>>* Table::index(int column, QString* error)
-{
+const std::unordered_map<std::string, std::vector<qint64>>* Table::index(int column, QString* error) {
     auto it = indexes.find(column);
     if (it != indexes.end()) return &it->second;
     const int f = fieldOf[size_t(column)];
@@ -1071,7 +1083,8 @@ const std::unordered_map<std::string, std::vector<qint64>>* Table::index(int col
     }
     // Built in the middle of a transaction: note the keys of every version changed so far.
     overlayKeys[column];
-    for (const auto& [r, v] : overlay) noteOverlayKey(column, r, v.bytes);
+    for (const auto& [r, v] : overlay)
+        noteOverlayKey(column, r, v.bytes);
     for (const auto& u : undo)
         if (u.had) noteOverlayKey(column, u.index, u.prev);
     return &idx;
@@ -1083,8 +1096,7 @@ namespace {
 
 // SQL reaches the attached tables only: no other database file is opened or written, and no
 // function hands out a pointer into the process.
-int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*)
-{
+int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
     switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
@@ -1094,7 +1106,8 @@ int authorize(void*, int action, const char* arg1, const char* arg2, const char*
             if (arg2 && sqlite3_stricmp(arg2, f) == 0) return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_PRAGMA: // these open, write or hand over files or memory
-        for (const char* p : {"writable_schema", "temp_store_directory", "data_store_directory", "key", "rekey"})
+        for (const char* p :
+             {"writable_schema", "temp_store_directory", "data_store_directory", "key", "rekey"})
             if (arg1 && sqlite3_stricmp(arg1, p) == 0) return SQLITE_DENY;
         return SQLITE_OK;
     default:
@@ -1104,9 +1117,9 @@ int authorize(void*, int action, const char* arg1, const char* arg2, const char*
 
 } // namespace
 
-Engine::Engine()
-{
-    sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+Engine::Engine() {
+    sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -1116,26 +1129,23 @@ Engine::Engine()
     sqlite3_create_module_v2(db_, kModuleName, &kModule, this, nullptr);
 }
 
-Engine::~Engine()
-{
+Engine::~Engine() {
     sqlite3_close_v2(db_); // disconnects every virtual table
 }
 
-Table* Engine::find(const QString& name) const
-{
+Table* Engine::find(const QString& name) const {
     auto it = tables_.find(name.toLower());
     return it == tables_.end() ? nullptr : it->second;
 }
 
-QStringList Engine::names() const
-{
+QStringList Engine::names() const {
     QStringList r;
-    for (const auto& [k, t] : tables_) r << t->name;
+    for (const auto& [k, t] : tables_)
+        r << t->name;
     return r;
 }
 
-bool Engine::attach(const QString& name, const QString& path, QString* error)
-{
+bool Engine::attach(const QString& name, const QString& path, QString* error) {
     if (name.trimmed().isEmpty()) {
         *error = QStringLiteral("Numele tabelei lipseste");
         return false;
@@ -1183,21 +1193,21 @@ bool Engine::attach(const QString& name, const QString& path, QString* error)
     const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &msg);
     pending_.erase(id);
     if (rc != SQLITE_OK) {
-        *error = QStringLiteral("Tabela %1 nu poate fi atasata: %2").arg(name, QString::fromUtf8(msg ? msg : ""));
+        *error =
+            QStringLiteral("Tabela %1 nu poate fi atasata: %2").arg(name, QString::fromUtf8(msg ? msg : ""));
         sqlite3_free(msg);
         return false;
     }
     return true;
 }
 
-void Engine::setScratchFolder(const QString& path)
-{
+void Engine::setScratchFolder(const QString& path) {
     scratchFolder = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    for (const auto& [k, t] : tables_) t->scratch = isScratch(t->path);
+    for (const auto& [k, t] : tables_)
+        t->scratch = isScratch(t->path);
 }
 
-bool Engine::isScratch(const QString& path) const
-{
+bool Engine::isScratch(const QString& path) const {
     if (scratchFolder.isEmpty()) return false;
     const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 #ifdef Q_OS_WIN
@@ -1209,24 +1219,21 @@ bool Engine::isScratch(const QString& path) const
            (scratchFolder.endsWith(QLatin1Char('/')) || p[scratchFolder.size()] == QLatin1Char('/'));
 }
 
-void Engine::detach(const QString& name)
-{
+void Engine::detach(const QString& name) {
     Table* t = find(name);
     if (!t) return;
     const QByteArray sql = ("DROP TABLE temp." + quoteIdent(t->name)).toUtf8();
     sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
 }
 
-void Engine::close(const QString& name)
-{
+void Engine::close(const QString& name) {
     if (Table* t = find(name)) {
         t->dropIndexes();
         t->file.reset();
     }
 }
 
-bool Engine::reattachStale(QString* error)
-{
+bool Engine::reattachStale(QString* error) {
     std::vector<std::pair<QString, QString>> todo;
     for (const auto& [k, t] : tables_)
         if (t->stale || !t->file ||
@@ -1243,8 +1250,7 @@ bool Engine::reattachStale(QString* error)
     return ok;
 }
 
-std::unique_ptr<Table> Engine::takePending(int id)
-{
+std::unique_ptr<Table> Engine::takePending(int id) {
     auto it = pending_.find(id);
     if (it == pending_.end()) return nullptr;
     auto t = std::move(it->second);
@@ -1252,28 +1258,26 @@ std::unique_ptr<Table> Engine::takePending(int id)
     return t;
 }
 
-void Engine::registered(Table* t) { tables_[t->name.toLower()] = t; }
+void Engine::registered(Table* t) {
+    tables_[t->name.toLower()] = t;
+}
 
-void Engine::unregistered(Table* t)
-{
+void Engine::unregistered(Table* t) {
     auto it = tables_.find(t->name.toLower());
     if (it != tables_.end() && it->second == t) tables_.erase(it);
     leaveTransaction(t);
 }
 
-void Engine::joinTransaction(Table* t)
-{
+void Engine::joinTransaction(Table* t) {
     if (std::find(txTables_.begin(), txTables_.end(), t) == txTables_.end()) txTables_.push_back(t);
 }
 
-void Engine::leaveTransaction(Table* t)
-{
+void Engine::leaveTransaction(Table* t) {
     txTables_.erase(std::remove(txTables_.begin(), txTables_.end(), t), txTables_.end());
     if (txTables_.empty()) synced_ = false;
 }
 
-bool Engine::syncAll(QString* error)
-{
+bool Engine::syncAll(QString* error) {
     if (synced_ || txTables_.empty()) return true;
     synced_ = true;
     std::vector<Table*> dirty;
@@ -1282,7 +1286,8 @@ bool Engine::syncAll(QString* error)
     if (dirty.empty()) return true;
     // Work tables first, then the real ones: a super-journal only when several real tables commit.
     std::stable_partition(dirty.begin(), dirty.end(), [](const Table* t) { return t->scratch; });
-    const auto firstReal = std::find_if(dirty.begin(), dirty.end(), [](const Table* t) { return !t->scratch; });
+    const auto firstReal =
+        std::find_if(dirty.begin(), dirty.end(), [](const Table* t) { return !t->scratch; });
     // With several real tables a super-journal decides the commit. Each journal names one in its
     // own folder (a journal never names a file elsewhere); those of further folders name the
     // first folder's, whose removal is the commit point.
@@ -1295,7 +1300,8 @@ bool Engine::syncAll(QString* error)
         superPath = journal::superPathFor(first, qint64(QCoreApplication::applicationPid()), random);
         for (auto it = firstReal; it != dirty.end(); ++it) {
             const QString folder = QFileInfo((*it)->path).absolutePath();
-            folderSuper.emplace(folder, journal::superPathFor(folder, qint64(QCoreApplication::applicationPid()), random));
+            folderSuper.emplace(
+                folder, journal::superPathFor(folder, qint64(QCoreApplication::applicationPid()), random));
             folderJournals[folder] << dbf::journalPathFor((*it)->path);
         }
     }
@@ -1318,10 +1324,12 @@ bool Engine::syncAll(QString* error)
     // been touched, and a crash can never leave one behind with no journal to remove it.
     if (ok && !superPath.isEmpty()) {
         QStringList all;
-        for (const auto& [folder, js] : folderJournals) all += js;
+        for (const auto& [folder, js] : folderJournals)
+            all += js;
         for (const auto& [folder, s] : folderSuper)
             if (ok && s != superPath &&
-                !journal::writeSuper(s, QStringList{QLatin1Char('=') + superPath} + folderJournals[folder], error))
+                !journal::writeSuper(s, QStringList{QLatin1Char('=') + superPath} + folderJournals[folder],
+                                     error))
                 ok = false;
         if (ok && !journal::writeSuper(superPath, all, error)) ok = false;
     }
@@ -1338,7 +1346,8 @@ bool Engine::syncAll(QString* error)
         // behind is read only through a table journal that names it, and none does.
         if (!superPath.isEmpty() && !journalLeft) {
             (void)journal::removeFile(superPath, nullptr);
-            for (const auto& [folder, s] : folderSuper) (void)journal::removeFile(s, nullptr);
+            for (const auto& [folder, s] : folderSuper)
+                (void)journal::removeFile(s, nullptr);
         }
         synced_ = false;
         return false;

@@ -1,8 +1,8 @@
 // The SQLite virtual-table module over dBASE files: attached tables, their write overlay and commits.
 #pragma once
 
-#include "Journal.h"
 #include "DbfFormat.h"
+#include "Journal.h"
 
 #include <QString>
 
@@ -21,11 +21,11 @@ enum class Affinity { Text, Integer, Real };
 // One attached table file. Owned by its virtual table; the engine keeps a pointer by name.
 struct Table {
     class Engine* engine = nullptr;
-    QString name;   // logical name as attached
+    QString name; // logical name as attached
     QString path;
     std::unique_ptr<dbf::DbfFile> file;
     bool writable = false;
-    bool scratch = false; // a work file under the scratch folder: no journal, no fsync
+    bool scratch = false;           // a work file under the scratch folder: no journal, no fsync
     QList<QByteArray> columns;      // as declared to SQLite
     std::vector<Affinity> affinity; // per declared column
     std::vector<int> fieldOf;       // declared column -> field of the current header, -1 when gone
@@ -33,8 +33,17 @@ struct Table {
 
     // Transaction state: changed records live in the overlay; the undo log serves savepoints and
     // gives open cursors the snapshot they started with.
-    struct Version { QByteArray bytes; size_t seq = 0; };
-    struct Undo { qint64 index; bool had; QByteArray prev; size_t prevSeq; qint64 prevCount; };
+    struct Version {
+        QByteArray bytes;
+        size_t seq = 0;
+    };
+    struct Undo {
+        qint64 index;
+        bool had;
+        QByteArray prev;
+        size_t prevSeq;
+        qint64 prevCount;
+    };
     bool inTx = false;
     qint64 baseCount = 0; // records in the file when the transaction began
     qint64 count = 0;     // records including those appended
@@ -44,9 +53,9 @@ struct Table {
     bool journalWritten = false;
     bool applied = false;
     journal::Image image;
-    QByteArray blank;  // a blank record of the current layout, set when a write transaction begins
+    QByteArray blank; // a blank record of the current layout, set when a write transaction begins
     std::vector<bool> nullIsBlank; // per field: writing NULL leaves a blank record's bytes as they are
-    dbf::Cell cell;    // reused by writes, so long texts do not allocate per cell
+    dbf::Cell cell;                // reused by writes, so long texts do not allocate per cell
 
     int openCursors = 0;
     // Equality indexes over the file's records (not the overlay), built on first use.
@@ -57,15 +66,14 @@ struct Table {
     // Blocks of the file's records kept for lookups (see cachedBlock); cursors hold theirs.
     std::unordered_map<qint64, std::shared_ptr<const std::vector<char>>> blocks;
     qint64 blockBytes = 0;
-    std::shared_ptr<const std::vector<char>> cachedBlock(qint64 index, qint64* start, qint64* count, QString* error);
-    void dropBlocks()
-    {
+    std::shared_ptr<const std::vector<char>> cachedBlock(qint64 index, qint64* start, qint64* count,
+                                                         QString* error);
+    void dropBlocks() {
         blocks.clear();
         blockBytes = 0;
     }
     // What we know of the file's contents, forgotten when someone else may have changed it.
-    void dropIndexes()
-    {
+    void dropIndexes() {
         indexes.clear();
         overlayKeys.clear();
         dropBlocks();
@@ -76,16 +84,18 @@ struct Table {
     qint64 pendingBytes() const // memory held for uncommitted changes
     {
         qint64 n = 0;
-        for (const auto& [r, v] : overlay) n += v.bytes.size() + qint64(sizeof v) + 16;
-        for (const auto& u : undo) n += u.prev.size() + qint64(sizeof u);
+        for (const auto& [r, v] : overlay)
+            n += v.bytes.size() + qint64(sizeof v) + 16;
+        for (const auto& u : undo)
+            n += u.prev.size() + qint64(sizeof u);
         return n;
     }
     qint64 fileCount() const { return file ? file->header().recordCount : 0; }
     qint64 visibleCount() const { return inTx ? count : fileCount(); }
 
-    [[nodiscard]] bool acquireRead(QString* error);  // shared lock, hot-journal recovery, refresh when changed
+    [[nodiscard]] bool acquireRead(QString* error); // shared lock, hot-journal recovery, refresh when changed
     void releaseRead();
-    [[nodiscard]] bool beginWrite(QString* error);   // exclusive lock for the whole write transaction
+    [[nodiscard]] bool beginWrite(QString* error); // exclusive lock for the whole write transaction
     [[nodiscard]] bool checkChanged(QString* error);
     [[nodiscard]] bool recoverHotJournal(QString* error); // the caller holds the exclusive lock
     void remapColumns();

@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +21,7 @@ namespace {
 constexpr char kMagic[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '1'};
 constexpr char kMagic2[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '2'};
 
-quint64 fnv1a(const char* p, qint64 n)
-{
+quint64 fnv1a(const char* p, qint64 n) {
     quint64 h = 1469598103934665603ULL;
     for (qint64 i = 0; i < n; ++i) {
         h ^= static_cast<unsigned char>(p[i]);
@@ -33,8 +32,7 @@ quint64 fnv1a(const char* p, qint64 n)
 
 // FNV-1a over 8-byte little-endian words (the tail byte-wise), then mixed: as good at telling a
 // torn or damaged journal as the byte-wise form, eight times fewer multiplications.
-quint64 wordSum(const char* p, qint64 n)
-{
+quint64 wordSum(const char* p, qint64 n) {
     quint64 h = 1469598103934665603ULL ^ quint64(n);
     qint64 i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -54,9 +52,10 @@ quint64 wordSum(const char* p, qint64 n)
     return h;
 }
 
-template <typename T> void put(QByteArray& b, T v) { b.append(reinterpret_cast<const char*>(&v), sizeof v); }
-void putBytes(QByteArray& b, const QByteArray& v)
-{
+template <typename T> void put(QByteArray& b, T v) {
+    b.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+void putBytes(QByteArray& b, const QByteArray& v) {
     put<quint32>(b, quint32(v.size()));
     b.append(v);
 }
@@ -65,17 +64,21 @@ struct Reader {
     const QByteArray& b;
     qint64 pos = 0;
     bool ok = true;
-    template <typename T> T get()
-    {
+    template <typename T> T get() {
         T v{};
-        if (pos + qint64(sizeof v) > b.size()) { ok = false; return v; }
+        if (pos + qint64(sizeof v) > b.size()) {
+            ok = false;
+            return v;
+        }
         std::memcpy(&v, b.constData() + pos, sizeof v);
         pos += sizeof v;
         return v;
     }
-    QByteArray bytes(qint64 n)
-    {
-        if (n < 0 || pos + n > b.size()) { ok = false; return {}; }
+    QByteArray bytes(qint64 n) {
+        if (n < 0 || pos + n > b.size()) {
+            ok = false;
+            return {};
+        }
         QByteArray r = b.mid(pos, n);
         pos += n;
         return r;
@@ -83,14 +86,12 @@ struct Reader {
     QByteArray sized() { return bytes(get<quint32>()); }
 };
 
-QString sysError(const QString& what, const QString& path)
-{
+QString sysError(const QString& what, const QString& path) {
     return QStringLiteral("%1 %2: %3").arg(what, path, dbf::os::lastError());
 }
 
 // Writes a whole small file in two halves (a crash point between them leaves a torn file).
-bool writeFileDurably(const QString& path, const QByteArray& data, QString* error)
-{
+bool writeFileDurably(const QString& path, const QByteArray& data, QString* error) {
     crashPoint();
     const dbf::os::Handle fd = dbf::os::open(path, dbf::os::Open::CreateTruncate);
     if (fd == dbf::os::kNoHandle) {
@@ -116,8 +117,7 @@ bool writeFileDurably(const QString& path, const QByteArray& data, QString* erro
     return ok;
 }
 
-bool readWholeFile(const QString& path, QByteArray* out)
-{
+bool readWholeFile(const QString& path, QByteArray* out) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     *out = f.readAll();
@@ -127,8 +127,7 @@ bool readWholeFile(const QString& path, QByteArray* out)
 } // namespace
 
 #ifdef TERMIVA_CRASH_POINTS
-void crashPoint(const std::function<void()>& tornWrite)
-{
+void crashPoint(const std::function<void()>& tornWrite) {
     static const long target = [] {
         const char* v = std::getenv("TERMIVA_CRASH_POINT");
         return v ? std::strtol(v, nullptr, 10) : 0L;
@@ -145,12 +144,15 @@ void crashPoint(const std::function<void()>& tornWrite)
 }
 #endif
 
-bool exists(const QString& path) { return dbf::os::exists(path); }
+bool exists(const QString& path) {
+    return dbf::os::exists(path);
+}
 
-bool syncFolderOf(const QString& path) { return dbf::os::syncFolderOf(path); }
+bool syncFolderOf(const QString& path) {
+    return dbf::os::syncFolderOf(path);
+}
 
-bool removeFile(const QString& path, QString* error)
-{
+bool removeFile(const QString& path, QString* error) {
     crashPoint();
     if (!dbf::os::remove(path)) {
         if (error) *error = sysError(QStringLiteral("Nu se poate sterge jurnalul"), path);
@@ -161,8 +163,7 @@ bool removeFile(const QString& path, QString* error)
     return true;
 }
 
-bool write(const QString& journalPath, const Image& image, QString* error)
-{
+bool write(const QString& journalPath, const Image& image, QString* error) {
     QByteArray b;
     b.reserve(int(64 + image.header.size() + image.tail.size() +
                   qint64(image.records.size()) * (8 + image.recordLength)));
@@ -183,8 +184,7 @@ bool write(const QString& journalPath, const Image& image, QString* error)
     return writeFileDurably(journalPath, b, error);
 }
 
-ReadResult read(const QString& journalPath, Image* out)
-{
+ReadResult read(const QString& journalPath, Image* out) {
     QByteArray b;
     if (!exists(journalPath) || !readWholeFile(journalPath, &b)) return ReadResult::Absent;
     if (b.size() < qint64(sizeof kMagic + 8)) return ReadResult::Invalid;
@@ -214,11 +214,10 @@ ReadResult read(const QString& journalPath, Image* out)
     return ReadResult::Valid;
 }
 
-bool restore(dbf::DbfFile& file, const Image& image, QString* error)
-{
+bool restore(dbf::DbfFile& file, const Image& image, QString* error) {
     for (const auto& [index, bytes] : image.records)
-        if (!file.writeAt(image.recordsOffset + index * image.recordLength, bytes.constData(),
-                          bytes.size(), error))
+        if (!file.writeAt(image.recordsOffset + index * image.recordLength, bytes.constData(), bytes.size(),
+                          error))
             return false;
     const qint64 end = image.recordsOffset + image.recordCount * image.recordLength;
     if (!image.tail.isEmpty() && !file.writeAt(end, image.tail.constData(), image.tail.size(), error))
@@ -228,8 +227,7 @@ bool restore(dbf::DbfFile& file, const Image& image, QString* error)
     return file.sync(error);
 }
 
-bool writeSuper(const QString& superPath, const QStringList& journals, QString* error)
-{
+bool writeSuper(const QString& superPath, const QStringList& journals, QString* error) {
     QByteArray b(kMagic, sizeof kMagic);
     b.append(journals.join(QLatin1Char('\n')).toUtf8());
     put<quint64>(b, fnv1a(b.constData(), b.size()));
@@ -238,8 +236,7 @@ bool writeSuper(const QString& superPath, const QStringList& journals, QString* 
 
 namespace {
 // False for a super-journal cut short (its writer died before finishing it, so before applying anything).
-bool readSuper(const QString& superPath, QStringList* journals)
-{
+bool readSuper(const QString& superPath, QStringList* journals) {
     QByteArray b;
     if (!readWholeFile(superPath, &b) || b.size() < qint64(sizeof kMagic + 8) ||
         std::memcmp(b.constData(), kMagic, sizeof kMagic) != 0)
@@ -247,36 +244,33 @@ bool readSuper(const QString& superPath, QStringList* journals)
     quint64 stored;
     std::memcpy(&stored, b.constData() + b.size() - 8, 8);
     if (fnv1a(b.constData(), b.size() - 8) != stored) return false;
-    *journals = QString::fromUtf8(b.mid(sizeof kMagic, b.size() - sizeof kMagic - 8)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    *journals = QString::fromUtf8(b.mid(sizeof kMagic, b.size() - sizeof kMagic - 8))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return true;
 }
 // A commit only ever writes header bytes 1..7: the lengths and the field descriptors of the file
 // a journal was written for are still the ones on disk.
-bool belongsTo(const dbf::Header& h, const QByteArray& headerNow, const Image& img)
-{
+bool belongsTo(const dbf::Header& h, const QByteArray& headerNow, const Image& img) {
     return img.header.size() == h.headerLength && img.recordLength == h.recordLength &&
            img.recordsOffset == h.headerLength && img.header.size() >= 32 &&
            headerNow.mid(8, 4) == img.header.mid(8, 4) && headerNow.mid(32) == img.header.mid(32);
 }
 } // namespace
 
-QString superPathFor(const QString& folder, qint64 pid, quint64 random)
-{
+QString superPathFor(const QString& folder, qint64 pid, quint64 random) {
     return QDir(folder).absolutePath() +
            QStringLiteral("/.termiva-%1-%2.super").arg(pid).arg(random, 16, 16, QLatin1Char('0'));
 }
 
-bool isOwnSuperPath(const QString& journalPath, const QString& superPath)
-{
+bool isOwnSuperPath(const QString& journalPath, const QString& superPath) {
     static const QRegularExpression name(QStringLiteral("^\\.termiva-[0-9]{1,10}-[0-9a-f]{16}\\.super$"));
     const QFileInfo s(superPath), j(journalPath);
-    return s.isAbsolute() && !superPath.contains(QLatin1String("/../")) && !superPath.contains(QLatin1String("/./")) &&
-           name.match(s.fileName()).hasMatch() &&
+    return s.isAbsolute() && !superPath.contains(QLatin1String("/../")) &&
+           !superPath.contains(QLatin1String("/./")) && name.match(s.fileName()).hasMatch() &&
            QDir::cleanPath(s.absolutePath()) == QDir::cleanPath(j.absolutePath());
 }
 
-bool recover(dbf::DbfFile& file, QString* error)
-{
+bool recover(dbf::DbfFile& file, QString* error) {
     const QString jpath = dbf::journalPathFor(file.path());
     Image img;
     switch (read(jpath, &img)) {
@@ -293,17 +287,20 @@ bool recover(dbf::DbfFile& file, QString* error)
     // nothing restored), and the table waits for someone to look at it.
     if (!img.superPath.isEmpty() && !isOwnSuperPath(jpath, img.superPath)) {
         if (error)
-            *error = QStringLiteral("Jurnalul %1 al tabelei nu a fost scris de program (numeste fisierul %2, din afara "
-                                    "dosarului sau cu alt nume); nu a fost folosit. Mutati jurnalul din dosar dupa "
-                                    "ce il verificati, apoi reluati operatia.")
+            *error = QStringLiteral(
+                         "Jurnalul %1 al tabelei nu a fost scris de program (numeste fisierul %2, din afara "
+                         "dosarului sau cu alt nume); nu a fost folosit. Mutati jurnalul din dosar dupa "
+                         "ce il verificati, apoi reluati operatia.")
                          .arg(QDir::toNativeSeparators(jpath), QDir::toNativeSeparators(img.superPath));
         return false;
     }
     QByteArray headerNow(file.header().headerLength, Qt::Uninitialized);
     if (!file.readAt(0, headerNow.data(), headerNow.size(), error)) return false;
-    if (!belongsTo(file.header(), headerNow, img)) return removeFile(jpath, error); // left by another file under this name
+    if (!belongsTo(file.header(), headerNow, img))
+        return removeFile(jpath, error); // left by another file under this name
     if (!img.superPath.isEmpty() && !exists(img.superPath))
-        return removeFile(jpath, error) && file.refresh(error); // committed, or stopped before applying anything
+        return removeFile(jpath, error) &&
+               file.refresh(error); // committed, or stopped before applying anything
     // A commit over tables in several folders keeps one super-journal per folder; those of the
     // other folders name the first one, whose removal is the commit point. It is only looked at.
     QStringList journals;
@@ -312,15 +309,17 @@ bool recover(dbf::DbfFile& file, QString* error)
         const QString primary = journals.takeFirst().mid(1);
         if (!isOwnSuperPath(primary, primary)) {
             if (error)
-                *error = QStringLiteral("Jurnalul %1 al tabelei nu a fost scris de program; nu a fost folosit. Mutati "
-                                        "jurnalul din dosar dupa ce il verificati, apoi reluati operatia.")
+                *error = QStringLiteral(
+                             "Jurnalul %1 al tabelei nu a fost scris de program; nu a fost folosit. Mutati "
+                             "jurnalul din dosar dupa ce il verificati, apoi reluati operatia.")
                              .arg(QDir::toNativeSeparators(jpath));
             return false;
         }
         if (!exists(primary)) { // committed: this folder's super-journal goes with its last journal
             if (!removeFile(jpath, error)) return false;
             bool anyLeft = false;
-            for (const QString& j : journals) anyLeft = anyLeft || exists(j);
+            for (const QString& j : journals)
+                anyLeft = anyLeft || exists(j);
             // Committed: the super-journal names no journal left, and one that stays is read only
             // through a journal that names it.
             if (!anyLeft) (void)removeFile(img.superPath, nullptr);
@@ -332,7 +331,8 @@ bool recover(dbf::DbfFile& file, QString* error)
     if (!img.superPath.isEmpty()) {
         bool anyLeft = false;
         if (superRead)
-            for (const QString& j : journals) anyLeft = anyLeft || exists(j);
+            for (const QString& j : journals)
+                anyLeft = anyLeft || exists(j);
         // The super-journal names no journal left; one that stays is ignored by every reader.
         if (!anyLeft) (void)removeFile(img.superPath, nullptr);
     }

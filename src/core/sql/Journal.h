@@ -14,10 +14,10 @@ namespace sql::journal {
 
 // What a table file looked like before a commit touched it.
 struct Image {
-    QString superPath;       // set when the commit spans several tables
-    qint64 size = 0;         // file size
-    QByteArray header;       // the first headerLength bytes
-    qint64 recordCount = 0;  // effective record count
+    QString superPath;      // set when the commit spans several tables
+    qint64 size = 0;        // file size
+    QByteArray header;      // the first headerLength bytes
+    qint64 recordCount = 0; // effective record count
     quint32 recordLength = 0;
     qint64 recordsOffset = 0; // where record 0 starts
     QByteArray tail;          // bytes from the end of the last record to the end of the file
@@ -60,10 +60,7 @@ QString superPathFor(const QString& folder, qint64 pid, quint64 random);
 void crashPoint(const std::function<void()>& tornWrite = {});
 #else
 inline void crashPoint() {}
-template <typename TornWrite>
-inline void crashPoint(TornWrite&&)
-{
-}
+template <typename TornWrite> inline void crashPoint(TornWrite&&) {}
 #endif
 
 } // namespace sql::journal

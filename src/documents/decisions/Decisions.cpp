@@ -1,14 +1,14 @@
 // Decisions, the collective decision, referrals and the per-application forms, filled from the month's rows.
 #include "Decisions.h"
 
+#include "Database.h"
 #include "Entitlement.h"
+#include "ExpXLSOLEU.h"
 #include "FileInUse.h"
 #include "Months.h"
 #include "RTFReplace.h"
-#include "TemplateStore.h"
-#include "Database.h"
-#include "ExpXLSOLEU.h"
 #include "SqlRowSource.h"
+#include "TemplateStore.h"
 
 #include <QFile>
 #include <QFileInfo>

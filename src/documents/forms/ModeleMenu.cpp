@@ -11,27 +11,24 @@
 #include "ErrorUnit.h"
 #include "FileInUse.h"
 #include "FileRoutines.h"
-#include "Resources.h"
 #include "RTFReplace.h"
+#include "Resources.h"
 #include "Seams.h"
 #include "TemplateStore.h"
 
 namespace {
 
-QString dataFolder()
-{
+QString dataFolder() {
     const AppContext* ctx = AppContext::instance();
     return ctx ? ctx->dataFolder : QString();
 }
 
-QString programFolder()
-{
+QString programFolder() {
     const AppContext* ctx = AppContext::instance();
     return ctx ? ctx->programFolder : QString();
 }
 
-void addEntries(QMenu* menu, const EditableTemplate& model, QWidget* parent)
-{
+void addEntries(QMenu* menu, const EditableTemplate& model, QWidget* parent) {
     QAction* edit = menu->addAction(QStringLiteral("Modifica modelul"));
     QAction* redo = menu->addAction(QStringLiteral("Refa modelul initial"));
     edit->setObjectName(QStringLiteral("EditModele"));
@@ -40,16 +37,14 @@ void addEntries(QMenu* menu, const EditableTemplate& model, QWidget* parent)
     QObject::connect(redo, &QAction::triggered, parent, [model] { RefaModele(model); });
 }
 
-}  // namespace
+} // namespace
 
-void FillModeleMenu(QMenu* menu, QWidget* parent)
-{
+void FillModeleMenu(QMenu* menu, QWidget* parent) {
     QMenu* cerere = nullptr;
     for (const EditableTemplate& model : EditableTemplates()) {
         QMenu* entry = nullptr;
         if (!model.menuGroup.isEmpty()) {
-            if (!cerere)
-                cerere = menu->addMenu(model.menuGroup);
+            if (!cerere) cerere = menu->addMenu(model.menuGroup);
             entry = cerere->addMenu(model.menuText);
         } else {
             entry = menu->addMenu(model.menuText);
@@ -59,22 +54,19 @@ void FillModeleMenu(QMenu* menu, QWidget* parent)
     }
 }
 
-QPushButton* MakeModeleButton(QWidget* parent)
-{
+QPushButton* MakeModeleButton(QWidget* parent) {
     auto* button = new QPushButton(QStringLiteral("Modifica modele de listare"), parent);
     button->setObjectName(QStringLiteral("ModeleB"));
     button->setToolTip(QStringLiteral("Modificati sau refaceti modelele documentelor listate."));
     auto* pop = new QMenu(button);
     pop->setObjectName(QStringLiteral("Pop1"));
     FillModeleMenu(pop, button);
-    QObject::connect(button, &QPushButton::clicked, button, [button, pop] {
-        pop->popup(button->mapToGlobal(QPoint(0, button->height())));
-    });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, pop] { pop->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     return button;
 }
 
-void EditModele(const EditableTemplate& model)
-{
+void EditModele(const EditableTemplate& model) {
     TErori::Mesaj(QStringLiteral("Modificare formulare"),
                   QStringLiteral("Dupa modificare, apasati SAVE!\rNu modificati textul dintre "
                                  "parantezele patrate!\rParantezele patrate vor fi inlocuite cu "
@@ -87,16 +79,15 @@ void EditModele(const EditableTemplate& model)
     const QString path = FileInFolder(folder, model.file);
     if (!QFileInfo::exists(path)) {
         TErori::Mesaj(QStringLiteral("Modificare formulare"),
-                      QStringLiteral("\rModelul ") + model.file
-                          + QStringLiteral(" lipseste si nu a putut fi refacut!"),
+                      QStringLiteral("\rModelul ") + model.file +
+                          QStringLiteral(" lipseste si nu a putut fi refacut!"),
                       kMsgError, kBtnOk);
         return;
     }
     OpenDocumentOrSay(path, QStringLiteral("Modificare formulare"));
 }
 
-void RefaModele(const EditableTemplate& model)
-{
+void RefaModele(const EditableTemplate& model) {
     if (TErori::Mesaj(QStringLiteral("Refacere model"),
                       QStringLiteral("Doriti readucerea modelului de ") + model.description +
                           QStringLiteral(" la forma initiala?\r( Acesta trebuie sa fie inchis! )"),
@@ -123,29 +114,26 @@ void RefaModele(const EditableTemplate& model)
                   kMsgInfo, kBtnOk);
 }
 
-QString OfficialPdfPath(const QString& key)
-{
+QString OfficialPdfPath(const QString& key) {
     const QString k = key.toUpper();
     const QString name = k == QLatin1String("L226")        ? QStringLiteral("L226.pdf")
                          : k == QLatin1String("HG1073")    ? QStringLiteral("HG1073.pdf")
                          : k == QLatin1String("CEREREPDF") ? QStringLiteral("Cerere.pdf")
                                                            : QString();
-    if (name.isEmpty() || dataFolder().isEmpty())
-        return {};
+    if (name.isEmpty() || dataFolder().isEmpty()) return {};
     const QString path = FileInFolder(dataFolder(), name);
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-void ShowPDF(const QString& key)
-{
+void ShowPDF(const QString& key) {
     QString path = OfficialPdfPath(key);
     if (path.isEmpty()) {
         InitTemplateResources();
         path = WorkFileName(QStringLiteral("Lege"), QStringLiteral(".pdf"));
         if (path.isEmpty() || !WriteResourceFile(key, QStringLiteral("Lege"), path)) {
             TErori::Mesaj(QStringLiteral("Legislatie"),
-                          QStringLiteral("\rNu pot scrie documentul in directorul temporar!"),
-                          kMsgError, kBtnOk);
+                          QStringLiteral("\rNu pot scrie documentul in directorul temporar!"), kMsgError,
+                          kBtnOk);
             return;
         }
     }
@@ -156,8 +144,7 @@ void ShowPDF(const QString& key)
                       kMsgWarning, kBtnOk);
 }
 
-void InstallRtfDocumentOpener()
-{
+void InstallRtfDocumentOpener() {
     TRTFReplace::setOpener(
         [](const QString& path) { return OpenDocumentOrSay(path, QStringLiteral("Deschidere document")); });
 }

@@ -4,6 +4,7 @@
 #include "AppContext.h"
 #include "DocumentOpener.h"
 #include "ErrorUnit.h"
+#include "ExpXLSOLEU.h"
 #include "FileRoutines.h"
 #include "Months.h"
 #include "PaymentReports.h"
@@ -15,7 +16,6 @@
 #include "TreasuryReport.h"
 #include "Unit4.h"
 #include "Unit7.h"
-#include "ExpXLSOLEU.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,8 +32,9 @@ void ShowError(const QString& title, const QString& text) {
 }
 
 TExpXLSOLE ShownWorkbook() {
-    return TExpXLSOLE(&WorkFileName,
-                      [](const QString& path) { OpenDocumentOrSay(path, QStringLiteral("Deschidere document")); });
+    return TExpXLSOLE(&WorkFileName, [](const QString& path) {
+        OpenDocumentOrSay(path, QStringLiteral("Deschidere document"));
+    });
 }
 
 // The progress window while a report is built (its text named), hidden on every exit.

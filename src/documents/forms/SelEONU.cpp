@@ -144,8 +144,7 @@ void TSelEON::MemoButClick() {
     // A code still being typed counts: moving off the cell commits its editor.
     const int row = SMDBGrid1->currentRow(), col = SMDBGrid1->currentColumn();
     SMDBGrid1->setCurrentItem(nullptr);
-    if (row >= 0)
-        SMDBGrid1->setCurrentCell(row, col);
+    if (row >= 0) SMDBGrid1->setCurrentCell(row, col);
     for (int r = 0; r < SMDBGrid1->rowCount(); ++r) {
         QTableWidgetItem* code = SMDBGrid1->item(r, 1);
         if (!code || code->text().trimmed().isEmpty()) {

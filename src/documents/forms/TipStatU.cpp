@@ -1,11 +1,11 @@
 // TTipStatF, "Selectare cereri": the locality, the letter range of names and the statement's period.
 #include "TipStatU.h"
 
+#include "AppContext.h"
 #include "ComboRoutines.h"
 #include "ErrorUnit.h"
 #include "FieldBalloon.h"
 #include "FormKeys.h"
-#include "AppContext.h"
 #include "Settings.h"
 
 #include <QComboBox>

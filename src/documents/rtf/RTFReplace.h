@@ -14,8 +14,8 @@
 // One filled template: BeginDoc, AddField..., FillFromMarker("Anexa"), EndDoc.
 class TRTFReplace final {
 public:
-    QString RTFSursa;  // template being read
-    QString RTFDest;   // document being written
+    QString RTFSursa; // template being read
+    QString RTFDest;  // document being written
 
     // Picks base + n + ".rtf" for n = 0..99: the first name that is free or can be deleted
     // (a document open in another program cannot). False, RTFDest unchanged, when none is free.
@@ -26,7 +26,7 @@ public:
     // Adds one name/value pair; the value is stored in CP1250 with "{" "}" turned into "(" ")"
     // and the bytes 0xAA, 0xDE written as RTF hex escapes.
     void AddField(const QString& name, const QString& value);
-    void AddAnsiField(const QByteArray& name, const QByteArray& value);  // already CP1250
+    void AddAnsiField(const QByteArray& name, const QByteArray& value); // already CP1250
     // Appends filled copies of the template body. False on a read or write failure.
     bool AppendBody(int copies = 1);
     bool AppendPageBreak();
@@ -58,5 +58,5 @@ private:
     QByteArrayList names_;
     QByteArrayList values_;
     int continuation_ = -1;
-    bool firsts_[256] = {};  // first bytes of the names, both cases, for AppendBody
+    bool firsts_[256] = {}; // first bytes of the names, both cases, for AppendBody
 };

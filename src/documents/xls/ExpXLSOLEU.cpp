@@ -14,11 +14,16 @@ namespace {
 
 const QDate kDayZero(1899, 12, 30);
 
-bool isNumberType(const QVariant& v)
-{
+bool isNumberType(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::UInt:
-    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return true;
     default:
         return false;
@@ -26,8 +31,7 @@ bool isNumberType(const QVariant& v)
 }
 
 // A date as its day number; false when v is not a date.
-bool dayNumber(const QVariant& v, double* out)
-{
+bool dayNumber(const QVariant& v, double* out) {
     QDate d;
     if (v.typeId() == QMetaType::QDate)
         d = v.toDate();
@@ -40,20 +44,18 @@ bool dayNumber(const QVariant& v, double* out)
             int x = 0;
             for (int i = from; i < from + n; ++i) {
                 const char16_t ch = t[i].unicode();
-                if (ch < u'0' || ch > u'9')
-                    return false;
+                if (ch < u'0' || ch > u'9') return false;
                 x = x * 10 + (ch - u'0');
             }
             *out = x;
             return true;
         };
         int y = 0, m = 0, day = 0;
-        if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-') && digits(0, 4, &y)
-            && digits(5, 2, &m) && digits(8, 2, &day))
+        if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-') && digits(0, 4, &y) &&
+            digits(5, 2, &m) && digits(8, 2, &day))
             d = QDate(y, m, day);
     }
-    if (!d.isValid())
-        return false;
+    if (!d.isValid()) return false;
     *out = double(kDayZero.daysTo(d));
     return true;
 }
@@ -61,19 +63,14 @@ bool dayNumber(const QVariant& v, double* out)
 } // namespace
 
 TVectorRows::TVectorRows(std::vector<Column> columns, std::vector<QVariantList> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows))
-{
-}
+    : columns_(std::move(columns)), rows_(std::move(rows)) {}
 
-QVariant TVectorRows::value(int i) const
-{
-    if (pos_ < 0 || pos_ >= int(rows_.size()) || i < 0 || i >= rows_[size_t(pos_)].size())
-        return {};
+QVariant TVectorRows::value(int i) const {
+    if (pos_ < 0 || pos_ >= int(rows_.size()) || i < 0 || i >= rows_[size_t(pos_)].size()) return {};
     return rows_[size_t(pos_)][i];
 }
 
-const QVariant* TVectorRows::currentRow() const
-{
+const QVariant* TVectorRows::currentRow() const {
     // Rows shorter than the column list are read through value(), which fills the gaps.
     if (pos_ < 0 || pos_ >= int(rows_.size()) || rows_[size_t(pos_)].size() < qsizetype(columns_.size()))
         return nullptr;
@@ -81,8 +78,7 @@ const QVariant* TVectorRows::currentRow() const
 }
 
 TExpXLSOLE::TExpXLSOLE(WorkFileNameFn workFileName, OpenDocumentFn openDocument)
-    : workFileName_(std::move(workFileName)), openDocument_(std::move(openDocument))
-{
+    : workFileName_(std::move(workFileName)), openDocument_(std::move(openDocument)) {
     if (!openDocument_)
         openDocument_ = [](const QString& path) {
 #ifdef Q_OS_WIN
@@ -95,16 +91,13 @@ TExpXLSOLE::TExpXLSOLE(WorkFileNameFn workFileName, OpenDocumentFn openDocument)
 
 TExpXLSOLE::~TExpXLSOLE() = default;
 
-bool TExpXLSOLE::requireOpen()
-{
-    if (open_)
-        return true;
+bool TExpXLSOLE::requireOpen() {
+    if (open_) return true;
     error_ = QStringLiteral("Niciun registru nu este deschis");
     return false;
 }
 
-bool TExpXLSOLE::OpenTemplate(const QString& templatePath, bool programMode)
-{
+bool TExpXLSOLE::OpenTemplate(const QString& templatePath, bool programMode) {
     Q_UNUSED(programMode); // the template's own format decides; see the header
     error_.clear();
     if (!QFile::exists(templatePath)) {
@@ -116,22 +109,20 @@ bool TExpXLSOLE::OpenTemplate(const QString& templatePath, bool programMode)
     open_ = false;
     QFile f(templatePath);
     QByteArray magic;
-    if (f.open(QIODevice::ReadOnly))
-        magic = f.read(4);
+    if (f.open(QIODevice::ReadOnly)) magic = f.read(4);
     const bool isZip = magic.startsWith("PK\x03\x04");
     if (isZip) {
         auto x = std::make_unique<xls::XlsxBook>();
-        if (!x->openTemplate(templatePath, &error_))
-            return false;
+        if (!x->openTemplate(templatePath, &error_)) return false;
         xlsx_ = std::move(x);
     } else {
         auto b = std::make_unique<xls::Workbook>();
-        if (!b->open(templatePath, &error_))
-            return false;
+        if (!b->open(templatePath, &error_)) return false;
         b->setActiveSheet(0);
         book_ = std::move(b);
     }
-    workFile_ = workFileName_ ? workFileName_(QStringLiteral("XLSTmp"), isZip ? QStringLiteral(".xlsx") : QStringLiteral(".xls"))
+    workFile_ = workFileName_ ? workFileName_(QStringLiteral("XLSTmp"),
+                                              isZip ? QStringLiteral(".xlsx") : QStringLiteral(".xls"))
                               : QString();
     if (workFile_.isEmpty()) {
         book_.reset();
@@ -144,26 +135,20 @@ bool TExpXLSOLE::OpenTemplate(const QString& templatePath, bool programMode)
     return true;
 }
 
-void TExpXLSOLE::SelectSheet(int n)
-{
-    if (open_ && book_ && n >= 1 && n <= book_->sheetCount())
-        book_->setActiveSheet(n - 1);
+void TExpXLSOLE::SelectSheet(int n) {
+    if (open_ && book_ && n >= 1 && n <= book_->sheetCount()) book_->setActiveSheet(n - 1);
 }
 
-int TExpXLSOLE::lastRow0() const
-{
+int TExpXLSOLE::lastRow0() const {
     return book_ ? book_->lastRow(book_->activeSheet()) : xlsx_ ? xlsx_->lastRow() : -1;
 }
 
-int TExpXLSOLE::lastCol0() const
-{
+int TExpXLSOLE::lastCol0() const {
     return book_ ? book_->lastCol(book_->activeSheet()) : xlsx_ ? xlsx_->lastCol() : -1;
 }
 
-QString TExpXLSOLE::textAt(int r, int c) const
-{
-    if (book_)
-        return book_->text(book_->activeSheet(), r, c);
+QString TExpXLSOLE::textAt(int r, int c) const {
+    if (book_) return book_->text(book_->activeSheet(), r, c);
     if (xlsx_) {
         const QVariant v = xlsx_->value(r, c);
         return isNumberType(v) ? QString::number(v.toDouble(), 'g', 15) : v.toString();
@@ -171,13 +156,11 @@ QString TExpXLSOLE::textAt(int r, int c) const
     return {};
 }
 
-bool TExpXLSOLE::isFormulaAt(int r, int c) const
-{
+bool TExpXLSOLE::isFormulaAt(int r, int c) const {
     return book_ ? book_->isFormula(book_->activeSheet(), r, c) : xlsx_ && xlsx_->isFormula(r, c);
 }
 
-bool TExpXLSOLE::writeValue(int r, int c, const QVariant& v)
-{
+bool TExpXLSOLE::writeValue(int r, int c, const QVariant& v) {
     double num = 0;
     if (xlsx_) {
         if (dayNumber(v, &num) && v.typeId() != QMetaType::QString)
@@ -188,72 +171,54 @@ bool TExpXLSOLE::writeValue(int r, int c, const QVariant& v)
     return putValue(cell, c, v) && book_->setCell(book_->activeSheet(), r, c, cell, &error_);
 }
 
-bool TExpXLSOLE::putValue(xls::Cell& cell, int c, const QVariant& v)
-{
+bool TExpXLSOLE::putValue(xls::Cell& cell, int c, const QVariant& v) {
     double num = 0;
     if (!v.isValid() || v.isNull()) {
         xls::Workbook::putBlank(cell);
         return true;
     }
-    if (isNumberType(v))
-        return xls::Workbook::putNumber(cell, v.toDouble(), &error_);
-    if (v.typeId() == QMetaType::Bool)
-        return xls::Workbook::putNumber(cell, v.toBool() ? 1 : 0, &error_);
+    if (isNumberType(v)) return xls::Workbook::putNumber(cell, v.toDouble(), &error_);
+    if (v.typeId() == QMetaType::Bool) return xls::Workbook::putNumber(cell, v.toBool() ? 1 : 0, &error_);
     if (v.typeId() == QMetaType::QString)
         return book_->putText(cell, *static_cast<const QString*>(v.constData()), c, &error_);
-    if (dayNumber(v, &num))
-        return xls::Workbook::putNumber(cell, num, &error_);
+    if (dayNumber(v, &num)) return xls::Workbook::putNumber(cell, num, &error_);
     return book_->putText(cell, v.toString(), c, &error_);
 }
 
-bool TExpXLSOLE::insertCopies(int row0, int count)
-{
-    if (xlsx_)
-        return xlsx_->insertRowCopies(row0, count, &error_);
+bool TExpXLSOLE::insertCopies(int row0, int count) {
+    if (xlsx_) return xlsx_->insertRowCopies(row0, count, &error_);
     return book_->insertRowCopies(book_->activeSheet(), row0, count, &error_);
 }
 
-bool TExpXLSOLE::ReplaceText(const QString& name, const QVariant& value)
-{
-    if (!requireOpen())
-        return false;
-    if (name.isEmpty())
-        return true;
+bool TExpXLSOLE::ReplaceText(const QString& name, const QVariant& value) {
+    if (!requireOpen()) return false;
+    if (name.isEmpty()) return true;
     const QString key = name.trimmed();
     const int lr = lastRow0(), lc = lastCol0();
     for (int r = 0; r <= lr; ++r)
         for (int c = 0; c <= lc; ++c) {
-            if (isFormulaAt(r, c))
-                continue; // computed cells keep their formulas
+            if (isFormulaAt(r, c)) continue; // computed cells keep their formulas
             const QString t = textAt(r, c);
-            if (t.isEmpty())
-                continue;
+            if (t.isEmpty()) continue;
             if (t.trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-                if (!writeValue(r, c, value))
-                    return false;
+                if (!writeValue(r, c, value)) return false;
             } else if (t.contains(name, Qt::CaseInsensitive)) {
                 QString out = t;
                 out.replace(name, value.toString(), Qt::CaseInsensitive);
-                if (!writeValue(r, c, out))
-                    return false;
+                if (!writeValue(r, c, out)) return false;
             }
         }
     return true;
 }
 
-bool TExpXLSOLE::SetCell(int row, int col, const QVariant& value)
-{
-    if (!requireOpen())
-        return false;
+bool TExpXLSOLE::SetCell(int row, int col, const QVariant& value) {
+    if (!requireOpen()) return false;
     return writeValue(row - 1, col - 1, value);
 }
 
-bool TExpXLSOLE::FillRows(TRowSource& records)
-{
-    if (!requireOpen())
-        return false;
-    if (!records.isOpen())
-        return true;
+bool TExpXLSOLE::FillRows(TRowSource& records) {
+    if (!requireOpen()) return false;
+    if (!records.isOpen()) return true;
     const int lr = lastRow0(), lc = lastCol0();
     int dataRow = -1, dbfCol = -1;
     for (int r = 0; r <= lr && dataRow < 0; ++r)
@@ -263,10 +228,8 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
                 dbfCol = c;
                 break;
             }
-    if (dataRow < 0)
-        return true;
-    if (!writeValue(dataRow, dbfCol, QVariant()))
-        return false;
+    if (dataRow < 0) return true;
+    if (!writeValue(dataRow, dbfCol, QVariant())) return false;
 
     // The rows are inserted in one operation, so their number comes first: from the source
     // when it knows it, otherwise by reading the records into memory.
@@ -289,16 +252,14 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
 
     if (count == 0) {
         for (int c = 0; c <= lc; ++c)
-            if (!writeValue(dataRow, c, QVariant()))
-                return false;
+            if (!writeValue(dataRow, c, QVariant())) return false;
         return true;
     }
     // The data row's markers, read once: the copies are identical to it.
     enum { Keep = -2, RowNumber = -1 };
     std::vector<int> action(size_t(lc + 1), Keep);
     for (int c = 0; c <= lc; ++c) {
-        if (isFormulaAt(dataRow, c))
-            continue;
+        if (isFormulaAt(dataRow, c)) continue;
         const QString t = textAt(dataRow, c).trimmed().toUpper();
         if (t == QLatin1String("%NRCRT")) {
             action[size_t(c)] = RowNumber;
@@ -337,15 +298,13 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
     auto record = [&](int n) {
         exhausted = exhausted || (!buffered && !records.next());
         current = exhausted ? nullptr : buffered ? rows[size_t(n)].constData() : records.currentRow();
-        if (n > 0 && progress_)
-            progress_(n, count);
+        if (n > 0 && progress_) progress_(n, count);
     };
     auto valueOf = [&](int n, int c) -> Put {
         const int a = action[size_t(c)];
         Put p;
         p.value = &none; // the rows left over, when the source had fewer records, lose their markers
-        if (exhausted)
-            return p;
+        if (exhausted) return p;
         if (a == RowNumber) {
             p.kind = Put::Number;
             p.number = n + 1;
@@ -370,10 +329,11 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
         case TRowSource::Kind::Number: {
             bool isNum = true;
             const int type = v.typeId();
-            const double d = type == QMetaType::Double     ? *static_cast<const double*>(v.constData())
-                           : type == QMetaType::Int        ? *static_cast<const int*>(v.constData())
-                           : type == QMetaType::LongLong   ? double(*static_cast<const qlonglong*>(v.constData()))
-                                                           : v.toDouble(&isNum);
+            const double d = type == QMetaType::Double ? *static_cast<const double*>(v.constData())
+                             : type == QMetaType::Int  ? *static_cast<const int*>(v.constData())
+                             : type == QMetaType::LongLong
+                                 ? double(*static_cast<const qlonglong*>(v.constData()))
+                                 : v.toDouble(&isNum);
             if (isNum && d != 0) {
                 p.kind = Put::Number;
                 p.number = d;
@@ -402,15 +362,13 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
             record(n);
             for (size_t i = 0; i < len; ++i) {
                 const int c = int(cells[i].first & 0xFF);
-                if (c > lc || action[size_t(c)] == Keep)
-                    continue;
+                if (c > lc || action[size_t(c)] == Keep) continue;
                 const Put p = valueOf(n, c);
                 xls::Cell& cell = cells[i].second;
                 const bool ok = p.kind == Put::Number ? xls::Workbook::putNumber(cell, p.number, &error_)
-                              : p.kind == Put::Text   ? book_->putText(cell, *p.text, c, &error_)
+                                : p.kind == Put::Text ? book_->putText(cell, *p.text, c, &error_)
                                                       : putValue(cell, c, *p.value);
-                if (!ok)
-                    return false;
+                if (!ok) return false;
             }
             return true;
         };
@@ -418,57 +376,46 @@ bool TExpXLSOLE::FillRows(TRowSource& records)
         records.rewind();
         return ok;
     }
-    if (!insertCopies(dataRow, count - 1))
-        return false;
+    if (!insertCopies(dataRow, count - 1)) return false;
     for (int n = 0; n < count; ++n) {
         record(n);
         for (int c = 0; c <= lc; ++c) {
-            if (action[size_t(c)] == Keep)
-                continue;
+            if (action[size_t(c)] == Keep) continue;
             const Put p = valueOf(n, c);
             const bool ok = p.kind == Put::Number ? writeValue(dataRow + n, c, p.number)
-                          : p.kind == Put::Text   ? writeValue(dataRow + n, c, *p.text)
+                            : p.kind == Put::Text ? writeValue(dataRow + n, c, *p.text)
                                                   : writeValue(dataRow + n, c, *p.value);
-            if (!ok)
-                return false;
+            if (!ok) return false;
         }
     }
     records.rewind();
     return true;
 }
 
-bool TExpXLSOLE::FinishWorkbook(bool show)
-{
-    if (!requireOpen())
-        return false;
+bool TExpXLSOLE::FinishWorkbook(bool show) {
+    if (!requireOpen()) return false;
     const bool ok = book_ ? book_->save(workFile_, &error_) : xlsx_->save(workFile_, &error_);
     book_.reset();
     xlsx_.reset();
     open_ = false;
-    if (ok && show && openDocument_)
-        openDocument_(workFile_);
+    if (ok && show && openDocument_) openDocument_(workFile_);
     return ok;
 }
 
-int TExpXLSOLE::SheetCount() const
-{
+int TExpXLSOLE::SheetCount() const {
     return book_ ? book_->sheetCount() : xlsx_ ? 1 : 0;
 }
 
-int TExpXLSOLE::ActiveSheet() const
-{
+int TExpXLSOLE::ActiveSheet() const {
     return book_ ? book_->activeSheet() + 1 : xlsx_ ? 1 : 0;
 }
 
-QString TExpXLSOLE::SheetName() const
-{
+QString TExpXLSOLE::SheetName() const {
     return book_ ? book_->sheetName(book_->activeSheet()) : xlsx_ ? xlsx_->sheetName() : QString();
 }
 
-bool TExpXLSOLE::SetSheetName(const QString& name)
-{
-    if (!requireOpen())
-        return false;
+bool TExpXLSOLE::SetSheetName(const QString& name) {
+    if (!requireOpen()) return false;
     if (!book_) {
         error_ = QStringLiteral("Foile unui registru .xlsx nu pot fi redenumite");
         return false;
@@ -476,10 +423,8 @@ bool TExpXLSOLE::SetSheetName(const QString& name)
     return book_->setSheetName(book_->activeSheet(), name, &error_);
 }
 
-bool TExpXLSOLE::InsertSheetCopies(int sheet, int count)
-{
-    if (!requireOpen())
-        return false;
+bool TExpXLSOLE::InsertSheetCopies(int sheet, int count) {
+    if (!requireOpen()) return false;
     if (!book_) {
         error_ = QStringLiteral("Foile unui registru .xlsx nu pot fi copiate");
         return false;
@@ -487,10 +432,8 @@ bool TExpXLSOLE::InsertSheetCopies(int sheet, int count)
     return book_->insertSheetCopies(sheet - 1, sheet, count, &error_);
 }
 
-bool TExpXLSOLE::DeleteSheets(int first, int count)
-{
-    if (!requireOpen())
-        return false;
+bool TExpXLSOLE::DeleteSheets(int first, int count) {
+    if (!requireOpen()) return false;
     if (!book_) {
         error_ = QStringLiteral("Foile unui registru .xlsx nu pot fi sterse");
         return false;
@@ -500,37 +443,34 @@ bool TExpXLSOLE::DeleteSheets(int first, int count)
         return false;
     }
     for (int k = 0; k < count; ++k)
-        if (!book_->deleteSheet(first - 1, &error_))
-            return false;
+        if (!book_->deleteSheet(first - 1, &error_)) return false;
     return true;
 }
 
-int TExpXLSOLE::LastRow() const
-{
+int TExpXLSOLE::LastRow() const {
     return lastRow0() + 1;
 }
 
-int TExpXLSOLE::LastCol() const
-{
+int TExpXLSOLE::LastCol() const {
     return lastCol0() + 1;
 }
 
-QVariant TExpXLSOLE::CellValue(int row, int col) const
-{
-    if (xlsx_)
-        return xlsx_->value(row - 1, col - 1);
-    if (!book_)
-        return {};
+QVariant TExpXLSOLE::CellValue(int row, int col) const {
+    if (xlsx_) return xlsx_->value(row - 1, col - 1);
+    if (!book_) return {};
     const xls::CellValue v = book_->value(book_->activeSheet(), row - 1, col - 1);
     switch (v.kind) {
-    case xls::CellValue::Number: return v.number;
-    case xls::CellValue::Text: return v.text;
-    case xls::CellValue::Bool: return v.number != 0;
-    default: return {};
+    case xls::CellValue::Number:
+        return v.number;
+    case xls::CellValue::Text:
+        return v.text;
+    case xls::CellValue::Bool:
+        return v.number != 0;
+    default:
+        return {};
     }
 }
 
-QString TExpXLSOLE::CellText(int row, int col) const
-{
+QString TExpXLSOLE::CellText(int row, int col) const {
     return textAt(row - 1, col - 1);
 }

@@ -13,7 +13,7 @@ namespace xls {
 class Workbook;
 class XlsxBook;
 struct Cell;
-}
+} // namespace xls
 
 // The records FillRows writes: named columns, each text, number or date, walked forwards.
 class TRowSource {
@@ -45,7 +45,10 @@ public:
     int columnCount() const override { return int(columns_.size()); }
     QString columnName(int i) const override { return columns_[size_t(i)].name; }
     Kind columnKind(int i) const override { return columns_[size_t(i)].kind; }
-    bool rewind() override { pos_ = -1; return true; }
+    bool rewind() override {
+        pos_ = -1;
+        return true;
+    }
     bool next() override { return ++pos_ < int(rows_.size()); }
     QVariant value(int i) const override;
     const QVariant* currentRow() const override;

@@ -11,8 +11,8 @@ namespace xls::fml {
 // How a reference to a moved sheet is recognised: plain refs when the formula sits on the
 // edited sheet, 3D refs through their XTI index.
 struct RowShift {
-    int at = 0;        // first row that moves (0-based)
-    int count = 0;     // rows inserted
+    int at = 0;    // first row that moves (0-based)
+    int count = 0; // rows inserted
     bool plainRefsHit = false;
     std::function<bool(uint16_t ixti)> xtiHits; // 3D refs whose sheet is the edited one
     // 3D refs over several sheets, the edited one among them: one rectangle cannot follow rows

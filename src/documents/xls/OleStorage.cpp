@@ -7,9 +7,9 @@
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
 #include <cstdio>
@@ -17,23 +17,19 @@
 
 namespace xls {
 
-const OleEntry* OleFile::find(const QString& path) const
-{
+const OleEntry* OleFile::find(const QString& path) const {
     for (const auto& e : entries)
-        if (e.path.compare(path, Qt::CaseInsensitive) == 0)
-            return &e;
+        if (e.path.compare(path, Qt::CaseInsensitive) == 0) return &e;
     return nullptr;
 }
 
-OleEntry* OleFile::find(const QString& path)
-{
+OleEntry* OleFile::find(const QString& path) {
     return const_cast<OleEntry*>(static_cast<const OleFile*>(this)->find(path));
 }
 
 namespace {
 
-QString takeError(GError* err, const QString& fallback)
-{
+QString takeError(GError* err, const QString& fallback) {
     QString msg = fallback;
     if (err) {
         msg += QStringLiteral(" (") + QString::fromUtf8(err->message) + QLatin1Char(')');
@@ -42,8 +38,7 @@ QString takeError(GError* err, const QString& fallback)
     return msg;
 }
 
-bool walk(GsfInfile* dir, const QString& prefix, OleFile& out, int depth, QString* error)
-{
+bool walk(GsfInfile* dir, const QString& prefix, OleFile& out, int depth, QString* error) {
     if (depth > 32) {
         if (error) *error = QStringLiteral("Structura fisierului este prea adanca");
         return false;
@@ -51,8 +46,7 @@ bool walk(GsfInfile* dir, const QString& prefix, OleFile& out, int depth, QStrin
     const int n = gsf_infile_num_children(dir);
     for (int i = 0; i < n; ++i) {
         GsfInput* child = gsf_infile_child_by_index(dir, i);
-        if (!child)
-            continue;
+        if (!child) continue;
         OleEntry e;
         const char* nm = gsf_infile_name_by_index(dir, i);
         e.path = prefix + QString::fromUtf8(nm ? nm : "");
@@ -80,14 +74,12 @@ bool walk(GsfInfile* dir, const QString& prefix, OleFile& out, int depth, QStrin
             }
         }
         g_object_unref(child);
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     return true;
 }
 
-bool readFrom(GsfInput* input, OleFile& out, QString* error)
-{
+bool readFrom(GsfInput* input, OleFile& out, QString* error) {
     GError* err = nullptr;
     GsfInfile* ole = gsf_infile_msole_new(input, &err);
     if (!ole) {
@@ -105,8 +97,7 @@ bool readFrom(GsfInput* input, OleFile& out, QString* error)
 
 } // namespace
 
-bool readOleFile(const QString& path, OleFile& out, QString* error)
-{
+bool readOleFile(const QString& path, OleFile& out, QString* error) {
     GError* err = nullptr;
     GsfInput* input = gsf_input_stdio_new(QFile::encodeName(path).constData(), &err);
     if (!input) {
@@ -118,10 +109,9 @@ bool readOleFile(const QString& path, OleFile& out, QString* error)
     return ok;
 }
 
-bool readOleBytes(const QByteArray& bytes, OleFile& out, QString* error)
-{
-    GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
-                                           bytes.size(), FALSE);
+bool readOleBytes(const QByteArray& bytes, OleFile& out, QString* error) {
+    GsfInput* input =
+        gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()), bytes.size(), FALSE);
     if (!input) {
         if (error) *error = QStringLiteral("Fisierul este gol");
         return false;
@@ -136,13 +126,12 @@ namespace {
 class GsfSink final : public StreamSink {
 public:
     explicit GsfSink(GsfOutput* out) : out_(out) {}
-    bool write(const char* data, qint64 len) override
-    {
+    bool write(const char* data, qint64 len) override {
         return len <= 0 || gsf_output_write(out_, size_t(len), reinterpret_cast<const guint8*>(data));
     }
-    bool patch(qint64 at, const char* data, qint64 len) override
-    {
-        return gsf_output_seek(out_, at, G_SEEK_SET) && write(data, len) && gsf_output_seek(out_, 0, G_SEEK_END);
+    bool patch(qint64 at, const char* data, qint64 len) override {
+        return gsf_output_seek(out_, at, G_SEEK_SET) && write(data, len) &&
+               gsf_output_seek(out_, 0, G_SEEK_END);
     }
 
 private:
@@ -152,8 +141,7 @@ private:
 } // namespace
 
 bool writeOleFile(const QString& path, const OleFile& file, QString* error, const QString& producedPath,
-                  const StreamProducer& produce)
-{
+                  const StreamProducer& produce) {
     // Exclusive create: an existing file, even one appearing meanwhile, is never replaced.
     // libgsf composes straight into the file, so the whole image never sits in memory twice.
 #ifdef Q_OS_WIN
@@ -187,8 +175,7 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error, cons
         return open.back().first == parent ? open.back().second : nullptr;
     };
     for (const auto& e : file.entries) {
-        if (!ok)
-            break;
+        if (!ok) break;
         GsfOutfile* parent = parentFor(e.path);
         if (!parent) {
             ok = false;
@@ -210,10 +197,10 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error, cons
                 GsfSink sink(child);
                 ok = produce(sink);
             } else if (!e.data.isEmpty()) {
-                ok = gsf_output_write(child, e.data.size(), reinterpret_cast<const guint8*>(e.data.constData()));
+                ok = gsf_output_write(child, e.data.size(),
+                                      reinterpret_cast<const guint8*>(e.data.constData()));
             }
-            if (!gsf_output_close(child))
-                ok = false;
+            if (!gsf_output_close(child)) ok = false;
             g_object_unref(child);
         }
     }
@@ -223,13 +210,11 @@ bool writeOleFile(const QString& path, const OleFile& file, QString* error, cons
         open.pop_back();
     }
     if (ole) {
-        if (!gsf_output_close(GSF_OUTPUT(ole)))
-            ok = false;
+        if (!gsf_output_close(GSF_OUTPUT(ole))) ok = false;
         g_object_unref(ole);
     }
     if (sink) {
-        if (!gsf_output_is_closed(sink) && !gsf_output_close(sink))
-            ok = false;
+        if (!gsf_output_is_closed(sink) && !gsf_output_close(sink)) ok = false;
         g_object_unref(sink);
     }
     const bool written = std::fflush(fp) == 0 && !std::ferror(fp);

@@ -11,10 +11,10 @@ namespace xls {
 
 // One entry of a compound file, flattened: storages carry their children by path.
 struct OleEntry {
-    QString path;        // "Workbook", "_VBA_PROJECT_CUR/VBA/dir", ...
+    QString path; // "Workbook", "_VBA_PROJECT_CUR/VBA/dir", ...
     bool isStorage = false;
-    QByteArray data;     // streams only
-    QByteArray classId;  // 16 bytes for storages (may be empty)
+    QByteArray data;    // streams only
+    QByteArray classId; // 16 bytes for storages (may be empty)
 };
 
 struct OleFile {

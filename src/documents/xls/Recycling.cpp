@@ -21,36 +21,32 @@ struct Kept {
     size_t size; // usable bytes after the header
 };
 
-std::mutex& lock()
-{
+std::mutex& lock() {
     static std::mutex m;
     return m;
 }
 
-std::vector<Kept>& kept()
-{
+std::vector<Kept>& kept() {
     static std::vector<Kept> k;
     return k;
 }
 
-size_t& keptTotal()
-{
+size_t& keptTotal() {
     static size_t t = 0;
     return t;
 }
 
 } // namespace
 
-void* take(size_t bytes)
-{
-    if (bytes < kMinBlock)
-        return ::operator new(bytes);
+void* take(size_t bytes) {
+    if (bytes < kMinBlock) return ::operator new(bytes);
     {
         std::lock_guard<std::mutex> g(lock());
         auto& k = kept();
         size_t best = k.size();
         for (size_t i = 0; i < k.size(); ++i)
-            if (k[i].size >= bytes && k[i].size <= 4 * bytes && (best == k.size() || k[i].size < k[best].size))
+            if (k[i].size >= bytes && k[i].size <= 4 * bytes &&
+                (best == k.size() || k[i].size < k[best].size))
                 best = i;
         if (best < k.size()) {
             char* base = k[best].base;
@@ -60,16 +56,13 @@ void* take(size_t bytes)
         }
     }
     char* base = static_cast<char*>(std::malloc(bytes + kHeader));
-    if (!base)
-        throw std::bad_alloc();
+    if (!base) throw std::bad_alloc();
     *reinterpret_cast<size_t*>(base) = bytes;
     return base + kHeader;
 }
 
-void give(void* p, size_t bytes)
-{
-    if (!p)
-        return;
+void give(void* p, size_t bytes) {
+    if (!p) return;
     if (bytes < kMinBlock) {
         ::operator delete(p);
         return;
@@ -88,14 +81,12 @@ void give(void* p, size_t bytes)
     std::free(base);
 }
 
-size_t keptBytes()
-{
+size_t keptBytes() {
     std::lock_guard<std::mutex> g(lock());
     return keptTotal();
 }
 
-void release()
-{
+void release() {
     std::lock_guard<std::mutex> g(lock());
     for (const Kept& b : kept())
         std::free(b.base);

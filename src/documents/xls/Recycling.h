@@ -16,21 +16,13 @@ size_t keptBytes(); // what is held now, for tests
 void release();     // hands every kept block back to the system
 } // namespace recycling
 
-template <typename T>
-struct Recycling {
+template <typename T> struct Recycling {
     using value_type = T;
     Recycling() = default;
-    template <typename U>
-    Recycling(const Recycling<U>&) noexcept
-    {
-    }
+    template <typename U> Recycling(const Recycling<U>&) noexcept {}
     T* allocate(size_t n) { return static_cast<T*>(recycling::take(n * sizeof(T))); }
     void deallocate(T* p, size_t n) noexcept { recycling::give(p, n * sizeof(T)); }
-    template <typename U>
-    bool operator==(const Recycling<U>&) const noexcept
-    {
-        return true;
-    }
+    template <typename U> bool operator==(const Recycling<U>&) const noexcept { return true; }
 };
 
 } // namespace xls

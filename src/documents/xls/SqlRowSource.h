@@ -3,8 +3,8 @@
 
 #if __has_include("Database.h")
 
-#include "ExpXLSOLEU.h"
 #include "Database.h"
+#include "ExpXLSOLEU.h"
 
 #include <QStringList>
 
@@ -15,27 +15,22 @@
 class TSqlRowSource final : public TRowSource {
 public:
     TSqlRowSource(sql::Query& query, QStringList dateColumns = {})
-        : query_(query), dates_(std::move(dateColumns))
-    {
-    }
+        : query_(query), dates_(std::move(dateColumns)) {}
     int columnCount() const override { return query_.columnCount(); }
     QString columnName(int i) const override { return query_.columnName(i); }
-    Kind columnKind(int i) const override
-    {
+    Kind columnKind(int i) const override {
         for (const auto& d : dates_)
-            if (d.compare(columnName(i), Qt::CaseInsensitive) == 0)
-                return Kind::Date;
+            if (d.compare(columnName(i), Qt::CaseInsensitive) == 0) return Kind::Date;
         for (const auto& row : rows_) {
             const QVariant& v = row[i];
-            if (v.isNull())
-                continue;
+            if (v.isNull()) continue;
             const int t = v.typeId();
-            return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int ? Kind::Number : Kind::Text;
+            return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int ? Kind::Number
+                                                                                             : Kind::Text;
         }
         return Kind::Text; // no value at all: written blank either way
     }
-    bool rewind() override
-    {
+    bool rewind() override {
         if (!loaded_) {
             loaded_ = true;
             while (query_.next()) {
@@ -48,19 +43,15 @@ public:
         pos_ = -1;
         return true;
     }
-    bool next() override
-    {
-        if (!loaded_)
-            rewind();
+    bool next() override {
+        if (!loaded_) rewind();
         return ++pos_ < int(rows_.size());
     }
     int rowCount() const override { return loaded_ ? int(rows_.size()) : -1; }
-    QVariant value(int i) const override
-    {
+    QVariant value(int i) const override {
         return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].value(i) : QVariant();
     }
-    const QVariant* currentRow() const override
-    {
+    const QVariant* currentRow() const override {
         return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].constData() : nullptr;
     }
 

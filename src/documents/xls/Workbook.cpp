@@ -20,13 +20,11 @@ namespace xls {
 namespace {
 
 // Equal texts, compared inline: the fill asks this for most of the cells it writes.
-inline bool sameText(QStringView a, QStringView b)
-{
+inline bool sameText(QStringView a, QStringView b) {
     // Different texts of one length mostly differ at an end (a name, a running number).
     const qsizetype n = b.size();
-    return a.size() == n
-        && (n == 0 || (a.data()[0] == b.data()[0] && a.data()[n - 1] == b.data()[n - 1]
-                       && std::memcmp(a.data(), b.data(), size_t(n) * 2) == 0));
+    return a.size() == n && (n == 0 || (a.data()[0] == b.data()[0] && a.data()[n - 1] == b.data()[n - 1] &&
+                                        std::memcmp(a.data(), b.data(), size_t(n) * 2) == 0));
 }
 
 const QString kDamaged = QStringLiteral("Registrul Excel este deteriorat: ");
@@ -36,16 +34,14 @@ struct PosRecord {
     Record rec;
 };
 
-bool splitRecords(const QByteArray& s, std::vector<PosRecord>& out, QString* error)
-{
+bool splitRecords(const QByteArray& s, std::vector<PosRecord>& out, QString* error) {
     int pos = 0;
     const int n = int(s.size());
     while (pos + 4 <= n) {
         const uint16_t type = rd16(s, pos);
         const uint16_t len = rd16(s, pos + 2);
         if (pos + 4 + len > n) {
-            if (type == 0 && len == 0)
-                break;
+            if (type == 0 && len == 0) break;
             if (error) *error = kDamaged + QStringLiteral("inregistrare trunchiata");
             return false;
         }
@@ -59,21 +55,31 @@ bool splitRecords(const QByteArray& s, std::vector<PosRecord>& out, QString* err
     return true;
 }
 
-bool isCellRecord(uint16_t t)
-{
+bool isCellRecord(uint16_t t) {
     switch (t) {
-    case rt::Row: case rt::Blank: case rt::Number: case rt::Label: case rt::BoolErr:
-    case rt::Formula: case rt::String: case rt::Rk: case rt::MulRk: case rt::MulBlank:
-    case rt::LabelSst: case rt::RString: case rt::SharedFormula: case rt::Array:
-    case rt::Table: case rt::DbCell:
+    case rt::Row:
+    case rt::Blank:
+    case rt::Number:
+    case rt::Label:
+    case rt::BoolErr:
+    case rt::Formula:
+    case rt::String:
+    case rt::Rk:
+    case rt::MulRk:
+    case rt::MulBlank:
+    case rt::LabelSst:
+    case rt::RString:
+    case rt::SharedFormula:
+    case rt::Array:
+    case rt::Table:
+    case rt::DbCell:
         return true;
     default:
         return false;
     }
 }
 
-double rkToDouble(uint32_t rk)
-{
+double rkToDouble(uint32_t rk) {
     double v;
     if (rk & 2) {
         v = double(int32_t(rk) >> 2);
@@ -84,8 +90,7 @@ double rkToDouble(uint32_t rk)
     return (rk & 1) ? v / 100.0 : v;
 }
 
-bool doubleToRk(double v, uint32_t* rk)
-{
+bool doubleToRk(double v, uint32_t* rk) {
     // Whole numbers in range, the common case, are exact as they are.
     if (v >= -536870912.0 && v <= 536870911.0) {
         const int32_t i = int32_t(v);
@@ -121,64 +126,57 @@ bool doubleToRk(double v, uint32_t* rk)
 class SegReader {
 public:
     explicit SegReader(std::vector<QByteArray> segs) : segs_(std::move(segs)) {}
-    bool atEnd() const
-    {
+    bool atEnd() const {
         size_t s = seg_;
         int p = pos_;
-        while (s < segs_.size() && p >= segs_[s].size()) { ++s; p = 0; }
+        while (s < segs_.size() && p >= segs_[s].size()) {
+            ++s;
+            p = 0;
+        }
         return s >= segs_.size();
     }
-    bool bytes(int n, QByteArray* out)
-    {
+    bool bytes(int n, QByteArray* out) {
         while (n > 0) {
-            if (!normalise())
-                return false;
+            if (!normalise()) return false;
             const int take = std::min(n, int(segs_[seg_].size()) - pos_);
-            if (out)
-                out->append(segs_[seg_].constData() + pos_, take);
+            if (out) out->append(segs_[seg_].constData() + pos_, take);
             pos_ += take;
             n -= take;
         }
         return true;
     }
-    bool u8(uint8_t* v)
-    {
+    bool u8(uint8_t* v) {
         QByteArray b;
         if (!bytes(1, &b)) return false;
         *v = uint8_t(b[0]);
         return true;
     }
-    bool u16(uint16_t* v)
-    {
+    bool u16(uint16_t* v) {
         QByteArray b;
         if (!bytes(2, &b)) return false;
         *v = rd16(b, 0);
         return true;
     }
-    bool u32(uint32_t* v)
-    {
+    bool u32(uint32_t* v) {
         QByteArray b;
         if (!bytes(4, &b)) return false;
         *v = rd32(b, 0);
         return true;
     }
-    bool chars(int cch, bool high, QString* out)
-    {
+    bool chars(int cch, bool high, QString* out) {
         out->reserve(cch);
         while (cch > 0) {
             if (pos_ >= segs_[seg_].size()) {
                 ++seg_;
                 pos_ = 0;
-                if (seg_ >= segs_.size() || segs_[seg_].isEmpty())
-                    return false;
+                if (seg_ >= segs_.size() || segs_[seg_].isEmpty()) return false;
                 high = uint8_t(segs_[seg_][0]) & 1;
                 pos_ = 1;
                 continue;
             }
             const int width = high ? 2 : 1;
             const int avail = (int(segs_[seg_].size()) - pos_) / width;
-            if (avail <= 0)
-                return false;
+            if (avail <= 0) return false;
             const int take = std::min(cch, avail);
             const char* p = segs_[seg_].constData() + pos_;
             if (high) {
@@ -195,8 +193,7 @@ public:
     }
 
 private:
-    bool normalise()
-    {
+    bool normalise() {
         while (seg_ < segs_.size() && pos_ >= segs_[seg_].size()) {
             ++seg_;
             pos_ = 0;
@@ -209,11 +206,9 @@ private:
 };
 
 // XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit count) inside one record.
-bool readUnicode(const QByteArray& d, int& off, bool shortCount, QString* out)
-{
+bool readUnicode(const QByteArray& d, int& off, bool shortCount, QString* out) {
     const int need = shortCount ? 2 : 3;
-    if (off + need > d.size())
-        return false;
+    if (off + need > d.size()) return false;
     const int cch = shortCount ? uint8_t(d[off]) : rd16(d, off);
     off += shortCount ? 1 : 2;
     const bool high = uint8_t(d[off]) & 1;
@@ -233,25 +228,25 @@ bool readUnicode(const QByteArray& d, int& off, bool shortCount, QString* out)
         off += 4;
     }
     const int bytes = cch * (high ? 2 : 1);
-    if (off + bytes > d.size())
-        return false;
+    if (off + bytes > d.size()) return false;
     out->clear();
     for (int i = 0; i < cch; ++i)
         out->append(high ? QChar(rd16(d, off + 2 * i)) : QChar(uint8_t(d[off + i])));
     off += bytes;
     const qint64 tail = qint64(cRun) * 4 + cbExt;
-    if (off + tail > d.size())
-        return false;
+    if (off + tail > d.size()) return false;
     off += int(tail);
     return true;
 }
 
-QByteArray unicodeBytes(const QString& s, bool shortCount)
-{
+QByteArray unicodeBytes(const QString& s, bool shortCount) {
     QByteArray b;
     bool high = false;
     for (QChar ch : s)
-        if (ch.unicode() > 0xFF) { high = true; break; }
+        if (ch.unicode() > 0xFF) {
+            high = true;
+            break;
+        }
     if (shortCount)
         b.append(char(s.size()));
     else
@@ -266,17 +261,14 @@ QByteArray unicodeBytes(const QString& s, bool shortCount)
     return b;
 }
 
-
 } // namespace
 
-Workbook::Workbook()
-{
+Workbook::Workbook() {
     recentText_.fill(-1);
 }
 Workbook::~Workbook() = default;
 
-bool Workbook::open(const QString& path, QString* error)
-{
+bool Workbook::open(const QString& path, QString* error) {
     if (!QFile::exists(path)) {
         if (error) *error = QStringLiteral("Nu gasesc fisierul ") + path;
         return false;
@@ -285,26 +277,24 @@ bool Workbook::open(const QString& path, QString* error)
     return readOleFile(path, f, error) && adoptOle(std::move(f), error);
 }
 
-bool Workbook::openBytes(const QByteArray& bytes, QString* error)
-{
+bool Workbook::openBytes(const QByteArray& bytes, QString* error) {
     OleFile f;
     return readOleBytes(bytes, f, error) && adoptOle(std::move(f), error);
 }
 
 // Keeps a read compound file and parses its Workbook stream.
-bool Workbook::adoptOle(OleFile&& f, QString* error)
-{
+bool Workbook::adoptOle(OleFile&& f, QString* error) {
     const OleEntry* wb = f.find(QStringLiteral("Workbook"));
     if (!wb || wb->isStorage) {
-        if (error) *error = QStringLiteral("Fisierul nu este un registru Excel 97 (lipseste fluxul Workbook)");
+        if (error)
+            *error = QStringLiteral("Fisierul nu este un registru Excel 97 (lipseste fluxul Workbook)");
         return false;
     }
     ole_ = std::move(f);
     return parseStream(ole_.find(QStringLiteral("Workbook"))->data, error);
 }
 
-bool Workbook::parseStream(const QByteArray& stream, QString* error)
-{
+bool Workbook::parseStream(const QByteArray& stream, QString* error) {
     hintSheet_ = -1;
     globals_.clear();
     strings_.clear();
@@ -315,10 +305,9 @@ bool Workbook::parseStream(const QByteArray& stream, QString* error)
     sheets_.clear();
     active_ = 0;
     std::vector<PosRecord> recs;
-    if (!splitRecords(stream, recs, error))
-        return false;
-    if (recs.empty() || recs[0].rec.type != rt::Bof || recs[0].rec.data.size() < 4
-        || rd16(recs[0].rec.data, 0) != 0x0600 || rd16(recs[0].rec.data, 2) != 0x0005) {
+    if (!splitRecords(stream, recs, error)) return false;
+    if (recs.empty() || recs[0].rec.type != rt::Bof || recs[0].rec.data.size() < 4 ||
+        rd16(recs[0].rec.data, 0) != 0x0600 || rd16(recs[0].rec.data, 2) != 0x0005) {
         if (error) *error = QStringLiteral("Fisierul nu este un registru Excel 97 (BIFF8)");
         return false;
     }
@@ -326,28 +315,27 @@ bool Workbook::parseStream(const QByteArray& stream, QString* error)
     std::vector<Record> globals;
     for (; i < recs.size(); ++i) {
         globals.push_back(recs[i].rec);
-        if (recs[i].rec.type == rt::Eof)
-            break;
+        if (recs[i].rec.type == rt::Eof) break;
     }
     if (i >= recs.size()) {
         if (error) *error = kDamaged + QStringLiteral("lipseste sfarsitul datelor globale");
         return false;
     }
-    if (!parseGlobals(globals, error))
-        return false;
+    if (!parseGlobals(globals, error)) return false;
     // Each sheet substream starts at its BOUNDSHEET offset and ends at the matching EOF.
     std::map<uint32_t, size_t> byPos;
     for (size_t k = 0; k < recs.size(); ++k)
         byPos[recs[k].pos] = k;
     int sheetNo = 0;
     for (const auto& g : globals) {
-        if (g.type != rt::BoundSheet || g.data.size() < 8)
-            continue;
+        if (g.type != rt::BoundSheet || g.data.size() < 8) continue;
         Sheet& s = sheets_[sheetNo++];
         const uint32_t at = rd32(g.data, 0);
         auto it = byPos.find(at);
         if (it == byPos.end() || recs[it->second].rec.type != rt::Bof) {
-            if (error) *error = kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\" nu poate fi gasita");
+            if (error)
+                *error =
+                    kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\" nu poate fi gasita");
             return false;
         }
         std::vector<Record> sub;
@@ -361,25 +349,25 @@ bool Workbook::parseStream(const QByteArray& stream, QString* error)
                 break;
         }
         if (k >= recs.size()) {
-            if (error) *error = kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\" este incompleta");
+            if (error)
+                *error =
+                    kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\" este incompleta");
             return false;
         }
-        if (!parseSheet(s, std::move(sub), error))
-            return false;
+        if (!parseSheet(s, std::move(sub), error)) return false;
     }
     // Placeholders in the globals: all BOUNDSHEETs at the first one, the SST where it was.
     std::vector<Record> kept;
     bool boundDone = false, sstDone = false;
     for (auto& g : globals) {
         if (g.type == rt::BoundSheet) {
-            if (!boundDone)
-                kept.push_back(Record{rt::BoundSheet, {}});
+            if (!boundDone) kept.push_back(Record{rt::BoundSheet, {}});
             boundDone = true;
         } else if (g.type == rt::Sst) {
-            if (!sstDone)
-                kept.push_back(Record{rt::Sst, {}});
+            if (!sstDone) kept.push_back(Record{rt::Sst, {}});
             sstDone = true;
-        } else if (g.type == rt::ExtSst || (g.type == rt::Continue && !kept.empty() && kept.back().type == rt::Sst)) {
+        } else if (g.type == rt::ExtSst ||
+                   (g.type == rt::Continue && !kept.empty() && kept.back().type == rt::Sst)) {
             // rebuilt with the SST
         } else {
             kept.push_back(std::move(g));
@@ -389,10 +377,10 @@ bool Workbook::parseStream(const QByteArray& stream, QString* error)
         if (error) *error = kDamaged + QStringLiteral("registrul nu are foi");
         return false;
     }
-    if (!sstDone)
-        kept.insert(kept.end() - 1, Record{rt::Sst, {}});
+    if (!sstDone) kept.insert(kept.end() - 1, Record{rt::Sst, {}});
     // Spreadsheet programs recompute everything when the recalculation id is older than theirs.
-    auto recalc = std::find_if(kept.begin(), kept.end(), [](const Record& r) { return r.type == rt::RecalcId; });
+    auto recalc =
+        std::find_if(kept.begin(), kept.end(), [](const Record& r) { return r.type == rt::RecalcId; });
     QByteArray rid;
     put16(rid, rt::RecalcId);
     put16(rid, 0);
@@ -412,8 +400,7 @@ bool Workbook::parseStream(const QByteArray& stream, QString* error)
     return true;
 }
 
-bool Workbook::parseGlobals(const std::vector<Record>& recs, QString* error)
-{
+bool Workbook::parseGlobals(const std::vector<Record>& recs, QString* error) {
     for (size_t i = 0; i < recs.size(); ++i) {
         const Record& r = recs[i];
         if (r.type == rt::FilePass) {
@@ -479,19 +466,19 @@ bool Workbook::parseGlobals(const std::vector<Record>& recs, QString* error)
             const QStringView t = stringText(k);
             const uint32_t h = TextIndex::hashOf(t);
             size_t at = 0;
-            if (plainIndex_.find(t, h, *this, &at) < 0)
-                plainIndex_.insertAt(at, h, int(k));
+            if (plainIndex_.find(t, h, *this, &at) < 0) plainIndex_.insertAt(at, h, int(k));
         }
     }
     return true;
 }
 
-bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
-{
+bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error) {
     const uint16_t bofKind = recs[0].data.size() >= 4 ? rd16(recs[0].data, 2) : 0;
     const bool cellSheet = bofKind == 0x0010 || bofKind == 0x0040;
     if (cellSheet != (s.kind == 0 || s.kind == 1)) {
-        if (error) *error = kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\" nu are tipul declarat");
+        if (error)
+            *error =
+                kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\" nu are tipul declarat");
         return false;
     }
     if (!cellSheet) {
@@ -501,15 +488,16 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
     }
     s.parsed = true;
     auto bad = [&](const char* what) {
-        if (error) *error = kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\": ") + QString::fromLatin1(what);
+        if (error)
+            *error = kDamaged + QStringLiteral("foaia \"") + s.name + QStringLiteral("\": ") +
+                     QString::fromLatin1(what);
         return false;
     };
     int state = 0; // 0 before the cell table, 1 in it, 2 after it
     int depth = 0;
     Cell* lastFormula = nullptr;
     auto put = [&](int row, int col, Cell c) -> bool {
-        if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
-            return false;
+        if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return false;
         Cell& slot = s.cells[Sheet::key(row, col)];
         slot = std::move(c);
         lastFormula = slot.type == Cell::Formula ? &slot : nullptr;
@@ -523,33 +511,27 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
         }
         if (depth > 0) {
             (state == 0 ? s.pre : s.post).push_back(std::move(r));
-            if (recs[i].type == rt::Eof)
-                --depth;
+            if (recs[i].type == rt::Eof) --depth;
             continue;
         }
         if (!isCellRecord(r.type)) {
-            if (state == 1)
-                state = 2;
+            if (state == 1) state = 2;
             if (r.type == rt::Index) {
-                if (state == 0 && s.indexAt < 0)
-                    s.indexAt = int(s.pre.size());
+                if (state == 0 && s.indexAt < 0) s.indexAt = int(s.pre.size());
                 continue;
             }
             if (r.type == rt::Dimensions && (state != 0 || s.dimensionsAt >= 0))
                 continue; // one DIMENSIONS, before the cells, rebuilt on save
             if (state == 0) {
-                if (r.type == rt::Dimensions)
-                    s.dimensionsAt = int(s.pre.size());
-                if (r.type == rt::DefColWidth)
-                    s.defColWidthAt = int(s.pre.size());
+                if (r.type == rt::Dimensions) s.dimensionsAt = int(s.pre.size());
+                if (r.type == rt::DefColWidth) s.defColWidthAt = int(s.pre.size());
                 s.pre.push_back(std::move(r));
             } else {
                 s.post.push_back(std::move(r));
             }
             continue;
         }
-        if (state == 0)
-            state = 1;
+        if (state == 0) state = 1;
         const int n = int(d.size());
         switch (r.type) {
         case rt::Row:
@@ -558,19 +540,26 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
             break;
         case rt::Blank: {
             if (n < 6) return bad("celula scurta");
-            Cell c; c.xf = rd16(d, 4);
+            Cell c;
+            c.xf = rd16(d, 4);
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
         case rt::Number: {
             if (n < 14) return bad("numar scurt");
-            Cell c; c.type = Cell::Number; c.xf = rd16(d, 4); c.setNumber(rdDouble(d.constData() + 6));
+            Cell c;
+            c.type = Cell::Number;
+            c.xf = rd16(d, 4);
+            c.setNumber(rdDouble(d.constData() + 6));
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
         case rt::Rk: {
             if (n < 10) return bad("numar scurt");
-            Cell c; c.type = Cell::Number; c.xf = rd16(d, 4); c.setNumber(rkToDouble(rd32(d, 6)));
+            Cell c;
+            c.type = Cell::Number;
+            c.xf = rd16(d, 4);
+            c.setNumber(rkToDouble(rd32(d, 6)));
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
@@ -578,7 +567,10 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
             if (n < 6 || (n - 6) % 6 != 0) return bad("sir de numere");
             const int row = rd16(d, 0), first = rd16(d, 2), count = (n - 6) / 6;
             for (int k = 0; k < count; ++k) {
-                Cell c; c.type = Cell::Number; c.xf = rd16(d, 4 + 6 * k); c.setNumber(rkToDouble(rd32(d, 6 + 6 * k)));
+                Cell c;
+                c.type = Cell::Number;
+                c.xf = rd16(d, 4 + 6 * k);
+                c.setNumber(rkToDouble(rd32(d, 6 + 6 * k)));
                 if (!put(row, first + k, c)) return bad("celula in afara foii");
             }
             break;
@@ -587,20 +579,24 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
             if (n < 6 || (n - 6) % 2 != 0) return bad("sir de celule goale");
             const int row = rd16(d, 0), first = rd16(d, 2), count = (n - 6) / 2;
             for (int k = 0; k < count; ++k) {
-                Cell c; c.xf = rd16(d, 4 + 2 * k);
+                Cell c;
+                c.xf = rd16(d, 4 + 2 * k);
                 if (!put(row, first + k, c)) return bad("celula in afara foii");
             }
             break;
         }
         case rt::LabelSst: {
             if (n < 10) return bad("text scurt");
-            Cell c; c.type = Cell::Text; c.xf = rd16(d, 4);
+            Cell c;
+            c.type = Cell::Text;
+            c.xf = rd16(d, 4);
             const uint32_t idx = rd32(d, 6);
             c.w[0] = uint32_t(idx < strings_.size() ? int(idx) : internText(QString()));
             if (!put(rd16(d, 0), rd16(d, 2), c)) return bad("celula in afara foii");
             break;
         }
-        case rt::Label: case rt::RString: {
+        case rt::Label:
+        case rt::RString: {
             int off = 6;
             QString t;
             if (n < 6 || !readUnicode(d, off, false, &t)) return bad("text");
@@ -630,7 +626,9 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
             if (lastFormula) // its entry is its own until the sheet is read
                 formulas_[lastFormula->formula()].stringResult = d;
             break;
-        case rt::SharedFormula: case rt::Array: case rt::Table: {
+        case rt::SharedFormula:
+        case rt::Array:
+        case rt::Table: {
             if (n < 8) return bad("formula comuna");
             Anchored a;
             a.type = r.type;
@@ -643,8 +641,8 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
         default: // DBCELL: rebuilt on save
             break;
         }
-        if (r.type != rt::Formula && r.type != rt::String && r.type != rt::SharedFormula
-            && r.type != rt::Array && r.type != rt::Table)
+        if (r.type != rt::Formula && r.type != rt::String && r.type != rt::SharedFormula &&
+            r.type != rt::Array && r.type != rt::Table)
             lastFormula = nullptr;
     }
     // Shared and array formulas are written after the formula of their first cell, and every
@@ -667,17 +665,14 @@ bool Workbook::parseSheet(Sheet& s, std::vector<Record> recs, QString* error)
     }
     if (state == 0) { // no cell table: everything after DIMENSIONS (or after BOF) follows it
         size_t cut = s.dimensionsAt >= 0 ? size_t(s.dimensionsAt) + 1 : std::min<size_t>(1, s.pre.size());
-        s.post.insert(s.post.begin(), std::make_move_iterator(s.pre.begin() + cut), std::make_move_iterator(s.pre.end()));
+        s.post.insert(s.post.begin(), std::make_move_iterator(s.pre.begin() + cut),
+                      std::make_move_iterator(s.pre.end()));
         s.pre.erase(s.pre.begin() + cut, s.pre.end());
-        if (s.defColWidthAt >= int(cut))
-            s.defColWidthAt = -1;
-        if (s.indexAt > int(cut))
-            s.indexAt = int(cut);
+        if (s.defColWidthAt >= int(cut)) s.defColWidthAt = -1;
+        if (s.indexAt > int(cut)) s.indexAt = int(cut);
     }
-    if (s.pre.empty() || s.pre[0].type != rt::Bof)
-        return bad("inceput lipsa");
-    if (s.post.empty() || s.post.back().type != rt::Eof)
-        return bad("sfarsit lipsa");
+    if (s.pre.empty() || s.pre[0].type != rt::Bof) return bad("inceput lipsa");
+    if (s.post.empty() || s.post.back().type != rt::Eof) return bad("sfarsit lipsa");
     return true;
 }
 
@@ -691,30 +686,24 @@ public:
     // In memory (sink null) out is sized ahead to the caller's estimate; with a sink, out is a
     // window that goes to the sink whenever it is full, so a large workbook is never held whole
     // and the window stays in cache. n counts what the window holds, flushed what went before.
-    explicit StreamWriter(StreamSink* sink = nullptr, qsizetype window = 0) : sink_(sink)
-    {
-        if (window > 0)
-            out.resize(window);
+    explicit StreamWriter(StreamSink* sink = nullptr, qsizetype window = 0) : sink_(sink) {
+        if (window > 0) out.resize(window);
     }
     QByteArray out;
     qsizetype n = 0;
     qint64 flushed = 0;
     bool failed = false;
     uint32_t pos() const { return uint32_t(flushed + n); }
-    char* take(qsizetype len)
-    {
+    char* take(qsizetype len) {
         if (n + len > out.size()) {
-            if (sink_ && n > 0)
-                flush();
-            if (n + len > out.size())
-                out.resize(std::max(n + len, out.size() * 2));
+            if (sink_ && n > 0) flush();
+            if (n + len > out.size()) out.resize(std::max(n + len, out.size() * 2));
         }
         char* p = out.data() + n;
         n += len;
         return p;
     }
-    char* putRecord(uint16_t type, const QByteArray& d)
-    {
+    char* putRecord(uint16_t type, const QByteArray& d) {
         char* p = take(4 + d.size());
         wr16(p, type);
         wr16(p + 2, uint16_t(d.size()));
@@ -724,8 +713,7 @@ public:
     void putRaw(const char* p, int len) { std::memcpy(take(len), p, size_t(len)); }
     void putRecord(const Record& r) { putRecord(r.type, r.data); }
     // Rewrites four bytes written earlier at stream position at.
-    void patch32(uint32_t at, uint32_t v)
-    {
+    void patch32(uint32_t at, uint32_t v) {
         if (qint64(at) >= flushed) {
             wr32(out.data() + (qint64(at) - flushed), v);
             return;
@@ -739,27 +727,21 @@ public:
             patches_.emplace_back(qint64(at), b);
         }
     }
-    QByteArray finish()
-    {
+    QByteArray finish() {
         out.resize(n);
         return out;
     }
     // Sends what is left and the late offsets to the sink.
-    bool finishToSink()
-    {
-        if (n > 0)
-            flush();
+    bool finishToSink() {
+        if (n > 0) flush();
         for (const auto& [at, b] : patches_)
-            if (!failed && !sink_->patch(at, b.constData(), b.size()))
-                failed = true;
+            if (!failed && !sink_->patch(at, b.constData(), b.size())) failed = true;
         return !failed;
     }
 
 private:
-    void flush()
-    {
-        if (!failed && !sink_->write(out.constData(), n))
-            failed = true;
+    void flush() {
+        if (!failed && !sink_->write(out.constData(), n)) failed = true;
         flushed += n;
         n = 0;
     }
@@ -769,17 +751,17 @@ private:
 
 // What one text takes in the SST at most: count, options, run count, phonetic size, its
 // characters at two bytes each, the runs and the phonetic block.
-qsizetype sstEntryBound(const StringEntry& e, const std::vector<std::pair<QByteArray, QByteArray>>& rich)
-{
-    return 9 + 2 * qsizetype(e.len) + (e.rich >= 0 ? rich[size_t(e.rich)].first.size() + rich[size_t(e.rich)].second.size() : 0);
+qsizetype sstEntryBound(const StringEntry& e, const std::vector<std::pair<QByteArray, QByteArray>>& rich) {
+    return 9 + 2 * qsizetype(e.len) +
+           (e.rich >= 0 ? rich[size_t(e.rich)].first.size() + rich[size_t(e.rich)].second.size() : 0);
 }
 
 // The SST and its CONTINUE records are written in place into one pre-sized stretch of the
 // stream: the strings are the bulk of a filled workbook, and a buffer per record or per
 // string costs more than the copy itself.
 template <typename Strings, typename Chars>
-void writeSst(StreamWriter& w, const std::vector<uint32_t>& list, uint32_t total, const Strings& strings, const Chars& allChars, const std::vector<std::pair<QByteArray, QByteArray>>& rich)
-{
+void writeSst(StreamWriter& w, const std::vector<uint32_t>& list, uint32_t total, const Strings& strings,
+              const Chars& allChars, const std::vector<std::pair<QByteArray, QByteArray>>& rich) {
     static const QByteArray none;
     qsizetype bound = 12;
     for (uint32_t k : list)
@@ -788,7 +770,7 @@ void writeSst(StreamWriter& w, const std::vector<uint32_t>& list, uint32_t total
     char* p = w.take(bound);
     char* const start = w.out.data();
     const qint64 base = w.flushed; // stream position of start
-    char* rec = p; // the current record's header
+    char* rec = p;                 // the current record's header
     auto used = [&]() { return int(p - rec - 4); };
     auto open = [&](uint16_t type) {
         rec = p;
@@ -882,8 +864,7 @@ void writeSst(StreamWriter& w, const std::vector<uint32_t>& list, uint32_t total
 }
 
 void emitCellRun(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& formulas, int row,
-                 const std::vector<int>& remap, CellMap::const_iterator begin, CellMap::const_iterator end)
-{
+                 const std::vector<int>& remap, CellMap::const_iterator begin, CellMap::const_iterator end) {
     auto it = begin;
     while (it != end) {
         const int col = int(it->first & 0xFF);
@@ -894,8 +875,9 @@ void emitCellRun(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>&
             const bool isRk = c.type == Cell::Number && doubleToRk(c.number(), &rks[0]);
             auto j = std::next(it);
             int last = col;
-            while (j != end && int(j->first & 0xFF) == last + 1 && j->second.type == c.type
-                   && (c.type == Cell::Blank || (isRk && doubleToRk(j->second.number(), &rks[last + 1 - col])))) {
+            while (
+                j != end && int(j->first & 0xFF) == last + 1 && j->second.type == c.type &&
+                (c.type == Cell::Blank || (isRk && doubleToRk(j->second.number(), &rks[last + 1 - col])))) {
                 ++last;
                 ++j;
             }
@@ -911,8 +893,7 @@ void emitCellRun(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>&
                 int i = 0;
                 for (auto k = it; k != j; ++k, ++i, p += each) {
                     wr16(p, k->second.xf);
-                    if (c.type == Cell::Number)
-                        wr32(p + 2, rks[i]);
+                    if (c.type == Cell::Number) wr32(p + 2, rks[i]);
                 }
                 wr16(p, uint16_t(last));
                 it = j;
@@ -968,8 +949,7 @@ void emitCellRun(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>&
                 w.putRecord(a->second.type, a->second.data);
             else if (auto sh = s.shared.find(k); sh != s.shared.end())
                 w.putRecord(rt::SharedFormula, sh->second.data);
-            if (!f.stringResult.isNull())
-                w.putRecord(rt::String, f.stringResult);
+            if (!f.stringResult.isNull()) w.putRecord(rt::String, f.stringResult);
             break;
         }
         }
@@ -977,8 +957,7 @@ void emitCellRun(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>&
     }
 }
 
-QByteArray defaultRow(int row, uint16_t height)
-{
+QByteArray defaultRow(int row, uint16_t height) {
     QByteArray d(16, '\0');
     wr16(d, 0, uint16_t(row));
     wr16(d, 6, height);
@@ -988,8 +967,7 @@ QByteArray defaultRow(int row, uint16_t height)
 }
 
 void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& formulas, bool active,
-                const std::vector<int>& remap)
-{
+                const std::vector<int>& remap) {
     if (!s.parsed) {
         for (const auto& r : s.raw)
             w.putRecord(r);
@@ -1023,8 +1001,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& 
                 rMax = r;
             }
             auto rec = s.rows.end();
-            if (recRow == r)
-                rec = rit++;
+            if (recRow == r) rec = rit++;
             spans.push_back({r, lo, it, rec});
         }
     }
@@ -1036,8 +1013,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& 
     }
     uint16_t defHeight = 0x00FF;
     for (const auto& r : s.pre)
-        if (r.type == rt::DefaultRowHeight && r.data.size() >= 4)
-            defHeight = rd16(r.data, 2);
+        if (r.type == rt::DefaultRowHeight && r.data.size() >= 4) defHeight = rd16(r.data, 2);
 
     QByteArray dims;
     put32(dims, uint32_t(rMin < 0 ? 0 : rMin));
@@ -1060,21 +1036,17 @@ void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& 
         w.putRecord(rt::Index, d);
     };
     for (int i = 0; i < int(s.pre.size()); ++i) {
-        if (i == indexAt)
-            emitIndex();
+        if (i == indexAt) emitIndex();
         const Record& r = s.pre[i];
         if (i == s.dimensionsAt) {
             w.putRecord(rt::Dimensions, dims);
             continue;
         }
-        if (r.type == rt::DefColWidth)
-            defColPos = w.pos();
+        if (r.type == rt::DefColWidth) defColPos = w.pos();
         w.putRecord(r);
     }
-    if (indexAt >= int(s.pre.size()))
-        emitIndex();
-    if (s.dimensionsAt < 0)
-        w.putRecord(rt::Dimensions, dims);
+    if (indexAt >= int(s.pre.size())) emitIndex();
+    if (s.dimensionsAt < 0) w.putRecord(rt::Dimensions, dims);
     w.patch32(indexPos + 4 + 12, defColPos);
 
     for (size_t b = 0; b < blocks.size(); ++b) {
@@ -1082,7 +1054,8 @@ void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& 
         for (size_t i = blocks[b].first; i < blocks[b].second; ++i) {
             const RowSpan& sp = spans[i];
             const auto rec = sp.rec;
-            char* d = w.putRecord(rt::Row, rec != s.rows.end() ? rec->second : defaultRow(sp.row, defHeight)) + 4;
+            char* d =
+                w.putRecord(rt::Row, rec != s.rows.end() ? rec->second : defaultRow(sp.row, defHeight)) + 4;
             wr16(d, uint16_t(sp.row));
             wr16(d + 2, sp.lo != sp.hi ? uint16_t(sp.lo->first & 0xFF) : 0);
             wr16(d + 4, sp.lo != sp.hi ? uint16_t((std::prev(sp.hi)->first & 0xFF) + 1) : 0);
@@ -1118,15 +1091,13 @@ void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& 
 
 } // namespace
 
-QByteArray Workbook::serialize()
-{
+QByteArray Workbook::serialize() {
     QByteArray out;
     writeStream(nullptr, &out);
     return out;
 }
 
-bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
-{
+bool Workbook::writeStream(StreamSink* sink, QByteArray* memory) {
     std::vector<int> remap(strings_.size(), -1);
     std::vector<uint32_t> used;
     used.reserve(strings_.size());
@@ -1155,8 +1126,7 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
         for (const auto& s : sheets_) {
             estimate += qsizetype(s.cells.size()) * 18 + 4096;
             estimate += qsizetype(s.rows.size()) * 22 + 72;
-            if (!s.cells.empty())
-                estimate += qsizetype((s.cells.rbegin()->first >> 8) + 1) * 22 + 72;
+            if (!s.cells.empty()) estimate += qsizetype((s.cells.rbegin()->first >> 8) + 1) * 22 + 72;
             for (const auto* list : {&s.pre, &s.post, &s.raw})
                 for (const auto& r : *list)
                     estimate += 4 + r.data.size();
@@ -1166,7 +1136,8 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
         qsizetype sstBytes = 12;
         for (uint32_t k : used)
             sstBytes += sstEntryBound(strings_[k], rich_);
-        estimate += sstBytes + 5 * (sstBytes / (kMaxRecordData - 16) + 2) + 8 * qsizetype(used.size() / 8 + 2);
+        estimate +=
+            sstBytes + 5 * (sstBytes / (kMaxRecordData - 16) + 2) + 8 * qsizetype(used.size() / 8 + 2);
         for (const auto& s : sheets_) {
             estimate += 16 + 2 * s.name.size();
             for (const auto& a : s.shared)
@@ -1176,8 +1147,7 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
         }
         return estimate;
     };
-    if (!sink)
-        w.out.resize(upperBound());
+    if (!sink) w.out.resize(upperBound());
     std::vector<uint32_t> plyPos;
     for (const auto& g : globals_) {
         if (g.type == rt::BoundSheet && g.data.isEmpty()) {
@@ -1195,8 +1165,7 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
         } else if (g.type == rt::Window1 && g.data.size() >= 18) {
             QByteArray d = g.data;
             wr16(d, 10, uint16_t(active_));
-            if (rd16(d, 12) >= sheets_.size())
-                wr16(d, 12, 0);
+            if (rd16(d, 12) >= sheets_.size()) wr16(d, 12, 0);
             wr16(d, 14, 1);
             w.putRecord(rt::Window1, d);
         } else {
@@ -1207,14 +1176,12 @@ bool Workbook::writeStream(StreamSink* sink, QByteArray* memory)
         w.patch32(plyPos[i], w.pos());
         writeSheet(w, sheets_[i], formulas_, int(i) == active_, remap);
     }
-    if (sink)
-        return w.finishToSink();
+    if (sink) return w.finishToSink();
     *memory = w.finish();
     return true;
 }
 
-bool Workbook::save(const QString& path, QString* error)
-{
+bool Workbook::save(const QString& path, QString* error) {
     // The Workbook stream is written while the file is composed, never held whole.
     OleFile f = ole_;
     const QString name = QStringLiteral("Workbook");
@@ -1225,20 +1192,19 @@ bool Workbook::save(const QString& path, QString* error)
         e.path = name;
         f.entries.insert(f.entries.begin(), e);
     }
-    return writeOleFile(path, f, error, name, [this](StreamSink& sink) { return writeStream(&sink, nullptr); });
+    return writeOleFile(path, f, error, name,
+                        [this](StreamSink& sink) { return writeStream(&sink, nullptr); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading cells and sheets
 
-uint32_t Workbook::addFormula(FormulaData f)
-{
+uint32_t Workbook::addFormula(FormulaData f) {
     formulas_.push_back(std::move(f));
     return uint32_t(formulas_.size() - 1);
 }
 
-uint32_t Workbook::TextIndex::hashOf(QStringView t)
-{
+uint32_t Workbook::TextIndex::hashOf(QStringView t) {
     // The table lives only in memory, so any well-mixed hash of this process will do: four
     // UTF-16 units at a time, multiplied and folded.
     const char* p = reinterpret_cast<const char*>(t.data());
@@ -1263,13 +1229,11 @@ uint32_t Workbook::TextIndex::hashOf(QStringView t)
     return uint32_t(h ^ (h >> 32));
 }
 
-void Workbook::TextIndex::reserve(size_t n)
-{
+void Workbook::TextIndex::reserve(size_t n) {
     size_t want = 16;
     while (want < 2 * (used + n))
         want *= 2;
-    if (want <= table.size())
-        return;
+    if (want <= table.size()) return;
     auto old = std::move(table);
     table.assign(want, Slot{0, -1});
     const size_t mask = want - 1;
@@ -1282,8 +1246,7 @@ void Workbook::TextIndex::reserve(size_t n)
         }
 }
 
-int Workbook::TextIndex::find(QStringView t, uint32_t h, const Workbook& book, size_t* at) const
-{
+int Workbook::TextIndex::find(QStringView t, uint32_t h, const Workbook& book, size_t* at) const {
     if (table.empty()) {
         *at = 0;
         return -1;
@@ -1291,34 +1254,29 @@ int Workbook::TextIndex::find(QStringView t, uint32_t h, const Workbook& book, s
     const size_t mask = table.size() - 1;
     size_t i = h & mask;
     while (table[i].index >= 0) {
-        if (table[i].hash == h && sameText(book.stringText(size_t(table[i].index)), t))
-            return table[i].index;
+        if (table[i].hash == h && sameText(book.stringText(size_t(table[i].index)), t)) return table[i].index;
         i = (i + 1) & mask;
     }
     *at = i;
     return -1;
 }
 
-void Workbook::TextIndex::insertAt(size_t at, uint32_t h, int index)
-{
+void Workbook::TextIndex::insertAt(size_t at, uint32_t h, int index) {
     table[at] = Slot{h, index};
     ++used;
 }
 
-void Workbook::reserveTexts(size_t n)
-{
+void Workbook::reserveTexts(size_t n) {
     n = std::min<size_t>(n, 1u << 20);
     strings_.reserve(strings_.size() + n);
     plainIndex_.reserve(n / 2);
 }
 
-int Workbook::internText(QStringView t)
-{
+int Workbook::internText(QStringView t) {
     const uint32_t h = TextIndex::hashOf(t);
     size_t at = 0;
     const int found = plainIndex_.find(t, h, *this, &at);
-    if (found >= 0)
-        return found;
+    if (found >= 0) return found;
     if (2 * (plainIndex_.used + 1) > plainIndex_.table.size()) {
         plainIndex_.reserve(std::max<size_t>(plainIndex_.used, 16));
         plainIndex_.find(t, h, *this, &at);
@@ -1332,19 +1290,15 @@ int Workbook::internText(QStringView t)
     return int(strings_.size() - 1);
 }
 
-void Workbook::setActiveSheet(int index)
-{
-    if (index >= 0 && index < sheetCount())
-        active_ = index;
+void Workbook::setActiveSheet(int index) {
+    if (index >= 0 && index < sheetCount()) active_ = index;
 }
 
-QString Workbook::sheetName(int index) const
-{
+QString Workbook::sheetName(int index) const {
     return index >= 0 && index < sheetCount() ? sheets_[index].name : QString();
 }
 
-QString Workbook::fitSheetName(const QString& name)
-{
+QString Workbook::fitSheetName(const QString& name) {
     QString out;
     for (QChar ch : name.trimmed()) {
         if (QStringLiteral("[]:*?/\\").contains(ch) || ch.unicode() < 0x20)
@@ -1360,15 +1314,15 @@ QString Workbook::fitSheetName(const QString& name)
     return out.isEmpty() ? QStringLiteral("Foaie") : out;
 }
 
-bool Workbook::setSheetName(int index, const QString& name, QString* error)
-{
+bool Workbook::setSheetName(int index, const QString& name, QString* error) {
     if (index < 0 || index >= sheetCount()) {
         if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
         return false;
     }
     if (name.isEmpty() || name.size() > 31 || fitSheetName(name) != name) {
-        if (error) *error = QStringLiteral("Numele de foaie \"") + name
-                     + QStringLiteral("\" nu este permis (cel mult 31 de caractere, fara [ ] : * ? / \\)");
+        if (error)
+            *error = QStringLiteral("Numele de foaie \"") + name +
+                     QStringLiteral("\" nu este permis (cel mult 31 de caractere, fara [ ] : * ? / \\)");
         return false;
     }
     for (int i = 0; i < sheetCount(); ++i)
@@ -1380,37 +1334,38 @@ bool Workbook::setSheetName(int index, const QString& name, QString* error)
     return true;
 }
 
-int Workbook::lastRow(int sheet) const
-{
-    if (sheet < 0 || sheet >= sheetCount() || sheets_[sheet].cells.empty())
-        return -1;
+int Workbook::lastRow(int sheet) const {
+    if (sheet < 0 || sheet >= sheetCount() || sheets_[sheet].cells.empty()) return -1;
     return int(sheets_[sheet].cells.rbegin()->first >> 8);
 }
 
-int Workbook::lastCol(int sheet) const
-{
-    if (sheet < 0 || sheet >= sheetCount())
-        return -1;
+int Workbook::lastCol(int sheet) const {
+    if (sheet < 0 || sheet >= sheetCount()) return -1;
     int c = -1;
     for (const auto& [k, cell] : sheets_[sheet].cells)
         c = std::max(c, int(k & 0xFF));
     return c;
 }
 
-CellValue Workbook::value(int sheet, int row, int col) const
-{
+CellValue Workbook::value(int sheet, int row, int col) const {
     CellValue v;
     if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
         return v;
     const auto& cells = sheets_[sheet].cells;
     auto it = cells.find(Sheet::key(row, col));
-    if (it == cells.end())
-        return v;
+    if (it == cells.end()) return v;
     const Cell& c = it->second;
     switch (c.type) {
-    case Cell::Blank: break;
-    case Cell::Number: v.kind = CellValue::Number; v.number = c.number(); break;
-    case Cell::Text: v.kind = CellValue::Text; v.text = stringText(size_t(c.sst())).toString(); break;
+    case Cell::Blank:
+        break;
+    case Cell::Number:
+        v.kind = CellValue::Number;
+        v.number = c.number();
+        break;
+    case Cell::Text:
+        v.kind = CellValue::Text;
+        v.text = stringText(size_t(c.sst())).toString();
+        break;
     case Cell::BoolErr:
         v.kind = c.boolErr(1) ? CellValue::Error : CellValue::Bool;
         v.number = c.boolErr(0);
@@ -1424,13 +1379,19 @@ CellValue Workbook::value(int sheet, int row, int col) const
             case 0: {
                 v.kind = CellValue::Text;
                 int off = 0;
-                if (!fd.stringResult.isEmpty())
-                    readUnicode(fd.stringResult, off, false, &v.text);
+                if (!fd.stringResult.isEmpty()) readUnicode(fd.stringResult, off, false, &v.text);
                 break;
             }
-            case 1: v.kind = CellValue::Bool; v.number = uint8_t(h[2]); break;
-            case 2: v.kind = CellValue::Error; v.number = uint8_t(h[2]); break;
-            default: break;
+            case 1:
+                v.kind = CellValue::Bool;
+                v.number = uint8_t(h[2]);
+                break;
+            case 2:
+                v.kind = CellValue::Error;
+                v.number = uint8_t(h[2]);
+                break;
+            default:
+                break;
             }
         } else {
             v.kind = CellValue::Number;
@@ -1442,23 +1403,25 @@ CellValue Workbook::value(int sheet, int row, int col) const
     return v;
 }
 
-QString Workbook::text(int sheet, int row, int col) const
-{
+QString Workbook::text(int sheet, int row, int col) const {
     const CellValue v = value(sheet, row, col);
     switch (v.kind) {
-    case CellValue::Empty: return QString();
-    case CellValue::Text: return v.text;
-    case CellValue::Number: return QString::number(v.number, 'g', 15);
-    case CellValue::Bool: return v.number ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case CellValue::Error: return QStringLiteral("#N/A");
+    case CellValue::Empty:
+        return QString();
+    case CellValue::Text:
+        return v.text;
+    case CellValue::Number:
+        return QString::number(v.number, 'g', 15);
+    case CellValue::Bool:
+        return v.number ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case CellValue::Error:
+        return QStringLiteral("#N/A");
     }
     return QString();
 }
 
-bool Workbook::isFormula(int sheet, int row, int col) const
-{
-    if (sheet < 0 || sheet >= sheetCount())
-        return false;
+bool Workbook::isFormula(int sheet, int row, int col) const {
+    if (sheet < 0 || sheet >= sheetCount()) return false;
     auto it = sheets_[sheet].cells.find(Sheet::key(row, col));
     return it != sheets_[sheet].cells.end() && it->second.type == Cell::Formula;
 }
@@ -1466,25 +1429,18 @@ bool Workbook::isFormula(int sheet, int row, int col) const
 // ---------------------------------------------------------------------------------------------
 // Editing cells
 
-void Workbook::unshareSheet(Sheet& s)
-{
-    if (s.shared.empty())
-        return;
+void Workbook::unshareSheet(Sheet& s) {
+    if (s.shared.empty()) return;
     for (auto& [k, c] : s.cells) {
-        if (c.type != Cell::Formula)
-            continue;
+        if (c.type != Cell::Formula) continue;
         int r, col;
-        if (!fml::expTarget(formula(c).rgce, &r, &col) || formula(c).rgce[0] != 0x01)
-            continue;
+        if (!fml::expTarget(formula(c).rgce, &r, &col) || formula(c).rgce[0] != 0x01) continue;
         auto sh = s.shared.find(Sheet::key(r, col));
-        if (sh == s.shared.end())
-            continue;
+        if (sh == s.shared.end()) continue;
         const QByteArray& d = sh->second.data;
-        if (d.size() < 10)
-            continue;
+        if (d.size() < 10) continue;
         const int cce = rd16(d, 8);
-        if (10 + cce > d.size())
-            continue;
+        if (10 + cce > d.size()) continue;
         FormulaData f = formula(c);
         f.rgce = d.mid(10, cce);
         f.rgcb = d.mid(10 + cce);
@@ -1495,46 +1451,44 @@ void Workbook::unshareSheet(Sheet& s)
     s.shared.clear();
 }
 
-void Workbook::unshareSheetsWith3dRefs()
-{
+void Workbook::unshareSheetsWith3dRefs() {
     for (auto& s : sheets_) {
-        if (!s.parsed)
-            continue;
+        if (!s.parsed) continue;
         bool shared3d = false;
         for (const auto& [k, a] : s.shared)
-            if (a.data.size() >= 10 && fml::has3dRefs(a.data.mid(10, rd16(a.data, 8))))
-                shared3d = true;
-        if (shared3d)
-            unshareSheet(s);
+            if (a.data.size() >= 10 && fml::has3dRefs(a.data.mid(10, rd16(a.data, 8)))) shared3d = true;
+        if (shared3d) unshareSheet(s);
     }
 }
 
-bool Workbook::editable(int sheet, QString* error)
-{
+bool Workbook::editable(int sheet, QString* error) {
     if (sheet < 0 || sheet >= sheetCount()) {
         if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
         return false;
     }
     if (!sheets_[sheet].parsed) {
-        if (error) *error = QStringLiteral("Foaia \"") + sheets_[sheet].name + QStringLiteral("\" nu este o foaie de calcul");
+        if (error)
+            *error = QStringLiteral("Foaia \"") + sheets_[sheet].name +
+                     QStringLiteral("\" nu este o foaie de calcul");
         return false;
     }
     unshareSheet(sheets_[sheet]);
     return true;
 }
 
-bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
-{
+bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error) {
     if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) {
         if (error) *error = QStringLiteral("Celula (%1, %2) este in afara foii").arg(row + 1).arg(col + 1);
         return false;
     }
-    if (!editable(sheet, error))
-        return false;
+    if (!editable(sheet, error)) return false;
     Sheet& s = sheets_[sheet];
     for (const auto& [k, a] : s.arrays)
         if (a.range.contains(row, col)) {
-            if (error) *error = QStringLiteral("Celula (%1, %2) face parte dintr-o formula matriceala").arg(row + 1).arg(col + 1);
+            if (error)
+                *error = QStringLiteral("Celula (%1, %2) face parte dintr-o formula matriceala")
+                             .arg(row + 1)
+                             .arg(col + 1);
             return false;
         }
     const uint32_t k = Sheet::key(row, col);
@@ -1546,8 +1500,7 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
                 break;
             }
     }
-    if (it == s.cells.end())
-        it = s.cells.lower_bound(k);
+    if (it == s.cells.end()) it = s.cells.lower_bound(k);
     if (it != s.cells.end() && it->first == k) {
         c.xf = it->second.xf;
         it->second = std::move(c);
@@ -1561,19 +1514,18 @@ bool Workbook::writeCell(int sheet, int row, int col, Cell c, QString* error)
             c.xf = rd16(rit->second, 14) & 0x0FFF;
         } else {
             for (const auto& r : s.pre)
-                if (r.type == 0x007D && r.data.size() >= 8 && col >= rd16(r.data, 0) && col <= rd16(r.data, 2))
+                if (r.type == 0x007D && r.data.size() >= 8 && col >= rd16(r.data, 0) &&
+                    col <= rd16(r.data, 2))
                     c.xf = rd16(r.data, 6);
         }
-        if (c.type == Cell::Blank && c.xf == 15)
-            return true; // nothing to keep for an unformatted empty cell
+        if (c.type == Cell::Blank && c.xf == 15) return true; // nothing to keep for an unformatted empty cell
     }
     hint_ = size_t(s.cells.emplace_hint(it, k, std::move(c)) - s.cells.begin());
     hintSheet_ = sheet;
     return true;
 }
 
-bool Workbook::putNumber(Cell& c, double v, QString* error)
-{
+bool Workbook::putNumber(Cell& c, double v, QString* error) {
     if (!std::isfinite(v)) {
         if (error) *error = QStringLiteral("Valoare numerica nepermisa");
         return false;
@@ -1582,8 +1534,7 @@ bool Workbook::putNumber(Cell& c, double v, QString* error)
     return true;
 }
 
-bool Workbook::putText(Cell& c, const QString& t, int col, QString* error)
-{
+bool Workbook::putText(Cell& c, const QString& t, int col, QString* error) {
     if (t.isEmpty()) {
         putBlank(c);
         return true;
@@ -1601,20 +1552,17 @@ bool Workbook::putText(Cell& c, const QString& t, int col, QString* error)
     return true;
 }
 
-bool Workbook::setText(int sheet, int row, int col, const QString& t, QString* error)
-{
+bool Workbook::setText(int sheet, int row, int col, const QString& t, QString* error) {
     Cell c;
     return putText(c, t, col, error) && writeCell(sheet, row, col, c, error);
 }
 
-bool Workbook::setNumber(int sheet, int row, int col, double v, QString* error)
-{
+bool Workbook::setNumber(int sheet, int row, int col, double v, QString* error) {
     Cell c;
     return putNumber(c, v, error) && writeCell(sheet, row, col, c, error);
 }
 
-bool Workbook::setBlank(int sheet, int row, int col, QString* error)
-{
+bool Workbook::setBlank(int sheet, int row, int col, QString* error) {
     return writeCell(sheet, row, col, Cell{}, error);
 }
 
@@ -1629,10 +1577,8 @@ struct NameView {
     int itab = 0;
 };
 
-bool nameView(const QByteArray& d, NameView* v)
-{
-    if (d.size() < 15)
-        return false;
+bool nameView(const QByteArray& d, NameView* v) {
+    if (d.size() < 15) return false;
     const int cch = uint8_t(d[3]);
     v->cce = rd16(d, 4);
     v->itab = rd16(d, 8);
@@ -1641,26 +1587,20 @@ bool nameView(const QByteArray& d, NameView* v)
 }
 
 // Applies fn to the tokens of every NAME record; false when one cannot be read.
-template <typename F>
-bool forEachNameFormula(std::vector<Record>& globals, F&& fn)
-{
+template <typename F> bool forEachNameFormula(std::vector<Record>& globals, F&& fn) {
     for (auto& g : globals) {
-        if (g.type != rt::Name)
-            continue;
+        if (g.type != rt::Name) continue;
         NameView v;
-        if (!nameView(g.data, &v))
-            continue;
+        if (!nameView(g.data, &v)) continue;
         QByteArray rgce = g.data.mid(v.rgceOff, v.cce);
-        if (!fn(rgce))
-            return false;
+        if (!fn(rgce)) return false;
         g.data.replace(v.rgceOff, v.cce, rgce);
     }
     return true;
 }
 
 // Range rule for formatting (conditional formats, validations): a range holding the row grows.
-void growSpan(int& a, int& b, int at, int count)
-{
+void growSpan(int& a, int& b, int at, int count) {
     if (a > at) {
         a += count;
         b += count;
@@ -1672,8 +1612,7 @@ void growSpan(int& a, int& b, int at, int count)
 }
 
 // A cell-area list: count (u16) followed by Ref8U entries; returns the new list bytes.
-QByteArray growSqref(const QByteArray& d, int off, int* end, int at, int count, Range* bound)
-{
+QByteArray growSqref(const QByteArray& d, int off, int* end, int at, int count, Range* bound) {
     QByteArray out;
     if (off + 2 > d.size()) {
         *end = off;
@@ -1704,8 +1643,7 @@ QByteArray growSqref(const QByteArray& d, int off, int* end, int at, int count, 
     return out;
 }
 
-void writeRef8(QByteArray& d, int off, const Range& r)
-{
+void writeRef8(QByteArray& d, int off, const Range& r) {
     wr16(d, off, uint16_t(r.r1));
     wr16(d, off + 2, uint16_t(r.r2));
     wr16(d, off + 4, uint16_t(r.c1));
@@ -1713,21 +1651,18 @@ void writeRef8(QByteArray& d, int off, const Range& r)
 }
 
 // Offset of the two formulas of a DV record (after its four strings), or -1.
-int dvFormulaOffset(const QByteArray& d)
-{
+int dvFormulaOffset(const QByteArray& d) {
     int off = 4;
     for (int i = 0; i < 4; ++i) {
         QString ignored;
-        if (!readUnicode(d, off, false, &ignored))
-            return -1;
+        if (!readUnicode(d, off, false, &ignored)) return -1;
     }
     return off;
 }
 
 // Where the formulas of a conditional format or validation record lie (offset, length).
 // False for a record whose formulas cannot be found, so that nothing moves past them unseen.
-bool sheetRecordFormulas(const Record& r, std::vector<std::pair<int, int>>* out)
-{
+bool sheetRecordFormulas(const Record& r, std::vector<std::pair<int, int>>* out) {
     const QByteArray& d = r.data;
     const int n = int(d.size());
     out->clear();
@@ -1759,8 +1694,7 @@ bool sheetRecordFormulas(const Record& r, std::vector<std::pair<int, int>>* out)
     case rt::Dv: {
         int off = dvFormulaOffset(d);
         for (int k = 0; k < 2 && off >= 0; ++k) {
-            if (off + 4 > n || off + 4 + rd16(d, off) > n)
-                return true;
+            if (off + 4 > n || off + 4 + rd16(d, off) > n) return true;
             out->emplace_back(off + 4, rd16(d, off));
             off += 4 + rd16(d, off);
         }
@@ -1773,34 +1707,30 @@ bool sheetRecordFormulas(const Record& r, std::vector<std::pair<int, int>>* out)
 
 } // namespace
 
-int Workbook::selfSupBook() const
-{
+int Workbook::selfSupBook() const {
     int idx = 0;
     for (const auto& g : globals_) {
-        if (g.type != rt::SupBook)
-            continue;
-        if (g.data.size() == 4 && rd16(g.data, 2) == 0x0401)
-            return idx;
+        if (g.type != rt::SupBook) continue;
+        if (g.data.size() == 4 && rd16(g.data, 2) == 0x0401) return idx;
         ++idx;
     }
     return -1;
 }
 
-std::vector<Workbook::Xti> Workbook::readXti() const
-{
+std::vector<Workbook::Xti> Workbook::readXti() const {
     std::vector<Xti> x;
     for (const auto& g : globals_)
         if (g.type == rt::ExternSheet && g.data.size() >= 2) {
             const int n = rd16(g.data, 0);
             for (int i = 0; i < n && 2 + 6 * i + 6 <= g.data.size(); ++i)
-                x.push_back({rd16(g.data, 2 + 6 * i), int16_t(rd16(g.data, 4 + 6 * i)), int16_t(rd16(g.data, 6 + 6 * i))});
+                x.push_back({rd16(g.data, 2 + 6 * i), int16_t(rd16(g.data, 4 + 6 * i)),
+                             int16_t(rd16(g.data, 6 + 6 * i))});
             break;
         }
     return x;
 }
 
-void Workbook::writeXti(const std::vector<Xti>& x)
-{
+void Workbook::writeXti(const std::vector<Xti>& x) {
     QByteArray d;
     put16(d, uint16_t(x.size()));
     for (const auto& e : x) {
@@ -1816,13 +1746,11 @@ void Workbook::writeXti(const std::vector<Xti>& x)
     // A new EXTERNSHEET needs the self-reference SUPBOOK before it, after the last SUPBOOK.
     auto at = globals_.end() - 1;
     for (auto it = globals_.begin(); it != globals_.end(); ++it)
-        if (it->type == rt::SupBook)
-            at = it + 1;
+        if (it->type == rt::SupBook) at = it + 1;
     globals_.insert(at, Record{rt::ExternSheet, d});
 }
 
-void Workbook::updateSupBookCount()
-{
+void Workbook::updateSupBookCount() {
     for (auto& g : globals_)
         if (g.type == rt::SupBook && g.data.size() == 4 && rd16(g.data, 2) == 0x0401)
             wr16(g.data, 0, uint16_t(sheets_.size()));
@@ -1831,22 +1759,20 @@ void Workbook::updateSupBookCount()
 // ---------------------------------------------------------------------------------------------
 // Row insertion
 
-bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, const RowFill& fill)
-{
+bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, const RowFill& fill) {
     hintSheet_ = -1;
     if (sheet < 0 || sheet >= sheetCount() || !sheets_[sheet].parsed) {
-        if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru sau nu este o foaie de calcul");
+        if (error)
+            *error = QStringLiteral("Foaia ceruta nu exista in registru sau nu este o foaie de calcul");
         return false;
     }
     if (row < 0 || row >= kMaxRows) {
         if (error) *error = QStringLiteral("Randul %1 este in afara foii").arg(row + 1);
         return false;
     }
-    if (count < 0)
-        return true;
+    if (count < 0) return true;
     if (count == 0) {
-        if (!fill)
-            return true;
+        if (!fill) return true;
         Sheet& t = sheets_[sheet];
         unshareSheet(t);
         auto lo = t.cells.lower_bound(Sheet::key(row, 0)), hi = t.cells.lower_bound(Sheet::key(row + 1, 0));
@@ -1854,25 +1780,36 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     }
     Sheet& t = sheets_[sheet];
     int last = std::max(lastRow(sheet), row);
-    if (!t.rows.empty())
-        last = std::max(last, t.rows.rbegin()->first);
+    if (!t.rows.empty()) last = std::max(last, t.rows.rbegin()->first);
     if (last + count >= kMaxRows) {
-        if (error) *error = QStringLiteral("Foaia \"%1\" nu mai are loc pentru %2 randuri noi").arg(t.name).arg(count);
+        if (error)
+            *error =
+                QStringLiteral("Foaia \"%1\" nu mai are loc pentru %2 randuri noi").arg(t.name).arg(count);
         return false;
     }
     for (const auto& [k, a] : t.arrays) {
         if (a.range.r1 < row && a.range.r2 >= row) {
-            if (error) *error = QStringLiteral("Inserarea de randuri ar desparti o formula matriceala din foaia \"%1\"").arg(t.name);
+            if (error)
+                *error =
+                    QStringLiteral("Inserarea de randuri ar desparti o formula matriceala din foaia \"%1\"")
+                        .arg(t.name);
             return false;
         }
         if (a.range.r1 == row) {
-            if (error) *error = QStringLiteral("Randul %1 din foaia \"%2\" contine o formula matriceala si nu poate fi copiat").arg(row + 1).arg(t.name);
+            if (error)
+                *error = QStringLiteral(
+                             "Randul %1 din foaia \"%2\" contine o formula matriceala si nu poate fi copiat")
+                             .arg(row + 1)
+                             .arg(t.name);
             return false;
         }
     }
     for (const auto& [k, c] : t.cells)
         if (c.type == Cell::Formula && !fml::isValid(formula(c).rgce)) {
-            if (error) *error = QStringLiteral("O formula din foaia \"%1\" (randul %2) nu poate fi mutata").arg(t.name).arg((k >> 8) + 1);
+            if (error)
+                *error = QStringLiteral("O formula din foaia \"%1\" (randul %2) nu poate fi mutata")
+                             .arg(t.name)
+                             .arg((k >> 8) + 1);
             return false;
         }
     const auto xti = readXti();
@@ -1881,11 +1818,11 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     rs.at = row;
     rs.count = count;
     rs.xtiHits = [&](uint16_t ix) {
-        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == sheet && xti[ix].last == sheet;
+        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == sheet &&
+               xti[ix].last == sheet;
     };
     rs.xtiSpans = [&](uint16_t ix) {
-        if (ix >= xti.size() || int(xti[ix].supBook) != self)
-            return false;
+        if (ix >= xti.size() || int(xti[ix].supBook) != self) return false;
         const int lo = std::min(xti[ix].first, xti[ix].last), hi = std::max(xti[ix].first, xti[ix].last);
         return lo != hi && lo <= sheet && sheet <= hi;
     };
@@ -1896,12 +1833,19 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             return true;
         case fml::Unsafe::SheetSpan:
             if (error)
-                *error = where + QStringLiteral(" se refera la un domeniu din mai multe foi, care s-ar muta doar in foaia \"%1\"; "
-                                                "randurile nu au fost inserate").arg(t.name);
+                *error =
+                    where +
+                    QStringLiteral(
+                        " se refera la un domeniu din mai multe foi, care s-ar muta doar in foaia \"%1\"; "
+                        "randurile nu au fost inserate")
+                        .arg(t.name);
             return false;
         case fml::Unsafe::AreaCache:
             if (error)
-                *error = where + QStringLiteral(" pastreaza domenii calculate care nu pot fi mutate; randurile nu au fost inserate");
+                *error =
+                    where +
+                    QStringLiteral(
+                        " pastreaza domenii calculate care nu pot fi mutate; randurile nu au fost inserate");
             return false;
         }
         return false;
@@ -1911,8 +1855,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     };
     for (int si = 0; si < sheetCount(); ++si) {
         Sheet& s = sheets_[si];
-        if (!s.parsed)
-            continue;
+        if (!s.parsed) continue;
         rs.plainRefsHit = si == sheet;
         for (const auto& [k, a] : s.shared) {
             const QByteArray rgce = a.data.size() >= 10 ? a.data.mid(10, rd16(a.data, 8)) : QByteArray();
@@ -1920,37 +1863,41 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
                 if (error) *error = cellWhere(s, k) + QStringLiteral(" nu poate fi mutata");
                 return false;
             }
-            if (!movable(rgce, false, cellWhere(s, k)))
-                return false;
+            if (!movable(rgce, false, cellWhere(s, k))) return false;
         }
         for (const auto& [k, c] : s.cells) {
-            if (c.type != Cell::Formula)
-                continue;
+            if (c.type != Cell::Formula) continue;
             if (!fml::isValid(formula(c).rgce) || !fml::extraIsValid(formula(c).rgce, formula(c).rgcb)) {
                 if (error) *error = cellWhere(s, k) + QStringLiteral(" nu poate fi mutata");
                 return false;
             }
-            if (!movable(formula(c).rgce, true, cellWhere(s, k)))
-                return false;
+            if (!movable(formula(c).rgce, true, cellWhere(s, k))) return false;
             if (si == sheet && int(k >> 8) == row && !formula(c).rgcb.isEmpty()) {
                 // Copies move their relative references; kept area rectangles could not follow.
                 QByteArray moved = formula(c).rgce;
                 fml::offsetRelativeRows(moved, 1);
-                if (moved != formula(c).rgce && fml::unsafeShift(formula(c).rgce, false, fml::RowShift{0, 1, true, {}, {}}) == fml::Unsafe::AreaCache) {
-                    if (error) *error = cellWhere(s, k) + QStringLiteral(" pastreaza domenii calculate care nu pot fi copiate; randurile nu au fost inserate");
+                if (moved != formula(c).rgce &&
+                    fml::unsafeShift(formula(c).rgce, false, fml::RowShift{0, 1, true, {}, {}}) ==
+                        fml::Unsafe::AreaCache) {
+                    if (error)
+                        *error =
+                            cellWhere(s, k) + QStringLiteral(" pastreaza domenii calculate care nu pot fi "
+                                                             "copiate; randurile nu au fost inserate");
                     return false;
                 }
             }
         }
         for (const auto& [k, a] : s.arrays)
-            if (a.type == rt::Array && a.data.size() >= 14 && 14 + rd16(a.data, 12) <= a.data.size()
-                && !movable(a.data.mid(14, rd16(a.data, 12)), false, cellWhere(s, k)))
+            if (a.type == rt::Array && a.data.size() >= 14 && 14 + rd16(a.data, 12) <= a.data.size() &&
+                !movable(a.data.mid(14, rd16(a.data, 12)), false, cellWhere(s, k)))
                 return false;
         for (auto* list : {&s.pre, &s.post, &s.raw})
             for (const auto& r : *list)
-                if (r.type == rt::ChartFormula && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
+                if (r.type == rt::ChartFormula && r.data.size() >= 8 &&
+                    8 + rd16(r.data, 6) <= r.data.size()) {
                     rs.plainRefsHit = false;
-                    if (!movable(r.data.mid(8, rd16(r.data, 6)), false, QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
+                    if (!movable(r.data.mid(8, rd16(r.data, 6)), false,
+                                 QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
                         return false;
                     rs.plainRefsHit = si == sheet;
                 }
@@ -1958,37 +1905,45 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     for (auto& s : sheets_)
         if (!s.parsed)
             for (const auto& r : s.raw)
-                if (r.type == rt::ChartFormula && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
+                if (r.type == rt::ChartFormula && r.data.size() >= 8 &&
+                    8 + rd16(r.data, 6) <= r.data.size()) {
                     rs.plainRefsHit = false;
-                    if (!movable(r.data.mid(8, rd16(r.data, 6)), false, QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
+                    if (!movable(r.data.mid(8, rd16(r.data, 6)), false,
+                                 QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
                         return false;
                 }
     rs.plainRefsHit = false;
     for (const auto& g : globals_) {
         NameView v;
-        if (g.type != rt::Name || !nameView(g.data, &v))
-            continue;
+        if (g.type != rt::Name || !nameView(g.data, &v)) continue;
         const QByteArray rgce = g.data.mid(v.rgceOff, v.cce);
         if (!fml::isValid(rgce)) {
-            if (error) *error = QStringLiteral("Un nume definit in registru are o formula care nu poate fi mutata");
+            if (error)
+                *error = QStringLiteral("Un nume definit in registru are o formula care nu poate fi mutata");
             return false;
         }
-        if (!movable(rgce, false, QStringLiteral("Un nume definit in registru")))
-            return false;
+        if (!movable(rgce, false, QStringLiteral("Un nume definit in registru"))) return false;
     }
     {
         int depth = 0;
         std::vector<std::pair<int, int>> at;
         rs.plainRefsHit = true;
         for (const auto& r : t.post) {
-            if (r.type == rt::Bof) { ++depth; continue; }
-            if (r.type == rt::Eof) { if (depth > 0) --depth; continue; }
-            if (depth > 0)
+            if (r.type == rt::Bof) {
+                ++depth;
                 continue;
-            const QString where = r.type == rt::Dv ? QStringLiteral("O validare din foaia \"%1\"").arg(t.name)
-                                                   : QStringLiteral("O formatare conditionala din foaia \"%1\"").arg(t.name);
+            }
+            if (r.type == rt::Eof) {
+                if (depth > 0) --depth;
+                continue;
+            }
+            if (depth > 0) continue;
+            const QString where =
+                r.type == rt::Dv ? QStringLiteral("O validare din foaia \"%1\"").arg(t.name)
+                                 : QStringLiteral("O formatare conditionala din foaia \"%1\"").arg(t.name);
             if (!sheetRecordFormulas(r, &at)) {
-                if (error) *error = where + QStringLiteral(" nu poate fi citita; randurile nu au fost inserate");
+                if (error)
+                    *error = where + QStringLiteral(" nu poate fi citita; randurile nu au fost inserate");
                 return false;
             }
             for (const auto& [off, len] : at)
@@ -2006,12 +1961,10 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
 
     for (int si = 0; si < sheetCount(); ++si) {
         Sheet& s = sheets_[si];
-        if (!s.parsed)
-            continue;
+        if (!s.parsed) continue;
         rs.plainRefsHit = si == sheet;
         for (auto& [k, c] : s.cells) {
-            if (c.type != Cell::Formula)
-                continue;
+            if (c.type != Cell::Formula) continue;
             QByteArray rgce = formula(c).rgce, rgcb = formula(c).rgcb;
             fml::shiftRows(rgce, &rgcb, rs);
             if (rgce != formula(c).rgce || rgcb != formula(c).rgcb) {
@@ -2022,11 +1975,9 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             }
         }
         for (auto& [k, a] : s.arrays) {
-            if (a.type != rt::Array || a.data.size() < 14)
-                continue;
+            if (a.type != rt::Array || a.data.size() < 14) continue;
             const int cce = rd16(a.data, 12);
-            if (14 + cce > a.data.size())
-                continue;
+            if (14 + cce > a.data.size()) continue;
             QByteArray rgce = a.data.mid(14, cce);
             fml::shiftRows(rgce, rs);
             a.data.replace(14, cce, rgce);
@@ -2041,21 +1992,17 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     for (auto& s : sheets_)
         for (auto* list : {&s.pre, &s.post, &s.raw})
             for (auto& r : *list) {
-                if (r.type != rt::ChartFormula || r.data.size() < 8)
-                    continue;
+                if (r.type != rt::ChartFormula || r.data.size() < 8) continue;
                 const int cce = rd16(r.data, 6);
-                if (8 + cce > r.data.size())
-                    continue;
+                if (8 + cce > r.data.size()) continue;
                 QByteArray rgce = r.data.mid(8, cce);
-                if (fml::shiftRows(rgce, rs))
-                    r.data.replace(8, cce, rgce);
+                if (fml::shiftRows(rgce, rs)) r.data.replace(8, cce, rgce);
             }
 
     // Cells: rows above stay, copies of the data row, then the moved rows.
     std::vector<std::pair<int, Cell>> rowCells;
     for (auto& [k, c] : t.cells)
-        if (int(k >> 8) == row)
-            rowCells.emplace_back(int(k & 0xFF), c);
+        if (int(k >> 8) == row) rowCells.emplace_back(int(k & 0xFF), c);
     CellMap cells;
     cells.reserve(t.cells.size() + size_t(count) * rowCells.size());
     auto it = t.cells.begin();
@@ -2140,8 +2087,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             const int n = rd16(r.data, 0);
             for (int i = 0; i < n && 2 + 6 * i + 6 <= r.data.size(); ++i) {
                 const int br = rd16(r.data, 2 + 6 * i);
-                if (br >= row)
-                    wr16(r.data, 2 + 6 * i, uint16_t(std::min(br + count, kMaxRows - 1)));
+                if (br >= row) wr16(r.data, 2 + 6 * i, uint16_t(std::min(br + count, kMaxRows - 1)));
             }
         }
     }
@@ -2154,10 +2100,15 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     for (size_t i = 0; i < t.post.size(); ++i) {
         Record& r = t.post[i];
         QByteArray& d = r.data;
-        if (r.type == rt::Bof) { ++depth; continue; }
-        if (r.type == rt::Eof) { if (depth > 0) --depth; continue; }
-        if (depth > 0)
+        if (r.type == rt::Bof) {
+            ++depth;
             continue;
+        }
+        if (r.type == rt::Eof) {
+            if (depth > 0) --depth;
+            continue;
+        }
+        if (depth > 0) continue;
         switch (r.type) {
         case rt::MergedCells: {
             const int n = d.size() >= 2 ? rd16(d, 0) : 0;
@@ -2202,7 +2153,8 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             writeRef8(d, 4, bound);
             break;
         }
-        case rt::Cf12: case rt::CfEx:
+        case rt::Cf12:
+        case rt::CfEx:
             if (r.type == rt::Cf12) {
                 std::vector<std::pair<int, int>> at;
                 sheetRecordFormulas(r, &at);
@@ -2241,16 +2193,13 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             break;
         }
         case rt::HLink:
-            if (d.size() >= 8)
-                shiftStored(d, 0, 2);
+            if (d.size() >= 8) shiftStored(d, 0, 2);
             break;
         case rt::HLinkTooltip:
-            if (d.size() >= 10)
-                shiftStored(d, 2, 4);
+            if (d.size() >= 10) shiftStored(d, 2, 4);
             break;
         case rt::Note:
-            if (d.size() >= 4 && rd16(d, 0) >= row)
-                wr16(d, 0, uint16_t(rd16(d, 0) + count));
+            if (d.size() >= 4 && rd16(d, 0) >= row) wr16(d, 0, uint16_t(rd16(d, 0) + count));
             break;
         case rt::MsoDrawing:
             drawings.push_back(i);
@@ -2280,9 +2229,12 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
         depth = 0;
         for (size_t i = 0; i < t.post.size(); ++i) {
             const uint16_t ty = t.post[i].type;
-            if (ty == rt::Bof) ++depth;
-            else if (ty == rt::Eof && depth > 0) --depth;
-            else if (depth == 0 && ty == rt::MsoDrawing) drawings.push_back(i);
+            if (ty == rt::Bof)
+                ++depth;
+            else if (ty == rt::Eof && depth > 0)
+                --depth;
+            else if (depth == 0 && ty == rt::MsoDrawing)
+                drawings.push_back(i);
         }
     }
     if (!drawings.empty()) {
@@ -2322,16 +2274,13 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
 namespace {
 
 // Visits the records of a drawing stream; fn(offset of header, ver/instance, type, length).
-template <typename F>
-void walkDrawing(const QByteArray& all, int off, int end, int level, F&& fn)
-{
+template <typename F> void walkDrawing(const QByteArray& all, int off, int end, int level, F&& fn) {
     while (off + 8 <= end && level < 16) {
         const uint16_t ver = rd16(all, off);
         const uint32_t len = rd32(all, off + 4);
         const int stop = int(std::min<qint64>(qint64(off) + 8 + len, end));
         fn(off, ver, rd16(all, off + 2), len);
-        if ((ver & 0x000F) == 0x000F)
-            walkDrawing(all, off + 8, stop, level + 1, fn);
+        if ((ver & 0x000F) == 0x000F) walkDrawing(all, off + 8, stop, level + 1, fn);
         off = stop;
     }
 }
@@ -2340,10 +2289,10 @@ void walkDrawing(const QByteArray& all, int off, int end, int level, F&& fn)
 
 // A copied sheet needs its own drawing number and shape ids, registered in the workbook's
 // drawing group; otherwise spreadsheet programs see two sheets owning the same shapes.
-bool Workbook::renumberDrawing(Sheet& c, QString* error)
-{
+bool Workbook::renumberDrawing(Sheet& c, QString* error) {
     auto fail = [&]() {
-        if (error) *error = QStringLiteral("Desenele foii \"") + c.name + QStringLiteral("\" nu pot fi copiate");
+        if (error)
+            *error = QStringLiteral("Desenele foii \"") + c.name + QStringLiteral("\" nu pot fi copiate");
         return false;
     };
     // The drawing group: MSODRAWINGGROUP and its CONTINUE records.
@@ -2356,8 +2305,7 @@ bool Workbook::renumberDrawing(Sheet& c, QString* error)
                 ++groupEnd;
             break;
         }
-    if (groupAt < 0)
-        return fail();
+    if (groupAt < 0) return fail();
     QByteArray group;
     for (int i = groupAt; i < groupEnd; ++i)
         group += globals_[i].data;
@@ -2366,13 +2314,11 @@ bool Workbook::renumberDrawing(Sheet& c, QString* error)
         if (type == 0xF000 && dggContainer < 0) dggContainer = off;
         if (type == 0xF006 && fdgg < 0 && len >= 16) fdgg = off;
     });
-    if (fdgg < 0 || dggContainer < 0)
-        return fail();
+    if (fdgg < 0 || dggContainer < 0) return fail();
     const int fb = fdgg + 8;
     uint32_t spidMax = rd32(group, fb), cidcl = rd32(group, fb + 4), cspSaved = rd32(group, fb + 8),
              cdgSaved = rd32(group, fb + 12);
-    if (cidcl == 0 || fb + 16 + qint64(cidcl - 1) * 8 > group.size())
-        return fail();
+    if (cidcl == 0 || fb + 16 + qint64(cidcl - 1) * 8 > group.size()) return fail();
     uint32_t maxDg = 0;
     for (uint32_t k = 0; k + 1 < cidcl; ++k)
         maxDg = std::max(maxDg, rd32(group, fb + 16 + int(k) * 8));
@@ -2399,35 +2345,30 @@ bool Workbook::renumberDrawing(Sheet& c, QString* error)
         if (type == 0xF008 && len >= 8 && fdg < 0) fdg = off;
         if (type == 0xF00A && len >= 8) shapes.push_back(off);
     });
-    if (fdg < 0)
-        return fail();
+    if (fdg < 0) return fail();
     maxDg = std::max<uint32_t>(maxDg, rd16(all, fdg) >> 4);
     for (const auto& s : sheets_)
         for (const auto& r : s.post)
             if (r.type == rt::MsoDrawing && r.data.size() >= 24 && rd16(r.data, 10) == 0xF008)
                 maxDg = std::max<uint32_t>(maxDg, rd16(r.data, 8) >> 4);
     const uint32_t newDg = maxDg + 1;
-    if (newDg > 0x0FFF)
-        return fail();
+    if (newDg > 0x0FFF) return fail();
     const uint32_t base = cidcl * 1024; // the new cluster's first shape id
     uint32_t last = base;
     for (int off : shapes) {
         const uint32_t spid = rd32(all, off + 8);
-        if (spid / 1024 != rd32(all, fdg + 12) / 1024)
-            wide = true;
+        if (spid / 1024 != rd32(all, fdg + 12) / 1024) wide = true;
         const uint32_t ns = base + (spid % 1024);
         wr32(all, off + 8, ns);
         last = std::max(last, ns);
     }
-    if (wide)
-        return fail(); // shapes over several clusters
+    if (wide) return fail(); // shapes over several clusters
     // Pictures of the copy use the same images: each image's reference count goes up, or a
     // spreadsheet program that drops unreferenced images would take them from the original too.
     std::vector<uint32_t> blips;
     bool badProps = false;
     walkDrawing(all, 0, int(all.size()), 0, [&](int off, uint16_t verInst, uint16_t type, uint32_t len) {
-        if (type != 0xF00B && type != 0xF121 && type != 0xF122)
-            return;
+        if (type != 0xF00B && type != 0xF121 && type != 0xF122) return;
         const int props = verInst >> 4;
         if (qint64(props) * 6 > qint64(len) || off + 8 + qint64(props) * 6 > all.size()) {
             badProps = true;
@@ -2436,20 +2377,16 @@ bool Workbook::renumberDrawing(Sheet& c, QString* error)
         for (int k = 0; k < props; ++k) {
             const uint16_t opid = rd16(all, off + 8 + 6 * k);
             const uint32_t op = rd32(all, off + 10 + 6 * k);
-            if ((opid & 0x4000) && !(opid & 0x8000) && op > 0)
-                blips.push_back(op);
+            if ((opid & 0x4000) && !(opid & 0x8000) && op > 0) blips.push_back(op);
         }
     });
     std::vector<int> fbse;
     walkDrawing(group, 0, int(group.size()), 0, [&](int off, uint16_t, uint16_t type, uint32_t len) {
-        if (type == 0xF007 && len >= 28 && off + 8 + 28 <= group.size())
-            fbse.push_back(off);
+        if (type == 0xF007 && len >= 28 && off + 8 + 28 <= group.size()) fbse.push_back(off);
     });
-    if (badProps)
-        return fail();
+    if (badProps) return fail();
     for (uint32_t b : blips) {
-        if (b > fbse.size())
-            return fail();
+        if (b > fbse.size()) return fail();
         const int at = fbse[b - 1] + 8 + 24;
         wr32(group, at, rd32(group, at) + 1);
     }
@@ -2476,28 +2413,29 @@ bool Workbook::renumberDrawing(Sheet& c, QString* error)
     wr32(group, dggContainer + 4, rd32(group, dggContainer + 4) + 8);
     std::vector<Record> split;
     for (int p = 0; p < group.size(); p += kMaxRecordData)
-        split.push_back(Record{split.empty() ? rt::MsoDrawingGroup : rt::Continue, group.mid(p, kMaxRecordData)});
+        split.push_back(
+            Record{split.empty() ? rt::MsoDrawingGroup : rt::Continue, group.mid(p, kMaxRecordData)});
     globals_.erase(globals_.begin() + groupAt, globals_.begin() + groupEnd);
     globals_.insert(globals_.begin() + groupAt, split.begin(), split.end());
     return true;
 }
 
-bool Workbook::insertSheetCopies(int source, int position, int count, QString* error)
-{
+bool Workbook::insertSheetCopies(int source, int position, int count, QString* error) {
     hintSheet_ = -1;
     if (source < 0 || source >= sheetCount() || position < 0 || position > sheetCount()) {
         if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
         return false;
     }
-    if (count <= 0)
-        return true;
+    if (count <= 0) return true;
     if (sheetCount() + count > 4096) {
         if (error) *error = QStringLiteral("Prea multe foi in registru");
         return false;
     }
     const Sheet& src = sheets_[source];
     if (!src.parsed) {
-        if (error) *error = QStringLiteral("Foaia \"") + src.name + QStringLiteral("\" nu este o foaie de calcul si nu poate fi copiata");
+        if (error)
+            *error = QStringLiteral("Foaia \"") + src.name +
+                     QStringLiteral("\" nu este o foaie de calcul si nu poate fi copiata");
         return false;
     }
     // Charts inside the sheet are substreams of its own (BOF .. EOF); their series (BRAI)
@@ -2515,13 +2453,16 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
             else if (depth == 0)
                 hasDrawing = hasDrawing || r.type == rt::MsoDrawing;
             else if (r.type == rt::MsoDrawing) { // a chart with drawings of its own
-                if (error) *error = QStringLiteral("Foaia \"") + src.name
-                             + QStringLiteral("\" contine un grafic cu desene proprii si nu poate fi copiata");
+                if (error)
+                    *error = QStringLiteral("Foaia \"") + src.name +
+                             QStringLiteral("\" contine un grafic cu desene proprii si nu poate fi copiata");
                 return false;
             } else if (r.type == rt::ChartFormula) {
-                if (r.data.size() < 8 || 8 + rd16(r.data, 6) > r.data.size() || !fml::isValid(r.data.mid(8, rd16(r.data, 6)))) {
-                    if (error) *error = QStringLiteral("Un grafic din foaia \"") + src.name
-                                 + QStringLiteral("\" nu poate fi citit; foaia nu poate fi copiata");
+                if (r.data.size() < 8 || 8 + rd16(r.data, 6) > r.data.size() ||
+                    !fml::isValid(r.data.mid(8, rd16(r.data, 6)))) {
+                    if (error)
+                        *error = QStringLiteral("Un grafic din foaia \"") + src.name +
+                                 QStringLiteral("\" nu poate fi citit; foaia nu poate fi copiata");
                     return false;
                 }
                 chartSeries.push_back(i);
@@ -2532,24 +2473,21 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
         Workbook probe;
         probe.globals_ = globals_;
         Sheet trial = src;
-        if (!probe.renumberDrawing(trial, error))
-            return false;
+        if (!probe.renumberDrawing(trial, error)) return false;
     }
     // Sheet numbers at or after the insertion point move; XTI spans that straddle it widen.
     auto xti = readXti();
     const int self = selfSupBook();
     const int srcAfter = source >= position ? source + count : source;
     for (auto& x : xti) {
-        if (int(x.supBook) != self || x.first < 0)
-            continue;
+        if (int(x.supBook) != self || x.first < 0) continue;
         if (x.first >= position) x.first = int16_t(x.first + count);
         if (x.last >= position) x.last = int16_t(x.last + count);
     }
     for (auto& g : globals_)
         if (g.type == rt::Name && g.data.size() >= 10) {
             const int itab = rd16(g.data, 8);
-            if (itab > position)
-                wr16(g.data, 8, uint16_t(itab + count));
+            if (itab > position) wr16(g.data, 8, uint16_t(itab + count));
         }
     // Local names of the source (print area and titles) are repeated for every copy.
     std::vector<Record> newNames;
@@ -2558,20 +2496,19 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
         const int idx = position + k;
         int found = -1;
         for (size_t i = 0; i < xti.size(); ++i)
-            if (int(xti[i].supBook) == self && xti[i].first == idx && xti[i].last == idx)
-                found = int(i);
+            if (int(xti[i].supBook) == self && xti[i].first == idx && xti[i].last == idx) found = int(i);
         ownXti.push_back(found);
     }
     bool needXti = false;
     for (const auto& g : globals_) {
         NameView v;
-        if (g.type != rt::Name || !nameView(g.data, &v) || v.itab != srcAfter + 1)
-            continue;
+        if (g.type != rt::Name || !nameView(g.data, &v) || v.itab != srcAfter + 1) continue;
         needXti = true;
     }
     // A 3D reference to the source sheet alone: in a copy of a chart it names the copy.
     auto toSource = [&](uint16_t ix) {
-        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == srcAfter && xti[ix].last == srcAfter;
+        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == srcAfter &&
+               xti[ix].last == srcAfter;
     };
     for (size_t i : chartSeries) {
         QByteArray rgce = src.post[i].data.mid(8, rd16(src.post[i].data, 6));
@@ -2581,7 +2518,9 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
         });
     }
     if (needXti && self < 0) {
-        if (error) *error = QStringLiteral("Registrul nu are tabela de legaturi intre foi; foaia nu poate fi copiata");
+        if (error)
+            *error =
+                QStringLiteral("Registrul nu are tabela de legaturi intre foi; foaia nu poate fi copiata");
         return false;
     }
     if (needXti)
@@ -2592,40 +2531,37 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
             }
     for (const auto& g : globals_) {
         NameView v;
-        if (g.type != rt::Name || !nameView(g.data, &v) || v.itab != srcAfter + 1)
-            continue;
+        if (g.type != rt::Name || !nameView(g.data, &v) || v.itab != srcAfter + 1) continue;
         for (int k = 0; k < count; ++k) {
             QByteArray d = g.data;
             wr16(d, 8, uint16_t(position + k + 1));
             QByteArray rgce = d.mid(v.rgceOff, v.cce);
-            fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
+            fml::remapXti(rgce,
+                          [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
             d.replace(v.rgceOff, v.cce, rgce);
             newNames.push_back(Record{rt::Name, d});
         }
     }
-    if (!xti.empty() || needXti)
-        writeXti(xti);
+    if (!xti.empty() || needXti) writeXti(xti);
     if (!newNames.empty()) {
         auto at = globals_.end();
         for (auto it = globals_.begin(); it != globals_.end(); ++it)
-            if (it->type == rt::Name)
-                at = it + 1;
+            if (it->type == rt::Name) at = it + 1;
         if (at == globals_.end()) {
             for (auto it = globals_.begin(); it != globals_.end(); ++it)
-                if (it->type == rt::ExternSheet)
-                    at = it + 1;
+                if (it->type == rt::ExternSheet) at = it + 1;
         }
         globals_.insert(at, newNames.begin(), newNames.end());
     }
     std::vector<Sheet> copies;
     for (int k = 0; k < count; ++k) {
         Sheet c = src;
-        if (hasDrawing && !renumberDrawing(c, error))
-            return false;
+        if (hasDrawing && !renumberDrawing(c, error)) return false;
         for (size_t i : chartSeries) {
             QByteArray& d = c.post[i].data;
             QByteArray rgce = d.mid(8, rd16(d, 6));
-            fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
+            fml::remapXti(rgce,
+                          [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
             d.replace(8, rgce.size(), rgce);
         }
         c.visibility = 0;
@@ -2645,14 +2581,12 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
         copies.push_back(std::move(c));
     }
     sheets_.insert(sheets_.begin() + position, copies.begin(), copies.end());
-    if (active_ >= position)
-        active_ += count;
+    if (active_ >= position) active_ += count;
     updateSupBookCount();
     return true;
 }
 
-bool Workbook::deleteSheet(int index, QString* error)
-{
+bool Workbook::deleteSheet(int index, QString* error) {
     hintSheet_ = -1;
     if (index < 0 || index >= sheetCount()) {
         if (error) *error = QStringLiteral("Foaia ceruta nu exista in registru");
@@ -2665,7 +2599,8 @@ bool Workbook::deleteSheet(int index, QString* error)
     auto xti = readXti();
     const int self = selfSupBook();
     auto gone = [&](uint16_t ix) {
-        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == index && xti[ix].last == index;
+        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == index &&
+               xti[ix].last == index;
     };
     unshareSheetsWith3dRefs();
     // Names local to the deleted sheet go; the indexes of the names after them close up.
@@ -2677,10 +2612,8 @@ bool Workbook::deleteSheet(int index, QString* error)
             NameView v;
             const bool local = nameView(g.data, &v) && v.itab == index + 1;
             nameMap.push_back(local ? 0 : ++kept);
-            if (local)
-                continue;
-            if (v.itab > index + 1)
-                wr16(g.data, 8, uint16_t(v.itab - 1));
+            if (local) continue;
+            if (v.itab > index + 1) wr16(g.data, 8, uint16_t(v.itab - 1));
         }
         globals.push_back(std::move(g));
     }
@@ -2692,8 +2625,7 @@ bool Workbook::deleteSheet(int index, QString* error)
         return true;
     };
     for (int si = 0; si < sheetCount(); ++si) {
-        if (si == index || !sheets_[si].parsed)
-            continue;
+        if (si == index || !sheets_[si].parsed) continue;
         for (auto& [k, c] : sheets_[si].cells)
             if (c.type == Cell::Formula) {
                 QByteArray rgce = formula(c).rgce;
@@ -2709,14 +2641,14 @@ bool Workbook::deleteSheet(int index, QString* error)
     for (int si = 0; si < sheetCount(); ++si)
         for (auto* list : {&sheets_[si].pre, &sheets_[si].post, &sheets_[si].raw})
             for (auto& r : *list)
-                if (si != index && r.type == rt::ChartFormula && r.data.size() >= 8 && 8 + rd16(r.data, 6) <= r.data.size()) {
+                if (si != index && r.type == rt::ChartFormula && r.data.size() >= 8 &&
+                    8 + rd16(r.data, 6) <= r.data.size()) {
                     QByteArray rgce = r.data.mid(8, rd16(r.data, 6));
                     fix(rgce);
                     r.data.replace(8, rgce.size(), rgce);
                 }
     for (auto& x : xti) {
-        if (int(x.supBook) != self || x.first < 0)
-            continue;
+        if (int(x.supBook) != self || x.first < 0) continue;
         if (x.first == index && x.last == index) {
             x.first = x.last = -1; // a deleted sheet
             continue;
@@ -2724,11 +2656,9 @@ bool Workbook::deleteSheet(int index, QString* error)
         if (x.first > index) x.first = int16_t(x.first - 1);
         if (x.last >= index) x.last = int16_t(x.last - 1);
     }
-    if (!xti.empty())
-        writeXti(xti);
+    if (!xti.empty()) writeXti(xti);
     sheets_.erase(sheets_.begin() + index);
-    if (active_ > index || active_ >= sheetCount())
-        active_ = std::max(0, active_ - 1);
+    if (active_ > index || active_ >= sheetCount()) active_ = std::max(0, active_ - 1);
     updateSupBookCount();
     return true;
 }

@@ -29,9 +29,9 @@ struct StringEntry {
 };
 
 struct FormulaData {
-    QByteArray head;   // cached result (8), flags (2), chn (4)
+    QByteArray head; // cached result (8), flags (2), chn (4)
     QByteArray rgce;
-    QByteArray rgcb;   // extra data after the tokens (array constants)
+    QByteArray rgcb;         // extra data after the tokens (array constants)
     QByteArray stringResult; // STRING record data following the formula, if any
 };
 
@@ -45,43 +45,38 @@ struct Cell {
     uint16_t xf = 15;
     uint32_t w[2] = {0, 0};
 
-    double number() const
-    {
+    double number() const {
         double d;
         std::memcpy(&d, w, sizeof d);
         return d;
     }
     void setNumber(double d) { std::memcpy(w, &d, sizeof d); }
-    int sst() const { return int(w[0]); }         // index into Workbook::strings()
-    uint32_t formula() const { return w[0]; }     // index for Workbook::formula()
+    int sst() const { return int(w[0]); }     // index into Workbook::strings()
+    uint32_t formula() const { return w[0]; } // index for Workbook::formula()
     uint8_t boolErr(int i) const { return uint8_t(w[0] >> (8 * i)); }
 
-    static Cell number(uint16_t xf, double d)
-    {
+    static Cell number(uint16_t xf, double d) {
         Cell c;
         c.type = Number;
         c.xf = xf;
         c.setNumber(d);
         return c;
     }
-    static Cell text(uint16_t xf, int sst)
-    {
+    static Cell text(uint16_t xf, int sst) {
         Cell c;
         c.type = Text;
         c.xf = xf;
         c.w[0] = uint32_t(sst);
         return c;
     }
-    static Cell formulaCell(uint16_t xf, uint32_t index)
-    {
+    static Cell formulaCell(uint16_t xf, uint32_t index) {
         Cell c;
         c.type = Formula;
         c.xf = xf;
         c.w[0] = index;
         return c;
     }
-    static Cell boolErrCell(uint16_t xf, uint8_t value, uint8_t isError)
-    {
+    static Cell boolErrCell(uint16_t xf, uint8_t value, uint8_t isError) {
         Cell c;
         c.type = BoolErr;
         c.xf = xf;
@@ -93,8 +88,7 @@ static_assert(sizeof(Cell) == 12, "cells are kept small");
 
 // A map kept sorted in one block of memory: fills and saves walk it in order and mostly
 // append, where a node-based map pays an allocation and a cache miss per entry.
-template <typename K, typename V>
-class SortedMap {
+template <typename K, typename V> class SortedMap {
 public:
     using value_type = std::pair<K, V>;
     using Storage = std::vector<value_type, Recycling<value_type>>;
@@ -111,21 +105,19 @@ public:
     void reserve(size_t n) { v_.reserve(n); }
     value_type& at(size_t i) { return v_[i]; }
 
-    iterator lower_bound(K k)
-    {
-        return std::lower_bound(v_.begin(), v_.end(), k, [](const value_type& a, K b) { return a.first < b; });
+    iterator lower_bound(K k) {
+        return std::lower_bound(v_.begin(), v_.end(), k,
+                                [](const value_type& a, K b) { return a.first < b; });
     }
-    const_iterator lower_bound(K k) const
-    {
-        return std::lower_bound(v_.begin(), v_.end(), k, [](const value_type& a, K b) { return a.first < b; });
+    const_iterator lower_bound(K k) const {
+        return std::lower_bound(v_.begin(), v_.end(), k,
+                                [](const value_type& a, K b) { return a.first < b; });
     }
-    iterator find(K k)
-    {
+    iterator find(K k) {
         auto it = lower_bound(k);
         return it != v_.end() && it->first == k ? it : v_.end();
     }
-    const_iterator find(K k) const
-    {
+    const_iterator find(K k) const {
         auto it = lower_bound(k);
         return it != v_.end() && it->first == k ? it : v_.end();
     }
@@ -133,8 +125,7 @@ public:
     // Appends k, which must sort after every key held (a map being built in order).
     void append(K k, V c) { v_.emplace_back(k, std::move(c)); }
     // Inserts before pos, which must be where k belongs (as lower_bound gives, or end()).
-    iterator emplace_hint(const_iterator pos, K k, V c)
-    {
+    iterator emplace_hint(const_iterator pos, K k, V c) {
         if (pos == v_.end() && (v_.empty() || v_.back().first < k)) {
             v_.emplace_back(k, std::move(c));
             return v_.end() - 1;
@@ -146,15 +137,13 @@ public:
         }
         return v_.emplace(it, k, std::move(c));
     }
-    V& operator[](K k)
-    {
+    V& operator[](K k) {
         if (v_.empty() || v_.back().first < k) {
             v_.emplace_back(k, V{});
             return v_.back().second;
         }
         auto it = lower_bound(k);
-        if (it == v_.end() || it->first != k)
-            it = v_.emplace(it, k, V{});
+        if (it == v_.end() || it->first != k) it = v_.emplace(it, k, V{});
         return it->second;
     }
 
@@ -177,15 +166,15 @@ struct Anchored {
 struct Sheet {
     QString name;
     uint8_t visibility = 0;
-    uint8_t kind = 0;           // 0 worksheet, 2 chart, 6 VB module
-    bool parsed = false;        // false: written back record by record
-    std::vector<Record> pre;    // BOF .. DIMENSIONS (INDEX and DIMENSIONS rebuilt)
+    uint8_t kind = 0;        // 0 worksheet, 2 chart, 6 VB module
+    bool parsed = false;     // false: written back record by record
+    std::vector<Record> pre; // BOF .. DIMENSIONS (INDEX and DIMENSIONS rebuilt)
     int indexAt = -1, dimensionsAt = -1, defColWidthAt = -1;
-    std::vector<Record> post;   // after the cell table
-    RowMap rows;                      // ROW record data by row
-    CellMap cells;                    // key row << 8 | col
+    std::vector<Record> post;                    // after the cell table
+    RowMap rows;                                 // ROW record data by row
+    CellMap cells;                               // key row << 8 | col
     std::map<uint32_t, Anchored> shared, arrays; // by anchor key
-    std::vector<Record> raw;    // the whole substream for sheets not parsed
+    std::vector<Record> raw;                     // the whole substream for sheets not parsed
 
     static uint32_t key(int row, int col) { return uint32_t(row) << 8 | uint32_t(col); }
 };
@@ -228,7 +217,9 @@ public:
     bool setNumber(int sheet, int row, int col, double v, QString* error);
     bool setBlank(int sheet, int row, int col, QString* error);
     // Writes c's value; an existing cell keeps its format, a new one takes its row's or column's.
-    bool setCell(int sheet, int row, int col, const Cell& c, QString* error) { return writeCell(sheet, row, col, c, error); }
+    bool setCell(int sheet, int row, int col, const Cell& c, QString* error) {
+        return writeCell(sheet, row, col, c, error);
+    }
     // Room for about n more distinct texts, so a large fill does not rehash its way up.
     void reserveTexts(size_t n);
     // Inserts count copies of row at row itself: rows from there move down, dependants follow.
@@ -248,7 +239,9 @@ public:
     // Raw views for the structure checker and tests.
     const std::vector<Record>& globals() const { return globals_; }
     const std::vector<Sheet>& sheets() const { return sheets_; }
-    QStringView stringText(size_t i) const { return {chars_.data() + strings_[i].off, qsizetype(strings_[i].len)}; }
+    QStringView stringText(size_t i) const {
+        return {chars_.data() + strings_[i].off, qsizetype(strings_[i].len)};
+    }
     const FormulaData& formula(const Cell& c) const { return formulas_[c.formula()]; }
 
 private:
@@ -268,7 +261,10 @@ private:
     bool parseSheet(Sheet& s, std::vector<Record> recs, QString* error);
     void updateSupBookCount();
     bool renumberDrawing(Sheet& copy, QString* error);
-    struct Xti { uint16_t supBook; int16_t first, last; };
+    struct Xti {
+        uint16_t supBook;
+        int16_t first, last;
+    };
     std::vector<Xti> readXti() const;
     void writeXti(const std::vector<Xti>& x);
     int selfSupBook() const;
@@ -283,11 +279,17 @@ private:
     // Plain strings, the common case: an open-addressing table of indexes into strings_, so a
     // fill of many texts allocates no node and copies no key.
     struct TextIndex {
-        struct Slot { uint32_t hash; int32_t index; };
+        struct Slot {
+            uint32_t hash;
+            int32_t index;
+        };
         std::vector<Slot, Recycling<Slot>> table; // size a power of two, index -1 when free
         size_t used = 0;
         static uint32_t hashOf(QStringView t);
-        void clear() { table.clear(); used = 0; }
+        void clear() {
+            table.clear();
+            used = 0;
+        }
         void reserve(size_t n);
         // The string's index, or -1; *at is where it would go.
         int find(QStringView t, uint32_t h, const Workbook& book, size_t* at) const;

@@ -1,4 +1,5 @@
-// The .xlsx side of the workbook engine: a template's first sheet read with its formats, cells set, a new file written.
+// The .xlsx side of the workbook engine: a template's first sheet read with its formats, cells set, a new
+// file written.
 #pragma once
 
 #include <QString>
@@ -16,11 +17,11 @@ public:
         QString font;
         double size = 0; // 0: the writer's default
         bool bold = false, italic = false, strike = false;
-        int underline = 0;       // 0 none, 1 single, 2 double
-        quint32 color = 0;       // font colour, RGB; 0 automatic
-        quint32 fill = 0;        // solid fill colour, RGB | 1 << 24 when set
-        int numFmtId = 0;        // built-in format, when numFmt is empty
-        QString numFmt;          // custom format code
+        int underline = 0;          // 0 none, 1 single, 2 double
+        quint32 color = 0;          // font colour, RGB; 0 automatic
+        quint32 fill = 0;           // solid fill colour, RGB | 1 << 24 when set
+        int numFmtId = 0;           // built-in format, when numFmt is empty
+        QString numFmt;             // custom format code
         int hAlign = 0, vAlign = 0; // writer's alignment constants, 0 none
         bool wrap = false;
         int border[4] = {0, 0, 0, 0}; // left, right, top, bottom in the writer's styles

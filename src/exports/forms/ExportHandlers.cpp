@@ -4,6 +4,7 @@
 
 #include "AnpisXml.h"
 #include "AppContext.h"
+#include "Database.h"
 #include "DocumentOpener.h"
 #include "Entitlement.h"
 #include "ErrorUnit.h"
@@ -17,7 +18,6 @@
 #include "SupplierReports.h"
 #include "Unit4.h"
 #include "Unit7.h"
-#include "Database.h"
 
 #include <QDir>
 #include <QFile>

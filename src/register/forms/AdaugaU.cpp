@@ -1,8 +1,8 @@
 // TAdaugaF: month and year of a new working month, with the check of the year.
 #include "AdaugaU.h"
 
-#include "RegisterUi.h"
 #include "FormKeys.h"
+#include "RegisterUi.h"
 #include "WorkingMonths.h"
 
 #include "NumericEdit.h"
@@ -15,8 +15,7 @@
 
 #include <tuple>
 
-TAdaugaF::TAdaugaF(QWidget* parent) : QDialog(parent)
-{
+TAdaugaF::TAdaugaF(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("AdaugaF"), QStringLiteral("Adaugare Luna"));
 
     ComboBox1 = new QComboBox(this);
@@ -42,16 +41,14 @@ TAdaugaF::TAdaugaF(QWidget* parent) : QDialog(parent)
     prepare();
 }
 
-void TAdaugaF::prepare()
-{
+void TAdaugaF::prepare() {
     label_.clear();
     ComboBox1->setCurrentIndex(0);
     AnulL->setInitial(Seams::Today().year());
     ComboBox1->setFocus();
 }
 
-void TAdaugaF::BitBtn1Click()
-{
+void TAdaugaF::BitBtn1Click() {
     const qint64 year = AnulL->Value().wholeLei();
     if (!IsAcceptedNewMonthYear(int(year), Seams::Today().year())) {
         ui::FieldProblem(QStringLiteral("Anul este scris gresit!"), AnulL);
@@ -61,10 +58,8 @@ void TAdaugaF::BitBtn1Click()
     accept();
 }
 
-QString TAdaugaF::AskNewMonth()
-{
+QString TAdaugaF::AskNewMonth() {
     prepare();
-    if (exec() != QDialog::Accepted)
-        return {};
+    if (exec() != QDialog::Accepted) return {};
     return label_;
 }

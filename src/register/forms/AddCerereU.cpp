@@ -14,6 +14,7 @@
 #include "CNPEdit.h"
 #include "ComboRoutines.h"
 #include "Counters.h"
+#include "Database.h"
 #include "ErrorUnit.h"
 #include "FileRoutines.h"
 #include "FormKeys.h"
@@ -24,7 +25,6 @@
 #include "Tables.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "Database.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,49 +48,48 @@
 
 namespace {
 
-const QStringList kStatuses{QStringLiteral("APROBAT"), QStringLiteral("MODIFICAT"),
-                            QStringLiteral("INCETAT"), QStringLiteral("RESPINS")};
+const QStringList kStatuses{QStringLiteral("APROBAT"), QStringLiteral("MODIFICAT"), QStringLiteral("INCETAT"),
+                            QStringLiteral("RESPINS")};
 
-sql::Database* database()
-{
+sql::Database* database() {
     AppContext* ctx = AppContext::instance();
     return ctx ? &ctx->db() : nullptr;
 }
 
-QString reasonsPath()
-{
+QString reasonsPath() {
     AppContext* ctx = AppContext::instance();
     return ctx ? ctx->programFolder + QStringLiteral("/Motive.lst") : QString();
 }
 
-QString amountText(Money m) { return QString::number(RoundHalfUp(m.toDouble())); }
+QString amountText(Money m) {
+    return QString::number(RoundHalfUp(m.toDouble()));
+}
 
-qint64 whole(const TNumericF* edit) { return static_cast<qint64>(std::trunc(edit->Value())); }
+qint64 whole(const TNumericF* edit) {
+    return static_cast<qint64>(std::trunc(edit->Value()));
+}
 
-TNumericF* numberEdit(QWidget* parent, const char* name, int digits, int decimals)
-{
+TNumericF* numberEdit(QWidget* parent, const char* name, int digits, int decimals) {
     auto* e = new TNumericF(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setMaskInt(digits);
     e->setMaskZec(decimals);
     e->setMaxLength(digits + (decimals > 0 ? decimals + 1 : 0));
-    const QString sample = QString(digits, u'0') + (decimals > 0 ? u'.' + QString(decimals, u'0') : QString());
+    const QString sample =
+        QString(digits, u'0') + (decimals > 0 ? u'.' + QString(decimals, u'0') : QString());
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(sample) + 18);
     return e;
 }
 
-QLineEdit* textEdit(QWidget* parent, const char* name, int maxLength, bool upper = true)
-{
+QLineEdit* textEdit(QWidget* parent, const char* name, int maxLength, bool upper = true) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setMaxLength(maxLength);
-    if (upper)
-        ForceUpperCase(e);
+    if (upper) ForceUpperCase(e);
     return e;
 }
 
-QComboBox* listEdit(QWidget* parent, const char* name, int maxLength)
-{
+QComboBox* listEdit(QWidget* parent, const char* name, int maxLength) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setEditable(true);
@@ -99,35 +98,30 @@ QComboBox* listEdit(QWidget* parent, const char* name, int maxLength)
     return c;
 }
 
-TCNPEdit* cnpEdit(QWidget* parent, const char* name)
-{
+TCNPEdit* cnpEdit(QWidget* parent, const char* name) {
     auto* e = new TCNPEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 18);
     return e;
 }
 
-QLabel* caption(const QString& text, QWidget* parent)
-{
+QLabel* caption(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
-QHBoxLayout* row(std::initializer_list<QWidget*> widgets, bool stretch = true)
-{
+QHBoxLayout* row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
     auto* h = new QHBoxLayout;
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     for (QWidget* w : widgets)
         h->addWidget(w);
-    if (stretch)
-        h->addStretch(1);
+    if (stretch) h->addStretch(1);
     return h;
 }
 
-QGridLayout* grid(QGroupBox* box)
-{
+QGridLayout* grid(QGroupBox* box) {
     auto* g = new QGridLayout(box);
     g->setContentsMargins(10, 8, 10, 8);
     g->setHorizontalSpacing(8);
@@ -138,8 +132,7 @@ QGridLayout* grid(QGroupBox* box)
 
 } // namespace
 
-TAddCerereF::TAddCerereF(QWidget* parent) : QDialog(parent)
-{
+TAddCerereF::TAddCerereF(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AddCerereF"));
     setWindowTitle(QStringLiteral("Adaugare Cerere"));
     setModal(true);
@@ -156,8 +149,8 @@ TAddCerereF::TAddCerereF(QWidget* parent) : QDialog(parent)
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
                               QStringLiteral("&Memoreaza"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QStringLiteral("&Renunt"), this);
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Renunt"),
+                              this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton* b : {BitBtn1, BitBtn2}) {
         b->setMinimumSize(120, 32);
@@ -198,12 +191,12 @@ TAddCerereF::TAddCerereF(QWidget* parent) : QDialog(parent)
     layout->addLayout(bottom, 1);
 
     // The order a clerk fills a paper application in.
-    const QList<QWidget*> order{CNPSol, SubSemn, Nr_Cere, NewNo, DataCereD, LunaDec, AnulDec,
-                                Nr_Luni, Localit, Adresa, NrMembri, VenitTotal, L416, ASF,
-                                TitG, CNPG, Furnizor, CodClient, POD, StatutD, CuModif, MotivC,
-                                CuAjut, SupG, SupL, SupTB, SubEB, StCiv, SitScol, SitProf,
-                                NrCam, Asig, Copii14, Copii18, Cont, SMDBGrid2, Actualizare,
-                                BitBtn3, BitBtn4, BitBtn5, BitBtn1, BitBtn2};
+    const QList<QWidget*> order{CNPSol,    SubSemn,     Nr_Cere,  NewNo,     DataCereD,  LunaDec, AnulDec,
+                                Nr_Luni,   Localit,     Adresa,   NrMembri,  VenitTotal, L416,    ASF,
+                                TitG,      CNPG,        Furnizor, CodClient, POD,        StatutD, CuModif,
+                                MotivC,    CuAjut,      SupG,     SupL,      SupTB,      SubEB,   StCiv,
+                                SitScol,   SitProf,     NrCam,    Asig,      Copii14,    Copii18, Cont,
+                                SMDBGrid2, Actualizare, BitBtn3,  BitBtn4,   BitBtn5,    BitBtn1, BitBtn2};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -234,23 +227,18 @@ TAddCerereF::TAddCerereF(QWidget* parent) : QDialog(parent)
     showAmounts();
 }
 
-TAddCerereF::~TAddCerereF()
-{
+TAddCerereF::~TAddCerereF() {
     if (!memberTable_.isEmpty() && memberTable_ != QLatin1String("Oameni"))
-        if (sql::Database* db = database())
-            db->detach(memberTable_);
+        if (sql::Database* db = database()) db->detach(memberTable_);
 }
 
-TAddCerereF* TAddCerereF::instance()
-{
+TAddCerereF* TAddCerereF::instance() {
     static QPointer<TAddCerereF> form;
-    if (!form)
-        form = new TAddCerereF;
+    if (!form) form = new TAddCerereF;
     return form;
 }
 
-QWidget* TAddCerereF::buildApplicant()
-{
+QWidget* TAddCerereF::buildApplicant() {
     auto* box = new QGroupBox(QStringLiteral("Solicitant si cerere"), this);
     CNPSol = cnpEdit(box, "CNPSol");
     SubSemn = textEdit(box, "SubSemn", 32);
@@ -285,8 +273,7 @@ QWidget* TAddCerereF::buildApplicant()
     return box;
 }
 
-QWidget* TAddCerereF::buildHome()
-{
+QWidget* TAddCerereF::buildHome() {
     auto* box = new QGroupBox(QStringLiteral("Locuinta si familia"), this);
     Localit = listEdit(box, "Localit", 60);
     ForceUpperCase(Localit);
@@ -312,8 +299,7 @@ QWidget* TAddCerereF::buildHome()
     return box;
 }
 
-QWidget* TAddCerereF::buildGas()
-{
+QWidget* TAddCerereF::buildGas() {
     auto* box = new QGroupBox(QStringLiteral("Titularul contractului de gaze naturale"), this);
     TitG = textEdit(box, "TitG", 32);
     CNPG = cnpEdit(box, "CNPG");
@@ -336,8 +322,7 @@ QWidget* TAddCerereF::buildGas()
     return box;
 }
 
-QWidget* TAddCerereF::buildDecision()
-{
+QWidget* TAddCerereF::buildDecision() {
     auto* box = new QGroupBox(QStringLiteral("Dispozitia"), this);
     StatutD = new QComboBox(box);
     StatutD->setObjectName(QStringLiteral("StatutD"));
@@ -367,8 +352,7 @@ QWidget* TAddCerereF::buildDecision()
     return box;
 }
 
-QWidget* TAddCerereF::buildAids()
-{
+QWidget* TAddCerereF::buildAids() {
     auto* box = new QGroupBox(QStringLiteral("AJUTOARE ACORDATE"), this);
     CuAjut = new QCheckBox(QStringLiteral("Ajutor de incalzire cu Gaz"), box);
     CuAjut->setObjectName(QStringLiteral("CuAjut"));
@@ -401,8 +385,8 @@ QWidget* TAddCerereF::buildAids()
     g->setContentsMargins(10, 8, 10, 8);
     g->setVerticalSpacing(5);
     g->addWidget(CuAjut, 0, 0, 1, 3);
-    const QList<std::pair<QWidget*, QLabel*>> lines{{SupG, SumaGC}, {SupL, SumaLC}, {SupTB, SumaTC},
-                                                     {SubEB, SumaEC}};
+    const QList<std::pair<QWidget*, QLabel*>> lines{
+        {SupG, SumaGC}, {SupL, SumaLC}, {SupTB, SumaTC}, {SubEB, SumaEC}};
     int r = 1;
     for (const auto& [control, sum] : lines) {
         g->addWidget(control, r, 0);
@@ -414,15 +398,14 @@ QWidget* TAddCerereF::buildAids()
     return box;
 }
 
-QWidget* TAddCerereF::buildRisk()
-{
+QWidget* TAddCerereF::buildRisk() {
     auto* box = new QGroupBox(QStringLiteral("Date pentru Controlul bazat pe profilul de risc"), this);
     StCiv = new QComboBox(box);
     StCiv->setObjectName(QStringLiteral("StCiv"));
     StCiv->addItems({QStringLiteral("Casatorit /a"), QStringLiteral("Necasatorit /a "),
                      QStringLiteral("Uniune consensuala "), QStringLiteral("Despartit /a in fapt"),
                      QStringLiteral("Vaduv /a"), QStringLiteral("Divortat /a")});
-    StCivCod = {QStringLiteral("C"), QStringLiteral("N"), QStringLiteral("UC"),
+    StCivCod = {QStringLiteral("C"),  QStringLiteral("N"), QStringLiteral("UC"),
                 QStringLiteral("DF"), QStringLiteral("V"), QStringLiteral("D")};
     StCiv->setCurrentIndex(-1);
     SitScol = new QComboBox(box);
@@ -430,8 +413,8 @@ QWidget* TAddCerereF::buildRisk()
     SitScol->addItems({QStringLiteral("Fara studii "), QStringLiteral("Studii generale"),
                        QStringLiteral("Studii medii"), QStringLiteral("Studii superioare"),
                        QStringLiteral("Calificari")});
-    SitScolCod = {QStringLiteral("FS"), QStringLiteral("G"), QStringLiteral("M"),
-                  QStringLiteral("S"), QStringLiteral("C")};
+    SitScolCod = {QStringLiteral("FS"), QStringLiteral("G"), QStringLiteral("M"), QStringLiteral("S"),
+                  QStringLiteral("C")};
     SitScol->setCurrentIndex(-1);
     SitProf = listEdit(box, "SitProf", 24);
     SitProf->addItems({QStringLiteral("salariat"), QStringLiteral("pensionar"), QStringLiteral("somer"),
@@ -470,8 +453,7 @@ QWidget* TAddCerereF::buildRisk()
     return box;
 }
 
-QWidget* TAddCerereF::buildMembers()
-{
+QWidget* TAddCerereF::buildMembers() {
     auto* box = new QGroupBox(QStringLiteral("LISTA MEMBRILOR"), this);
     SMDBGrid2 = new QTableWidget(0, 4, box);
     SMDBGrid2->setObjectName(QStringLiteral("SMDBGrid2"));
@@ -491,15 +473,16 @@ QWidget* TAddCerereF::buildMembers()
 
     Actualizare = new QCheckBox(QStringLiteral("Actualizare in cerere"), box);
     Actualizare->setObjectName(QStringLiteral("Actualizare"));
-    Actualizare->setToolTip(QStringLiteral("Numarul de membri, venitul total si copiii se calculeaza din lista"));
+    Actualizare->setToolTip(
+        QStringLiteral("Numarul de membri, venitul total si copiii se calculeaza din lista"));
     BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
                               QStringLiteral("Adauga membru"), box);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn4 = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                               QStringLiteral("Modifica membru"), box);
     BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-    BitBtn5 = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon),
-                              QStringLiteral("Sterge membru"), box);
+    BitBtn5 =
+        new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Sterge membru"), box);
     BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
     for (QPushButton* b : {BitBtn3, BitBtn4, BitBtn5}) {
         b->setAutoDefault(false);
@@ -519,33 +502,31 @@ QWidget* TAddCerereF::buildMembers()
     return box;
 }
 
-QString TAddCerereF::workingMonthLabel() const
-{
+QString TAddCerereF::workingMonthLabel() const {
     return workingMonth_ ? workingMonth_() : StoredWorkingMonth();
 }
 
-QString TAddCerereF::CNPSolText() const { return CNPSol->text(); }
+QString TAddCerereF::CNPSolText() const {
+    return CNPSol->text();
+}
 
-int TAddCerereF::monthCode() const { return MonthCode(workingMonthLabel()); }
+int TAddCerereF::monthCode() const {
+    return MonthCode(workingMonthLabel());
+}
 
-TAddMembru* TAddCerereF::memberDialog()
-{
-    if (!memberDialog_)
-        memberDialog_ = new TAddMembru(this);
+TAddMembru* TAddCerereF::memberDialog() {
+    if (!memberDialog_) memberDialog_ = new TAddMembru(this);
     return memberDialog_;
 }
 
-TSelSupliment* TAddCerereF::supplementDialog()
-{
-    if (!supplementDialog_)
-        supplementDialog_ = new TSelSupliment(this);
+TSelSupliment* TAddCerereF::supplementDialog() {
+    if (!supplementDialog_) supplementDialog_ = new TSelSupliment(this);
     return supplementDialog_;
 }
 
 // ---- opening ----
 
-void TAddCerereF::openRecall()
-{
+void TAddCerereF::openRecall() {
     recallOpen_ = false;
     recallGuard_ = 0;
     if (sql::Database* db = database()) {
@@ -554,8 +535,7 @@ void TAddCerereF::openRecall()
     }
 }
 
-void TAddCerereF::ResetFields()
-{
+void TAddCerereF::ResetFields() {
     Localit->clear();
     FillComboDistinct(Localit, QStringLiteral("Cereri"), {}, QStringLiteral("LOCALIT"));
     Localit->setCurrentIndex(-1);
@@ -570,8 +550,7 @@ void TAddCerereF::ResetFields()
     Nr_Cere->setText(PeekCounterText(settings::NrCere));
     MotivC->clear();
     const QString reasons = reasonsPath();
-    if (!reasons.isEmpty() && QFile::exists(reasons))
-        MotivC->addItems(ReadReasons(reasons));
+    if (!reasons.isEmpty() && QFile::exists(reasons)) MotivC->addItems(ReadReasons(reasons));
     MotivC->setCurrentIndex(-1);
     MotivC->setEditText(QString());
 
@@ -609,15 +588,13 @@ void TAddCerereF::ResetFields()
     StatutDChange();
 }
 
-bool TAddCerereF::OpenForAdd()
-{
+bool TAddCerereF::OpenForAdd() {
     setWindowTitle(QStringLiteral("Adaugare Cerere"));
     modifying_ = false;
     accepted_ = false;
     nrcrt_ = -2;
     sql::Database* db = database();
-    if (!db)
-        return false;
+    if (!db) return false;
     if (!memberTable_.isEmpty() && memberTable_ != QLatin1String("Oameni"))
         db->detach(memberTable_); // an abandoned add's table; WorkFileName reuses its name
     memberTable_.clear();
@@ -636,8 +613,7 @@ bool TAddCerereF::OpenForAdd()
     memberFile_ = file;
     const QString canonical = QFileInfo(file).canonicalFilePath();
     for (const QString& name : db->tableNames())
-        if (QFileInfo(db->tablePath(name)).canonicalFilePath() == canonical)
-            memberTable_ = name;
+        if (QFileInfo(db->tablePath(name)).canonicalFilePath() == canonical) memberTable_ = name;
     if (memberTable_.isEmpty()) {
         memberTable_ = QFileInfo(file).completeBaseName();
         if (!db->attach(memberTable_, file, &error)) {
@@ -656,16 +632,13 @@ bool TAddCerereF::OpenForAdd()
     return accepted_;
 }
 
-bool TAddCerereF::OpenForEdit(qint64 nrcrt)
-{
+bool TAddCerereF::OpenForEdit(qint64 nrcrt) {
     setWindowTitle(QStringLiteral("Modificare cerere"));
     modifying_ = true;
     accepted_ = false;
     sql::Database* db = database();
-    if (!db)
-        return false;
-    if (!memberTable_.isEmpty() && memberTable_ != QLatin1String("Oameni"))
-        db->detach(memberTable_);
+    if (!db) return false;
+    if (!memberTable_.isEmpty() && memberTable_ != QLatin1String("Oameni")) db->detach(memberTable_);
     openRecall();
     ResetFields();
     memberTable_ = QStringLiteral("Oameni");
@@ -689,15 +662,13 @@ bool TAddCerereF::OpenForEdit(qint64 nrcrt)
     return accepted_;
 }
 
-void TAddCerereF::fillFrom(const Application& a)
-{
+void TAddCerereF::fillFrom(const Application& a) {
     CNPSol->setText(a.cnp);
     SubSemn->setText(a.subsemn);
     TitG->setText(a.titg);
     CNPG->setText(a.cnpg);
     Nr_Cere->setText(QString::number(a.nrCere));
-    if (a.datacere.isValid())
-        DataCereD->setDate(a.datacere);
+    if (a.datacere.isValid()) DataCereD->setDate(a.datacere);
     LunaDec->setCurrentIndex(int(a.lunadec % 12));
     AnulDec->setText(QString::number(a.lunadec / 12));
     Nr_Luni->setText(QString::number(a.nrLuni));
@@ -735,10 +706,11 @@ void TAddCerereF::fillFrom(const Application& a)
 
 // ---- simple handlers ----
 
-void TAddCerereF::SubSemnChange() { TitG->setText(SubSemn->text()); }
+void TAddCerereF::SubSemnChange() {
+    TitG->setText(SubSemn->text());
+}
 
-void TAddCerereF::StatutDChange()
-{
+void TAddCerereF::StatutDChange() {
     const QString status = StatutD->currentText();
     const bool reason = status == QLatin1String("INCETAT") || status == QLatin1String("RESPINS");
     MotivL->setVisible(reason);
@@ -746,8 +718,7 @@ void TAddCerereF::StatutDChange()
     CuModifPanel->setVisible(status == QLatin1String("APROBAT"));
 }
 
-void TAddCerereF::ContChange()
-{
+void TAddCerereF::ContChange() {
     QString account = Cont->text(), bank;
     // The account is optional: an empty one is not wrong, so no warning under it.
     const bool empty = account.trimmed().isEmpty();
@@ -759,18 +730,15 @@ void TAddCerereF::ContChange()
     Banca->setPalette(p);
 }
 
-void TAddCerereF::showAmounts()
-{
+void TAddCerereF::showAmounts() {
     SumaLC->setText(amountText(sumaL));
     SumaGC->setText(amountText(sumaG));
     SumaTC->setText(amountText(thermal.suma));
     SumaEC->setText(amountText(electric.suma));
 }
 
-void TAddCerereF::FormClose()
-{
-    if (modifying_)
-        return;
+void TAddCerereF::FormClose() {
+    if (modifying_) return;
     // The defaults of the next new application. A file that cannot be written only means the
     // next application starts with the defaults stored before; nothing of the register is lost,
     // so closing the editor goes on without a message.
@@ -783,14 +751,11 @@ void TAddCerereF::FormClose()
 
 // ---- recall of an earlier application ----
 
-void TAddCerereF::CNPSolChange()
-{
+void TAddCerereF::CNPSolChange() {
     for (;;) {
         CNPG->setText(CNPSol->text());
-        if (!recallOpen_)
-            return;
-        if (++recallGuard_ > 1)
-            return; // a recall is running or the form is being filled
+        if (!recallOpen_) return;
+        if (++recallGuard_ > 1) return; // a recall is running or the form is being filled
         recall();
         QCoreApplication::processEvents();
         if (recallGuard_ > 1) {
@@ -802,16 +767,13 @@ void TAddCerereF::CNPSolChange()
     }
 }
 
-bool TAddCerereF::recall()
-{
+bool TAddCerereF::recall() {
     sql::Database* db = database();
-    if (!db || !CNPSol->Corect())
-        return false;
+    if (!db || !CNPSol->Corect()) return false;
     sql::Query q(*db, QStringLiteral("SELECT * FROM Cereri WHERE CNP=?1\n"
                                      "ORDER BY LUNACRT DESC, NRCRT DESC LIMIT 1"));
     q.bind(1, CNPSol->text());
-    if (!q.exec() || !q.next())
-        return false;
+    if (!q.exec() || !q.next()) return false;
     const Application a = ApplicationFromQuery(q);
     q.reset();
 
@@ -827,8 +789,7 @@ bool TAddCerereF::recall()
     VenitTotal->setText(MoneyText(a.tvenit));
     L416->setChecked(a.l416);
     ASF->setChecked(a.asf);
-    if (!NewNo->isChecked())
-        Nr_Cere->setText(QString::number(a.nrCere));
+    if (!NewNo->isChecked()) Nr_Cere->setText(QString::number(a.nrCere));
 
     if (!modifying_) {
         const EntitlementTable& table = CurrentEntitlementTable();
@@ -841,12 +802,11 @@ bool TAddCerereF::recall()
             sumaG = Money::fromLei(table.supplement(EntitlementTable::IndG));
         }
         if (a.sumae > Money())
-            electric = Contract{a.tite, a.cnpe, a.furne, a.codcle, a.pode,
-                                Money::fromLei(table.supplement(EntitlementTable::IndE))};
+            electric = Contract{a.tite,   a.cnpe, a.furne,
+                                a.codcle, a.pode, Money::fromLei(table.supplement(EntitlementTable::IndE))};
         showAmounts();
         QString error;
-        if (!memberTable_.isEmpty()
-            && !RefillMembersFrom(*db, memberTable_, a.nrcrt, nrcrt_, &error))
+        if (!memberTable_.isEmpty() && !RefillMembersFrom(*db, memberTable_, a.nrcrt, nrcrt_, &error))
             ui::ShowError(QStringLiteral("Adaugare Cerere"),
                           QStringLiteral("\rMembrii cererii anterioare nu s-au putut copia.\r") + error);
         reloadMembers(-1);
@@ -858,24 +818,22 @@ bool TAddCerereF::recall()
         prefix = QStringLiteral("Beneficiar VMG");
     else if (a.lunacrt == 2)
         prefix = QStringLiteral("Beneficiar ASF");
-    ui::FieldProblem(prefix + QStringLiteral(" cererea nr.") + QString::number(a.nrCere)
-                         + QStringLiteral(" / ") + DateText(a.datacere) + u'.',
+    ui::FieldProblem(prefix + QStringLiteral(" cererea nr.") + QString::number(a.nrCere) +
+                         QStringLiteral(" / ") + DateText(a.datacere) + u'.',
                      CNPSol);
     return true;
 }
 
 // ---- validation ----
 
-void TAddCerereF::rememberUpdateChoice()
-{
+void TAddCerereF::rememberUpdateChoice() {
     // The tick of "Actualizare in cerere" for the next opening; a file that cannot be written
     // only brings back the tick stored before.
     QString ignored;
     (void)SetCounter(settings::Actualizare, Actualizare->isChecked() ? 2 : 1, &ignored);
 }
 
-QWidget* TAddCerereF::fieldControl(ApplicationField field) const
-{
+QWidget* TAddCerereF::fieldControl(ApplicationField field) const {
     switch (field) {
     case ApplicationField::None:
         return nullptr;
@@ -913,8 +871,7 @@ QWidget* TAddCerereF::fieldControl(ApplicationField field) const
     return nullptr;
 }
 
-void TAddCerereF::B11Click()
-{
+void TAddCerereF::B11Click() {
     NrCam->setText(QString::number(whole(NrCam)));
     NrMembri->setText(QString::number(whole(NrMembri)));
     Copii14->setText(MoneyText(Money::fromDouble(Copii14->Value())));
@@ -955,32 +912,27 @@ void TAddCerereF::B11Click()
     d.copii18 = Copii18->Value();
 
     sql::Database* db = database();
-    if (!db)
-        return;
-    const std::optional<CheckFailure> failure = CheckApplication(*db, d, [](const QString& title, const QString& text) {
-        return TErori::Mesaj(title, text, kMsgWarning, kBtnDa | kBtnNu) == kResDa;
-    });
+    if (!db) return;
+    const std::optional<CheckFailure> failure =
+        CheckApplication(*db, d, [](const QString& title, const QString& text) {
+            return TErori::Mesaj(title, text, kMsgWarning, kBtnDa | kBtnNu) == kResDa;
+        });
 
     // What the checks cleaned goes back into the fields (the applicant's name without copying
     // it over the contract holder's).
-    if (Cont->text() != d.cont)
-        Cont->setText(d.cont);
-    if (d.cont.isEmpty())
-        Banca->setText(QString());
+    if (Cont->text() != d.cont) Cont->setText(d.cont);
+    if (d.cont.isEmpty()) Banca->setText(QString());
     CuModif->setChecked(d.cuModif);
     Furnizor->setEditText(d.furnizor);
     POD->setText(d.pod);
     CodClient->setText(d.codClient);
     SubSemn->setText(d.subSemn);
     TitG->setText(d.titG);
-    if (d.motivShown)
-        MotivC->setEditText(d.motiv);
+    if (d.motivShown) MotivC->setEditText(d.motiv);
 
     if (failure) {
-        if (!failure->errorText.isEmpty())
-            ui::ShowError(failure->errorTitle, failure->errorText);
-        if (QWidget* control = fieldControl(failure->field))
-            ui::FieldProblem(failure->balloon, control);
+        if (!failure->errorText.isEmpty()) ui::ShowError(failure->errorTitle, failure->errorText);
+        if (QWidget* control = fieldControl(failure->field)) ui::FieldProblem(failure->balloon, control);
         return;
     }
 
@@ -1024,8 +976,7 @@ void TAddCerereF::B11Click()
     accept();
 }
 
-Application TAddCerereF::record(qint64 nrcrt, int month) const
-{
+Application TAddCerereF::record(qint64 nrcrt, int month) const {
     Application a;
     a.nrcrt = nrcrt;
     a.lunacrt = month;
@@ -1059,9 +1010,8 @@ Application TAddCerereF::record(qint64 nrcrt, int month) const
     a.furnt = thermal.furnizor;
     a.codclt = thermal.codClient;
     a.statut = StatutD->currentText();
-    const int amount = a.cuajut
-        ? ComputeCuantum(int(a.nrMembri), IsApprovedStatus(a.statut), a.tvenit.toDouble())
-        : 0;
+    const int amount =
+        a.cuajut ? ComputeCuantum(int(a.nrMembri), IsApprovedStatus(a.statut), a.tvenit.toDouble()) : 0;
     a.cuantum = Money::fromLei(amount);
     a.nrLuni = whole(Nr_Luni);
     a.total = a.cuantum * a.nrLuni;
@@ -1083,8 +1033,7 @@ Application TAddCerereF::record(qint64 nrcrt, int month) const
 
 // ---- members ----
 
-void TAddCerereF::reloadMembers(qint64 selectNrom)
-{
+void TAddCerereF::reloadMembers(qint64 selectNrom) {
     members_.clear();
     if (sql::Database* db = database(); db && !memberTable_.isEmpty())
         members_ = MemberRows(*db, memberTable_, nrcrt_);
@@ -1095,31 +1044,25 @@ void TAddCerereF::reloadMembers(qint64 selectNrom)
         const QStringList cells{m.titular, m.cnp, m.venit.toString(2), m.calitate};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
-            if (c == 2)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             SMDBGrid2->setItem(r, c, item);
         }
-        if (m.nrom == selectNrom)
-            selected = r;
+        if (m.nrom == selectNrom) selected = r;
     }
     if (selectNrom == -1 || (selected < 0 && !members_.isEmpty()))
         selected = selectNrom == -1 ? int(members_.size()) - 1 : 0;
-    if (selected >= 0)
-        SMDBGrid2->selectRow(selected);
+    if (selected >= 0) SMDBGrid2->selectRow(selected);
     BitBtn4->setEnabled(!members_.isEmpty());
     BitBtn5->setEnabled(!members_.isEmpty());
 }
 
-qint64 TAddCerereF::selectedMember() const
-{
+qint64 TAddCerereF::selectedMember() const {
     const int r = SMDBGrid2->currentRow();
     return r >= 0 && r < members_.size() ? members_[r].nrom : 0;
 }
 
-void TAddCerereF::RecountFromMembers()
-{
-    if (!Actualizare->isChecked())
-        return;
+void TAddCerereF::RecountFromMembers() {
+    if (!Actualizare->isChecked()) return;
     const HouseholdCount c = CountHousehold(members_, DataCereD->date());
     NrMembri->setText(QString::number(c.members));
     VenitTotal->setText(MoneyText(c.income));
@@ -1127,10 +1070,11 @@ void TAddCerereF::RecountFromMembers()
     Copii18->setText(QString::number(c.over14));
 }
 
-void TAddCerereF::ActualizareClick() { RecountFromMembers(); }
+void TAddCerereF::ActualizareClick() {
+    RecountFromMembers();
+}
 
-void TAddCerereF::BitBtn3Click()
-{
+void TAddCerereF::BitBtn3Click() {
     TAddMembru* dialog = memberDialog();
     dialog->Venit->setText(QStringLiteral("0"));
     dialog->Calitate->setCurrentIndex(0);
@@ -1141,11 +1085,9 @@ void TAddCerereF::BitBtn3Click()
         dialog->Titular->setText(FamilyNamePrefix(SubSemn->text()));
         dialog->CNP->clear();
     }
-    if (!dialog->Execute(QStringLiteral("Adauga membru"), 0, monthCode()))
-        return;
+    if (!dialog->Execute(QStringLiteral("Adauga membru"), 0, monthCode())) return;
     sql::Database* db = database();
-    if (!db)
-        return;
+    if (!db) return;
     QString error;
     Member m;
     m.nrom = NextCounter(settings::Nrom, &error);
@@ -1162,45 +1104,39 @@ void TAddCerereF::BitBtn3Click()
     RecountFromMembers();
 }
 
-void TAddCerereF::BitBtn4Click()
-{
+void TAddCerereF::BitBtn4Click() {
     const int r = SMDBGrid2->currentRow();
-    if (r < 0 || r >= members_.size())
-        return;
+    if (r < 0 || r >= members_.size()) return;
     Member m = members_[r];
     TAddMembru* dialog = memberDialog();
     dialog->Titular->setText(m.titular);
     dialog->CNP->setText(m.cnp);
     dialog->Venit->setText(MoneyText(m.venit));
     SelectComboText(dialog->Calitate, m.calitate);
-    if (!dialog->Execute(QStringLiteral("Modificare membru"), m.nrom, monthCode()))
-        return;
+    if (!dialog->Execute(QStringLiteral("Modificare membru"), m.nrom, monthCode())) return;
     sql::Database* db = database();
-    if (!db)
-        return;
+    if (!db) return;
     m.titular = dialog->Titular->text();
     m.cnp = dialog->CNP->text();
     m.venit = Money::fromDouble(dialog->Venit->Value());
     m.calitate = dialog->Calitate->currentText();
     QString error;
     if (!UpdateMemberRow(*db, memberTable_, m, &error)) {
-        ui::ShowError(QStringLiteral("Modificare membru"), QStringLiteral("\rMembrul nu s-a modificat.\r") + error);
+        ui::ShowError(QStringLiteral("Modificare membru"),
+                      QStringLiteral("\rMembrul nu s-a modificat.\r") + error);
         return;
     }
     reloadMembers(m.nrom);
     RecountFromMembers();
 }
 
-void TAddCerereF::BitBtn5Click()
-{
+void TAddCerereF::BitBtn5Click() {
     const int r = SMDBGrid2->currentRow();
-    if (r < 0 || r >= members_.size())
-        return;
+    if (r < 0 || r >= members_.size()) return;
     const Member m = members_[r];
     if (TErori::Mesaj(QStringLiteral("Stergere Membru"),
                       QStringLiteral("Stergeti pe ") + m.titular + QStringLiteral(" ?"), kMsgConfirm,
-                      kBtnDa | kBtnNu)
-        != kResDa)
+                      kBtnDa | kBtnNu) != kResDa)
         return;
     sql::Database* db = database();
     QString error;
@@ -1212,38 +1148,29 @@ void TAddCerereF::BitBtn5Click()
     RecountFromMembers();
 }
 
-void TAddCerereF::dropWorkTable()
-{
-    if (memberTable_.isEmpty() || memberTable_ == QLatin1String("Oameni"))
-        return;
-    if (sql::Database* db = database())
-        db->detach(memberTable_);
-    if (!memberFile_.isEmpty())
-        QFile::remove(memberFile_);
+void TAddCerereF::dropWorkTable() {
+    if (memberTable_.isEmpty() || memberTable_ == QLatin1String("Oameni")) return;
+    if (sql::Database* db = database()) db->detach(memberTable_);
+    if (!memberFile_.isEmpty()) QFile::remove(memberFile_);
     memberTable_.clear();
     memberFile_.clear();
 }
 
 // ---- supplements ----
 
-void TAddCerereF::SupLClick()
-{
-    sumaL = SupL->isChecked()
-        ? Money::fromLei(CurrentEntitlementTable().supplement(EntitlementTable::IndL))
-        : Money();
+void TAddCerereF::SupLClick() {
+    sumaL = SupL->isChecked() ? Money::fromLei(CurrentEntitlementTable().supplement(EntitlementTable::IndL))
+                              : Money();
     SumaLC->setText(amountText(sumaL));
 }
 
-void TAddCerereF::SupGClick()
-{
-    sumaG = SupG->isChecked()
-        ? Money::fromLei(CurrentEntitlementTable().supplement(EntitlementTable::IndG))
-        : Money();
+void TAddCerereF::SupGClick() {
+    sumaG = SupG->isChecked() ? Money::fromLei(CurrentEntitlementTable().supplement(EntitlementTable::IndG))
+                              : Money();
     SumaGC->setText(amountText(sumaG));
 }
 
-void TAddCerereF::SupTBClick()
-{
+void TAddCerereF::SupTBClick() {
     TSelSupliment* dialog = supplementDialog();
     dialog->PrepareSupplement(u'T');
     dialog->setSearch(monthCode(), modifying_ ? nrcrt_ : -2);
@@ -1269,8 +1196,7 @@ void TAddCerereF::SupTBClick()
     SumaTC->setText(amountText(thermal.suma));
 }
 
-void TAddCerereF::SubEBClick()
-{
+void TAddCerereF::SubEBClick() {
     const EntitlementTable& table = CurrentEntitlementTable();
     TSelSupliment* dialog = supplementDialog();
     dialog->PrepareSupplement(u'E');
@@ -1289,9 +1215,8 @@ void TAddCerereF::SubEBClick()
         electric.furnizor = dialog->Furnizor->currentText();
         electric.codClient = dialog->CodClient->text();
         electric.pod = dialog->POD->text();
-        electric.suma = Money::fromLei(table.supplement(dialog->Singura->isChecked()
-                                                            ? EntitlementTable::IndE2
-                                                            : EntitlementTable::IndE));
+        electric.suma = Money::fromLei(table.supplement(
+            dialog->Singura->isChecked() ? EntitlementTable::IndE2 : EntitlementTable::IndE));
         break;
     case TSelSupliment::Removed:
         electric = Contract{};

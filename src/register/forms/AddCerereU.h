@@ -43,8 +43,8 @@ public:
     void ResetFields();
 
     // Handlers.
-    void B11Click();      // "&Memoreaza": checks, then the steps after them
-    void CNPSolChange();  // recall of the latest application of the CNP
+    void B11Click();     // "&Memoreaza": checks, then the steps after them
+    void CNPSolChange(); // recall of the latest application of the CNP
     void SubSemnChange();
     void StatutDChange();
     void ContChange();
@@ -52,12 +52,12 @@ public:
     void SupGClick();
     void SupTBClick();
     void SubEBClick();
-    void BitBtn3Click();  // "Adauga membru"
-    void BitBtn4Click();  // "Modifica membru"
-    void BitBtn5Click();  // "Sterge membru"
+    void BitBtn3Click(); // "Adauga membru"
+    void BitBtn4Click(); // "Modifica membru"
+    void BitBtn5Click(); // "Sterge membru"
     void ActualizareClick();
     void RecountFromMembers();
-    void FormClose();     // adding: the period chosen becomes the next default
+    void FormClose(); // adding: the period chosen becomes the next default
 
     // The application as the editor holds it, for the list's insert and update. nrcrt and
     // lunacrt are the caller's.

@@ -14,8 +14,7 @@
 
 #include <tuple>
 
-TAddLuna::TAddLuna(QWidget* parent) : QDialog(parent)
-{
+TAddLuna::TAddLuna(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("AddLuna"), QStringLiteral("Perioada"));
     Label1 = ui::BoldLabel(QStringLiteral("Alegeti luna"), this);
     ComboBox1 = new QComboBox(this);
@@ -40,8 +39,7 @@ TAddLuna::TAddLuna(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TAddLuna::BitBtn1Click);
 }
 
-void TAddLuna::prepare(const QString& caption, const QString& workingMonth)
-{
+void TAddLuna::prepare(const QString& caption, const QString& workingMonth) {
     setWindowTitle(caption);
     ComboBox1->clear();
     const AppContext* ctx = AppContext::instance();
@@ -52,19 +50,16 @@ void TAddLuna::prepare(const QString& caption, const QString& workingMonth)
     ComboBox1->setFocus();
 }
 
-QString TAddLuna::AskMonth(const QString& caption, const QString& workingMonth)
-{
+QString TAddLuna::AskMonth(const QString& caption, const QString& workingMonth) {
     prepare(caption, workingMonth);
     return exec() == QDialog::Accepted ? chosen() : QString();
 }
 
-QString TAddLuna::chosen() const
-{
+QString TAddLuna::chosen() const {
     return ComboBox1->currentText();
 }
 
-void TAddLuna::BitBtn1Click()
-{
+void TAddLuna::BitBtn1Click() {
     if (ComboBox1->currentIndex() < 0 || chosen().isEmpty()) {
         ui::FieldProblem(QStringLiteral("Alegeti mai intai o luna!"), ComboBox1);
         return;

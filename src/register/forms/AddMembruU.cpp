@@ -12,8 +12,8 @@
 #include "TextRoutines.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,8 +23,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TAddMembru::TAddMembru(QWidget* parent) : QDialog(parent)
-{
+TAddMembru::TAddMembru(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AddMembru"));
     setWindowTitle(QStringLiteral("Adauga membru"));
     setModal(true);
@@ -63,11 +62,11 @@ TAddMembru::TAddMembru(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Venit lunar (lei)"), Venit);
     form->addRow(QStringLiteral("Calitate"), Calitate);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                              QStringLiteral("Memoreaza"), this);
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Memoreaza"),
+                              this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                              QStringLiteral("Inchide"), this);
+    BitBtn2 =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Inchide"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton* b : {BitBtn1, BitBtn2}) {
         b->setMinimumWidth(104);
@@ -99,8 +98,7 @@ TAddMembru::TAddMembru(QWidget* parent) : QDialog(parent)
     connect(Goleste, &QCheckBox::clicked, this, &TAddMembru::GolesteClick);
 }
 
-bool TAddMembru::eventFilter(QObject* watched, QEvent* event)
-{
+bool TAddMembru::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Titular && event->type() == QEvent::FocusIn && caretAfterPrefill_) {
         caretAfterPrefill_ = false;
         static_cast<QObject*>(Titular)->event(event); // the edit's own focus handling first
@@ -111,27 +109,22 @@ bool TAddMembru::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TAddMembru::clearFields()
-{
+void TAddMembru::clearFields() {
     Titular->clear();
     CNP->clear();
     Venit->clear();
     Calitate->setCurrentIndex(0);
 }
 
-void TAddMembru::GolesteClick()
-{
-    if (Goleste->isChecked())
-        clearFields();
+void TAddMembru::GolesteClick() {
+    if (Goleste->isChecked()) clearFields();
 }
 
-bool TAddMembru::Execute(const QString& caption, qint64 nrom, int monthCode)
-{
+bool TAddMembru::Execute(const QString& caption, qint64 nrom, int monthCode) {
     setWindowTitle(caption);
     nrom_ = nrom;
     monthCode_ = monthCode;
-    if (nrom == 0 && Goleste->isChecked())
-        clearFields();
+    if (nrom == 0 && Goleste->isChecked()) clearFields();
     BitBtn1->setEnabled(true);
     Titular->setFocus();
     // A dialog that is shown gives its focus field a Tab focus, which selects the whole text: the
@@ -142,8 +135,7 @@ bool TAddMembru::Execute(const QString& caption, qint64 nrom, int monthCode)
     return EditorModal::run(this) == QDialog::Accepted;
 }
 
-void TAddMembru::BitBtn1Click()
-{
+void TAddMembru::BitBtn1Click() {
     Venit->setText(MoneyText(Money::fromDouble(Venit->Value())));
     Titular->setText(CleanText(Titular->text()));
     if (Titular->text().isEmpty()) {
@@ -162,7 +154,8 @@ void TAddMembru::BitBtn1Click()
         BitBtn1->setEnabled(true);
         // A search that failed proves nothing: the member is not let through unchecked.
         if (!error.isEmpty()) {
-            ui::ShowError(windowTitle(), QStringLiteral("\rCNP-ul nu s-a putut cauta la membrii lunii.\r") + error);
+            ui::ShowError(windowTitle(),
+                          QStringLiteral("\rCNP-ul nu s-a putut cauta la membrii lunii.\r") + error);
             return;
         }
         if (duplicate) {

@@ -1,46 +1,39 @@
 // BandedHeader: titles in the lower row, band titles spanning their columns in the upper row.
 #include "BandedHeader.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QStyleOptionHeader>
 
-BandedHeader::BandedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
-{
+BandedHeader::BandedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignCenter);
 }
 
-void BandedHeader::setBands(const QStringList& bandOfColumn)
-{
+void BandedHeader::setBands(const QStringList& bandOfColumn) {
     bands_ = bandOfColumn;
     updateGeometry();
     viewport()->update();
 }
 
-QString BandedHeader::band(int logical) const
-{
+QString BandedHeader::band(int logical) const {
     return logical >= 0 && logical < bands_.size() ? bands_[logical] : QString();
 }
 
-int BandedHeader::rowHeight() const
-{
+int BandedHeader::rowHeight() const {
     return fontMetrics().height() + 8;
 }
 
-QSize BandedHeader::sizeHint() const
-{
+QSize BandedHeader::sizeHint() const {
     QSize s = QHeaderView::sizeHint();
     s.setHeight(2 * rowHeight());
     return s;
 }
 
-void BandedHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
-{
+void BandedHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     QRect r = rect;
-    if (!band(logicalIndex).isEmpty())
-        r.setTop(rect.top() + rowHeight());
+    if (!band(logicalIndex).isEmpty()) r.setTop(rect.top() + rowHeight());
     QStyleOptionHeader opt;
     initStyleOption(&opt);
     opt.rect = r;
@@ -49,18 +42,16 @@ void BandedHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     opt.textAlignment = Qt::AlignCenter;
     opt.position = QStyleOptionHeader::Middle;
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)
-        opt.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder
-                                ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
+        opt.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                       : QStyleOptionHeader::SortUp;
     painter->save();
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
     painter->restore();
 }
 
-void BandedHeader::paintEvent(QPaintEvent* event)
-{
+void BandedHeader::paintEvent(QPaintEvent* event) {
     QHeaderView::paintEvent(event);
-    if (!model())
-        return;
+    if (!model()) return;
     QPainter p(viewport());
     const int h = rowHeight();
     QFont bold = font();
@@ -81,10 +72,8 @@ void BandedHeader::paintEvent(QPaintEvent* event)
         int w = v + 1;
         for (; w < n; ++w) {
             const int l = logicalIndex(w);
-            if (isSectionHidden(l))
-                continue;
-            if (band(l) != b)
-                break;
+            if (isSectionHidden(l)) continue;
+            if (band(l) != b) break;
             right = sectionViewportPosition(l) + sectionSize(l);
         }
         QStyleOptionHeader opt;

@@ -8,37 +8,31 @@
 #include "ActionLog.h"
 #include "AppContext.h"
 #include "Counters.h"
+#include "Database.h"
 #include "ErrorUnit.h"
 #include "Months.h"
-#include "Database.h"
 
 #include <QFile>
 
 namespace {
 
 // The log line of a save, with the values read back from the stored row.
-void logSaved(sql::Database& db, const QString& what, qint64 nrcrt)
-{
+void logSaved(sql::Database& db, const QString& what, qint64 nrcrt) {
     if (const std::optional<Application> stored = LoadApplication(db, nrcrt))
         ui::Log(what + QString::number(stored->nrCere) + QStringLiteral(" - ") + stored->subsemn);
 }
 
-bool askConfirm(const QString& text)
-{
-    return TErori::Mesaj(QStringLiteral("Modificare Cerere"), text, kMsgConfirm, kBtnDa | kBtnNu)
-        == kResDa;
+bool askConfirm(const QString& text) {
+    return TErori::Mesaj(QStringLiteral("Modificare Cerere"), text, kMsgConfirm, kBtnDa | kBtnNu) == kResDa;
 }
 
 } // namespace
 
-qint64 AddCerereSave(TAddCerereF& editor, const QString& monthLabel, const ReopenList& reopen)
-{
+qint64 AddCerereSave(TAddCerereF& editor, const QString& monthLabel, const ReopenList& reopen) {
     AppContext* ctx = AppContext::instance();
-    if (!ctx)
-        return 0;
+    if (!ctx) return 0;
     editor.setWorkingMonthSource([monthLabel] { return monthLabel; });
-    if (!editor.OpenForAdd())
-        return 0;
+    if (!editor.OpenForAdd()) return 0;
     const QString title = QStringLiteral("Adaugare Cerere");
     QString error;
     const qint64 nrcrt = NextCounter(settings::Nrcrt, &error);
@@ -54,21 +48,16 @@ qint64 AddCerereSave(TAddCerereF& editor, const QString& monthLabel, const Reope
         return 0;
     }
     editor.dropWorkTable();
-    if (reopen)
-        reopen(nrcrt);
+    if (reopen) reopen(nrcrt);
     logSaved(db, QStringLiteral("Adaugare Cerere "), nrcrt);
     return nrcrt;
 }
 
-bool EditCerereSave(TAddCerereF& editor, qint64 nrcrt, const QString& monthLabel,
-                    const ReopenList& reopen)
-{
+bool EditCerereSave(TAddCerereF& editor, qint64 nrcrt, const QString& monthLabel, const ReopenList& reopen) {
     AppContext* ctx = AppContext::instance();
-    if (!ctx)
-        return false;
+    if (!ctx) return false;
     editor.setWorkingMonthSource([monthLabel] { return monthLabel; });
-    if (!editor.OpenForEdit(nrcrt))
-        return false;
+    if (!editor.OpenForEdit(nrcrt)) return false;
 
     const QString folder = ctx->dataFolder + u'/';
     const QString id = QString::number(nrcrt);
@@ -93,8 +82,7 @@ bool EditCerereSave(TAddCerereF& editor, qint64 nrcrt, const QString& monthLabel
                       QStringLiteral("\rCererea nu s-a modificat.\r") + error);
         return false;
     }
-    if (reopen)
-        reopen(nrcrt);
+    if (reopen) reopen(nrcrt);
     logSaved(db, QStringLiteral("Modificare Cerere "), nrcrt);
     return true;
 }

@@ -16,8 +16,8 @@
 #include "WorkingMonths.h"
 
 #include "AppContext.h"
-#include "Months.h"
 #include "Database.h"
+#include "Months.h"
 #include "TextRoutines.h"
 
 #include <QApplication>
@@ -36,20 +36,18 @@
 
 namespace {
 
-const QList<ListColumn>& Columns() { return ApplicationListColumns(); }
-
-bool IsFlag(const QString& field)
-{
-    return field == QLatin1String("CUMODIF") || field == QLatin1String("CUAJUT")
-           || field == QLatin1String("L416") || field == QLatin1String("ASF")
-           || field == QLatin1String("ASIG");
+const QList<ListColumn>& Columns() {
+    return ApplicationListColumns();
 }
 
-int ColumnOf(const QString& field)
-{
+bool IsFlag(const QString& field) {
+    return field == QLatin1String("CUMODIF") || field == QLatin1String("CUAJUT") ||
+           field == QLatin1String("L416") || field == QLatin1String("ASF") || field == QLatin1String("ASIG");
+}
+
+int ColumnOf(const QString& field) {
     for (int i = 0; i < Columns().size(); ++i)
-        if (Columns()[i].field == field)
-            return i;
+        if (Columns()[i].field == field) return i;
     return -1;
 }
 
@@ -58,64 +56,55 @@ int ColumnOf(const QString& field)
 // ---------------------------------------------------------------------------------------------
 // ApplicationsModel
 
-ApplicationsModel::ApplicationsModel(QObject* parent) : QAbstractTableModel(parent)
-{
+ApplicationsModel::ApplicationsModel(QObject* parent) : QAbstractTableModel(parent) {
     subsemnColumn_ = ColumnOf(QStringLiteral("SUBSEMN"));
 }
 
-int ApplicationsModel::rowCount(const QModelIndex& parent) const
-{
+int ApplicationsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(shown_.size());
 }
 
-int ApplicationsModel::columnCount(const QModelIndex& parent) const
-{
+int ApplicationsModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(Columns().size());
 }
 
-QVariant ApplicationsModel::value(int row, int column) const
-{
-    if (row < 0 || row >= shown_.size() || column < 0 || column >= Columns().size())
-        return {};
+QVariant ApplicationsModel::value(int row, int column) const {
+    if (row < 0 || row >= shown_.size() || column < 0 || column >= Columns().size()) return {};
     return rows_[shown_[row]].values[column];
 }
 
-QVariant ApplicationsModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
+QVariant ApplicationsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
     const ListColumn& c = Columns()[index.column()];
     if (role == Qt::DisplayRole) {
         const QVariant v = value(index.row(), index.column());
-        if (v.isNull())
-            return QString();
+        if (v.isNull()) return QString();
         switch (c.kind) {
-        case ListColumn::Money: return QString::number(v.toDouble(), 'f', 2);
-        case ListColumn::Date: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-        default: return v;
+        case ListColumn::Money:
+            return QString::number(v.toDouble(), 'f', 2);
+        case ListColumn::Date:
+            return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        default:
+            return v;
         }
     }
     if (role == Qt::TextAlignmentRole) {
         if (c.kind == ListColumn::Number || c.kind == ListColumn::Money)
             return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (c.kind == ListColumn::Date || IsFlag(c.field))
-            return int(Qt::AlignCenter);
+        if (c.kind == ListColumn::Date || IsFlag(c.field)) return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     }
     return {};
 }
 
-QVariant ApplicationsModel::headerData(int section, Qt::Orientation o, int role) const
-{
+QVariant ApplicationsModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Columns().size())
         return Columns()[section].title;
-    if (o == Qt::Vertical && role == Qt::DisplayRole)
-        return section + 1;
+    if (o == Qt::Vertical && role == Qt::DisplayRole) return section + 1;
     return {};
 }
 
-bool ApplicationsModel::load(int monthCode, const QString& orderColumn, QString* error)
-{
+bool ApplicationsModel::load(int monthCode, const QString& orderColumn, QString* error) {
     beginResetModel();
     rows_.clear();
     shown_.clear();
@@ -124,23 +113,20 @@ bool ApplicationsModel::load(int monthCode, const QString& orderColumn, QString*
         ok = LoadApplicationRows(ctx->db(), monthCode, orderColumn, &rows_, error);
     else if (error)
         *error = QStringLiteral("Baza de date nu este deschisa.");
-    if (!ok)
-        rows_.clear();
+    if (!ok) rows_.clear();
     refilter();
     endResetModel();
     return ok;
 }
 
-void ApplicationsModel::clear()
-{
+void ApplicationsModel::clear() {
     beginResetModel();
     rows_.clear();
     shown_.clear();
     endResetModel();
 }
 
-void ApplicationsModel::refilter()
-{
+void ApplicationsModel::refilter() {
     shown_.clear();
     shown_.reserve(rows_.size());
     const QString key = SearchKey(filter_);
@@ -149,26 +135,21 @@ void ApplicationsModel::refilter()
             shown_.push_back(i);
 }
 
-void ApplicationsModel::setFilter(const QString& prefix)
-{
-    if (prefix == filter_)
-        return;
+void ApplicationsModel::setFilter(const QString& prefix) {
+    if (prefix == filter_) return;
     beginResetModel();
     filter_ = prefix;
     refilter();
     endResetModel();
 }
 
-qint64 ApplicationsModel::nrcrtAt(int row) const
-{
+qint64 ApplicationsModel::nrcrtAt(int row) const {
     return row >= 0 && row < shown_.size() ? rows_[shown_[row]].nrcrt : 0;
 }
 
-int ApplicationsModel::rowOf(qint64 nrcrt) const
-{
+int ApplicationsModel::rowOf(qint64 nrcrt) const {
     for (int i = 0; i < shown_.size(); ++i)
-        if (rows_[shown_[i]].nrcrt == nrcrt)
-            return i;
+        if (rows_[shown_[i]].nrcrt == nrcrt) return i;
     return -1;
 }
 
@@ -182,12 +163,11 @@ const QString kLaterDocuments =
 
 } // namespace
 
-TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
-{
+TCereriF::TCereriF(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CereriF"));
     setWindowTitle(QStringLiteral("Lista Cereri"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto* heading = new QLabel(QStringLiteral("Cereri pentru ajutorul de incalzire"), this);
@@ -222,9 +202,9 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
     SMDBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SMDBGrid1->verticalHeader()->setDefaultSectionSize(SMDBGrid1->fontMetrics().height() + 6);
     SMDBGrid1->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SMDBGrid1->setStyleSheet(QStringLiteral(
-        "QTableView{selection-background-color:#2f6db5;selection-color:white;"
-        "alternate-background-color:#f3f6fa;gridline-color:#d0d6de}"));
+    SMDBGrid1->setStyleSheet(
+        QStringLiteral("QTableView{selection-background-color:#2f6db5;selection-color:white;"
+                       "alternate-background-color:#f3f6fa;gridline-color:#d0d6de}"));
     SMDBGrid1->installEventFilter(this);
     fitColumns();
 
@@ -263,12 +243,14 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
                       QStyle::SP_ArrowRight);
     BitBtn13 = button(QStringLiteral("BitBtn13"), QStringLiteral("Sterge cereri din alta luna"),
                       QStyle::SP_DialogDiscardButton);
-    BitBtn9 = button(QStringLiteral("BitBtn9"), QStringLiteral("E&xporta tabel"), QStyle::SP_DialogSaveButton);
+    BitBtn9 =
+        button(QStringLiteral("BitBtn9"), QStringLiteral("E&xporta tabel"), QStyle::SP_DialogSaveButton);
     ListCerere = button(QStringLiteral("ListCerere"), QStringLiteral("Listeaza cerere"), QStyle::SP_FileIcon);
     DispAp = button(QStringLiteral("DispAp"), QStringLiteral("Listeaza Dispozitii"), QStyle::SP_FileIcon);
     BitBtn10 = button(QStringLiteral("BitBtn10"), QStringLiteral("Listeaza Re&ferate"), QStyle::SP_FileIcon);
     BitBtn7 = button(QStringLiteral("BitBtn7"), QStringLiteral("Situatie Plati"), QStyle::SP_FileIcon);
-    BitBtn14 = button(QStringLiteral("BitBtn14"), QStringLiteral("Export DBF persoane"), QStyle::SP_DriveHDIcon);
+    BitBtn14 =
+        button(QStringLiteral("BitBtn14"), QStringLiteral("Export DBF persoane"), QStyle::SP_DriveHDIcon);
     AnchAdd = button(QStringLiteral("AnchAdd"), QStringLiteral("Adauga"), QStyle::SP_FileIcon);
     AnchShow = button(QStringLiteral("AnchShow"), QStringLiteral("Arata"), QStyle::SP_FileIcon);
     AnchDel = button(QStringLiteral("AnchDel"), QStringLiteral("Sterge"), QStyle::SP_FileIcon);
@@ -387,23 +369,21 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent)
 
 TCereriF::~TCereriF() = default;
 
-TCereriF* TCereriF::instance()
-{
+TCereriF* TCereriF::instance() {
     static TCereriF* list = new TCereriF;
     return list;
 }
 
-void TCereriF::fitColumns()
-{
+void TCereriF::fitColumns() {
     // Widths from sample texts: digits for numbers, dates and codes, capitals for names.
     const QFontMetrics cells(SMDBGrid1->font());
     QFont bold = Header->font();
     const QFontMetrics header(bold);
     for (int i = 0; i < Columns().size(); ++i) {
         const ListColumn& c = Columns()[i];
-        const bool digits = c.kind != ListColumn::Text || c.field == QLatin1String("CNP")
-                            || c.field == QLatin1String("NR_DISP") || c.field == QLatin1String("LUNADECLS")
-                            || c.field == QLatin1String("CONT");
+        const bool digits = c.kind != ListColumn::Text || c.field == QLatin1String("CNP") ||
+                            c.field == QLatin1String("NR_DISP") || c.field == QLatin1String("LUNADECLS") ||
+                            c.field == QLatin1String("CONT");
         const int sample = digits ? cells.horizontalAdvance(QString(c.chars, u'0'))
                                   : cells.horizontalAdvance(QString(c.chars, u'E')) * 9 / 10;
         const int title = header.horizontalAdvance(c.title) + 16;
@@ -411,60 +391,47 @@ void TCereriF::fitColumns()
     }
 }
 
-QString TCereriF::workingMonthLabel() const
-{
+QString TCereriF::workingMonthLabel() const {
     return workingMonth_ ? workingMonth_() : StoredWorkingMonth();
 }
 
-int TCereriF::monthCode() const
-{
+int TCereriF::monthCode() const {
     return MonthCode(workingMonthLabel());
 }
 
-TAddLuna* TCereriF::addLuna()
-{
-    if (!addLuna_)
-        addLuna_ = new TAddLuna(this);
+TAddLuna* TCereriF::addLuna() {
+    if (!addLuna_) addLuna_ = new TAddLuna(this);
     return addLuna_;
 }
 
-TNrCereriF* TCereriF::nrCereri()
-{
-    if (!nrCereri_)
-        nrCereri_ = new TNrCereriF(this);
+TNrCereriF* TCereriF::nrCereri() {
+    if (!nrCereri_) nrCereri_ = new TNrCereriF(this);
     return nrCereri_;
 }
 
-TNrDispozF* TCereriF::nrDispoz()
-{
-    if (!nrDispoz_)
-        nrDispoz_ = new TNrDispozF(this);
+TNrDispozF* TCereriF::nrDispoz() {
+    if (!nrDispoz_) nrDispoz_ = new TNrDispozF(this);
     return nrDispoz_;
 }
 
-TExportTabelF* TCereriF::exportDialog()
-{
-    if (!export_)
-        export_ = new TExportTabelF(this);
+TExportTabelF* TCereriF::exportDialog() {
+    if (!export_) export_ = new TExportTabelF(this);
     return export_;
 }
 
-void TCereriF::ShowList()
-{
+void TCereriF::ShowList() {
     order_ = QStringLiteral("SUBSEMN");
     Edit1->blockSignals(true);
     Edit1->clear();
     Edit1->blockSignals(false);
     model_->setFilter(QString());
-    if (!openList())
-        return;
+    if (!openList()) return;
     SMDBGrid1->setFocus();
     exec();
     closeList();
 }
 
-bool TCereriF::openList(qint64 nrcrt, bool onLastRow)
-{
+bool TCereriF::openList(qint64 nrcrt, bool onLastRow) {
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = model_->load(monthCode(), order_, &error);
@@ -479,8 +446,7 @@ bool TCereriF::openList(qint64 nrcrt, bool onLastRow)
         return false;
     }
     int row = nrcrt ? model_->rowOf(nrcrt) : -1;
-    if (row < 0)
-        row = onLastRow ? model_->rowCount() - 1 : 0;
+    if (row < 0) row = onLastRow ? model_->rowCount() - 1 : 0;
     if (model_->rowCount() > 0) {
         const int column = SMDBGrid1->currentIndex().isValid() ? SMDBGrid1->currentIndex().column() : 0;
         SMDBGrid1->setCurrentIndex(model_->index(row, column));
@@ -491,57 +457,47 @@ bool TCereriF::openList(qint64 nrcrt, bool onLastRow)
     return true;
 }
 
-void TCereriF::closeList()
-{
+void TCereriF::closeList() {
     model_->clear();
     open_ = false;
     showCount();
     C1AfterScroll();
 }
 
-void TCereriF::reopenOn(qint64 nrcrt)
-{
+void TCereriF::reopenOn(qint64 nrcrt) {
     openList(nrcrt);
 }
 
-int TCereriF::shownRows() const
-{
+int TCereriF::shownRows() const {
     return model_->rowCount();
 }
 
-qint64 TCereriF::currentNrcrt() const
-{
+qint64 TCereriF::currentNrcrt() const {
     const QModelIndex i = SMDBGrid1->currentIndex();
     return i.isValid() ? model_->nrcrtAt(i.row()) : 0;
 }
 
-bool TCereriF::selectNrcrt(qint64 nrcrt)
-{
+bool TCereriF::selectNrcrt(qint64 nrcrt) {
     const int row = model_->rowOf(nrcrt);
-    if (row < 0)
-        return false;
+    if (row < 0) return false;
     SMDBGrid1->setCurrentIndex(model_->index(row, std::max(0, SMDBGrid1->currentIndex().column())));
     return true;
 }
 
-QVariant TCereriF::currentValue(const QString& field) const
-{
+QVariant TCereriF::currentValue(const QString& field) const {
     const QModelIndex i = SMDBGrid1->currentIndex();
     return i.isValid() ? model_->value(i.row(), ColumnOf(field)) : QVariant();
 }
 
-QString TCereriF::currentText(const QString& field) const
-{
+QString TCereriF::currentText(const QString& field) const {
     return ExportCellText(currentValue(field));
 }
 
-void TCereriF::showCount()
-{
+void TCereriF::showCount() {
     Label3->setText(QString::number(model_->rowCount()));
 }
 
-void TCereriF::C1AfterScroll()
-{
+void TCereriF::C1AfterScroll() {
     const bool rows = open_ && model_->rowCount() > 0;
     EditCerereB->setEnabled(rows);
     DelCerereB->setEnabled(rows);
@@ -549,31 +505,28 @@ void TCereriF::C1AfterScroll()
         b->setEnabled(rows);
 }
 
-bool TCereriF::listHasRows(QPushButton* button)
-{
-    if (open_ && model_->rowCount() > 0)
-        return true;
+bool TCereriF::listHasRows(QPushButton* button) {
+    if (open_ && model_->rowCount() > 0) return true;
     ui::FieldProblem(QStringLiteral("Nu aveti afisata nici o cerere!"), button);
     return false;
 }
 
-void TCereriF::Edit1Change()
-{
+void TCereriF::Edit1Change() {
     const qint64 keep = currentNrcrt();
     model_->setFilter(Edit1->text());
     if (model_->rowCount() > 0) {
         const int row = keep ? model_->rowOf(keep) : -1;
-        SMDBGrid1->setCurrentIndex(model_->index(std::max(row, 0), std::max(0, SMDBGrid1->currentIndex().column())));
+        SMDBGrid1->setCurrentIndex(
+            model_->index(std::max(row, 0), std::max(0, SMDBGrid1->currentIndex().column())));
         SMDBGrid1->scrollTo(SMDBGrid1->currentIndex());
     }
     showCount();
     C1AfterScroll();
 }
 
-void TCereriF::SMDBGrid1TitleClick(int column)
-{
-    if (!open_ || model_->rowCount() == 0 || column < 0 || column >= Columns().size()
-        || Columns()[column].field == QLatin1String("LUNADECLS")) {
+void TCereriF::SMDBGrid1TitleClick(int column) {
+    if (!open_ || model_->rowCount() == 0 || column < 0 || column >= Columns().size() ||
+        Columns()[column].field == QLatin1String("LUNADECLS")) {
         Header->setSortIndicator(ColumnOf(order_), Qt::AscendingOrder);
         return;
     }
@@ -581,24 +534,19 @@ void TCereriF::SMDBGrid1TitleClick(int column)
     openList(currentNrcrt());
 }
 
-void TCereriF::BitBtn1Click()
-{
+void TCereriF::BitBtn1Click() {
     AddCerereSave(*TAddCerereF::instance(), workingMonthLabel(), [this](qint64 n) { reopenOn(n); });
 }
 
-void TCereriF::EditCerereBClick()
-{
+void TCereriF::EditCerereBClick() {
     const qint64 n = currentNrcrt();
-    if (!open_ || n == 0)
-        return;
+    if (!open_ || n == 0) return;
     EditCerereSave(*TAddCerereF::instance(), n, workingMonthLabel(), [this](qint64 id) { reopenOn(id); });
 }
 
-void TCereriF::DelCerereBClick()
-{
+void TCereriF::DelCerereBClick() {
     const QModelIndex current = SMDBGrid1->currentIndex();
-    if (!open_ || !current.isValid())
-        return;
+    if (!open_ || !current.isValid()) return;
     DeletedApplication d;
     d.nrcrt = model_->nrcrtAt(current.row());
     d.nrCere = currentValue(QStringLiteral("NR_CERE")).toLongLong();
@@ -619,40 +567,33 @@ void TCereriF::DelCerereBClick()
     reopenOn(above);
 }
 
-void TCereriF::BitBtn5Click()
-{
-    if (!listHasRows(BitBtn5))
-        return;
+void TCereriF::BitBtn5Click() {
+    if (!listHasRows(BitBtn5)) return;
     const qint64 keep = currentNrcrt();
     nrDispoz()->ShowNumbering(monthCode());
     reopenOn(keep);
     ui::Log(QStringLiteral("Numerotare Dispozitii."));
 }
 
-void TCereriF::BitBtn8Click()
-{
-    if (!listHasRows(BitBtn8))
-        return;
+void TCereriF::BitBtn8Click() {
+    if (!listHasRows(BitBtn8)) return;
     const qint64 keep = currentNrcrt();
     nrCereri()->ShowDates(monthCode());
     reopenOn(keep);
     ui::Log(QStringLiteral("Modificare Data Cereri."));
 }
 
-void TCereriF::BitBtn4Click()
-{
+void TCereriF::BitBtn4Click() {
     const qint64 keep = currentNrcrt();
     ChangeMonthCountOfWorkingMonth(workingMonthLabel(), [this, keep] { reopenOn(keep); });
 }
 
-void TCereriF::BitBtn12Click()
-{
-    const QString label = addLuna()->AskMonth(QStringLiteral("Adaugare cereri din luna"), workingMonthLabel());
-    if (label.isEmpty())
-        return;
+void TCereriF::BitBtn12Click() {
+    const QString label =
+        addLuna()->AskMonth(QStringLiteral("Adaugare cereri din luna"), workingMonthLabel());
+    if (label.isEmpty()) return;
     AppContext* ctx = AppContext::instance();
-    if (!ctx)
-        return;
+    if (!ctx) return;
     CarryOverResult r;
     {
         ui::Progress progress(QStringLiteral("Copii cererile..."));
@@ -660,15 +601,14 @@ void TCereriF::BitBtn12Click()
         closeList();
         r = CarryOverMonth(ctx->db(), MonthCode(label), monthCode(),
                            [] { TContor::instance()->StepProgress(); });
-        if (r.ok || r.duplicates)
-            TContor::instance()->Bar->setValue(5);
+        if (r.ok || r.duplicates) TContor::instance()->Bar->setValue(5);
     }
     if (r.duplicates) {
         ui::ShowError(QStringLiteral("Adaugare Cereri"),
-                      QStringLiteral("Exista ") + QString::number(r.duplicateCount)
-                          + QStringLiteral(" CNP-uri care exista deja!") + u'\r'
-                          + QStringLiteral("De exemplu: ") + r.firstName + QStringLiteral(" CNP: ")
-                          + r.firstCnp + QStringLiteral(" !!"));
+                      QStringLiteral("Exista ") + QString::number(r.duplicateCount) +
+                          QStringLiteral(" CNP-uri care exista deja!") + u'\r' +
+                          QStringLiteral("De exemplu: ") + r.firstName + QStringLiteral(" CNP: ") +
+                          r.firstCnp + QStringLiteral(" !!"));
         openList();
         return;
     }
@@ -682,14 +622,11 @@ void TCereriF::BitBtn12Click()
     ui::Log(QStringLiteral("Adaugare Cereri din luna ") + label);
 }
 
-void TCereriF::BitBtn13Click()
-{
+void TCereriF::BitBtn13Click() {
     const QString label = addLuna()->AskMonth(QStringLiteral("Sterge cereri din luna"), workingMonthLabel());
-    if (label.isEmpty())
-        return;
+    if (label.isEmpty()) return;
     AppContext* ctx = AppContext::instance();
-    if (!ctx)
-        return;
+    if (!ctx) return;
     RemovalResult r;
     {
         ui::Progress progress(QStringLiteral("Sterg cererile..."));
@@ -707,16 +644,15 @@ void TCereriF::BitBtn13Click()
     ui::Log(QStringLiteral("Stergere Cereri care sunt si in luna ") + label);
 }
 
-QMenu* TCereriF::columnsMenu()
-{
-    if (columnsMenu_)
-        return columnsMenu_;
+QMenu* TCereriF::columnsMenu() {
+    if (columnsMenu_) return columnsMenu_;
     columnsMenu_ = new QMenu(this);
     columnsMenu_->setObjectName(QStringLiteral("ColumnsMenu"));
     columnsMenu_->setToolTipsVisible(true);
     for (int i = 0; i < Columns().size(); ++i) {
         const ListColumn& c = Columns()[i];
-        QAction* a = columnsMenu_->addAction(c.band.isEmpty() ? c.title : c.band + QStringLiteral(" - ") + c.title);
+        QAction* a =
+            columnsMenu_->addAction(c.band.isEmpty() ? c.title : c.band + QStringLiteral(" - ") + c.title);
         a->setCheckable(true);
         a->setChecked(!Header->isSectionHidden(i));
         connect(a, &QAction::toggled, this, [this, i](bool on) {
@@ -731,15 +667,13 @@ QMenu* TCereriF::columnsMenu()
     return columnsMenu_;
 }
 
-ExportGrid TCereriF::shownGrid() const
-{
+ExportGrid TCereriF::shownGrid() const {
     ExportGrid g;
     g.title = QStringLiteral("Lista cererilor - luna ") + workingMonthLabel();
     QList<int> columns;
     for (int v = 0; v < Header->count(); ++v) {
         const int logical = Header->logicalIndex(v);
-        if (Header->isSectionHidden(logical))
-            continue;
+        if (Header->isSectionHidden(logical)) continue;
         columns << logical;
         const ListColumn& c = Columns()[logical];
         g.titles << (c.band.isEmpty() ? c.title : c.band + u' ' + c.title);
@@ -757,8 +691,7 @@ ExportGrid TCereriF::shownGrid() const
 }
 
 void TCereriF::setPaymentHandlers(std::function<void(const QString&)> statement,
-                                  std::function<void(const QString&)> personsTable)
-{
+                                  std::function<void(const QString&)> personsTable) {
     statement_ = std::move(statement);
     personsTable_ = std::move(personsTable);
     BitBtn7->setEnabled(bool(statement_));
@@ -767,29 +700,22 @@ void TCereriF::setPaymentHandlers(std::function<void(const QString&)> statement,
     BitBtn14->setToolTip(QStringLiteral("Tabela DBF a persoanelor din cererile lunii de lucru"));
 }
 
-void TCereriF::BitBtn7Click()
-{
-    if (statement_)
-        statement_(workingMonthLabel());
+void TCereriF::BitBtn7Click() {
+    if (statement_) statement_(workingMonthLabel());
 }
 
-void TCereriF::BitBtn14Click()
-{
-    if (personsTable_)
-        personsTable_(workingMonthLabel());
+void TCereriF::BitBtn14Click() {
+    if (personsTable_) personsTable_(workingMonthLabel());
 }
 
-void TCereriF::BitBtn9Click()
-{
-    if (!listHasRows(BitBtn9))
-        return;
+void TCereriF::BitBtn9Click() {
+    if (!listHasRows(BitBtn9)) return;
     ExportGridInteractive(shownGrid(),
-                          QStringLiteral("Cereri ") + QString(workingMonthLabel()).replace(u'.', u'-'),
-                          this, exportDialog());
+                          QStringLiteral("Cereri ") + QString(workingMonthLabel()).replace(u'.', u'-'), this,
+                          exportDialog());
 }
 
-bool TCereriF::eventFilter(QObject* watched, QEvent* event)
-{
+bool TCereriF::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
         if (watched == SMDBGrid1) {
@@ -803,14 +729,15 @@ bool TCereriF::eventFilter(QObject* watched, QEvent* event)
             }
             // Typing a name in the grid searches for it.
             const QString t = e->text();
-            if (!t.isEmpty() && t[0].isLetter() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (!t.isEmpty() && t[0].isLetter() &&
+                !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 Edit1->setFocus();
                 Edit1->insert(t);
                 return true;
             }
         } else if (watched == Edit1) {
-            if (e->key() == Qt::Key_Down || e->key() == Qt::Key_PageDown || e->key() == Qt::Key_Return
-                || e->key() == Qt::Key_Enter) {
+            if (e->key() == Qt::Key_Down || e->key() == Qt::Key_PageDown || e->key() == Qt::Key_Return ||
+                e->key() == Qt::Key_Enter) {
                 SMDBGrid1->setFocus();
                 return true;
             }

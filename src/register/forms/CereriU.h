@@ -45,7 +45,7 @@ public:
     QString filter() const { return filter_; }
 
     qint64 nrcrtAt(int row) const;
-    int rowOf(qint64 nrcrt) const; // -1 when not shown
+    int rowOf(qint64 nrcrt) const;             // -1 when not shown
     QVariant value(int row, int column) const; // the typed value behind a cell
     int totalRows() const { return int(rows_.size()); }
 
@@ -92,24 +92,24 @@ public:
     void Edit1Change();
     void SMDBGrid1TitleClick(int column);
     void C1AfterScroll();
-    void BitBtn1Click();      // "&Adauga cerere"
-    void EditCerereBClick();  // "&Modifica cerere"
-    void DelCerereBClick();   // "&Sterge cerere"
-    void BitBtn5Click();      // "&Numeroteaza dispozitiile"
-    void BitBtn8Click();      // "Modifica &Data cereri"
-    void BitBtn4Click();      // "Modifica Nr.luni ajutor"
-    void BitBtn12Click();     // "Adau&ga cereri din alta luna"
-    void BitBtn13Click();     // "Sterge cereri din alta luna"
-    void BitBtn9Click();      // "E&xporta tabel"
-    void BitBtn7Click();      // "Situatie Plati"
-    void BitBtn14Click();     // "Export DBF persoane"
+    void BitBtn1Click();     // "&Adauga cerere"
+    void EditCerereBClick(); // "&Modifica cerere"
+    void DelCerereBClick();  // "&Sterge cerere"
+    void BitBtn5Click();     // "&Numeroteaza dispozitiile"
+    void BitBtn8Click();     // "Modifica &Data cereri"
+    void BitBtn4Click();     // "Modifica Nr.luni ajutor"
+    void BitBtn12Click();    // "Adau&ga cereri din alta luna"
+    void BitBtn13Click();    // "Sterge cereri din alta luna"
+    void BitBtn9Click();     // "E&xporta tabel"
+    void BitBtn7Click();     // "Situatie Plati"
+    void BitBtn14Click();    // "Export DBF persoane"
     // The documents (CereriDocuments.cpp).
-    void ListDisp(DecisionKind kind);  // the four items of "Listeaza Dispozitii"
-    void ListeazaDispCum();            // "Dispozitie Unica de Stabilire"
-    void BitBtn10Click();              // "Listeaza Re&ferate"
+    void ListDisp(DecisionKind kind);               // the four items of "Listeaza Dispozitii"
+    void ListeazaDispCum();                         // "Dispozitie Unica de Stabilire"
+    void BitBtn10Click();                           // "Listeaza Re&ferate"
     void ListCereBClick(ApplicationDocument which); // "Anexa 1", "Anexa 2 ...", "Adauga"
-    void AnchShowClick();              // "Arata"
-    void AnchDelClick();               // "Sterge"
+    void AnchShowClick();                           // "Arata"
+    void AnchDelClick();                            // "Sterge"
 
     TAddLuna* addLuna();
     TNrCereriF* nrCereri();
@@ -122,7 +122,7 @@ public:
 
     QTableView* SMDBGrid1 = nullptr;
     BandedHeader* Header = nullptr;
-    QLabel* Label3 = nullptr;  // the row counter
+    QLabel* Label3 = nullptr;   // the row counter
     QLineEdit* Edit1 = nullptr; // "Cauta Solicitant"
     QPushButton* BitBtn1 = nullptr;
     QPushButton* EditCerereB = nullptr;

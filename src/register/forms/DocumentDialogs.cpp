@@ -38,7 +38,6 @@ qint64 Truncated(TNumericEdit* e) {
     return n;
 }
 
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -155,12 +154,15 @@ void TAlegeNrDisp::ListBClick() {
     // The three texts are only offered again next time; the documents are made from what the
     // dialog holds now, so a file that cannot be written does not stop them.
     QString ignored;
-    (void)ini::update(AppContext::currentSettingsFiles().shared, [this](ini::Document& doc) {
-        settings::DecisionPeriod.write(doc, Perioada->text());
-        settings::DecisionPaymentDate.write(doc, DataPlatii->text());
-        settings::DecisionCourt.write(doc, Tribunal->text());
-        return true;
-    }, &ignored);
+    (void)ini::update(
+        AppContext::currentSettingsFiles().shared,
+        [this](ini::Document& doc) {
+            settings::DecisionPeriod.write(doc, Perioada->text());
+            settings::DecisionPaymentDate.write(doc, DataPlatii->text());
+            settings::DecisionCourt.write(doc, Tribunal->text());
+            return true;
+        },
+        &ignored);
     accept();
 }
 

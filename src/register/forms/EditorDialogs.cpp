@@ -10,20 +10,16 @@
 
 namespace {
 
-QList<EditorModal::Driver>& drivers()
-{
+QList<EditorModal::Driver>& drivers() {
     static QList<EditorModal::Driver> queue;
     return queue;
 }
 
-void forceCase(QLineEdit* edit, bool upper)
-{
-    if (!edit)
-        return;
+void forceCase(QLineEdit* edit, bool upper) {
+    if (!edit) return;
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, upper](const QString& text) {
         const QString changed = upper ? text.toUpper() : text.toLower();
-        if (changed == text)
-            return;
+        if (changed == text) return;
         const int caret = edit->cursorPosition();
         edit->setText(changed);
         edit->setCursorPosition(caret);
@@ -34,19 +30,23 @@ void forceCase(QLineEdit* edit, bool upper)
 
 namespace EditorModal {
 
-void push(Driver driver) { drivers().append(std::move(driver)); }
-void clear() { drivers().clear(); }
-int pending() { return int(drivers().size()); }
+void push(Driver driver) {
+    drivers().append(std::move(driver));
+}
+void clear() {
+    drivers().clear();
+}
+int pending() {
+    return int(drivers().size());
+}
 
-int run(QDialog* dialog)
-{
+int run(QDialog* dialog) {
     if (!drivers().isEmpty()) {
         const Driver driver = drivers().takeFirst();
         dialog->setResult(QDialog::Rejected);
         dialog->show();
         driver(dialog);
-        if (dialog->isVisible())
-            dialog->hide();
+        if (dialog->isVisible()) dialog->hide();
         return dialog->result();
     }
     if (Seams::scripted()) {
@@ -58,6 +58,12 @@ int run(QDialog* dialog)
 
 } // namespace EditorModal
 
-void ForceUpperCase(QLineEdit* edit) { forceCase(edit, true); }
-void ForceUpperCase(QComboBox* combo) { forceCase(combo ? combo->lineEdit() : nullptr, true); }
-void ForceLowerCase(QComboBox* combo) { forceCase(combo ? combo->lineEdit() : nullptr, false); }
+void ForceUpperCase(QLineEdit* edit) {
+    forceCase(edit, true);
+}
+void ForceUpperCase(QComboBox* combo) {
+    forceCase(combo ? combo->lineEdit() : nullptr, true);
+}
+void ForceLowerCase(QComboBox* combo) {
+    forceCase(combo ? combo->lineEdit() : nullptr, false);
+}

@@ -1,8 +1,8 @@
 // The entitlement-table group: layout of the bracket rows and supplements, load, save, recalculation.
 #include "EntitlementGroup.h"
 
-#include "RegisterUi.h"
 #include "Recalculation.h"
+#include "RegisterUi.h"
 #include "WorkingMonths.h"
 
 #include "AppContext.h"
@@ -18,15 +18,13 @@
 
 namespace {
 
-QLabel* Text(const QString& text, QWidget* parent, Qt::Alignment align = Qt::AlignLeft)
-{
+QLabel* Text(const QString& text, QWidget* parent, Qt::Alignment align = Qt::AlignLeft) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(align | Qt::AlignVCenter);
     return label;
 }
 
-QLabel* Heading(const QString& text, QWidget* parent)
-{
+QLabel* Heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
     f.setBold(true);
@@ -38,8 +36,7 @@ QLabel* Heading(const QString& text, QWidget* parent)
 } // namespace
 
 EntitlementGroup::EntitlementGroup(QWidget* parent)
-    : QGroupBox(QStringLiteral("Valoare ajutor dupa venit / membru"), parent)
-{
+    : QGroupBox(QStringLiteral("Valoare ajutor dupa venit / membru"), parent) {
     setObjectName(QStringLiteral("EntitlementGroup"));
     for (int i = 1; i <= EntitlementTable::kBrackets; ++i) {
         lim_[i - 1] = makeEdit(EntitlementTable::limKey(i));
@@ -88,8 +85,7 @@ EntitlementGroup::EntitlementGroup(QWidget* parent)
     supp->setHorizontalSpacing(6);
     supp->setVerticalSpacing(1);
     supp->addWidget(Heading(QStringLiteral("Valori supliment lunar energie"), this), 0, 0, 1, 5);
-    const char* const names[] = {"Combustibili solizi / petrolieri", "Gaze naturale",
-                                 "Energie termica"};
+    const char* const names[] = {"Combustibili solizi / petrolieri", "Gaze naturale", "Energie termica"};
     for (int s = 0; s < 3; ++s) {
         supp->addWidget(Text(QString::fromLatin1(names[s]), this), s + 1, 0);
         supp->addWidget(ind_[s], s + 1, 1);
@@ -117,8 +113,7 @@ EntitlementGroup::EntitlementGroup(QWidget* parent)
     setTable(EntitlementTable::defaults());
 }
 
-TNumericF* EntitlementGroup::makeEdit(const QString& name)
-{
+TNumericF* EntitlementGroup::makeEdit(const QString& name) {
     auto* edit = new TNumericF(this);
     edit->setObjectName(name);
     edit->setMaskInt(4);
@@ -129,8 +124,7 @@ TNumericF* EntitlementGroup::makeEdit(const QString& name)
     return edit;
 }
 
-EntitlementTable EntitlementGroup::table() const
-{
+EntitlementTable EntitlementGroup::table() const {
     EntitlementTable t;
     for (int i = 0; i < EntitlementTable::kBrackets; ++i) {
         t.lim[i] = lim_[i]->text();
@@ -141,8 +135,7 @@ EntitlementTable EntitlementGroup::table() const
     return t;
 }
 
-void EntitlementGroup::setTable(const EntitlementTable& t)
-{
+void EntitlementGroup::setTable(const EntitlementTable& t) {
     loading_ = true;
     for (int i = 0; i < EntitlementTable::kBrackets; ++i) {
         lim_[i]->setText(t.lim[i]);
@@ -156,32 +149,25 @@ void EntitlementGroup::setTable(const EntitlementTable& t)
     publish();
 }
 
-void EntitlementGroup::publish()
-{
-    if (!loading_)
-        SetCurrentEntitlementTable(table());
+void EntitlementGroup::publish() {
+    if (!loading_) SetCurrentEntitlementTable(table());
 }
 
-void EntitlementGroup::LoadTable()
-{
+void EntitlementGroup::LoadTable() {
     EntitlementTable t = table();
     LoadEntitlementTable(t);
     setTable(t);
 }
 
-bool EntitlementGroup::SaveTable(QString* error)
-{
+bool EntitlementGroup::SaveTable(QString* error) {
     return SaveEntitlementTable(table(), error);
 }
 
-void EntitlementGroup::LimChange(int limit1)
-{
-    if (limit1 >= 1 && limit1 <= 10)
-        cap_[limit1 - 1]->setText(lim_[limit1 - 1]->text());
+void EntitlementGroup::LimChange(int limit1) {
+    if (limit1 >= 1 && limit1 <= 10) cap_[limit1 - 1]->setText(lim_[limit1 - 1]->text());
 }
 
-void EntitlementGroup::Recalculeaza()
-{
+void EntitlementGroup::Recalculeaza() {
     const QString title = QStringLiteral("Recalculare cereri");
     if (saveAdministration_) {
         if (!saveAdministration_())
@@ -205,20 +191,19 @@ void EntitlementGroup::Recalculeaza()
     }
 
     ui::Progress progress(QStringLiteral("Recalculez cererile..."));
-    const UpdateResult result = RecalculateMonth(ctx->db(), table(), MonthCode(label),
-                                                 progress.callbacks());
+    const UpdateResult result = RecalculateMonth(ctx->db(), table(), MonthCode(label), progress.callbacks());
     progress.hide();
     if (!result.ok) {
         ui::ShowError(title, QStringLiteral("\rRecalcularea nu s-a facut, cererile au ramas "
-                                            "neschimbate.\r") + result.error);
+                                            "neschimbate.\r") +
+                                 result.error);
         return;
     }
     ui::Log(QStringLiteral("Recalculare cereri."));
     ui::ShowInfo(title, QStringLiteral("\rRecalcularea s-a incheiat cu succes!"));
 }
 
-EntitlementGroup* AttachEntitlementGroup(TForm4* form)
-{
+EntitlementGroup* AttachEntitlementGroup(TForm4* form) {
     auto* group = new EntitlementGroup(form->TabelG);
     group->setTitle(QString());
     group->setStyleSheet(QStringLiteral("QGroupBox#EntitlementGroup { border: 0; margin: 0; }"));
@@ -228,12 +213,9 @@ EntitlementGroup* AttachEntitlementGroup(TForm4* form)
     QObject::connect(form, &TForm4::loaded, group, &EntitlementGroup::LoadTable);
     QObject::connect(form, &TForm4::saving, group, [group](bool* ok) {
         QString error;
-        if (group->SaveTable(&error))
-            return;
-        ui::ShowError(QStringLiteral("Administrare"),
-                      QStringLiteral("\rNu pot scrie setarile!\r") + error);
-        if (ok)
-            *ok = false;
+        if (group->SaveTable(&error)) return;
+        ui::ShowError(QStringLiteral("Administrare"), QStringLiteral("\rNu pot scrie setarile!\r") + error);
+        if (ok) *ok = false;
     });
     group->setSaveAdministration([form] { return form->SaveAdministration(); });
     return group;

@@ -16,8 +16,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-TExportTabelF::TExportTabelF(QWidget* parent) : QDialog(parent)
-{
+TExportTabelF::TExportTabelF(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("ExportTabelF"), QStringLiteral("Exporta tabel"));
     QLabel* label = ui::BoldLabel(QStringLiteral("Alegeti formatul"), this);
     Formats = new QListWidget(this);
@@ -42,33 +41,27 @@ TExportTabelF::TExportTabelF(QWidget* parent) : QDialog(parent)
     connect(Formats, &QListWidget::itemActivated, this, &QDialog::accept);
 }
 
-void TExportTabelF::prepare()
-{
+void TExportTabelF::prepare() {
     Formats->setCurrentRow(0); // Excel
     Formats->setFocus();
 }
 
-ExportFormat TExportTabelF::chosen() const
-{
+ExportFormat TExportTabelF::chosen() const {
     const QListWidgetItem* item = Formats->currentItem();
     return item ? ExportFormat(item->data(Qt::UserRole).toInt()) : ExportFormat::Excel;
 }
 
-bool TExportTabelF::AskFormat(ExportFormat& format)
-{
+bool TExportTabelF::AskFormat(ExportFormat& format) {
     prepare();
-    if (exec() != QDialog::Accepted)
-        return false;
+    if (exec() != QDialog::Accepted) return false;
     format = chosen();
     return true;
 }
 
 bool ExportGridInteractive(const ExportGrid& grid, const QString& defaultName, QWidget* parent,
-                           TExportTabelF* dialog)
-{
+                           TExportTabelF* dialog) {
     ExportFormat format = ExportFormat::Excel;
-    if (!dialog->AskFormat(format))
-        return false;
+    if (!dialog->AskFormat(format)) return false;
     const QString title = QStringLiteral("Exporta tabel");
     if (format == ExportFormat::Clipboard) {
         QApplication::clipboard()->setText(ExportClipboardText(grid));
@@ -78,13 +71,13 @@ bool ExportGridInteractive(const ExportGrid& grid, const QString& defaultName, Q
     const QString ext = ExportFormatExtension(format);
     const QString path = AskExportFile(parent, ExportKind::GridTable, title, defaultName + u'.' + ext,
                                        ExportFormatName(format), ext);
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     QString error;
     if (!ExportToFile(grid, format, path, &error)) {
         ui::ShowError(title, QStringLiteral("\rTabelul nu a putut fi exportat.\r") + error);
         return false;
     }
-    ui::ShowInfo(title, QStringLiteral("\rTabelul a fost exportat in fisierul\r") + QDir::toNativeSeparators(path));
+    ui::ShowInfo(title,
+                 QStringLiteral("\rTabelul a fost exportat in fisierul\r") + QDir::toNativeSeparators(path));
     return true;
 }

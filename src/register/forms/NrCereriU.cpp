@@ -16,8 +16,7 @@
 
 #include <tuple>
 
-TNrCereriF::TNrCereriF(QWidget* parent) : QDialog(parent)
-{
+TNrCereriF::TNrCereriF(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("NrCereriF"), QStringLiteral("Cereri"));
     QVBoxLayout* layout = ui::HeadedLayout(this, QStringLiteral("Pune data la cereri"));
 
@@ -39,8 +38,7 @@ TNrCereriF::TNrCereriF(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TNrCereriF::BitBtn1Click);
 }
 
-void TNrCereriF::prepare(int monthCode)
-{
+void TNrCereriF::prepare(int monthCode) {
     monthCode_ = monthCode;
     NumericEdit1->setInitial(0);
     NumericEdit2->setInitial(0);
@@ -49,14 +47,12 @@ void TNrCereriF::prepare(int monthCode)
     NumericEdit1->selectAll();
 }
 
-bool TNrCereriF::ShowDates(int monthCode)
-{
+bool TNrCereriF::ShowDates(int monthCode) {
     prepare(monthCode);
     return exec() == QDialog::Accepted;
 }
 
-void TNrCereriF::BitBtn1Click()
-{
+void TNrCereriF::BitBtn1Click() {
     const qint64 first = NumericEdit1->Value().wholeLei();
     const qint64 last = NumericEdit2->Value().wholeLei();
     if (first == 0) {

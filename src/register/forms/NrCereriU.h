@@ -22,7 +22,7 @@ public:
     TNumericEdit* NumericEdit2 = nullptr; // "terminand cu cererea nr."
     QDateEdit* DataX = nullptr;           // "data de pus"
     QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;       // "&Renunt"
+    QPushButton* BitBtn2 = nullptr; // "&Renunt"
 
 private:
     int monthCode_ = 0;

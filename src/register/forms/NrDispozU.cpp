@@ -20,8 +20,7 @@
 
 #include <tuple>
 
-TNrDispozF::TNrDispozF(QWidget* parent) : QDialog(parent)
-{
+TNrDispozF::TNrDispozF(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("NrDispozF"), QStringLiteral("Numerotare Dispozitii"));
     QVBoxLayout* layout = ui::HeadedLayout(this, QStringLiteral("Numeroteaza Dispozitiile la Cereri"));
 
@@ -59,8 +58,7 @@ TNrDispozF::TNrDispozF(QWidget* parent) : QDialog(parent)
     connect(DoarDispozitiile, &QComboBox::activated, this, &TNrDispozF::DoarDispozitiileChange);
 }
 
-void TNrDispozF::prepareNumbering(int monthCode)
-{
+void TNrDispozF::prepareNumbering(int monthCode) {
     monthCode_ = monthCode;
     for (TNumericEdit* e : {NumericEdit1, NumericEdit2, NumericEdit3})
         e->setInitial(0);
@@ -68,19 +66,16 @@ void TNrDispozF::prepareNumbering(int monthCode)
     NumericEdit1->selectAll();
 }
 
-void TNrDispozF::ShowNumbering(int monthCode)
-{
+void TNrDispozF::ShowNumbering(int monthCode) {
     prepareNumbering(monthCode);
     exec();
 }
 
-void TNrDispozF::DoarDispozitiileChange()
-{
+void TNrDispozF::DoarDispozitiileChange() {
     NrFix->setChecked(DoarDispozitiile->currentIndex() == int(DecisionGroup::Approved));
 }
 
-void TNrDispozF::B11Click()
-{
+void TNrDispozF::B11Click() {
     NumberingRequest req;
     req.monthCode = monthCode_;
     req.firstRequest = NumericEdit1->Value().wholeLei();
@@ -102,14 +97,13 @@ void TNrDispozF::B11Click()
     req.clearOthers = DelDisp->isChecked();
     req.sameNumber = NrFix->isChecked();
     AppContext* ctx = AppContext::instance();
-    if (!ctx)
-        return;
+    if (!ctx) return;
     NumberingResult r;
     {
         ui::Progress progress(QStringLiteral("Renumerotez ..."));
-        r = NumberDecisions(ctx->db(), req,
-                            [](int maximum) { TContor::instance()->Bar->setMaximum(maximum); },
-                            [] { TContor::instance()->StepProgress(); });
+        r = NumberDecisions(
+            ctx->db(), req, [](int maximum) { TContor::instance()->Bar->setMaximum(maximum); },
+            [] { TContor::instance()->StepProgress(); });
     }
     if (!r.ok) {
         ui::ShowError(QStringLiteral("Numerotare dispozitii"),
@@ -117,6 +111,7 @@ void TNrDispozF::B11Click()
         reject();
         return;
     }
-    ui::ShowInfo(QStringLiteral("Numerotare dispozitii"), QStringLiteral("\rDispozitiile au fost numerotate."));
+    ui::ShowInfo(QStringLiteral("Numerotare dispozitii"),
+                 QStringLiteral("\rDispozitiile au fost numerotate."));
     accept();
 }

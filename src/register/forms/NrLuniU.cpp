@@ -1,9 +1,9 @@
 // TFNrLuni and the change of the number of months of aid for the whole working month.
 #include "NrLuniU.h"
 
-#include "RegisterUi.h"
 #include "FormKeys.h"
 #include "Recalculation.h"
+#include "RegisterUi.h"
 #include "WorkingMonths.h"
 
 #include "AppContext.h"
@@ -17,8 +17,7 @@
 #include <cmath>
 #include <tuple>
 
-TFNrLuni::TFNrLuni(QWidget* parent) : QDialog(parent)
-{
+TFNrLuni::TFNrLuni(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("FNrLuni"), QStringLiteral("Modificare Nr.luni"));
 
     NrLuniE = new TNumericF(this);
@@ -44,15 +43,12 @@ TFNrLuni::TFNrLuni(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TFNrLuni::BitBtn1Click);
 }
 
-int TFNrLuni::months() const
-{
+int TFNrLuni::months() const {
     return static_cast<int>(std::trunc(NrLuniE->Value()));
 }
 
-void TFNrLuni::BitBtn1Click()
-{
-    if (NrLuniE->text().isEmpty())
-        NrLuniE->setText(QStringLiteral("0"));
+void TFNrLuni::BitBtn1Click() {
+    if (NrLuniE->text().isEmpty()) NrLuniE->setText(QStringLiteral("0"));
     const double value = NrLuniE->Value();
     if (value < 0 || value > 5) {
         ui::FieldProblem(QStringLiteral("Numar de luni incorect!"), NrLuniE);
@@ -61,20 +57,16 @@ void TFNrLuni::BitBtn1Click()
     accept();
 }
 
-bool TFNrLuni::AskMonths(int& result)
-{
+bool TFNrLuni::AskMonths(int& result) {
     NrLuniE->clear();
     NrLuniE->setFocus();
-    if (exec() != QDialog::Accepted)
-        return false;
+    if (exec() != QDialog::Accepted) return false;
     result = months();
     return true;
 }
 
-bool ChangeMonthCountOfWorkingMonth(const QString& workingMonthLabel,
-                                    const std::function<void()>& reopenList,
-                                    const std::function<bool(int&)>& askMonths)
-{
+bool ChangeMonthCountOfWorkingMonth(const QString& workingMonthLabel, const std::function<void()>& reopenList,
+                                    const std::function<bool(int&)>& askMonths) {
     if (!HasWorkingMonth(workingMonthLabel)) {
         ui::ShowError(QStringLiteral("Recalculare cereri"),
                       QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"));
@@ -88,24 +80,21 @@ bool ChangeMonthCountOfWorkingMonth(const QString& workingMonthLabel,
         TFNrLuni dialog(ui::ActiveWindow());
         chosen = dialog.AskMonths(months);
     }
-    if (!chosen || !IsAcceptedMonthCount(months))
-        return false;
+    if (!chosen || !IsAcceptedMonthCount(months)) return false;
     AppContext* ctx = AppContext::instance();
-    if (!ctx)
-        return false;
+    if (!ctx) return false;
 
     const QString title = QStringLiteral("Modificare Numar luni");
     UpdateResult result;
     {
         ui::Progress progress(QStringLiteral("Recalculez cererile..."));
-        result = ChangeMonthCount(ctx->db(), MonthCode(workingMonthLabel), months,
-                                  progress.callbacks());
+        result = ChangeMonthCount(ctx->db(), MonthCode(workingMonthLabel), months, progress.callbacks());
     }
-    if (reopenList)
-        reopenList();
+    if (reopenList) reopenList();
     if (!result.ok) {
         ui::ShowError(title, QStringLiteral("\rNumarul de luni nu s-a modificat, cererile au "
-                                            "ramas neschimbate.\r") + result.error);
+                                            "ramas neschimbate.\r") +
+                                 result.error);
         return false;
     }
     ui::ShowInfo(title, QStringLiteral("Recalcularea s-a incheiat cu succes!"));

@@ -13,8 +13,8 @@
 #include "Seams.h"
 #include "Unit7.h"
 
-#include <QProgressBar>
 #include "Database.h"
+#include <QProgressBar>
 
 #include <QAction>
 #include <QComboBox>
@@ -26,12 +26,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
+namespace {} // namespace
 
-} // namespace
-
-TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
-{
+TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("PerioadaF"), QStringLiteral("Perioada in lucru"));
 
     ComboBox1 = new QComboBox(this);
@@ -42,8 +39,8 @@ TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
     auto button = [this](const QString& name, const QString& text, QStyle::StandardPixmap icon) {
         return ui::IconButton(this, icon, text, name, 170);
     };
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("&Adauga luna"),
-                     QStyle::SP_FileDialogNewFolder);
+    BitBtn1 =
+        button(QStringLiteral("BitBtn1"), QStringLiteral("&Adauga luna"), QStyle::SP_FileDialogNewFolder);
     BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("&Sterge luna"), QStyle::SP_TrashIcon);
     BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("&Renunta si inchide"),
                      QStyle::SP_DialogCancelButton);
@@ -59,8 +56,10 @@ TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
     ImportMenu->setToolTipsVisible(true);
     ImportVMG = ImportMenu->addAction(QStringLiteral("Import din VMG"));
     ImportASF = ImportMenu->addAction(QStringLiteral("Import din ASF"));
-    ImportVMG->setToolTip(QStringLiteral("Preia in luna de lucru dosarele aprobate, incalzite cu gaz, dintr-o salvare VMG (.416)"));
-    ImportASF->setToolTip(QStringLiteral("Preia in luna de lucru dosarele active, incalzite cu gaz, dintr-o salvare ASF (.as2)"));
+    ImportVMG->setToolTip(QStringLiteral(
+        "Preia in luna de lucru dosarele aprobate, incalzite cu gaz, dintr-o salvare VMG (.416)"));
+    ImportASF->setToolTip(QStringLiteral(
+        "Preia in luna de lucru dosarele active, incalzite cu gaz, dintr-o salvare ASF (.as2)"));
     connect(ImportVMG, &QAction::triggered, this, &TPerioadaF::ImportdinVMG1Click);
     connect(ImportASF, &QAction::triggered, this, &TPerioadaF::ImportdinASF1Click);
 
@@ -103,77 +102,64 @@ TPerioadaF::TPerioadaF(QWidget* parent) : QDialog(parent)
     connect(ImportB, &QPushButton::clicked, this, &TPerioadaF::ImportBClick);
 }
 
-TPerioadaF* TPerioadaF::instance()
-{
+TPerioadaF* TPerioadaF::instance() {
     static TPerioadaF* dialog = new TPerioadaF;
     return dialog;
 }
 
-QString TPerioadaF::dataFolder() const
-{
+QString TPerioadaF::dataFolder() const {
     AppContext* ctx = AppContext::instance();
     return ctx ? ctx->dataFolder : QString();
 }
 
-QString TPerioadaF::currentWorkingMonth() const
-{
+QString TPerioadaF::currentWorkingMonth() const {
     return workingMonth_ ? workingMonth_() : StoredWorkingMonth();
 }
 
-void TPerioadaF::setWorkingMonth(const QString& label)
-{
+void TPerioadaF::setWorkingMonth(const QString& label) {
     QString error;
     if (!StoreWorkingMonth(label, &error))
         ui::ShowError(QStringLiteral("Perioada in lucru"),
                       QStringLiteral("\rNu pot memora luna de lucru.\r") + error);
-    if (showMonth_)
-        showMonth_(label);
+    if (showMonth_) showMonth_(label);
 }
 
-bool TPerioadaF::writeList(const QStringList& labels)
-{
+bool TPerioadaF::writeList(const QStringList& labels) {
     QString error;
-    if (WriteMonthList(dataFolder(), labels, &error))
-        return true;
+    if (WriteMonthList(dataFolder(), labels, &error)) return true;
     ui::ShowError(QStringLiteral("Perioada in lucru"),
                   QStringLiteral("\rNu pot memora lista lunilor.\r") + error);
     return false;
 }
 
-QStringList TPerioadaF::months() const
-{
+QStringList TPerioadaF::months() const {
     QStringList labels;
     for (int i = 0; i < ComboBox1->count(); ++i)
         labels << ComboBox1->itemText(i);
     return labels;
 }
 
-void TPerioadaF::preparePeriod()
-{
+void TPerioadaF::preparePeriod() {
     ComboBox1->clear();
     ComboBox1->addItems(ReadMonthList(dataFolder()));
     ComboBox1->setCurrentIndex(ComboBox1->findText(currentWorkingMonth()));
     ComboBox1->setFocus();
 }
 
-void TPerioadaF::ShowPeriod()
-{
+void TPerioadaF::ShowPeriod() {
     preparePeriod();
     exec();
 }
 
-void TPerioadaF::BitBtn1Click()
-{
+void TPerioadaF::BitBtn1Click() {
     QString label;
     if (askNewMonth_) {
         label = askNewMonth_();
     } else {
-        if (!adauga_)
-            adauga_ = new TAdaugaF(this);
+        if (!adauga_) adauga_ = new TAdaugaF(this);
         label = adauga_->AskNewMonth();
     }
-    if (label.isEmpty())
-        return;
+    if (label.isEmpty()) return;
     if (ComboBox1->findText(label) >= 0) {
         ui::FieldProblem(QStringLiteral("Luna aleasa exista deja!"), ComboBox1);
         return;
@@ -184,23 +170,19 @@ void TPerioadaF::BitBtn1Click()
     ComboBox1->setCurrentIndex(0);
 }
 
-void TPerioadaF::BitBtn5Click()
-{
-    if (!writeList(months()))
-        return;
+void TPerioadaF::BitBtn5Click() {
+    if (!writeList(months())) return;
     setWorkingMonth(ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString());
     accept();
 }
 
-void TPerioadaF::BitBtn2Click()
-{
+void TPerioadaF::BitBtn2Click() {
     if (ComboBox1->count() == 0) {
         ui::FieldProblem(QStringLiteral("Nu mai aveti ce sterge!"), BitBtn2);
         return;
     }
     if (ComboBox1->currentIndex() < 0) {
-        ui::FieldProblem(QStringLiteral("Alegeti din lista luna pe care doriti sa o stergeti!"),
-                         ComboBox1);
+        ui::FieldProblem(QStringLiteral("Alegeti din lista luna pe care doriti sa o stergeti!"), ComboBox1);
         return;
     }
     const QString label = ComboBox1->currentText();
@@ -223,7 +205,8 @@ void TPerioadaF::BitBtn2Click()
     if (!DeleteMonthRows(ctx->db(), MonthCode(label), &error)) {
         ui::ShowError(title, QStringLiteral("\rLuna ") + label +
                                  QStringLiteral(" nu a fost stearsa, cererile au ramas "
-                                                "neschimbate.\r") + error);
+                                                "neschimbate.\r") +
+                                 error);
         return;
     }
     ComboBox1->removeItem(ComboBox1->currentIndex());
@@ -232,25 +215,25 @@ void TPerioadaF::BitBtn2Click()
     setWorkingMonth(ComboBox1->count() > 0 ? ComboBox1->itemText(0) : QString());
 }
 
-void TPerioadaF::ImportBClick()
-{
+void TPerioadaF::ImportBClick() {
     ImportMenu->popup(ImportB->mapToGlobal(QPoint(0, ImportB->height())));
 }
 
-void TPerioadaF::ImportdinVMG1Click() { importFrom(int(ImportSource::Vmg)); }
+void TPerioadaF::ImportdinVMG1Click() {
+    importFrom(int(ImportSource::Vmg));
+}
 
-void TPerioadaF::ImportdinASF1Click() { importFrom(int(ImportSource::Asf)); }
+void TPerioadaF::ImportdinASF1Click() {
+    importFrom(int(ImportSource::Asf));
+}
 
-void TPerioadaF::importFrom(int which)
-{
+void TPerioadaF::importFrom(int which) {
     const auto source = ImportSource(which);
     AppContext* ctx = AppContext::instance();
-    if (!ctx)
-        return;
-    const QString archive = Seams::GetOpenFileName(this, ImportDialogTitle(source), QString(),
-                                                   ImportDialogFilter(source));
-    if (archive.isEmpty())
-        return;
+    if (!ctx) return;
+    const QString archive =
+        Seams::GetOpenFileName(this, ImportDialogTitle(source), QString(), ImportDialogFilter(source));
+    if (archive.isEmpty()) return;
     TContor* bar = TContor::instance();
     ImportProgress progress;
     progress.phase = [bar](const QString& caption) {
@@ -259,10 +242,10 @@ void TPerioadaF::importFrom(int which)
     };
     progress.maximum = [bar](int maximum) { bar->Bar->setMaximum(std::max(1, maximum)); };
     progress.step = [bar] { bar->StepProgress(); };
-    const ImportResult r = ImportFromArchive(ctx->db(), source, archive, MonthCode(currentWorkingMonth()), progress);
+    const ImportResult r =
+        ImportFromArchive(ctx->db(), source, archive, MonthCode(currentWorkingMonth()), progress);
     bar->HideProgress();
     QString text = r.message;
-    if (!r.ok && !r.detail.isEmpty())
-        text += QStringLiteral("\r") + r.detail;
+    if (!r.ok && !r.detail.isEmpty()) text += QStringLiteral("\r") + r.detail;
     TErori::Mesaj(r.title, text, r.ok ? kMsgInfo : kMsgError, kBtnOk);
 }

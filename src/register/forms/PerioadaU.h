@@ -30,10 +30,10 @@ public:
     // The same without running the dialog.
     void preparePeriod();
 
-    void BitBtn1Click(); // "&Adauga luna"
-    void BitBtn2Click(); // "&Sterge luna"
-    void BitBtn5Click(); // "&Memoreaza si inchide"
-    void ImportBClick(); // drops the import menu down under its button
+    void BitBtn1Click();       // "&Adauga luna"
+    void BitBtn2Click();       // "&Sterge luna"
+    void BitBtn5Click();       // "&Memoreaza si inchide"
+    void ImportBClick();       // drops the import menu down under its button
     void ImportdinVMG1Click(); // "Import din VMG": asks for a .416 archive and imports it
     void ImportdinASF1Click(); // "Import din ASF": asks for a .as2 archive and imports it
 

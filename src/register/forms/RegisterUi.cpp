@@ -1,4 +1,5 @@
-// The register's forms' calls into the shared message box, progress window, balloon and log, and their dialog pieces.
+// The register's forms' calls into the shared message box, progress window, balloon and log, and their dialog
+// pieces.
 #include "RegisterUi.h"
 
 #include "ActionLog.h"
@@ -20,102 +21,83 @@
 
 namespace ui {
 
-void ShowError(const QString& title, const QString& text)
-{
+void ShowError(const QString& title, const QString& text) {
     TErori::Mesaj(title, text, kMsgError, kBtnOk);
 }
 
-void ShowInfo(const QString& title, const QString& text)
-{
+void ShowInfo(const QString& title, const QString& text) {
     TErori::Mesaj(title, text, kMsgInfo, kBtnOk);
 }
 
-bool AskWarningYesNo(const QString& title, const QString& text)
-{
+bool AskWarningYesNo(const QString& title, const QString& text) {
     return TErori::Mesaj(title, text, kMsgWarning, kBtnDa | kBtnNu) == kResDa;
 }
 
-void FieldProblem(const QString& text, QWidget* control)
-{
+void FieldProblem(const QString& text, QWidget* control) {
     ShowFieldProblem(text, control);
 }
 
-void Log(const QString& text)
-{
+void Log(const QString& text) {
     // The operation itself is done and stays; the clerk learns that the history lacks it.
     QString error;
     if (!LogAction(text, &error))
         ShowError(QStringLiteral("Istoric modificari date"),
-                  QStringLiteral("\rOperatia s-a efectuat, dar nu a putut fi notata in istoric.\r")
-                      + error);
+                  QStringLiteral("\rOperatia s-a efectuat, dar nu a putut fi notata in istoric.\r") + error);
 }
 
-QWidget* ActiveWindow()
-{
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
+QWidget* ActiveWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     return QApplication::activeWindow();
 }
 
-Progress::Progress(const QString& caption)
-{
+Progress::Progress(const QString& caption) {
     TContor* c = TContor::instance();
     c->Descr->setText(caption);
     c->ShowProgress();
     shown_ = true;
 }
 
-Progress::~Progress()
-{
+Progress::~Progress() {
     hide();
 }
 
-void Progress::hide()
-{
-    if (shown_)
-        TContor::instance()->HideProgress();
+void Progress::hide() {
+    if (shown_) TContor::instance()->HideProgress();
     shown_ = false;
 }
 
-UpdateProgress Progress::callbacks()
-{
+UpdateProgress Progress::callbacks() {
     UpdateProgress p;
     p.start = [](int maximum) { TContor::instance()->Bar->setMaximum(maximum); };
     p.step = [] { TContor::instance()->StepProgress(); };
     return p;
 }
 
-void InitDialog(QDialog* dialog, const QString& objectName, const QString& title)
-{
+void InitDialog(QDialog* dialog, const QString& objectName, const QString& title) {
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(title);
     dialog->setModal(true);
 }
 
 QPushButton* IconButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& text,
-                        const QString& objectName, int minimumWidth)
-{
+                        const QString& objectName, int minimumWidth) {
     auto* b = new QPushButton(parent->style()->standardIcon(icon), text, parent);
-    if (!objectName.isEmpty())
-        b->setObjectName(objectName);
-    if (minimumWidth > 0)
-        b->setMinimumWidth(minimumWidth);
+    if (!objectName.isEmpty()) b->setObjectName(objectName);
+    if (minimumWidth > 0) b->setMinimumWidth(minimumWidth);
     return b;
 }
 
 std::pair<QPushButton*, QPushButton*> AnswerButtons(QDialog* dialog, const QString& okText,
-                                                    const QString& cancelText, int minimumWidth)
-{
-    QPushButton* ok = IconButton(dialog, QStyle::SP_DialogApplyButton, okText,
-                                 QStringLiteral("BitBtn1"), minimumWidth);
+                                                    const QString& cancelText, int minimumWidth) {
+    QPushButton* ok =
+        IconButton(dialog, QStyle::SP_DialogApplyButton, okText, QStringLiteral("BitBtn1"), minimumWidth);
     QPushButton* cancel = IconButton(dialog, QStyle::SP_DialogCancelButton, cancelText,
                                      QStringLiteral("BitBtn2"), minimumWidth);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return {ok, cancel};
 }
 
-QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons)
-{
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     for (QPushButton* b : buttons)
@@ -123,19 +105,16 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons)
     return row;
 }
 
-QLabel* BoldLabel(const QString& text, QWidget* parent, qreal scale)
-{
+QLabel* BoldLabel(const QString& text, QWidget* parent, qreal scale) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
     font.setBold(true);
-    if (scale != 1.0)
-        font.setPointSizeF(font.pointSizeF() * scale);
+    if (scale != 1.0) font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
     return label;
 }
 
-void UseMonthListLook(QComboBox* combo)
-{
+void UseMonthListLook(QComboBox* combo) {
     combo->setMaxVisibleItems(16);
     QFont big = combo->font();
     big.setPointSizeF(big.pointSizeF() * 1.25);
@@ -144,8 +123,7 @@ void UseMonthListLook(QComboBox* combo)
     combo->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("00.00000")) + 60);
 }
 
-TNumericEdit* YearEdit(QWidget* parent, const QString& objectName)
-{
+TNumericEdit* YearEdit(QWidget* parent, const QString& objectName) {
     auto* e = new TNumericEdit(parent);
     e->setObjectName(objectName);
     e->setMaska(9999);
@@ -155,8 +133,7 @@ TNumericEdit* YearEdit(QWidget* parent, const QString& objectName)
     return e;
 }
 
-TNumericEdit* RequestNumberEdit(QWidget* parent, const QString& objectName)
-{
+TNumericEdit* RequestNumberEdit(QWidget* parent, const QString& objectName) {
     auto* e = new TNumericEdit(parent);
     e->setObjectName(objectName);
     e->setMaska(1111111111);
@@ -165,8 +142,7 @@ TNumericEdit* RequestNumberEdit(QWidget* parent, const QString& objectName)
     return e;
 }
 
-QDateEdit* DateField(QWidget* parent, const QString& objectName)
-{
+QDateEdit* DateField(QWidget* parent, const QString& objectName) {
     auto* e = new QDateEdit(parent);
     e->setObjectName(objectName);
     e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -175,8 +151,7 @@ QDateEdit* DateField(QWidget* parent, const QString& objectName)
     return e;
 }
 
-QFormLayout* RequestRangeForm(QWidget* first, QWidget* last)
-{
+QFormLayout* RequestRangeForm(QWidget* first, QWidget* last) {
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
     form->addRow(QStringLiteral("incepand cu cererea nr."), first);
@@ -184,8 +159,7 @@ QFormLayout* RequestRangeForm(QWidget* first, QWidget* last)
     return form;
 }
 
-void LayOutQuestion(QDialog* dialog, QLayout* fields, QLayout* buttons)
-{
+void LayOutQuestion(QDialog* dialog, QLayout* fields, QLayout* buttons) {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(14);
@@ -193,8 +167,7 @@ void LayOutQuestion(QDialog* dialog, QLayout* fields, QLayout* buttons)
     layout->addLayout(buttons);
 }
 
-QVBoxLayout* HeadedLayout(QDialog* dialog, const QString& heading)
-{
+QVBoxLayout* HeadedLayout(QDialog* dialog, const QString& heading) {
     QLabel* label = BoldLabel(heading, dialog, 1.2);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(16, 14, 16, 12);

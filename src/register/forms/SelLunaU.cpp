@@ -1,8 +1,8 @@
 // TSelLuna: the payment month of the heating season or of the whole year, and its year.
 #include "SelLunaU.h"
 
-#include "RegisterUi.h"
 #include "FormKeys.h"
+#include "RegisterUi.h"
 #include "WorkingMonths.h"
 
 #include "NumericEdit.h"
@@ -15,22 +15,19 @@
 
 #include <tuple>
 
-TSelLuna::TSelLuna(QWidget* parent) : QDialog(parent)
-{
+TSelLuna::TSelLuna(QWidget* parent) : QDialog(parent) {
     ui::InitDialog(this, QStringLiteral("SelLuna"), QStringLiteral("Alegeti luna"));
 
     PlLuna = new QComboBox(this);
     PlLuna->setObjectName(QStringLiteral("PlLuna"));
-    PlLuna->addItems({QStringLiteral("Noiembrie"), QStringLiteral("Decembrie"),
-                      QStringLiteral("Ianuarie"), QStringLiteral("Februarie"),
-                      QStringLiteral("Martie")});
+    PlLuna->addItems({QStringLiteral("Noiembrie"), QStringLiteral("Decembrie"), QStringLiteral("Ianuarie"),
+                      QStringLiteral("Februarie"), QStringLiteral("Martie")});
     Luna12 = new QComboBox(this);
     Luna12->setObjectName(QStringLiteral("Luna12"));
-    Luna12->addItems({QStringLiteral("Ianuarie"), QStringLiteral("Februarie"),
-                      QStringLiteral("Martie"), QStringLiteral("Aprilie"), QStringLiteral("Mai"),
-                      QStringLiteral("Iunie"), QStringLiteral("Iulie"), QStringLiteral("August"),
-                      QStringLiteral("Septembrie"), QStringLiteral("Octombrie"),
-                      QStringLiteral("Noiembrie"), QStringLiteral("Decembrie")});
+    Luna12->addItems({QStringLiteral("Ianuarie"), QStringLiteral("Februarie"), QStringLiteral("Martie"),
+                      QStringLiteral("Aprilie"), QStringLiteral("Mai"), QStringLiteral("Iunie"),
+                      QStringLiteral("Iulie"), QStringLiteral("August"), QStringLiteral("Septembrie"),
+                      QStringLiteral("Octombrie"), QStringLiteral("Noiembrie"), QStringLiteral("Decembrie")});
     for (QComboBox* c : {PlLuna, Luna12})
         c->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Septembrie")) + 40);
     AnulE = ui::YearEdit(this, QStringLiteral("AnulE"));
@@ -55,45 +52,37 @@ TSelLuna::TSelLuna(QWidget* parent) : QDialog(parent)
     prepare(true, false);
 }
 
-TSelLuna* TSelLuna::instance()
-{
+TSelLuna* TSelLuna::instance() {
     static TSelLuna* dialog = new TSelLuna;
     return dialog;
 }
 
-void TSelLuna::prepare(bool showYear, bool twelveMonths)
-{
+void TSelLuna::prepare(bool showYear, bool twelveMonths) {
     AnulE->setVisible(showYear);
     AnulLabel->setVisible(showYear);
     PlLuna->setVisible(!twelveMonths);
     Luna12->setVisible(twelveMonths);
-    if (PlLuna->currentIndex() < 0)
-        PlLuna->setCurrentIndex(0);
-    if (Luna12->currentIndex() < 0)
-        Luna12->setCurrentIndex(0);
+    if (PlLuna->currentIndex() < 0) PlLuna->setCurrentIndex(0);
+    if (Luna12->currentIndex() < 0) Luna12->setCurrentIndex(0);
     adjustSize();
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 }
 
-bool TSelLuna::SelectPaymentMonth(bool showYear, bool twelveMonths)
-{
+bool TSelLuna::SelectPaymentMonth(bool showYear, bool twelveMonths) {
     prepare(showYear, twelveMonths);
     (twelveMonths ? Luna12 : PlLuna)->setFocus();
     return exec() == QDialog::Accepted;
 }
 
-QString TSelLuna::SeasonMonthNumber() const
-{
+QString TSelLuna::SeasonMonthNumber() const {
     return ::SeasonMonthNumber(PlLuna->currentIndex());
 }
 
-int TSelLuna::year() const
-{
+int TSelLuna::year() const {
     return int(AnulE->Value().wholeLei());
 }
 
-void TSelLuna::BitBtn1Click()
-{
+void TSelLuna::BitBtn1Click() {
     if (!AnulE->isHidden() && !IsAcceptedPaymentYear(year(), Seams::Today().year())) {
         ui::FieldProblem(QStringLiteral("An incorect!"), AnulE);
         return;

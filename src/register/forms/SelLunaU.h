@@ -30,10 +30,10 @@ public:
     // "An incorect!" at the year; otherwise the dialog closes with success.
     void BitBtn1Click();
 
-    QComboBox* PlLuna = nullptr;  // "Noiembrie" ... "Martie"
-    QComboBox* Luna12 = nullptr;  // "Ianuarie" ... "Decembrie"
+    QComboBox* PlLuna = nullptr; // "Noiembrie" ... "Martie"
+    QComboBox* Luna12 = nullptr; // "Ianuarie" ... "Decembrie"
     TNumericEdit* AnulE = nullptr;
-    QLabel* AnulLabel = nullptr;  // "Anul"
+    QLabel* AnulLabel = nullptr;    // "Anul"
     QPushButton* BitBtn1 = nullptr; // "Am ales"
     QPushButton* BitBtn2 = nullptr; // "Renunt"
 };

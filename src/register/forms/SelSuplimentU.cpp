@@ -25,8 +25,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TSelSupliment::TSelSupliment(QWidget* parent) : QDialog(parent)
-{
+TSelSupliment::TSelSupliment(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SelSupliment"));
     setWindowTitle(QStringLiteral("Date Supliment"));
     setModal(true);
@@ -130,8 +129,7 @@ TSelSupliment::TSelSupliment(QWidget* parent) : QDialog(parent)
     connect(CloseBut, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TSelSupliment::PrepareSupplement(QChar kind)
-{
+void TSelSupliment::PrepareSupplement(QChar kind) {
     kind_ = kind == u'T' ? u'T' : u'E';
     POD->clear();
     CodClient->clear();
@@ -149,14 +147,12 @@ void TSelSupliment::PrepareSupplement(QChar kind)
     adjustSize();
 }
 
-void TSelSupliment::setSearch(int monthCode, qint64 excludeNrcrt)
-{
+void TSelSupliment::setSearch(int monthCode, qint64 excludeNrcrt) {
     monthCode_ = monthCode;
     excludeNrcrt_ = excludeNrcrt;
 }
 
-TSelSupliment::Result TSelSupliment::ShowSupplement(const QString& title)
-{
+TSelSupliment::Result TSelSupliment::ShowSupplement(const QString& title) {
     TitluC->setText(title);
     DelBut->setEnabled(!Furnizor->currentText().trimmed().isEmpty());
     MemoBut->setEnabled(true);
@@ -165,8 +161,7 @@ TSelSupliment::Result TSelSupliment::ShowSupplement(const QString& title)
     return r == Accepted ? Accepted : r == Removed ? Removed : Cancelled;
 }
 
-void TSelSupliment::MemoButClick()
-{
+void TSelSupliment::MemoButClick() {
     Titular->setText(CleanText(Titular->text()));
     Furnizor->setEditText(CleanText(Furnizor->currentText()));
     CodClient->setText(CleanText(CodClient->text()));
@@ -193,9 +188,9 @@ void TSelSupliment::MemoButClick()
     if (ctx) {
         MemoBut->setEnabled(false);
         QString error;
-        const auto duplicate = FindContractDuplicate(ctx->db(), kind_, monthCode_, excludeNrcrt_,
-                                                     Furnizor->currentText(), CodClient->text(),
-                                                     electric ? POD->text() : QString(), &error);
+        const auto duplicate =
+            FindContractDuplicate(ctx->db(), kind_, monthCode_, excludeNrcrt_, Furnizor->currentText(),
+                                  CodClient->text(), electric ? POD->text() : QString(), &error);
         bool goOn = true;
         // A search that failed proves nothing: the contract is not accepted unchecked.
         if (!error.isEmpty()) {
@@ -204,20 +199,16 @@ void TSelSupliment::MemoButClick()
             goOn = false;
         } else if (duplicate)
             goOn = TErori::Mesaj(QStringLiteral("Verificare Coduri"), ContractDuplicateText(*duplicate),
-                                 kMsgWarning, kBtnDa | kBtnNu)
-                == kResDa;
+                                 kMsgWarning, kBtnDa | kBtnNu) == kResDa;
         MemoBut->setEnabled(true);
-        if (!goOn)
-            return;
+        if (!goOn) return;
     }
     done(Accepted);
 }
 
-void TSelSupliment::DelButClick()
-{
+void TSelSupliment::DelButClick() {
     if (TErori::Mesaj(QStringLiteral("Stergere Supliment"),
                       QStringLiteral("\rDoriti sa stergeti suplimentul?"), kMsgConfirm,
-                      kBtnDa | kBtnNu)
-        == kResDa)
+                      kBtnDa | kBtnNu) == kResDa)
         done(Removed);
 }

@@ -3,6 +3,7 @@
 
 #include "AppContext.h"
 #include "Backup.h"
+#include "Database.h"
 #include "EditPassU.h"
 #include "ErrorUnit.h"
 #include "FieldBalloon.h"
@@ -11,7 +12,6 @@
 #include "Seams.h"
 #include "TextRoutines.h"
 #include "Validators.h"
-#include "Database.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -130,7 +130,8 @@ TNetF::TNetF(QWidget* parent) : QDialog(parent) {
     Panels[4] = panel(this, QStringLiteral("lista"));
     auto* list = new QVBoxLayout(Panels[4]);
     Lista = new QTableWidget(0, 3, Panels[4]);
-    Lista->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Ora"), QStringLiteral("Observatii")});
+    Lista->setHorizontalHeaderLabels(
+        {QStringLiteral("Data"), QStringLiteral("Ora"), QStringLiteral("Observatii")});
     Lista->horizontalHeader()->setStretchLastSection(true);
     Lista->verticalHeader()->hide();
     Lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -191,14 +192,11 @@ void TNetF::fitToPanels() {
     layout()->activate();
     int height = 30;
     for (QWidget* p : Panels)
-        if (!p->isHidden())
-            height += p->sizeHint().height();
-    if (!ProgressPanel->isHidden())
-        height += ProgressPanel->sizeHint().height();
+        if (!p->isHidden()) height += p->sizeHint().height();
+    if (!ProgressPanel->isHidden()) height += ProgressPanel->sizeHint().height();
     setMinimumHeight(0);
     resize(qMax(width(), minimumWidth()), qMax(height, minimumSizeHint().height()));
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 void TNetF::prepare(const QString& file) {
@@ -238,8 +236,7 @@ void TNetF::keyPressEvent(QKeyEvent* event) {
 void TNetF::closeEvent(QCloseEvent* event) {
     // Closing the form stops a running exchange ("Oprire fortata.").
     stopped_ = true;
-    if (running_)
-        running_->stop();
+    if (running_) running_->stop();
     QDialog::closeEvent(event);
 }
 
@@ -269,8 +266,7 @@ remote::ExchangeResult TNetF::exchange(const QStringList& commands, const QList<
 }
 
 bool TNetF::failed(const remote::ExchangeResult& r) {
-    if (r.ok)
-        return false;
+    if (r.ok) return false;
     TErori::Mesaj(kTransmit, QStringLiteral("\r") + r.error, kMsgError, kBtnOk);
     return true;
 }
@@ -280,10 +276,8 @@ void TNetF::applyReply(const remote::ExchangeResult& r) {
         TrimiteParolaB->show();
         return;
     }
-    if (r.info.codeNeeded)
-        VerificaCodB->setVisible(*r.info.codeNeeded);
-    if (!r.info.createdOn.isEmpty())
-        DataCrearii->setText(r.info.createdOn);
+    if (r.info.codeNeeded) VerificaCodB->setVisible(*r.info.codeNeeded);
+    if (!r.info.createdOn.isEmpty()) DataCrearii->setText(r.info.createdOn);
     for (const QString& m : r.info.messages)
         TErori::Mesaj(QStringLiteral("Mesaj de la Server"), QStringLiteral("\r") + m, kMsgInfo, kBtnOk);
 }
@@ -299,7 +293,8 @@ void TNetF::ConectareClick() {
         ShowFieldProblem(QStringLiteral("Lipseste parola!!"), Parola);
         return;
     }
-    if (!SaveRememberedLogin({Memoreaza->isChecked(), Email->text(), Parola->text()}) && Memoreaza->isChecked())
+    if (!SaveRememberedLogin({Memoreaza->isChecked(), Email->text(), Parola->text()}) &&
+        Memoreaza->isChecked())
         TErori::Mesaj(QStringLiteral("Conectare la server"),
                       QStringLiteral("\rParola nu poate fi memorata: sistemul nu are un depozit de parole."),
                       kMsgWarning, kBtnOk);
@@ -307,8 +302,7 @@ void TNetF::ConectareClick() {
     Panels[0]->setEnabled(false);
     const remote::ExchangeResult r = exchange({QStringLiteral("/INFO")});
     Panels[0]->setEnabled(true);
-    if (failed(r))
-        return;
+    if (failed(r)) return;
     Cod->setText(QStringLiteral("0"));
     TrimiteParolaB->hide();
     VerificaCodB->show();
@@ -324,8 +318,7 @@ void TNetF::ConectareClick() {
         return;
     }
     ApplyMask(QStringLiteral("001100"));
-    if (!file_.isEmpty())
-        SalveazaClick();
+    if (!file_.isEmpty()) SalveazaClick();
 }
 
 void TNetF::VerificaCodClick() {
@@ -337,8 +330,7 @@ void TNetF::VerificaCodClick() {
     const remote::ExchangeResult r =
         exchange({remote::CheckCodeCommand(Cod->text().toLongLong()), QStringLiteral("/INFO")});
     Panels[1]->setEnabled(true);
-    if (failed(r))
-        return;
+    if (failed(r)) return;
     applyReply(r);
     if (VerificaCodB->isVisible() || r.info.wrongPassword) {
         TErori::Mesaj(QStringLiteral("Verificare Cod"), QStringLiteral("\rCodul introdus este incorect!"),
@@ -351,56 +343,48 @@ void TNetF::VerificaCodClick() {
 void TNetF::TrimiteParolaClick() {
     TrimiteParolaB->hide();
     const remote::ExchangeResult r = exchange({QStringLiteral("/EMAIL_PASS")});
-    if (!failed(r))
-        applyReply(r);
+    if (!failed(r)) applyReply(r);
 }
 
 void TNetF::SchimbaParolaClick() {
     TEditPassF* dialog = TEditPassF::instance();
-    if (!dialog->Execute())
-        return;
+    if (!dialog->Execute()) return;
     const QString password = CleanText(dialog->PassN->text()).toUpper().left(40);
     const remote::ExchangeResult r = exchange({QStringLiteral("/SET_PASS ") + password});
-    if (failed(r))
-        return;
+    if (failed(r)) return;
     applyReply(r);
     if (!r.info.wrongPassword) {
         Parola->setText(password);
-        if (Memoreaza->isChecked())
-            SaveRememberedLogin({true, Email->text(), password});
+        if (Memoreaza->isChecked()) SaveRememberedLogin({true, Email->text(), password});
     }
 }
 
 void TNetF::SalveazaClick() {
     const QString upload = QDir(AppContext::instance()->tempFolder).filePath(QStringLiteral("Srv"));
     auto fail = [&](const remote::ExchangeResult* r) {
-        if (r && !r->ok)
-            failed(*r);
-        TErori::Mesaj(QStringLiteral("Salvare pe server"), QStringLiteral("\rSalvarea nu s-a facut!"), kMsgError,
-                      kBtnOk);
+        if (r && !r->ok) failed(*r);
+        TErori::Mesaj(QStringLiteral("Salvare pe server"), QStringLiteral("\rSalvarea nu s-a facut!"),
+                      kMsgError, kBtnOk);
     };
     QFile::remove(upload);
-    if (QFile::exists(upload))
-        return fail(nullptr);
+    if (QFile::exists(upload)) return fail(nullptr);
     QString note;
     if (!file_.isEmpty()) {
         note = QStringLiteral("Salvare la inchiderea programului.");
-        if (!QFile::copy(file_, upload))
-            return fail(nullptr);
+        if (!QFile::copy(file_, upload)) return fail(nullptr);
     } else {
         bool ok = false;
-        note = CleanText(Seams::InputText(this, QStringLiteral("Transmitere salvare"), QStringLiteral("Observatii"), &ok));
-        if (!ok)
-            return;
-        if (note.isEmpty())
-            note = QStringLiteral("***");
+        note = CleanText(
+            Seams::InputText(this, QStringLiteral("Transmitere salvare"), QStringLiteral("Observatii"), &ok));
+        if (!ok) return;
+        if (note.isEmpty()) note = QStringLiteral("***");
         note = note.left(120);
         SafetyMessage why;
-        if (!MakeBackupFile(upload, &why))
-            return fail(nullptr);
+        if (!MakeBackupFile(upload, &why)) return fail(nullptr);
     }
     Panels[3]->setEnabled(false);
-    const remote::ExchangeResult r = exchange({QStringLiteral("/PUT_FILE ") + note}, {{QStringLiteral("Srv"), upload, 0}});
+    const remote::ExchangeResult r =
+        exchange({QStringLiteral("/PUT_FILE ") + note}, {{QStringLiteral("Srv"), upload, 0}});
     Panels[3]->setEnabled(true);
     if (!r.ok || r.info.wrongPassword) {
         QFile::remove(upload);
@@ -411,8 +395,7 @@ void TNetF::SalveazaClick() {
     ProgressBar->setMaximum(4);
     ProgressBar->setValue(4);
     QFile::remove(upload);
-    if (!file_.isEmpty())
-        accept();
+    if (!file_.isEmpty()) accept();
 }
 
 void TNetF::loadList() {
@@ -455,17 +438,14 @@ void TNetF::IncarcaClick() {
     setEnabled(false);
     const remote::ExchangeResult r = exchange({QStringLiteral("/GET_STOC")});
     setEnabled(true);
-    if (failed(r))
-        return;
+    if (failed(r)) return;
     applyReply(r);
-    if (r.info.wrongPassword || r.folder.isEmpty())
-        return;
+    if (r.info.wrongPassword || r.folder.isEmpty()) return;
     closeList();
     stocFolder_ = r.folder;
     ApplyMask(QStringLiteral("00101"));
     loadList();
-    if (Lista->rowCount() > 0)
-        Lista->selectRow(0);
+    if (Lista->rowCount() > 0) Lista->selectRow(0);
 }
 
 void TNetF::InapoiClick() {
@@ -475,44 +455,38 @@ void TNetF::InapoiClick() {
 
 void TNetF::StergeClick() {
     const int row = Lista->currentRow();
-    if (row < 0)
-        return;
-    if (TErori::Mesaj(QStringLiteral("Stergere Salvare"), QStringLiteral("\rDoriti sa stergeti salvarea selectata?"),
-                      kMsgWarning, kBtnDa | kBtnNu) != kResDa)
+    if (row < 0) return;
+    if (TErori::Mesaj(QStringLiteral("Stergere Salvare"),
+                      QStringLiteral("\rDoriti sa stergeti salvarea selectata?"), kMsgWarning,
+                      kBtnDa | kBtnNu) != kResDa)
         return;
     const qint64 id = Lista->item(row, 0)->data(Qt::UserRole).toLongLong();
     const remote::ExchangeResult r = exchange({QStringLiteral("/DEL %1").arg(id)});
-    if (failed(r))
-        return;
+    if (failed(r)) return;
     applyReply(r);
     {
         sql::Database db;
         db.setScratchFolder(stocFolder_);
-        if (db.open(stocFolder_))
-            (void)db.exec(QStringLiteral("DELETE FROM Stoc WHERE IDSTOC=?1"), {id});
+        if (db.open(stocFolder_)) (void)db.exec(QStringLiteral("DELETE FROM Stoc WHERE IDSTOC=?1"), {id});
     }
     loadList();
-    if (Lista->rowCount() > 0)
-        Lista->selectRow(Lista->rowCount() - 1);
+    if (Lista->rowCount() > 0) Lista->selectRow(Lista->rowCount() - 1);
 }
 
 void TNetF::IncarcaDateClick() {
     const int row = Lista->currentRow();
-    if (row < 0)
-        return;
+    if (row < 0) return;
     if (TErori::Mesaj(QStringLiteral("Incarcare date"),
-                      QStringLiteral("\rDoriti sa inlocuim datele cu cele din Salvarea selectata?"), kMsgWarning,
-                      kBtnDa | kBtnNu) != kResDa)
+                      QStringLiteral("\rDoriti sa inlocuim datele cu cele din Salvarea selectata?"),
+                      kMsgWarning, kBtnDa | kBtnNu) != kResDa)
         return;
     const qint64 id = Lista->item(row, 0)->data(Qt::UserRole).toLongLong();
     const remote::ExchangeResult r = exchange({QStringLiteral("/GET_FILE %1").arg(id)});
-    if (failed(r))
-        return;
+    if (failed(r)) return;
     applyReply(r);
     const QString archive = r.folder.isEmpty() ? QString() : QDir(r.folder).filePath(QString::number(id));
     closeList();
-    if (archive.isEmpty() || !QFile::exists(archive))
-        return;
+    if (archive.isEmpty() || !QFile::exists(archive)) return;
     // The restore is the backup dialog's, with every guard; a restored register ends the run.
     const bool restored = restore_ && restore_(archive);
     (void)DeleteFolder(r.folder); // the downloaded copy only; the restore has used it

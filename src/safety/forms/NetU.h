@@ -33,7 +33,9 @@ public:
     // true when restored, and the program then ends.
     void setRestore(std::function<bool(const QString& archive)> restore) { restore_ = std::move(restore); }
     // The U.A.T. and county sent with the login (the administration form's).
-    void setIdentity(std::function<std::pair<QString, QString>()> identity) { identity_ = std::move(identity); }
+    void setIdentity(std::function<std::pair<QString, QString>()> identity) {
+        identity_ = std::move(identity);
+    }
     // Where the web server is (default: the workstation settings) and the backup port.
     void setWeb(std::function<net::WebConfig()> web) { web_ = std::move(web); }
     void setPort(quint16 port) { port_ = port; }
@@ -44,15 +46,15 @@ public:
     QString mask() const { return mask_; }
 
     // ---- handlers ----
-    void ConectareClick();       // "Conectare la cont"
-    void TrimiteParolaClick();   // "Trimte-mi parola pe email !"
-    void VerificaCodClick();     // "Verifica Codul din e-mail"
-    void SchimbaParolaClick();   // "Schimba Parola"
-    void SalveazaClick();        // "Salveaza o copie a datelor"
-    void IncarcaClick();         // "Incarca o salvare anterioara"
-    void IncarcaDateClick();     // "Incarca datele in program"
-    void StergeClick();          // "Sterge salvarea"
-    void InapoiClick();          // "Inapoi"
+    void ConectareClick();     // "Conectare la cont"
+    void TrimiteParolaClick(); // "Trimte-mi parola pe email !"
+    void VerificaCodClick();   // "Verifica Codul din e-mail"
+    void SchimbaParolaClick(); // "Schimba Parola"
+    void SalveazaClick();      // "Salveaza o copie a datelor"
+    void IncarcaClick();       // "Incarca o salvare anterioara"
+    void IncarcaDateClick();   // "Incarca datele in program"
+    void StergeClick();        // "Sterge salvarea"
+    void InapoiClick();        // "Inapoi"
 
     QWidget* Panels[5] = {};
     QWidget* ProgressPanel = nullptr;

@@ -94,7 +94,9 @@ namespace {
 std::function<void(const QString&)> g_remoteSend;
 } // namespace
 
-void SetEndOfRunRemoteSend(std::function<void(const QString& file)> send) { g_remoteSend = std::move(send); }
+void SetEndOfRunRemoteSend(std::function<void(const QString& file)> send) {
+    g_remoteSend = std::move(send);
+}
 
 bool SaveEndOfRunBackup(AppContext& ctx, const QString& target) {
     SafetyMessage failure;

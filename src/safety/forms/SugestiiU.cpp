@@ -61,9 +61,10 @@ TSugestii::TSugestii(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Email"), mail);
     form->addRow(QStringLiteral("Sugestia dvs."), produs);
     layout->addLayout(form);
-    NoServer = new QLabel(QStringLiteral("Adresa serverului nu este setata pe acest calculator (WEBURL in GMT.dII):"
-                                         " sugestia nu poate fi trimisa."),
-                          this);
+    NoServer =
+        new QLabel(QStringLiteral("Adresa serverului nu este setata pe acest calculator (WEBURL in GMT.dII):"
+                                  " sugestia nu poate fi trimisa."),
+                   this);
     NoServer->setWordWrap(true);
     NoServer->setStyleSheet(QStringLiteral("color: #b00000"));
     layout->addWidget(NoServer);
@@ -104,23 +105,26 @@ bool TSugestii::ShowSuggestions() {
 }
 
 bool TSugestii::finish() {
-    if (!attempted_)
-        return false;
+    if (!attempted_) return false;
     if (accepted_) {
         (void)settings::SuggestionName.write(AppContext::currentSettingsFiles(), CleanText(nume->text()));
-        (void)settings::SuggestionPhone.write(AppContext::currentSettingsFiles(), CleanText(telefon_fax->text()));
+        (void)settings::SuggestionPhone.write(AppContext::currentSettingsFiles(),
+                                              CleanText(telefon_fax->text()));
         (void)settings::SuggestionMail.write(AppContext::currentSettingsFiles(), CleanText(mail->text()));
         (void)settings::SuggestionTown.write(AppContext::currentSettingsFiles(), CleanText(comuna->text()));
         produs->clear();
-        TErori::Mesaj(QStringLiteral("Transmitere Sugestie"),
-                      QStringLiteral("Mesajul a fost transmis!\rRaspunsul il veti primi in curand in emailul dvs. sau la "
-                                     "telefon.\rVa multumim!"),
-                      kMsgInfo, kBtnOk);
+        TErori::Mesaj(
+            QStringLiteral("Transmitere Sugestie"),
+            QStringLiteral(
+                "Mesajul a fost transmis!\rRaspunsul il veti primi in curand in emailul dvs. sau la "
+                "telefon.\rVa multumim!"),
+            kMsgInfo, kBtnOk);
     } else {
-        TErori::Mesaj(QStringLiteral("Transmitere Sugestie"),
-                      QStringLiteral("Mesajul nu poate fi transmis!\rVerificati daca aveti internet sau daca nu ati "
-                                     "restrictionat accesul la internet al programului!"),
-                      kMsgError, kBtnOk);
+        TErori::Mesaj(
+            QStringLiteral("Transmitere Sugestie"),
+            QStringLiteral("Mesajul nu poate fi transmis!\rVerificati daca aveti internet sau daca nu ati "
+                           "restrictionat accesul la internet al programului!"),
+            kMsgError, kBtnOk);
     }
     return accepted_;
 }
@@ -155,7 +159,8 @@ void TSugestii::TrimiteClick() {
     attempted_ = true;
     const net::WebConfig web = web_();
     net::Download probe(web);
-    const QString reply = QDir(AppContext::instance()->programFolder).filePath(QStringLiteral("rezultat.txt"));
+    const QString reply =
+        QDir(AppContext::instance()->programFolder).filePath(QStringLiteral("rezultat.txt"));
     accepted_ = false;
     if (DownloadToFile(web, probe.urlFor(request), reply) == 0) {
         QFile f(reply);

@@ -27,7 +27,9 @@ public:
     bool finish();
 
     // The U.A.T. name and county of the administration form, for the default locality.
-    void setIdentity(std::function<std::pair<QString, QString>()> identity) { identity_ = std::move(identity); }
+    void setIdentity(std::function<std::pair<QString, QString>()> identity) {
+        identity_ = std::move(identity);
+    }
     void setWeb(std::function<net::WebConfig()> web) { web_ = std::move(web); }
 
     void TrimiteClick(); // "&Trimite sugestia"

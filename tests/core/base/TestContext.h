@@ -13,8 +13,7 @@ struct TestContext {
     QTemporaryDir dir;
     AppContext ctx;
 
-    TestContext()
-    {
+    TestContext() {
         ctx.setProgramFolder(dir.path());
         ctx.stationFolder = dir.path() + QStringLiteral("/station");
         QDir().mkpath(ctx.stationFolder);
@@ -24,15 +23,12 @@ struct TestContext {
     ~TestContext() { AppContext::setInstance(nullptr); }
 
     QString data(const QString& name) const { return ctx.dataFolder + u'/' + name; }
-    static QByteArray readAll(const QString& path)
-    {
+    static QByteArray readAll(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static void writeAll(const QString& path, const QByteArray& bytes)
-    {
+    static void writeAll(const QString& path, const QByteArray& bytes) {
         QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(bytes);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
     }
 };

@@ -1,8 +1,8 @@
 // Helper process of the counter tests: takes N values of one counter and prints them to a file,
 // writing its own settings key now and then (a lost update would show as a missing key).
-#include "RawSettings.h"
 #include "AppContext.h"
 #include "Counters.h"
+#include "RawSettings.h"
 #include "Settings.h"
 
 #include <QFile>
@@ -11,8 +11,7 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 5) {
         std::fprintf(stderr, "usage: core_counter_child DATA_FOLDER KEY COUNT OUT_FILE\n");
         return 2;
@@ -24,8 +23,7 @@ int main(int argc, char** argv)
     const settings::Counter key{keyName.constData()};
     const int count = QString::fromLocal8Bit(argv[3]).toInt();
     QFile out(QString::fromLocal8Bit(argv[4]));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 2;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 2;
     QTextStream s(&out);
     for (int i = 0; i < count; ++i) {
         QString error;
@@ -35,7 +33,8 @@ int main(int argc, char** argv)
             return 1;
         }
         s << v << '\n';
-        if (i % 10 == 0 && !WriteSetting(QStringLiteral("STATII"), QFileInfo(out).baseName(), QString::number(i))) {
+        if (i % 10 == 0 &&
+            !WriteSetting(QStringLiteral("STATII"), QFileInfo(out).baseName(), QString::number(i))) {
             std::fprintf(stderr, "setting not written\n");
             return 1;
         }

@@ -1,8 +1,8 @@
 // Counters of section INDEX: hand-out rules and uniqueness across processes.
-#include "RawSettings.h"
 #include "Counters.h"
-#include "IniFile.h"
 #include "DbfFormat.h"
+#include "IniFile.h"
+#include "RawSettings.h"
 #include "Settings.h"
 #include "TestContext.h"
 
@@ -16,11 +16,14 @@
 
 namespace {
 
-TEST(IndexCounters, HandOutFromWhatIsStored)
-{
-    struct Case { const char* stored; qint64 handed; const char* left; };
+TEST(IndexCounters, HandOutFromWhatIsStored) {
+    struct Case {
+        const char* stored;
+        qint64 handed;
+        const char* left;
+    };
     const Case cases[] = {
-        {nullptr, 1, "2"}, {"0", 1, "2"}, {"abc", 1, "2"}, {"", 1, "2"},
+        {nullptr, 1, "2"},   {"0", 1, "2"},      {"abc", 1, "2"},    {"", 1, "2"},
         {"125", 125, "126"}, {"7.0000", 7, "8"}, {" 41 ", 41, "42"},
     };
     for (const Case& c : cases) {
@@ -35,8 +38,7 @@ TEST(IndexCounters, HandOutFromWhatIsStored)
     }
 }
 
-TEST(IndexCounters, TextFormsAndSetCounter)
-{
+TEST(IndexCounters, TextFormsAndSetCounter) {
     TestContext t;
     EXPECT_EQ(PeekCounterText(settings::NrCere), QStringLiteral("1"));
     ASSERT_TRUE(SetCounter(settings::NrCere, 2053));
@@ -48,8 +50,7 @@ TEST(IndexCounters, TextFormsAndSetCounter)
     EXPECT_EQ(ReadSettingNumber(QStringLiteral("index"), QStringLiteral("actualizare")), 2.0);
 }
 
-TEST(IndexCounters, AFileThatCannotBeWrittenHandsOutNothing)
-{
+TEST(IndexCounters, AFileThatCannotBeWrittenHandsOutNothing) {
     TestContext t;
     t.ctx.dataFolder = t.dir.path() + QStringLiteral("/lipsa");
     QString error;
@@ -60,12 +61,12 @@ TEST(IndexCounters, AFileThatCannotBeWrittenHandsOutNothing)
 
 // Another workstation holding the settings file's lock makes a write wait, then give up
 // with a message, changing nothing.
-TEST(IndexCounters, AHeldLockMakesTheHandOutWaitAndFailCleanly)
-{
+TEST(IndexCounters, AHeldLockMakesTheHandOutWaitAndFailCleanly) {
     TestContext t;
     ASSERT_TRUE(SetCounter(settings::Nrcrt, 9));
     const QByteArray before = TestContext::readAll(t.ctx.settingsFile());
-    const int fd = ::open(QFile::encodeName(t.ctx.settingsFile() + QStringLiteral(".lck")).constData(), O_RDWR);
+    const int fd =
+        ::open(QFile::encodeName(t.ctx.settingsFile() + QStringLiteral(".lck")).constData(), O_RDWR);
     ASSERT_GE(fd, 0);
     struct flock fl = {};
     fl.l_type = F_WRLCK;
@@ -74,10 +75,13 @@ TEST(IndexCounters, AHeldLockMakesTheHandOutWaitAndFailCleanly)
     fl.l_len = 1;
     ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
     QString error;
-    EXPECT_FALSE(ini::update(t.ctx.settingsFile(), [](ini::Document& d) {
-        d.setValue(QStringLiteral("INDEX"), QStringLiteral("NRCRT"), QStringLiteral("10"));
-        return true;
-    }, &error, 200));
+    EXPECT_FALSE(ini::update(
+        t.ctx.settingsFile(),
+        [](ini::Document& d) {
+            d.setValue(QStringLiteral("INDEX"), QStringLiteral("NRCRT"), QStringLiteral("10"));
+            return true;
+        },
+        &error, 200));
     EXPECT_TRUE(error.contains(QStringLiteral("ocupat"))) << qPrintable(error);
     EXPECT_EQ(TestContext::readAll(t.ctx.settingsFile()), before);
     ::close(fd);
@@ -85,8 +89,7 @@ TEST(IndexCounters, AHeldLockMakesTheHandOutWaitAndFailCleanly)
 }
 
 // Eight workstations saving at the same moment must never receive the same identifier.
-TEST(IndexCounters, EightProcessesNeverShareAValue)
-{
+TEST(IndexCounters, EightProcessesNeverShareAValue) {
     TestContext t;
     ASSERT_TRUE(WriteSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA"), QStringLiteral("Proba")));
     // Enough interleaving to catch a shared value, short enough that no process starves for the
@@ -122,7 +125,8 @@ TEST(IndexCounters, EightProcessesNeverShareAValue)
     // No write was lost: every process's own key and the other keys survived every rewrite.
     EXPECT_EQ(ReadSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA")), QStringLiteral("Proba"));
     for (int i = 0; i < kProcesses; ++i)
-        EXPECT_EQ(ReadSetting(QStringLiteral("STATII"), QStringLiteral("out%1").arg(i)), QString::number(kEach - 10));
+        EXPECT_EQ(ReadSetting(QStringLiteral("STATII"), QStringLiteral("out%1").arg(i)),
+                  QString::number(kEach - 10));
 }
 
 } // namespace

@@ -16,8 +16,7 @@ void makeBusy(const QString& path) // a name that exists and cannot be deleted a
     TestContext::writeAll(path + QStringLiteral("/x"), "x");
 }
 
-TEST(WorkFiles, WorkFileNameTakesTheFirstFreeOrFreedName)
-{
+TEST(WorkFiles, WorkFileNameTakesTheFirstFreeOrFreedName) {
     TestContext t;
     const QString dir = t.ctx.tempFolder + QStringLiteral("/TmpL226");
     const QString first = dir + QStringLiteral("/Lege0.pdf");
@@ -30,8 +29,10 @@ TEST(WorkFiles, WorkFileNameTakesTheFirstFreeOrFreedName)
     EXPECT_FALSE(QFileInfo::exists(first));
 
     makeBusy(first);
-    EXPECT_EQ(WorkFileName(QStringLiteral("Lege"), QStringLiteral(".pdf")), dir + QStringLiteral("/Lege1.pdf"));
-    EXPECT_EQ(WorkFileName(QStringLiteral("TmpSv"), QStringLiteral(".sav")), dir + QStringLiteral("/TmpSv0.sav"));
+    EXPECT_EQ(WorkFileName(QStringLiteral("Lege"), QStringLiteral(".pdf")),
+              dir + QStringLiteral("/Lege1.pdf"));
+    EXPECT_EQ(WorkFileName(QStringLiteral("TmpSv"), QStringLiteral(".sav")),
+              dir + QStringLiteral("/TmpSv0.sav"));
 
     for (int n = 0; n <= 999; ++n)
         QDir().mkpath(dir + QStringLiteral("/Plin%1.tmp/x").arg(n));
@@ -41,8 +42,7 @@ TEST(WorkFiles, WorkFileNameTakesTheFirstFreeOrFreedName)
     EXPECT_EQ(WorkFileName(QStringLiteral("Lege"), QStringLiteral(".pdf")), QString());
 }
 
-TEST(WorkFiles, NewTempDirEmptiesAndReusesItsFolder)
-{
+TEST(WorkFiles, NewTempDirEmptiesAndReusesItsFolder) {
     TestContext t;
     const QString sav0 = t.ctx.tempFolder + QStringLiteral("/SAV0");
     EXPECT_EQ(NewTempDir(QStringLiteral("SAV")), sav0);
@@ -55,8 +55,7 @@ TEST(WorkFiles, NewTempDirEmptiesAndReusesItsFolder)
     EXPECT_TRUE(QFileInfo(t.ctx.enginePrivateFolder).isDir());
 }
 
-TEST(WorkFiles, DeleteFolder)
-{
+TEST(WorkFiles, DeleteFolder) {
     TestContext t;
     const QString f = t.ctx.tempFolder + QStringLiteral("/a");
     QDir().mkpath(f + QStringLiteral("/b/c"));
@@ -69,8 +68,7 @@ TEST(WorkFiles, DeleteFolder)
     EXPECT_TRUE(QFileInfo::exists(t.ctx.dataFolder));
 }
 
-TEST(WorkFiles, MoveByCopy)
-{
+TEST(WorkFiles, MoveByCopy) {
     TestContext t;
     QByteArray body;
     for (int i = 0; i < 2500; ++i)
@@ -91,8 +89,7 @@ TEST(WorkFiles, MoveByCopy)
     EXPECT_EQ(TestContext::readAll(src), body);
 }
 
-TEST(EmbeddedFiles, WriteResourceFile)
-{
+TEST(EmbeddedFiles, WriteResourceFile) {
     TestContext t;
     const QString path = t.data(QStringLiteral("Proba.rtf"));
     TestContext::writeAll(path, "model editat de utilizator, mai lung decat originalul");
@@ -101,15 +98,15 @@ TEST(EmbeddedFiles, WriteResourceFile)
     EXPECT_EQ(TestContext::readAll(path), QByteArray("{\\rtf1\\ansi Proba [NUME]}\n"));
 
     EXPECT_FALSE(HasResourceFile(QStringLiteral("RTF"), QStringLiteral("LIPSA")));
-    EXPECT_FALSE(WriteResourceFile(QStringLiteral("RTF"), QStringLiteral("LIPSA"), t.data(QStringLiteral("x"))));
+    EXPECT_FALSE(
+        WriteResourceFile(QStringLiteral("RTF"), QStringLiteral("LIPSA"), t.data(QStringLiteral("x"))));
     const QString busy = t.data(QStringLiteral("ico1.ico"));
     makeBusy(busy);
     EXPECT_FALSE(WriteResourceFile(QStringLiteral("ICO"), QStringLiteral("SIGLA"), busy));
     EXPECT_TRUE(QFileInfo(busy).isDir());
 }
 
-TEST(RunFolders, StationFolderFallsBackWhenTheConfigFolderCannotTakeTheFile)
-{
+TEST(RunFolders, StationFolderFallsBackWhenTheConfigFolderCannotTakeTheFile) {
     TestContext t;
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     const QString config = t.dir.path() + QStringLiteral("/config");
@@ -128,7 +125,8 @@ TEST(RunFolders, StationFolderFallsBackWhenTheConfigFolderCannotTakeTheFile)
 
     EXPECT_EQ(t.ctx.localDataFolder, t.dir.path() + QStringLiteral("/Data"));
     EXPECT_EQ(t.ctx.tempFolder, t.dir.path() + QStringLiteral("/Temp"));
-    EXPECT_TRUE(AppContext::computeStationUser().startsWith(QSysInfo::machineHostName() + QStringLiteral(" - ")));
+    EXPECT_TRUE(
+        AppContext::computeStationUser().startsWith(QSysInfo::machineHostName() + QStringLiteral(" - ")));
 }
 
 } // namespace

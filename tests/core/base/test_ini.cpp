@@ -1,6 +1,6 @@
 // Settings files: reading files written by the old program, rewriting them, number values.
-#include "RawSettings.h"
 #include "IniFile.h"
+#include "RawSettings.h"
 #include "Settings.h"
 #include "TestContext.h"
 
@@ -8,21 +8,26 @@
 
 namespace {
 
-QByteArray fixture() { return TestContext::readAll(QStringLiteral(TERMIVA_TEST_DATA "/core/Termiva_windows.set")); }
+QByteArray fixture() {
+    return TestContext::readAll(QStringLiteral(TERMIVA_TEST_DATA "/core/Termiva_windows.set"));
+}
 
-TEST(SettingsFile, ReadsAFileWrittenByTheOldProgram)
-{
+TEST(SettingsFile, ReadsAFileWrittenByTheOldProgram) {
     TestContext t;
     TestContext::writeAll(t.ctx.settingsFile(), fixture());
-    struct Case { const char* section; const char* key; QString want; };
+    struct Case {
+        const char* section;
+        const char* key;
+        QString want;
+    };
     const Case cases[] = {
         {"setari", "uat", QStringLiteral("Comuna")},
         {"SETARI", "Primaria", QStringLiteral("Bucure\u015Fti Sectorul 3")}, // trimmed both sides
         {"SETARI", "JUDET", QStringLiteral("BISTRI\u0162A-N\u0102S\u0102UD")},
-        {"SETARI", "PRIMAR", QStringLiteral("Ion Popescu")},                 // quotes removed
+        {"SETARI", "PRIMAR", QStringLiteral("Ion Popescu")}, // quotes removed
         {"SETARI", "CONTABIL", QString()},
-        {"SETARI", "DIRECTOR", QString()},                                   // absent
-        {"INDEX", "NROM", QStringLiteral("340")},                            // "[index]", "nrom"
+        {"SETARI", "DIRECTOR", QString()},        // absent
+        {"INDEX", "NROM", QStringLiteral("340")}, // "[index]", "nrom"
         {"VARIABILE", "LUNA_LUCRU", QStringLiteral("01.2022")},
         {"LIPSA", "UAT", QString()},
     };
@@ -35,18 +40,18 @@ TEST(SettingsFile, ReadsAFileWrittenByTheOldProgram)
     EXPECT_EQ(ReadSettingNumber(QStringLiteral("SETARI"), QStringLiteral("Cu1")), 262.5);
 }
 
-TEST(SettingsFile, WriteChangesOnlyItsLineInCp1250WithCrLf)
-{
+TEST(SettingsFile, WriteChangesOnlyItsLineInCp1250WithCrLf) {
     TestContext t;
     const QByteArray original = fixture();
     TestContext::writeAll(t.ctx.settingsFile(), original);
 
     // Replacing keeps the stored spelling of the key; the comma-below letter is stored as the
     // code page's cedilla form.
-    ASSERT_TRUE(WriteSetting(QStringLiteral("setari"), QStringLiteral("primaria"),
-                             QStringLiteral("  Ia\u0219i ")));
+    ASSERT_TRUE(
+        WriteSetting(QStringLiteral("setari"), QStringLiteral("primaria"), QStringLiteral("  Ia\u0219i ")));
     ASSERT_TRUE(WriteSetting(QStringLiteral("INDEX"), QStringLiteral("ACTUALIZARE"), QStringLiteral("2")));
-    ASSERT_TRUE(WriteSetting(QStringLiteral("CODURIP"), QStringLiteral("Vama Veche"), QStringLiteral("907100")));
+    ASSERT_TRUE(
+        WriteSetting(QStringLiteral("CODURIP"), QStringLiteral("Vama Veche"), QStringLiteral("907100")));
 
     QByteArray want = original;
     want.replace("PRIMARIA = Bucure\xBAti Sectorul 3  \r\n", "PRIMARIA=Ia\xBAi\r\n");
@@ -57,24 +62,25 @@ TEST(SettingsFile, WriteChangesOnlyItsLineInCp1250WithCrLf)
 
     // Erasing a section that was added and removed again leaves the file as it was.
     const QString file = t.ctx.settingsFile();
-    ASSERT_TRUE(ini::writeString(file, QStringLiteral("TESTUS"), QStringLiteral("Test"), QStringLiteral("0")));
+    ASSERT_TRUE(
+        ini::writeString(file, QStringLiteral("TESTUS"), QStringLiteral("Test"), QStringLiteral("0")));
     ASSERT_TRUE(ini::removeSection(file, QStringLiteral("testus")));
     EXPECT_EQ(TestContext::readAll(file), want);
 }
 
-TEST(SettingsFile, NothingIsCachedBetweenCalls)
-{
+TEST(SettingsFile, NothingIsCachedBetweenCalls) {
     TestContext t;
-    ASSERT_TRUE(WriteSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), QStringLiteral("02.2022")));
+    ASSERT_TRUE(
+        WriteSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), QStringLiteral("02.2022")));
     // Another workstation rewrites the shared file behind our back.
     TestContext::writeAll(t.ctx.settingsFile(), "[VARIABILE]\r\nLUNA_LUCRU=03.2022\r\n");
-    EXPECT_EQ(ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")), QStringLiteral("03.2022"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")),
+              QStringLiteral("03.2022"));
     QFile::remove(t.ctx.settingsFile());
     EXPECT_EQ(ReadSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")), QString());
 }
 
-TEST(SettingsFile, TheThreeFilesAreSeparate)
-{
+TEST(SettingsFile, TheThreeFilesAreSeparate) {
     TestContext t;
     ASSERT_TRUE(WriteSetting(QStringLiteral("CONST"), QStringLiteral("X"), QStringLiteral("shared")));
     ASSERT_TRUE(WriteLocalSetting(QStringLiteral("CONST"), QStringLiteral("X"), QStringLiteral("local")));
@@ -82,12 +88,13 @@ TEST(SettingsFile, TheThreeFilesAreSeparate)
     EXPECT_EQ(ReadSetting(QStringLiteral("CONST"), QStringLiteral("X")), QStringLiteral("shared"));
     EXPECT_EQ(ReadLocalSetting(QStringLiteral("const"), QStringLiteral("x")), QStringLiteral("local"));
     EXPECT_EQ(ReadStationSetting(QStringLiteral("server")), QStringLiteral("/mnt/primarie"));
-    EXPECT_EQ(TestContext::readAll(t.ctx.stationSettingsFile()), QByteArray("[93]\r\nSERVER=/mnt/primarie\r\n"));
-    EXPECT_EQ(TestContext::readAll(t.dir.path() + QStringLiteral("/Local.set")), QByteArray("[CONST]\r\nX=local\r\n"));
+    EXPECT_EQ(TestContext::readAll(t.ctx.stationSettingsFile()),
+              QByteArray("[93]\r\nSERVER=/mnt/primarie\r\n"));
+    EXPECT_EQ(TestContext::readAll(t.dir.path() + QStringLiteral("/Local.set")),
+              QByteArray("[CONST]\r\nX=local\r\n"));
 }
 
-TEST(SettingsFile, AFileThatCannotBeWrittenReportsIt)
-{
+TEST(SettingsFile, AFileThatCannotBeWrittenReportsIt) {
     TestContext t;
     t.ctx.dataFolder = t.dir.path() + QStringLiteral("/lipsa/Data"); // folder does not exist
     QString error;
@@ -99,24 +106,37 @@ TEST(SettingsFile, AFileThatCannotBeWrittenReportsIt)
     EXPECT_FALSE(WriteSetting(QStringLiteral("CONST"), QStringLiteral("X"), QStringLiteral("1"), &error));
 }
 
-TEST(SettingsNumbers, WrittenPlainAndReadBackWithFourDecimals)
-{
+TEST(SettingsNumbers, WrittenPlainAndReadBackWithFourDecimals) {
     TestContext t;
-    struct Case { double written; const char* text; double read; };
+    struct Case {
+        double written;
+        const char* text;
+        double read;
+    };
     const Case cases[] = {
-        {2053, "2053", 2053},        {1.0065, "1.0065", 1.0065}, {0.5, "0.5", 0.5},
-        {-12.25, "-12.25", -12.25},  {0, "0", 0},                 {1234567, "1234567", 1234567},
-        {0.1 + 0.2, "0.3", 0.3},     {2.00005, "2.00005", 2.0001}, {262.5, "262.5", 262.5},
+        {2053, "2053", 2053},
+        {1.0065, "1.0065", 1.0065},
+        {0.5, "0.5", 0.5},
+        {-12.25, "-12.25", -12.25},
+        {0, "0", 0},
+        {1234567, "1234567", 1234567},
+        {0.1 + 0.2, "0.3", 0.3},
+        {2.00005, "2.00005", 2.0001},
+        {262.5, "262.5", 262.5},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteSettingNumber(QStringLiteral("N"), QStringLiteral("V"), c.written));
-        EXPECT_EQ(ReadSetting(QStringLiteral("N"), QStringLiteral("V")), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(ReadSetting(QStringLiteral("N"), QStringLiteral("V")), QString::fromLatin1(c.text))
+            << c.text;
         EXPECT_DOUBLE_EQ(ReadSettingNumber(QStringLiteral("N"), QStringLiteral("V")), c.read) << c.text;
     }
-    struct Text { const char* stored; double read; };
+    struct Text {
+        const char* stored;
+        double read;
+    };
     const Text texts[] = {
-        {" 12 ", 12}, {"1.00654", 1.0065}, {"-0.00004", 0}, {"1e3", 1000}, {".5", 0.5},
-        {"1,5", 0}, {"1 000", 0}, {"abc", 0}, {"", 0}, {"inf", 0}, {"nan", 0}, {"0x10", 0},
+        {" 12 ", 12}, {"1.00654", 1.0065}, {"-0.00004", 0}, {"1e3", 1000}, {".5", 0.5}, {"1,5", 0},
+        {"1 000", 0}, {"abc", 0},          {"", 0},         {"inf", 0},    {"nan", 0},  {"0x10", 0},
     };
     for (const Text& c : texts)
         EXPECT_DOUBLE_EQ(ini::parseNumber(QString::fromLatin1(c.stored)), c.read) << c.stored;
@@ -132,19 +152,18 @@ struct Row {
     settings::File file;
     QString section, key;
 };
-QList<Row> tableRows()
-{
+QList<Row> tableRows() {
     QList<Row> rows;
-#define ROW_TEXT(Name, FileKind, Section, Key, Default) \
+#define ROW_TEXT(Name, FileKind, Section, Key, Default)                                                      \
     rows.append({"text", settings::File::FileKind, Section, Key});
-#define ROW_NUMBER(Name, FileKind, Section, Key, Default) \
+#define ROW_NUMBER(Name, FileKind, Section, Key, Default)                                                    \
     rows.append({"number", settings::File::FileKind, Section, Key});
 #define ROW_COUNTER(Name, Key) rows.append({"counter", settings::File::Shared, "INDEX", Key});
 #define ROW_MAP(Name, FileKind, Section) rows.append({"map", settings::File::FileKind, Section, "*"});
-#define ROW_LIST(Name, FileKind, Section, Prefix, N)                                          \
-    for (int i = 1; i <= N; ++i)                                                              \
-        rows.append({"text", settings::File::FileKind, Section,                               \
-                     QString::fromLatin1(Prefix) + QString::number(i)});
+#define ROW_LIST(Name, FileKind, Section, Prefix, N)                                                         \
+    for (int i = 1; i <= N; ++i)                                                                             \
+        rows.append(                                                                                         \
+            {"text", settings::File::FileKind, Section, QString::fromLatin1(Prefix) + QString::number(i)});
     TERMIVA_SETTINGS_TABLE(ROW_TEXT, ROW_NUMBER, ROW_COUNTER, ROW_LIST, ROW_MAP)
 #undef ROW_TEXT
 #undef ROW_NUMBER
@@ -158,8 +177,7 @@ QList<Row> tableRows()
 
 // The typed accessors read the old program's file as it stands and, given back the same values,
 // leave it byte for byte as it was.
-TEST(TypedSettings, ReadTheOldFileAndWriteItBackUnchanged)
-{
+TEST(TypedSettings, ReadTheOldFileAndWriteItBackUnchanged) {
     TestContext t;
     TestContext::writeAll(t.ctx.settingsFile(), fixture());
     const settings::Files files = t.ctx.settingsFiles();
@@ -195,12 +213,10 @@ TEST(TypedSettings, ReadTheOldFileAndWriteItBackUnchanged)
 }
 
 // One row a key: two rows on the same file, section and key would read each other's values.
-TEST(TypedSettings, EveryRowHasItsOwnKey)
-{
+TEST(TypedSettings, EveryRowHasItsOwnKey) {
     QSet<QString> seen;
     for (const Row& r : tableRows()) {
-        const QString id = QString::number(int(r.file)) + u'/' + r.section.toUpper() + u'/'
-            + r.key.toUpper();
+        const QString id = QString::number(int(r.file)) + u'/' + r.section.toUpper() + u'/' + r.key.toUpper();
         EXPECT_FALSE(seen.contains(id)) << id.toStdString();
         seen.insert(id);
     }

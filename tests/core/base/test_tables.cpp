@@ -1,11 +1,11 @@
 // The data folder's tables: creation with their layouts, maxima, counters reset, weekly pack.
-#include "RawSettings.h"
 #include "Counters.h"
+#include "Database.h"
+#include "RawSettings.h"
 #include "Settings.h"
 #include "TableOracle.h"
 #include "Tables.h"
 #include "TestContext.h"
-#include "Database.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -14,28 +14,28 @@
 
 namespace {
 
-quint32 headerRecordCount(const QString& path)
-{
+quint32 headerRecordCount(const QString& path) {
     const QByteArray h = TestContext::readAll(path).left(8);
     return h.size() == 8 ? qFromLittleEndian<quint32>(h.constData() + 4) : 0;
 }
 
-bool insert(sql::Database& db, const QString& statement, const QVariantList& params)
-{
+bool insert(sql::Database& db, const QString& statement, const QVariantList& params) {
     QString error;
     const bool ok = db.exec(statement, params, &error);
     EXPECT_TRUE(ok) << qPrintable(error);
     return ok;
 }
 
-TEST(DataTables, ABrandNewFolderGetsTheThreeTablesWithTheirLayouts)
-{
+TEST(DataTables, ABrandNewFolderGetsTheThreeTablesWithTheirLayouts) {
     TestContext t;
     QString error;
     ASSERT_TRUE(EnsureTables(&error)) << qPrintable(error);
-    struct Case { const char* file; const QStringList* layout; };
-    const Case cases[] = {{"Cereri.dbf", &kCereriLayout}, {"Oameni.dbf", &kOameniLayout},
-                          {"Log.dbf", &kLogLayout}};
+    struct Case {
+        const char* file;
+        const QStringList* layout;
+    };
+    const Case cases[] = {
+        {"Cereri.dbf", &kCereriLayout}, {"Oameni.dbf", &kOameniLayout}, {"Log.dbf", &kLogLayout}};
     for (const Case& c : cases) {
         const QJsonObject dump = readWithDbfread(t.data(QString::fromLatin1(c.file)));
         EXPECT_EQ(fieldsOf(dump), *c.layout) << c.file;
@@ -44,8 +44,7 @@ TEST(DataTables, ABrandNewFolderGetsTheThreeTablesWithTheirLayouts)
     }
 }
 
-TEST(DataTables, ExistingTablesAreKeptWhateverTheirLetterCase)
-{
+TEST(DataTables, ExistingTablesAreKeptWhateverTheirLetterCase) {
     TestContext t;
     ASSERT_TRUE(EnsureTables());
     ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?1, ?2)"),
@@ -60,8 +59,7 @@ TEST(DataTables, ExistingTablesAreKeptWhateverTheirLetterCase)
     EXPECT_FALSE(IsDataFolder(t.ctx.dataFolder));
 }
 
-TEST(DataTables, MaxColumnValue)
-{
+TEST(DataTables, MaxColumnValue) {
     TestContext t;
     ASSERT_TRUE(EnsureTables());
     const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
@@ -72,7 +70,7 @@ TEST(DataTables, MaxColumnValue)
     bool ok = false;
     EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT"), &ok), 17);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("TVENIT"), &ok), 0);          // not whole
+    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("TVENIT"), &ok), 0); // not whole
     EXPECT_TRUE(ok);
     EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT) FROM Log --"), &ok), 0); // not a column name
     EXPECT_FALSE(ok);
@@ -85,8 +83,7 @@ TEST(DataTables, MaxColumnValue)
     EXPECT_FALSE(ok);
 }
 
-TEST(DataTables, CountersAfterALostSettingsFileFollowTheTables)
-{
+TEST(DataTables, CountersAfterALostSettingsFileFollowTheTables) {
     TestContext t;
     ASSERT_TRUE(EnsureTables());
     sql::Database& db = t.ctx.db();
@@ -108,11 +105,11 @@ TEST(DataTables, CountersAfterALostSettingsFileFollowTheTables)
     EXPECT_EQ(PeekCounter(settings::Nrcrt), 100);
 }
 
-TEST(DataTables, ACounterWhoseTableCannotBeReadIsNotReset)
-{
+TEST(DataTables, ACounterWhoseTableCannotBeReadIsNotReset) {
     TestContext t;
     ASSERT_TRUE(EnsureTables());
-    ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Oameni (NROM, NRCRT) VALUES (?1, ?2)"), {7, 40}));
+    ASSERT_TRUE(
+        insert(t.ctx.db(), QStringLiteral("INSERT INTO Oameni (NROM, NRCRT) VALUES (?1, ?2)"), {7, 40}));
     ASSERT_TRUE(SetCounter(settings::Nrcrt, 41));
     // Cereri.dbf damaged behind the program's back: its maximum is unknown, not 0.
     TestContext::writeAll(t.data(QStringLiteral("Cereri.dbf")), "nu este o tabela");
@@ -123,16 +120,18 @@ TEST(DataTables, ACounterWhoseTableCannotBeReadIsNotReset)
     EXPECT_EQ(PeekCounter(settings::Nrom), 8); // the readable tables are still counted
 }
 
-TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday)
-{
+TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday) {
     EXPECT_EQ(QDate(1899, 12, 30).dayOfWeek(), Qt::Saturday);
-    struct Case { QDateTime first, second; bool secondPacks; };
+    struct Case {
+        QDateTime first, second;
+        bool secondPacks;
+    };
     const QDateTime friday(QDate(2022, 1, 7), QTime(23, 59, 59));
     const QDateTime saturday(QDate(2022, 1, 8), QTime(0, 0, 0));
     const Case cases[] = {
-        {friday, saturday, true},                                           // across midnight
-        {saturday, QDateTime(QDate(2022, 1, 14), QTime(18, 0)), false},     // Saturday .. Friday
-        {friday, friday.addSecs(-3600 * 20), false},                        // same day
+        {friday, saturday, true},                                       // across midnight
+        {saturday, QDateTime(QDate(2022, 1, 14), QTime(18, 0)), false}, // Saturday .. Friday
+        {friday, friday.addSecs(-3600 * 20), false},                    // same day
         {saturday, saturday.addDays(7), true},
     };
     for (const Case& c : cases) {
@@ -144,7 +143,9 @@ TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday)
         int steps = 0;
         bool packed = false;
         QString error;
-        ASSERT_TRUE(WeeklyPack(c.first, [&] { ++steps; }, &packed, &error)) << qPrintable(error);
+        ASSERT_TRUE(WeeklyPack(
+            c.first, [&] { ++steps; }, &packed, &error))
+            << qPrintable(error);
         EXPECT_TRUE(packed);
         EXPECT_EQ(steps, 3);
         EXPECT_EQ(ReadSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK")),
@@ -154,8 +155,8 @@ TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday)
         const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
         ASSERT_EQ(headerRecordCount(cereri), 3u); // marked deleted, still in the file
         ASSERT_TRUE(WeeklyPack(c.second, {}, &packed));
-        EXPECT_EQ(packed, c.secondPacks) << c.first.toString().toStdString() << " / "
-                                         << c.second.toString().toStdString();
+        EXPECT_EQ(packed, c.secondPacks)
+            << c.first.toString().toStdString() << " / " << c.second.toString().toStdString();
         EXPECT_EQ(headerRecordCount(cereri), c.secondPacks ? 2u : 3u);
         // The database works on the packed table at once.
         sql::Query q(db, QStringLiteral("SELECT COUNT(*) AS N, SUM(NRCRT) AS S FROM Cereri"));
@@ -165,11 +166,11 @@ TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday)
     }
 }
 
-TEST(DataTables, DetachIndexAndSetColumnWidth)
-{
+TEST(DataTables, DetachIndexAndSetColumnWidth) {
     TestContext t;
     ASSERT_TRUE(EnsureTables());
-    ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT, STATUT, CODCLE) VALUES (?1, ?2, ?3)"),
+    ASSERT_TRUE(insert(t.ctx.db(),
+                       QStringLiteral("INSERT INTO Cereri (NRCRT, STATUT, CODCLE) VALUES (?1, ?2, ?3)"),
                        {1, QStringLiteral("MODIFICAT"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")}));
     const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
     QByteArray bytes = TestContext::readAll(cereri);
@@ -182,7 +183,8 @@ TEST(DataTables, DetachIndexAndSetColumnWidth)
     DetachIndex(t.data(QStringLiteral("Lipsa.dbf"))); // nothing happens
 
     QString error;
-    ASSERT_TRUE(SetColumnWidth(QStringLiteral("Cereri"), QStringLiteral("CODCLE"), 20, &error)) << qPrintable(error);
+    ASSERT_TRUE(SetColumnWidth(QStringLiteral("Cereri"), QStringLiteral("CODCLE"), 20, &error))
+        << qPrintable(error);
     const QJsonObject dump = readWithDbfread(cereri);
     EXPECT_TRUE(fieldsOf(dump).contains(QStringLiteral("CODCLE C 20 0")));
     EXPECT_EQ(recordsOf(dump).at(0).toObject().value(QStringLiteral("CODCLE")).toString(),
@@ -194,8 +196,7 @@ TEST(DataTables, DetachIndexAndSetColumnWidth)
 
 // Start-up's check counts records another program appended without counting them, after keeping
 // a copy, and the log says so; a sound folder is left alone.
-TEST(DataTables, StartUpCheckCountsUncountedRecordsAfterKeepingACopy)
-{
+TEST(DataTables, StartUpCheckCountsUncountedRecordsAfterKeepingACopy) {
     TestContext t;
     ASSERT_TRUE(EnsureTables());
     for (int id : {1, 2, 3})

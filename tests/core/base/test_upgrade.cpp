@@ -1,11 +1,11 @@
 // The upgrade of a data folder: steps by stored version, and old Cereri layouts brought current.
+#include "Database.h"
 #include "RawSettings.h"
 #include "Settings.h"
 #include "TableOracle.h"
 #include "Tables.h"
 #include "TestContext.h"
 #include "Upgrade.h"
-#include "Database.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -14,19 +14,18 @@
 
 namespace {
 
-QSet<QString> asSet(const QStringList& l) { return QSet<QString>(l.begin(), l.end()); }
+QSet<QString> asSet(const QStringList& l) {
+    return QSet<QString>(l.begin(), l.end());
+}
 
-QJsonObject rowWith(const QJsonArray& records, int nrcrt)
-{
+QJsonObject rowWith(const QJsonArray& records, int nrcrt) {
     for (const QJsonValue& v : records)
-        if (v.toObject().value(QStringLiteral("NRCRT")).toInt() == nrcrt)
-            return v.toObject();
+        if (v.toObject().value(QStringLiteral("NRCRT")).toInt() == nrcrt) return v.toObject();
     ADD_FAILURE() << "no row " << nrcrt;
     return {};
 }
 
-TEST(DataUpgrade, ABrandNewFolderRunsTheStepsOfVersionZeroOnce)
-{
+TEST(DataUpgrade, ABrandNewFolderRunsTheStepsOfVersionZeroOnce) {
     TestContext t;
     ASSERT_TRUE(EnsureTables());
     // A folder whose settings file was lost: the copies the program shipped are renewed, the
@@ -54,25 +53,32 @@ TEST(DataUpgrade, ABrandNewFolderRunsTheStepsOfVersionZeroOnce)
     EXPECT_TRUE(steps.isEmpty());
 }
 
-TEST(DataUpgrade, StepsFollowTheStoredVersion)
-{
-    struct Case { const char* stored; QList<int> steps; };
+TEST(DataUpgrade, StepsFollowTheStoredVersion) {
+    struct Case {
+        const char* stored;
+        QList<int> steps;
+    };
     const Case cases[] = {
-        {"1.0065", {}}, {"1.0064", {}}, {"1.0063", {1}}, {"1.0048", {1, 4}},
-        {"1.002", {1, 3, 4, 10}}, {"1.0003", {1, 3, 4, 5, 9, 10}}, {"1.0002", {1, 2, 3, 4, 5, 9, 10}},
+        {"1.0065", {}},
+        {"1.0064", {}},
+        {"1.0063", {1}},
+        {"1.0048", {1, 4}},
+        {"1.002", {1, 3, 4, 10}},
+        {"1.0003", {1, 3, 4, 5, 9, 10}},
+        {"1.0002", {1, 2, 3, 4, 5, 9, 10}},
     };
     for (const Case& c : cases) {
         TestContext t;
         ASSERT_TRUE(EnsureTables());
-        ASSERT_TRUE(WriteSetting(QStringLiteral("server"), QStringLiteral("VERSIUNE"), QString::fromLatin1(c.stored)));
+        ASSERT_TRUE(WriteSetting(QStringLiteral("server"), QStringLiteral("VERSIUNE"),
+                                 QString::fromLatin1(c.stored)));
         QList<int> steps;
         ASSERT_TRUE(UpgradeDataFolder({}, &steps));
         EXPECT_EQ(steps, c.steps) << c.stored;
     }
 }
 
-TEST(DataUpgrade, AStepOfAKnownOldVersionKeepsAnEditedTemplateAsBak)
-{
+TEST(DataUpgrade, AStepOfAKnownOldVersionKeepsAnEditedTemplateAsBak) {
     struct Case {
         const char* contents;
         const char* bak; // what ModCerere.rtf.bak holds afterwards
@@ -81,7 +87,8 @@ TEST(DataUpgrade, AStepOfAKnownOldVersionKeepsAnEditedTemplateAsBak)
     for (const Case& c : cases) {
         TestContext t;
         ASSERT_TRUE(EnsureTables());
-        ASSERT_TRUE(WriteSetting(QStringLiteral("SERVER"), QStringLiteral("Versiune"), QStringLiteral("1.0063")));
+        ASSERT_TRUE(
+            WriteSetting(QStringLiteral("SERVER"), QStringLiteral("Versiune"), QStringLiteral("1.0063")));
         TestContext::writeAll(t.data(QStringLiteral("ModCerere.rtf")), c.contents);
         TestContext::writeAll(t.data(QStringLiteral("ModCerere.rtf.bak")), "copie veche");
         QList<int> steps;
@@ -92,8 +99,7 @@ TEST(DataUpgrade, AStepOfAKnownOldVersionKeepsAnEditedTemplateAsBak)
     }
 }
 
-TEST(DataUpgrade, TheOldestLayoutComesOutCurrentWithItsRowsIntact)
-{
+TEST(DataUpgrade, TheOldestLayoutComesOutCurrentWithItsRowsIntact) {
     TestContext t;
     ASSERT_TRUE(writeOldCereri(t.data(QStringLiteral("Cereri.dbf")), "oldest"));
     ASSERT_TRUE(t.ctx.openDatabase());
@@ -132,8 +138,7 @@ TEST(DataUpgrade, TheOldestLayoutComesOutCurrentWithItsRowsIntact)
     EXPECT_EQ(q.text(QStringLiteral("SUBSEMN")), QStringLiteral("IONESCU ANA"));
 }
 
-TEST(DataUpgrade, TitularFillsOnlyEmptyHoldersAndGoes)
-{
+TEST(DataUpgrade, TitularFillsOnlyEmptyHoldersAndGoes) {
     TestContext t;
     ASSERT_TRUE(writeOldCereri(t.data(QStringLiteral("Cereri.dbf")), "titular"));
     ASSERT_TRUE(t.ctx.openDatabase());

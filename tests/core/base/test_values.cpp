@@ -6,13 +6,15 @@
 
 namespace {
 
-TEST(MonthCodes, CodesAndLabels)
-{
-    struct Case { const char* label; int code; };
+TEST(MonthCodes, CodesAndLabels) {
+    struct Case {
+        const char* label;
+        int code;
+    };
     const Case toCode[] = {
-        {"01.2022", 24264}, {"12.2021", 24263}, {"03.2022", 24266}, {"1.2022", 24264},
-        {"", 0}, {"2022", 0}, {".2022", 0}, {"01.", 0}, {"ab.cd", 0}, {"01.2022x", 0},
-        {"01.20.22", 0}, {"01.999999999", 0}, // a year no code can hold
+        {"01.2022", 24264}, {"12.2021", 24263},  {"03.2022", 24266}, {"1.2022", 24264}, {"", 0},
+        {"2022", 0},        {".2022", 0},        {"01.", 0},         {"ab.cd", 0},      {"01.2022x", 0},
+        {"01.20.22", 0},    {"01.999999999", 0}, // a year no code can hold
     };
     for (const Case& c : toCode)
         EXPECT_EQ(MonthCode(QString::fromLatin1(c.label)), c.code) << c.label;
@@ -23,8 +25,7 @@ TEST(MonthCodes, CodesAndLabels)
     EXPECT_EQ(MonthCode(MonthLabel(24263)) + 1, MonthCode(QStringLiteral("01.2022")));
 }
 
-TEST(MonthCodes, Names)
-{
+TEST(MonthCodes, Names) {
     EXPECT_EQ(MonthName(1), QStringLiteral("ianuarie"));
     EXPECT_EQ(MonthName(8), QStringLiteral("august"));
     EXPECT_EQ(MonthName(12), QStringLiteral("decembrie"));
@@ -32,14 +33,21 @@ TEST(MonthCodes, Names)
     EXPECT_EQ(MonthName(13), QString());
 }
 
-TEST(MoneyType, ParseAndFormat)
-{
-    struct Case { const char* text; qint64 units; const char* two; };
+TEST(MoneyType, ParseAndFormat) {
+    struct Case {
+        const char* text;
+        qint64 units;
+        const char* two;
+    };
     const Case cases[] = {
-        {"12", 120000, "12.00"},          {"-3.5", -35000, "-3.50"},
-        {"0.005", 50, "0.01"},            {"-0.005", -50, "-0.01"},   // half away from zero
-        {"1234.56789", 12345679, "1234.57"}, {"+0.0001", 1, "0.00"},
-        {" 7.10 ", 71000, "7.10"},        {".25", 2500, "0.25"},
+        {"12", 120000, "12.00"},
+        {"-3.5", -35000, "-3.50"},
+        {"0.005", 50, "0.01"},
+        {"-0.005", -50, "-0.01"}, // half away from zero
+        {"1234.56789", 12345679, "1234.57"},
+        {"+0.0001", 1, "0.00"},
+        {" 7.10 ", 71000, "7.10"},
+        {".25", 2500, "0.25"},
     };
     for (const Case& c : cases) {
         const auto m = Money::parse(QString::fromLatin1(c.text));
@@ -51,8 +59,7 @@ TEST(MoneyType, ParseAndFormat)
         EXPECT_FALSE(Money::parse(QString::fromLatin1(bad)).has_value()) << bad;
 }
 
-TEST(MoneyType, ExactArithmeticAndRounding)
-{
+TEST(MoneyType, ExactArithmeticAndRounding) {
     // Ten thousand additions of 0.10 are exactly 1000, where doubles drift.
     Money sum;
     for (int i = 0; i < 10000; ++i)
@@ -68,7 +75,7 @@ TEST(MoneyType, ExactArithmeticAndRounding)
     EXPECT_EQ((Money::fromLei(-1000) / 3).units(), -3333333);
     EXPECT_EQ((Money::fromLei(2) / 3).units(), 6667);
     EXPECT_EQ(Money::fromLei(5) / 0, Money());
-    EXPECT_EQ(Money::fromUnits(25000).rounded(0), Money::fromLei(3));   // 2.5 -> 3
+    EXPECT_EQ(Money::fromUnits(25000).rounded(0), Money::fromLei(3)); // 2.5 -> 3
     EXPECT_EQ(Money::fromUnits(-25000).rounded(0), Money::fromLei(-3));
     EXPECT_EQ(Money::fromUnits(24999).rounded(0), Money::fromLei(2));
     EXPECT_EQ(Money::fromUnits(29999).wholeLei(), 2);

@@ -8,8 +8,7 @@ using namespace dbftest;
 
 namespace {
 
-FieldDef field(FieldType t, int width, int decimals = 0)
-{
+FieldDef field(FieldType t, int width, int decimals = 0) {
     FieldDef f;
     f.name = "COL";
     f.type = t;
@@ -19,11 +18,12 @@ FieldDef field(FieldType t, int width, int decimals = 0)
     return f;
 }
 
-const TextCodec& cp1250() { return TextCodec::forName("windows-1250"); }
+const TextCodec& cp1250() {
+    return TextCodec::forName("windows-1250");
+}
 
 // Encodes into a record prefilled with '#'; returns the field bytes, or "ERR" on an error.
-std::string encoded(const FieldDef& f, const QVariant& v)
-{
+std::string encoded(const FieldDef& f, const QVariant& v) {
     std::string rec(size_t(1 + f.width), '#');
     QString error;
     if (!encodeCell(f, cellOf(v), cp1250(), rec.data(), &error)) {
@@ -41,12 +41,11 @@ struct EncodeCase {
     std::string stored;
 };
 
-TEST(DbfCell, EncodesNumbersDatesAndFlagsExactly)
-{
+TEST(DbfCell, EncodesNumbersDatesAndFlagsExactly) {
     const EncodeCase cases[] = {
         {FieldType::Numeric, 10, 2, 1234.5, "   1234.50"},
         {FieldType::Numeric, 10, 2, -0.5, "     -0.50"},
-        {FieldType::Numeric, 10, 2, 2.675, "      2.68"},  // the decimal the user meant, not the binary
+        {FieldType::Numeric, 10, 2, 2.675, "      2.68"}, // the decimal the user meant, not the binary
         {FieldType::Numeric, 10, 2, 1.005, "      1.01"},
         {FieldType::Numeric, 10, 2, -1.005, "     -1.01"}, // half away from zero
         {FieldType::Numeric, 10, 2, -0.004, "      0.00"}, // no negative zero
@@ -57,10 +56,10 @@ TEST(DbfCell, EncodesNumbersDatesAndFlagsExactly)
         {FieldType::Numeric, 5, 0, 2.5, "    3"},
         {FieldType::Numeric, 5, 0, -2.5, "   -3"},
         {FieldType::Numeric, 5, 0, 99999, "99999"},
-        {FieldType::Numeric, 5, 0, 100000, "ERR"},           // overflow, never cut
+        {FieldType::Numeric, 5, 0, 100000, "ERR"}, // overflow, never cut
         {FieldType::Numeric, 5, 0, -9999, "-9999"},
         {FieldType::Numeric, 5, 0, -10000, "ERR"},
-        {FieldType::Numeric, 6, 2, 999.995, "ERR"},          // rounding carries past the width
+        {FieldType::Numeric, 6, 2, 999.995, "ERR"}, // rounding carries past the width
         {FieldType::Numeric, 6, 2, 999.994, "999.99"},
         {FieldType::Numeric, 12, 0, 123456789012LL, "123456789012"},
         {FieldType::Numeric, 10, 2, QVariant(), "          "},
@@ -89,14 +88,13 @@ TEST(DbfCell, EncodesNumbersDatesAndFlagsExactly)
         {FieldType::Character, 5, 0, QVariant(), "     "},
     };
     for (const EncodeCase& c : cases) {
-        SCOPED_TRACE(c.value.toString().toStdString() + " into " + char(c.type) + std::to_string(c.width) + ","
-                     + std::to_string(c.decimals));
+        SCOPED_TRACE(c.value.toString().toStdString() + " into " + char(c.type) + std::to_string(c.width) +
+                     "," + std::to_string(c.decimals));
         EXPECT_EQ(encoded(field(c.type, c.width, c.decimals), c.value), c.stored);
     }
 }
 
-TEST(DbfCell, NumbersIgnoreTheProcessLocale)
-{
+TEST(DbfCell, NumbersIgnoreTheProcessLocale) {
     // Qt applications switch LC_NUMERIC to the user's locale; a Romanian one writes commas.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
@@ -119,8 +117,7 @@ struct DecodeCase {
     QVariant value; // invalid QVariant = Null
 };
 
-TEST(DbfCell, DecodesStoredFieldsToSqlValues)
-{
+TEST(DbfCell, DecodesStoredFieldsToSqlValues) {
     const DecodeCase cases[] = {
         {FieldType::Character, 6, 0, "POP   ", "POP"},
         {FieldType::Character, 6, 0, "      ", ""},
@@ -130,7 +127,7 @@ TEST(DbfCell, DecodesStoredFieldsToSqlValues)
         {FieldType::Numeric, 6, 0, "      ", QVariant()},
         {FieldType::Numeric, 6, 0, "******", QVariant()},
         {FieldType::Numeric, 6, 0, "  4 2 ", QVariant()},
-        {FieldType::Numeric, 6, 0, "  12.5", 12.5},            // more precision than declared is kept
+        {FieldType::Numeric, 6, 0, "  12.5", 12.5}, // more precision than declared is kept
         {FieldType::Numeric, 8, 2, "   12.50", 12.5},
         {FieldType::Numeric, 8, 2, "  -0.10", -0.1},
         {FieldType::Numeric, 8, 2, "      12", 12.0},
@@ -164,8 +161,7 @@ TEST(DbfCell, DecodesStoredFieldsToSqlValues)
     }
 }
 
-TEST(DbfCell, BinaryTypesRoundTrip)
-{
+TEST(DbfCell, BinaryTypesRoundTrip) {
     const struct {
         FieldType type;
         QVariant in, out;
@@ -189,8 +185,7 @@ TEST(DbfCell, BinaryTypesRoundTrip)
     EXPECT_EQ(encoded(field(FieldType::Integer, 4), 3000000000LL), "ERR");
 }
 
-TEST(DbfCell, NullableColumnsKeepTheirNullBit)
-{
+TEST(DbfCell, NullableColumnsKeepTheirNullBit) {
     FieldDef f = field(FieldType::Character, 3);
     f.nullBit = 1;
     f.nullFlagsOffset = 4;
@@ -205,8 +200,7 @@ TEST(DbfCell, NullableColumnsKeepTheirNullBit)
     EXPECT_EQ(rec, "    \x03");
 }
 
-TEST(DbfCell, CodePagesMapRomanianLetters)
-{
+TEST(DbfCell, CodePagesMapRomanianLetters) {
     const QString text = QString::fromUtf8("ăâîșțĂÂÎȘȚ şţŞŢ");
     const QByteArray stored = cp1250().encode(text);
     EXPECT_EQ(stored, QByteArray("\xE3\xE2\xEE\xBA\xFE\xC3\xC2\xCE\xAA\xDE \xBA\xFE\xAA\xDE"));
@@ -224,8 +218,7 @@ TEST(DbfCell, CodePagesMapRomanianLetters)
     EXPECT_EQ(canonicalCodecName("UTF-8"), "");
 }
 
-TEST(DbfColumns, ParsesColumnListsAndRejectsBadOnes)
-{
+TEST(DbfColumns, ParsesColumnListsAndRejectsBadOnes) {
     QList<FieldSpec> s;
     QString error;
     ASSERT_TRUE(parseColumnSpecs("NRCRT DECIMAL(12,0),\n subsemn char(32), D DATE, F logical, I INTEGER, "
@@ -236,7 +229,7 @@ TEST(DbfColumns, ParsesColumnListsAndRejectsBadOnes)
     QList<FieldDef> fields;
     ASSERT_TRUE(layoutFields(s, &fields, &error));
     const char* expected[] = {"NRCRT N 12 0 1", "SUBSEMN C 32 0 13", "D D 8 0 45", "F L 1 0 53",
-                              "I N 11 0 54",   "B L 1 0 65",        "X N 5 0 66", "Y F 20 4 71"};
+                              "I N 11 0 54",    "B L 1 0 65",        "X N 5 0 66", "Y F 20 4 71"};
     for (int i = 0; i < 8; ++i) {
         const FieldDef& f = fields[i];
         EXPECT_EQ(QStringLiteral("%1 %2 %3 %4 %5")

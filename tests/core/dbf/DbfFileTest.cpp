@@ -14,14 +14,12 @@ using namespace dbftest;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
+QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
@@ -33,11 +31,11 @@ protected:
     QString path(const QString& name = QStringLiteral("Cereri.dbf")) const { return dir.filePath(name); }
 
     // A small register: three rows, the second marked deleted.
-    void makeRegister()
-    {
+    void makeRegister() {
         QString error;
-        ASSERT_TRUE(createTable(path(), specs("NRCRT DECIMAL(12,0), SUBSEMN CHAR(12), TVENIT DECIMAL(10,2), "
-                                              "DATACERE DATE, ASIG LOGICAL"),
+        ASSERT_TRUE(createTable(path(),
+                                specs("NRCRT DECIMAL(12,0), SUBSEMN CHAR(12), TVENIT DECIMAL(10,2), "
+                                      "DATACERE DATE, ASIG LOGICAL"),
                                 &error))
             << error.toStdString();
         appendRows(path(), {{1, QString::fromUtf8("Ștefan Țurcanu"), 1234.5, "2022-01-31", 1},
@@ -49,12 +47,12 @@ protected:
     }
 };
 
-TEST_F(DbfFileTest, CreatedTableTakesAppendedRowsAndReadsThemBack)
-{
+TEST_F(DbfFileTest, CreatedTableTakesAppendedRowsAndReadsThemBack) {
     makeRegister();
     const QList<QVariantList> rows = readRows(path());
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], (QVariantList{" ", 1LL, QString::fromUtf8("Ştefan Ţurca"), 1234.5, "2022-01-31", 1LL}));
+    EXPECT_EQ(rows[0],
+              (QVariantList{" ", 1LL, QString::fromUtf8("Ştefan Ţurca"), 1234.5, "2022-01-31", 1LL}));
     EXPECT_EQ(rows[1], (QVariantList{"*", 2LL, "STERS", 10.0, "2022-02-01", 0LL}));
     EXPECT_EQ(rows[2], (QVariantList{" ", 3LL, "POP ION", -7.25, QVariant(), QVariant()}));
 
@@ -73,8 +71,7 @@ TEST_F(DbfFileTest, CreatedTableTakesAppendedRowsAndReadsThemBack)
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path()))) << error.toStdString();
 }
 
-TEST_F(DbfFileTest, RecordCountIsWhatTheFileHolds)
-{
+TEST_F(DbfFileTest, RecordCountIsWhatTheFileHolds) {
     makeRegister();
     QByteArray bytes = readFile(path());
     bytes[4] = char(100); // the header claims 100 rows
@@ -90,8 +87,7 @@ TEST_F(DbfFileTest, RecordCountIsWhatTheFileHolds)
     EXPECT_TRUE(f->readRecords(0, 2, buf.data(), &error));
 }
 
-TEST_F(DbfFileTest, LocksExcludeEachOtherAcrossOpenFiles)
-{
+TEST_F(DbfFileTest, LocksExcludeEachOtherAcrossOpenFiles) {
     makeRegister();
     QString error;
     auto a = DbfFile::open(path(), true, &error);
@@ -125,8 +121,7 @@ TEST_F(DbfFileTest, LocksExcludeEachOtherAcrossOpenFiles)
     EXPECT_FALSE(ro->writeAt(0, "x", 1, &error));
 }
 
-TEST_F(DbfFileTest, SeesChangesAndReplacementsByOthers)
-{
+TEST_F(DbfFileTest, SeesChangesAndReplacementsByOthers) {
     makeRegister();
     QString error;
     auto reader = DbfFile::open(path(), false, &error);
@@ -152,8 +147,7 @@ TEST_F(DbfFileTest, SeesChangesAndReplacementsByOthers)
     EXPECT_TRUE(reader->changedOnDisk());
 }
 
-TEST_F(DbfFileTest, RestructuringKeepsEveryRow)
-{
+TEST_F(DbfFileTest, RestructuringKeepsEveryRow) {
     makeRegister();
     QString error;
     const QVariant stefan = QString::fromUtf8("Ştefan Ţurca");
@@ -190,14 +184,16 @@ TEST_F(DbfFileTest, RestructuringKeepsEveryRow)
     ASSERT_TRUE(f);
     QStringList layout;
     for (const FieldDef& d : f->header().fields)
-        layout << QStringLiteral("%1 %2(%3,%4)").arg(QString::fromLatin1(d.name), QChar(char(d.type))).arg(d.width).arg(d.decimals);
+        layout << QStringLiteral("%1 %2(%3,%4)")
+                      .arg(QString::fromLatin1(d.name), QChar(char(d.type)))
+                      .arg(d.width)
+                      .arg(d.decimals);
     EXPECT_EQ(layout.join(", "), "NRCRT N(3,0), SUBSEMN C(4,0), DATACERE D(8,0), CONT C(24,0), NR N(5,0)");
     // No temporary files are left next to the table.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Cereri.dbf"});
 }
 
-TEST_F(DbfFileTest, RestructuringRefusesBadRequestsAndPendingJournals)
-{
+TEST_F(DbfFileTest, RestructuringRefusesBadRequestsAndPendingJournals) {
     makeRegister();
     const QByteArray before = readFile(path());
     QString error;
@@ -208,7 +204,10 @@ TEST_F(DbfFileTest, RestructuringRefusesBadRequestsAndPendingJournals)
     } cases[] = {
         {"existing column", [&] { return addColumns(path(), specs("SUBSEMN CHAR(3)"), &error); }},
         {"missing column", [&] { return dropColumns(path(), {"NUEXISTA"}, &error); }},
-        {"every column", [&] { return dropColumns(path(), {"NRCRT", "SUBSEMN", "TVENIT", "DATACERE", "ASIG"}, &error); }},
+        {"every column",
+         [&] {
+             return dropColumns(path(), {"NRCRT", "SUBSEMN", "TVENIT", "DATACERE", "ASIG"}, &error);
+         }},
         {"date width", [&] { return setColumnWidth(path(), "DATACERE", 10, &error); }},
         {"too narrow for decimals", [&] { return setColumnWidth(path(), "TVENIT", 2, &error); }},
         {"missing table", [&] { return packTable(dir.filePath("Lipsa.dbf"), &error); }},
@@ -231,8 +230,7 @@ TEST_F(DbfFileTest, RestructuringRefusesBadRequestsAndPendingJournals)
     }
 }
 
-TEST_F(DbfFileTest, RestructuringKeepsTheCodePageOfTheBytes)
-{
+TEST_F(DbfFileTest, RestructuringKeepsTheCodePageOfTheBytes) {
     QString error;
     ASSERT_TRUE(createTable(path(), specs("NUME CHAR(10)"), &error));
     QByteArray bytes = readFile(path());
@@ -245,8 +243,7 @@ TEST_F(DbfFileTest, RestructuringKeepsTheCodePageOfTheBytes)
 
 // The header's last-update date comes from the run's clock: a fixed clock gives the same bytes
 // at every run, for a new table, a restructured one and one written to.
-TEST_F(DbfFileTest, HeaderDateIsTheRunsClock)
-{
+TEST_F(DbfFileTest, HeaderDateIsTheRunsClock) {
     Clock::setFixed(QDateTime(QDate(2022, 3, 7), QTime(10, 0)));
     QString error;
     ASSERT_TRUE(createTable(path(), specs("NUME CHAR(10)"), &error));
@@ -261,8 +258,7 @@ TEST_F(DbfFileTest, HeaderDateIsTheRunsClock)
     EXPECT_EQ(QDate(1900 + quint8(date[0]), date[1], date[2]), today);
 }
 
-TEST_F(DbfFileTest, DetachIndexClearsTheFlagAndDeletesTheIndexFile)
-{
+TEST_F(DbfFileTest, DetachIndexClearsTheFlagAndDeletesTheIndexFile) {
     makeRegister();
     QByteArray bytes = readFile(path());
     bytes[28] = 1;
@@ -277,8 +273,7 @@ TEST_F(DbfFileTest, DetachIndexClearsTheFlagAndDeletesTheIndexFile)
     EXPECT_EQ(readRows(path()).size(), 3);
 }
 
-TEST_F(DbfFileTest, CodePageComesFromCpgThenLanguageDriver)
-{
+TEST_F(DbfFileTest, CodePageComesFromCpgThenLanguageDriver) {
     QString error;
     ASSERT_TRUE(createTable(path(), specs("NUME CHAR(4)"), &error));
     QByteArray bytes = readFile(path());
@@ -291,21 +286,16 @@ TEST_F(DbfFileTest, CodePageComesFromCpgThenLanguageDriver)
         const char* codec;
         const char* text;
     } cases[] = {
-        {nullptr, 0xC8, "windows-1250", "čžŞ"},
-        {nullptr, 0x00, "windows-1250", "čžŞ"},
-        {nullptr, 0x57, "windows-1252", "èžª"},
-        {nullptr, 0x64, "ibm852", "Ŕ×¬"},
-        {nullptr, 0x65, "ibm866", "шЮк"},
-        {"ANSI 1252\r\n", 0xC8, "windows-1252", "èžª"},
-        {"852", 0xC8, "ibm852", "Ŕ×¬"},
-        {"something else", 0x57, "windows-1252", "èžª"},
+        {nullptr, 0xC8, "windows-1250", "čžŞ"}, {nullptr, 0x00, "windows-1250", "čžŞ"},
+        {nullptr, 0x57, "windows-1252", "èžª"}, {nullptr, 0x64, "ibm852", "Ŕ×¬"},
+        {nullptr, 0x65, "ibm866", "шЮк"},       {"ANSI 1252\r\n", 0xC8, "windows-1252", "èžª"},
+        {"852", 0xC8, "ibm852", "Ŕ×¬"},         {"something else", 0x57, "windows-1252", "èžª"},
     };
     for (const auto& c : cases) {
         bytes[29] = char(c.ldid);
         writeFile(path(), bytes);
         QFile::remove(dir.filePath("Cereri.cpg"));
-        if (c.cpg)
-            writeFile(dir.filePath("Cereri.cpg"), c.cpg);
+        if (c.cpg) writeFile(dir.filePath("Cereri.cpg"), c.cpg);
         auto f = DbfFile::open(path(), false, &error);
         ASSERT_TRUE(f) << error.toStdString();
         EXPECT_EQ(f->codec().name(), c.codec) << int(c.ldid);
@@ -313,12 +303,12 @@ TEST_F(DbfFileTest, CodePageComesFromCpgThenLanguageDriver)
     }
     writeFile(dir.filePath("Cereri.cpg"), "UTF-8");
     EXPECT_FALSE(DbfFile::open(path(), false, &error));
-    EXPECT_TRUE(error.contains("UTF-8") && error.contains(QDir::toNativeSeparators(path()))) << error.toStdString();
+    EXPECT_TRUE(error.contains("UTF-8") && error.contains(QDir::toNativeSeparators(path())))
+        << error.toStdString();
 }
 
 // Files that are damaged or not tables: each is refused with a message naming the file.
-TEST_F(DbfFileTest, BadFilesAreRefusedByName)
-{
+TEST_F(DbfFileTest, BadFilesAreRefusedByName) {
     QString error;
     ASSERT_TRUE(createTable(path(), specs("NUME CHAR(4), SUMA DECIMAL(6,2)"), &error));
     appendRows(path(), {{"A", 1}});

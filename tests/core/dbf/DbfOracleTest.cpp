@@ -15,8 +15,7 @@ using namespace dbftest;
 namespace {
 
 // Runs a python script with arguments; returns its standard output parsed as JSON.
-QJsonValue runPython(const char* script, const QStringList& args)
-{
+QJsonValue runPython(const char* script, const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(TERMIVA_PYTHON), QStringList{"-c", QString::fromUtf8(script)} + args);
     EXPECT_TRUE(p.waitForFinished(30000));
@@ -38,15 +37,17 @@ res = {'encoding': t.encoding,
 print(json.dumps({'result': res}, default=str, ensure_ascii=False))
 )";
 
-QJsonArray row(std::initializer_list<QJsonValue> v) { return QJsonArray(v); }
+QJsonArray row(std::initializer_list<QJsonValue> v) {
+    return QJsonArray(v);
+}
 
-TEST(DbfOracle, TablesWeWriteReadTheSameInDbfread)
-{
+TEST(DbfOracle, TablesWeWriteReadTheSameInDbfread) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Cereri.dbf");
     QString error;
-    ASSERT_TRUE(createTable(path, specs("NUME CHAR(20), NRCRT DECIMAL(12,0), SUMA DECIMAL(10,2), "
-                                        "COEF FLOAT(12,4), DATACERE DATE, ASIG LOGICAL"),
+    ASSERT_TRUE(createTable(path,
+                            specs("NUME CHAR(20), NRCRT DECIMAL(12,0), SUMA DECIMAL(10,2), "
+                                  "COEF FLOAT(12,4), DATACERE DATE, ASIG LOGICAL"),
                             &error))
         << error.toStdString();
     appendRows(path, {{QString::fromUtf8("ăâîșțĂÂÎȘȚ"), 1, 1234.5, 0.125, "2022-01-31", 1},
@@ -59,17 +60,16 @@ TEST(DbfOracle, TablesWeWriteReadTheSameInDbfread)
 
     const QJsonObject got = runPython(kDbfreadDump, {path}).toObject();
     EXPECT_EQ(got.value("encoding").toString(), "cp1250");
-    const QJsonArray fields{row({"NUME", "C", 20, 0}),      row({"NRCRT", "N", 12, 0}),
-                            row({"SUMA", "N", 10, 2}),      row({"COEF", "F", 12, 4}),
-                            row({"DATACERE", "D", 8, 0}),   row({"ASIG", "L", 1, 0})};
+    const QJsonArray fields{row({"NUME", "C", 20, 0}),    row({"NRCRT", "N", 12, 0}),
+                            row({"SUMA", "N", 10, 2}),    row({"COEF", "F", 12, 4}),
+                            row({"DATACERE", "D", 8, 0}), row({"ASIG", "L", 1, 0})};
     EXPECT_EQ(got.value("fields").toArray(), fields);
-    const QJsonArray records{
-        row({QString::fromUtf8("ăâîşţĂÂÎŞŢ"), 1, 1234.5, 0.125, "2022-01-31", true}),
-        row({"", QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}),
-        row({"POP ION", -42, -0.5, -1.0626, "2000-02-29", false})};
+    const QJsonArray records{row({QString::fromUtf8("ăâîşţĂÂÎŞŢ"), 1, 1234.5, 0.125, "2022-01-31", true}),
+                             row({"", QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}),
+                             row({"POP ION", -42, -0.5, -1.0626, "2000-02-29", false})};
     EXPECT_EQ(got.value("records").toArray(), records);
-    EXPECT_EQ(got.value("deleted").toArray(),
-              QJsonArray{row({QString::fromUtf8("ŞTERS"), 999999999999.0, 9999999.99, 1000000.0, "1999-12-31", true})});
+    EXPECT_EQ(got.value("deleted").toArray(), QJsonArray{row({QString::fromUtf8("ŞTERS"), 999999999999.0,
+                                                              9999999.99, 1000000.0, "1999-12-31", true})});
 }
 
 const char* kWriteForeign = R"(
@@ -103,16 +103,17 @@ t.close()
 print(json.dumps({'result': 'ok'}))
 )";
 
-QStringList layoutOf(const Header& h)
-{
+QStringList layoutOf(const Header& h) {
     QStringList l;
     for (const FieldDef& f : h.fields)
-        l << QStringLiteral("%1 %2(%3,%4)").arg(QString::fromLatin1(f.name), QChar(char(f.type))).arg(f.width).arg(f.decimals);
+        l << QStringLiteral("%1 %2(%3,%4)")
+                 .arg(QString::fromLatin1(f.name), QChar(char(f.type)))
+                 .arg(f.width)
+                 .arg(f.decimals);
     return l;
 }
 
-TEST(DbfOracle, TablesOthersWriteReadCorrectly)
-{
+TEST(DbfOracle, TablesOthersWriteReadCorrectly) {
     QTemporaryDir dir;
     ASSERT_EQ(runPython(kWriteForeign, {dir.path()}).toString(), "ok");
     QString error;
@@ -123,7 +124,8 @@ TEST(DbfOracle, TablesOthersWriteReadCorrectly)
     EXPECT_EQ(layoutOf(db3->header()).join(", "), "NUME C(15,0), NR N(5,0), SUMA N(9,2), D D(8,0), L L(1,0)");
     QList<QVariantList> rows = readRows(dir.filePath("db3.dbf"));
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], (QVariantList{" ", QString::fromUtf8("Şerban Ţăran"), 7LL, -12.34, "2022-01-31", 1LL}));
+    EXPECT_EQ(rows[0],
+              (QVariantList{" ", QString::fromUtf8("Şerban Ţăran"), 7LL, -12.34, "2022-01-31", 1LL}));
     EXPECT_EQ(rows[1][0], "*");
     EXPECT_EQ(rows[2][1], "");
     EXPECT_EQ(rows[2][4], QVariant());
@@ -151,11 +153,11 @@ TEST(DbfOracle, TablesOthersWriteReadCorrectly)
     ASSERT_EQ(rows.size(), 2);
     QVariantList first = rows[0];
     const QString memoBlock = first.takeLast().toString();
-    EXPECT_EQ(first, (QVariantList{" ", QString::fromUtf8("Ştefan ăîâ"), 42LL, -12.34, 1.5, "2022-01-31", 1LL, -7LL,
-                                   12.3456, 2.25, "2021-12-31 23:59:58"}));
+    EXPECT_EQ(first, (QVariantList{" ", QString::fromUtf8("Ştefan ăîâ"), 42LL, -12.34, 1.5, "2022-01-31", 1LL,
+                                   -7LL, 12.3456, 2.25, "2021-12-31 23:59:58"}));
     EXPECT_GT(memoBlock.toInt(), 0) << memoBlock.toStdString();
-    EXPECT_EQ(rows[1], (QVariantList{" ", "", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 0LL, 0.0,
-                                     0.0, QVariant(), ""}));
+    EXPECT_EQ(rows[1], (QVariantList{" ", "", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 0LL,
+                                     0.0, 0.0, QVariant(), ""}));
 
     // Rows we append to a foreign table read back in the other reader too.
     const QString copy = dir.filePath("db3copy.dbf");

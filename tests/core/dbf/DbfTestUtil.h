@@ -10,16 +10,15 @@
 #include <ostream>
 
 // Readable failure output for values.
-inline void PrintTo(const QVariant& v, std::ostream* os)
-{
-    *os << (v.isValid() ? QStringLiteral("%1(%2)").arg(QString::fromLatin1(v.typeName()), v.toString()).toStdString()
-                        : std::string("NULL"));
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    *os << (v.isValid()
+                ? QStringLiteral("%1(%2)").arg(QString::fromLatin1(v.typeName()), v.toString()).toStdString()
+                : std::string("NULL"));
 }
 
 namespace dbftest {
 
-inline dbf::Cell cellOf(const QVariant& v)
-{
+inline dbf::Cell cellOf(const QVariant& v) {
     dbf::Cell c;
     if (!v.isValid() || v.isNull()) {
         c.kind = dbf::Cell::Null;
@@ -36,19 +35,21 @@ inline dbf::Cell cellOf(const QVariant& v)
     return c;
 }
 
-inline QVariant variantOf(const dbf::Cell& c)
-{
+inline QVariant variantOf(const dbf::Cell& c) {
     switch (c.kind) {
-    case dbf::Cell::Integer: return QVariant(qlonglong(c.i));
-    case dbf::Cell::Real: return QVariant(c.r);
-    case dbf::Cell::Text: return QVariant(QString::fromStdString(c.text));
-    default: return QVariant();
+    case dbf::Cell::Integer:
+        return QVariant(qlonglong(c.i));
+    case dbf::Cell::Real:
+        return QVariant(c.r);
+    case dbf::Cell::Text:
+        return QVariant(QString::fromStdString(c.text));
+    default:
+        return QVariant();
     }
 }
 
 // Appends rows the way the SQL writer does: blank record, encode cells, write, new count.
-inline void appendRows(const QString& path, const QList<QVariantList>& rows)
-{
+inline void appendRows(const QString& path, const QList<QVariantList>& rows) {
     QString error;
     auto f = dbf::DbfFile::open(path, true, &error);
     ASSERT_TRUE(f) << error.toStdString();
@@ -57,7 +58,8 @@ inline void appendRows(const QString& path, const QList<QVariantList>& rows)
     for (const QVariantList& row : rows) {
         QByteArray rec = dbf::blankRecord(f->header());
         for (int i = 0; i < row.size(); ++i)
-            ASSERT_TRUE(dbf::encodeCell(f->header().fields[i], cellOf(row[i]), f->codec(), rec.data(), &error))
+            ASSERT_TRUE(
+                dbf::encodeCell(f->header().fields[i], cellOf(row[i]), f->codec(), rec.data(), &error))
                 << error.toStdString();
         ASSERT_TRUE(f->writeAt(f->header().recordOffset(n), rec.constData(), rec.size(), &error));
         ++n;
@@ -67,14 +69,12 @@ inline void appendRows(const QString& path, const QList<QVariantList>& rows)
 }
 
 // Every record as decoded values; the deletion flag is the first element ("*" or " ").
-inline QList<QVariantList> readRows(const QString& path)
-{
+inline QList<QVariantList> readRows(const QString& path) {
     QString error;
     QList<QVariantList> out;
     auto f = dbf::DbfFile::open(path, false, &error);
     EXPECT_TRUE(f) << error.toStdString();
-    if (!f)
-        return out;
+    if (!f) return out;
     const dbf::Header& h = f->header();
     QByteArray buf(int(h.recordCount * h.recordLength), '\0');
     EXPECT_TRUE(f->readRecords(0, h.recordCount, buf.data(), &error)) << error.toStdString();
@@ -91,8 +91,7 @@ inline QList<QVariantList> readRows(const QString& path)
     return out;
 }
 
-inline QList<dbf::FieldSpec> specs(const char* text)
-{
+inline QList<dbf::FieldSpec> specs(const char* text) {
     QList<dbf::FieldSpec> s;
     QString error;
     EXPECT_TRUE(dbf::parseColumnSpecs(QString::fromUtf8(text), &s, &error)) << error.toStdString();

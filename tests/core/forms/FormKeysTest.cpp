@@ -33,8 +33,8 @@ struct EntryForm {
 
     EntryForm() {
         auto* l = new QVBoxLayout(&dialog);
-        for (QWidget* w : std::initializer_list<QWidget*>{name, disabled, hidden, county, flag,
-                                                          count, notes, last, ok})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{name, disabled, hidden, county, flag, count, notes, last, ok})
             l->addWidget(w);
         county->addItems({"ALBA", "BACAU"});
         disabled->setEnabled(false);
@@ -84,9 +84,9 @@ TEST(FormKeysTest, EnterOnLastFieldPressesMainButton) {
 TEST(FormKeysTest, EscClosesDialogFromAnyControlAndPlainForm) {
     for (int which = 0; which < 3; ++which) {
         EntryForm f;
-        QWidget* target = which == 0 ? static_cast<QWidget*>(f.name)
-                        : which == 1 ? static_cast<QWidget*>(f.ok)
-                                     : static_cast<QWidget*>(f.notes);
+        QWidget* target = which == 0   ? static_cast<QWidget*>(f.name)
+                          : which == 1 ? static_cast<QWidget*>(f.ok)
+                                       : static_cast<QWidget*>(f.notes);
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Escape);
         EXPECT_FALSE(f.dialog.isVisible()) << which;
@@ -108,8 +108,7 @@ TEST(FormKeysTest, FormKeysSeeKeysFirstAndLateControlsAreBound) {
     l->addWidget(a);
     int f1 = 0;
     FormKeys* keys = FormKeys::install(&form, [&](QKeyEvent* e) {
-        if (e->key() != Qt::Key_F1)
-            return false;
+        if (e->key() != Qt::Key_F1) return false;
         ++f1;
         return true;
     });

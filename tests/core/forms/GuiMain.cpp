@@ -7,8 +7,7 @@
 
 int main(int argc, char** argv) {
     // Test discovery runs the binary outside CTest's environment: stay offscreen there too.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Seams::setScripted(true);
     ::testing::InitGoogleTest(&argc, argv);

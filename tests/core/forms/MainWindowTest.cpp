@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, LoginUnlocksAndF1F2WorkOnlyThen) {
     EXPECT_TRUE(main->unlocked());
     EXPECT_TRUE(main->MBut1->isVisible());
     EXPECT_NE(picture(), locked); // the button's second picture after the login
-    EXPECT_TRUE(calls.empty()); // the login itself opens nothing
+    EXPECT_TRUE(calls.empty());   // the login itself opens nothing
 
     main->MButAdm->click(); // once unlocked: the administration form
     EXPECT_EQ(logins, 2);
@@ -165,14 +165,14 @@ TEST_F(MainWindowTest, EscAndF12CloseTheWindow) {
 }
 
 TEST_F(MainWindowTest, MenusHoldEveryItemAndUnwiredOnesAreDisabled) {
-    EXPECT_EQ(items(main->PopupMenu1),
-              (QStringList{"Raport AJPIS", "Raport AJPIS - BACAU", "Export Date ANPIS - XML",
-                           "Raport Furnizori > Format AJPIS",
-                           "Raport Furnizori > Format E-On Gaz Tg.Mures", "Raport Banci",
-                           "Raport Trezorerie - Suplimente Lemne", "Lista persoanelor si varsta",
-                           "Situatia membrilor", "Control bazat pe profilul de risc",
-                           "Formularul F 2201 ANAF - XML", "-------- LEGISLATIE -------------",
-                           "Legea 226 / 2021", "H.G.1073/2021 - Norme", "Anexa 26 - Cerere"}));
+    EXPECT_EQ(
+        items(main->PopupMenu1),
+        (QStringList{"Raport AJPIS", "Raport AJPIS - BACAU", "Export Date ANPIS - XML",
+                     "Raport Furnizori > Format AJPIS", "Raport Furnizori > Format E-On Gaz Tg.Mures",
+                     "Raport Banci", "Raport Trezorerie - Suplimente Lemne", "Lista persoanelor si varsta",
+                     "Situatia membrilor", "Control bazat pe profilul de risc",
+                     "Formularul F 2201 ANAF - XML", "-------- LEGISLATIE -------------", "Legea 226 / 2021",
+                     "H.G.1073/2021 - Norme", "Anexa 26 - Cerere"}));
     EXPECT_EQ(items(main->PopupMenu2),
               (QStringList{"Salvare / Incarcare baza de date", "Condica de sugestii",
                            "Istoricul modificarii datelor", "------------------------------",

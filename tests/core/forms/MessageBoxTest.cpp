@@ -35,8 +35,7 @@ TEST_F(MessageBoxTest, ButtonsStandInOrderWithTheGapFormula) {
         {kBtnDa | kBtnNu, {{"BDa", 65}, {"BNu", 203}}},
         {kBtnOk | kBtnRenunt, {{"BRenunt", 65}, {"BOk", 203}}},
         {kBtnDa | kBtnNu | kBtnOk, {{"BDa", 30}, {"BNu", 133}, {"BOk", 236}}},
-        {kBtnDa | kBtnNu | kBtnRenunt | kBtnOk,
-         {{"BDa", 10}, {"BNu", 93}, {"BRenunt", 176}, {"BOk", 259}}},
+        {kBtnDa | kBtnNu | kBtnRenunt | kBtnOk, {{"BDa", 10}, {"BNu", 93}, {"BRenunt", 176}, {"BOk", 259}}},
     };
     TErori* box = TErori::instance();
     for (const LayoutCase& c : cases) {
@@ -59,11 +58,11 @@ TEST_F(MessageBoxTest, ButtonsStandInOrderWithTheGapFormula) {
 // A long message keeps the width and makes the box taller: every line, the last included, shows.
 TEST_F(MessageBoxTest, LongTextMakesTheBoxTallerNeverWider) {
     TErori* box = TErori::instance();
-    const QString reason = QStringLiteral(
-        "Tabela /mnt/server/Data/Cereri.dbf contine 1204 inregistrari, dar antetul ei numara doar 1200; nu se "
-        "scrie in ea pana nu este reparata.");
-    box->prepare("Salvare cerere", "\rCererea nu a putut fi salvata.\r\r" + reason + "\r\rMotiv final", kMsgError,
-                 kBtnOk);
+    const QString reason = QStringLiteral("Tabela /mnt/server/Data/Cereri.dbf contine 1204 inregistrari, dar "
+                                          "antetul ei numara doar 1200; nu se "
+                                          "scrie in ea pana nu este reparata.");
+    box->prepare("Salvare cerere", "\rCererea nu a putut fi salvata.\r\r" + reason + "\r\rMotiv final",
+                 kMsgError, kBtnOk);
     EXPECT_EQ(box->width(), 339);
     EXPECT_GT(box->height(), 171);
     const QRect text = box->Mesajul->geometry();
@@ -82,12 +81,9 @@ TEST_F(MessageBoxTest, KindDecidesCaptionBandsAndBeep) {
         QRgb from, to;
         bool beep;
     } cases[] = {
-        {0, "Atentie !", 0xB7B18A, 0x383623, false},
-        {1, "Eroare", 0xFFD5D5, 0xFF0000, true},
-        {2, "Informatie", 0xE1DEFA, 0x0000BB, false},
-        {3, "Confirmare", 0x81A2D3, 0x365F9C, false},
-        {5, "Eroare", 0xFFD5D5, 0xFF0000, true},
-        {255, "Eroare", 0xFFD5D5, 0xFF0000, true},
+        {0, "Atentie !", 0xB7B18A, 0x383623, false},  {1, "Eroare", 0xFFD5D5, 0xFF0000, true},
+        {2, "Informatie", 0xE1DEFA, 0x0000BB, false}, {3, "Confirmare", 0x81A2D3, 0x365F9C, false},
+        {5, "Eroare", 0xFFD5D5, 0xFF0000, true},      {255, "Eroare", 0xFFD5D5, 0xFF0000, true},
     };
     TErori* box = TErori::instance();
     for (const auto& c : cases) {
@@ -146,12 +142,12 @@ TEST_F(MessageBoxTest, ModalRunReturnsPressedButtonAndEscIsTwo) {
     } cases[] = {
         {kBtnDa | kBtnNu, Qt::Key_Escape, kResRenunt},
         {kBtnOk, Qt::Key_Escape, kResRenunt},
-        {kBtnDa | kBtnNu, Qt::Key_N, kResNu},     // Alt+N: the "&Nu" mnemonic
+        {kBtnDa | kBtnNu, Qt::Key_N, kResNu}, // Alt+N: the "&Nu" mnemonic
         // Enter on a question is "Nu": Enter, Enter never confirms a removal.
         {kBtnDa | kBtnNu, Qt::Key_Return, kResNu},
         {kBtnDa | kBtnNu | kBtnRenunt, Qt::Key_Return, kResNu},
         {kBtnDa | kBtnNu, Qt::Key_Space, kResNu}, // the focus is on "Nu" too
-        {kBtnDa, Qt::Key_Return, kResDa},          // without "Nu", the first button
+        {kBtnDa, Qt::Key_Return, kResDa},         // without "Nu", the first button
         {kBtnOk | kBtnRenunt, Qt::Key_Return, kResRenunt},
         {kBtnOk | kBtnRenunt, Qt::Key_R, kResRenunt},
     };

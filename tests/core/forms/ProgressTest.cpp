@@ -103,8 +103,8 @@ TEST_F(ProgressTest, BalloonPointsAtFieldAndGoesAwayAfterFiveSeconds) {
     ASSERT_FALSE(shape.isEmpty());
     const QRectF body = b1->outline().boundingRect();
     EXPECT_TRUE(shape.contains(body.center().toPoint()));
-    EXPECT_FALSE(shape.contains(QPoint(0, 0)));                         // beside the pointer
-    EXPECT_FALSE(shape.contains(QPoint(b1->width() - 1, 0)));           // over the body's corner
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));               // beside the pointer
+    EXPECT_FALSE(shape.contains(QPoint(b1->width() - 1, 0))); // over the body's corner
     EXPECT_FALSE(shape.contains(QPoint(b1->width() - 1, b1->height() - 1)));
 
     // A second problem replaces the first balloon.

@@ -10,15 +10,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QPainter>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -33,8 +33,7 @@ void save(QWidget* w, const QString& folder, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Seams::setScripted(true);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
@@ -76,17 +75,21 @@ int main(int argc, char** argv) {
          "\rAtentie! Cererea va fi stearsa definitiv.\rContinuati?", kBtnDa | kBtnNu},
         {kMsgError, "msg_error", "Conectare server",
          "Baza de date /mnt/server/Data\rNU este accesibila sau este incompleta!\rVerificati "
-         "conexiunea si baza si reporniti programul!", kBtnOk},
+         "conexiunea si baza si reporniti programul!",
+         kBtnOk},
         {kMsgInfo, "msg_info", "Export ANPIS", "\rFisierul a fost creat in folderul ales.", kBtnOk},
         {kMsgConfirm, "msg_confirm", "Salvare Automata", "\rDoriti sa facem o copie la datele de azi?",
          kBtnDa | kBtnNu},
         {kMsgConfirm, "msg_four", "Iesire", "\rSalvati modificarile?", kBtnDa | kBtnNu | kBtnRenunt | kBtnOk},
         {kMsgError, "msg_long", "Salvare cerere",
-         "\rCererea nu a putut fi salvata.\r\rTabela /mnt/server/Data/Cereri.dbf contine 1204 inregistrari, dar "
-         "antetul ei numara doar 1200; nu se scrie in ea pana nu este reparata (dbfsql --repair, sau reporniti "
-         "programul).", kBtnOk},
-        {kMsgConfirm, "msg_replace", "Exporta tabel", "\rFisierul Cereri 01-2022.xls exista deja.\rIl inlocuiti?",
-         kBtnDa | kBtnNu},
+         "\rCererea nu a putut fi salvata.\r\rTabela /mnt/server/Data/Cereri.dbf contine 1204 inregistrari, "
+         "dar "
+         "antetul ei numara doar 1200; nu se scrie in ea pana nu este reparata (dbfsql --repair, sau "
+         "reporniti "
+         "programul).",
+         kBtnOk},
+        {kMsgConfirm, "msg_replace", "Exporta tabel",
+         "\rFisierul Cereri 01-2022.xls exista deja.\rIl inlocuiti?", kBtnDa | kBtnNu},
     };
     for (const auto& b : boxes) {
         box->prepare(b.title, b.text, b.kind, b.buttons);

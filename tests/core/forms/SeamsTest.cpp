@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTest>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -50,8 +50,7 @@ TEST(SeamsTest, DocumentsAndClockAreRecordedAndFixed) {
 // A desktop with no program for a file's type: the real seam says false and starts nothing
 // (the desktop's own opener would fail without a word to the clerk).
 TEST(SeamsTest, NoDesktopProgramForTheTypeIsFalse) {
-    if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
-        GTEST_SKIP() << "xdg-mime is not installed";
+    if (QStandardPaths::findExecutable("xdg-mime").isEmpty()) GTEST_SKIP() << "xdg-mime is not installed";
     // The user's own choices out of the way; a file of a type no program is set to open.
     QTemporaryDir empty;
     const QByteArray dir = QFile::encodeName(empty.path());

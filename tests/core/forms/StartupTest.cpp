@@ -74,8 +74,7 @@ protected:
     void runMainWindowAndClose(TForm1& f, QString* monthShown = nullptr) {
         TForm3* main = f.mainWindow();
         QTimer::singleShot(0, main, [main, monthShown] {
-            if (monthShown)
-                *monthShown = main->LunaLucru->text();
+            if (monthShown) *monthShown = main->LunaLucru->text();
             main->close();
         });
         f.ShowMainWindow();
@@ -269,8 +268,7 @@ TEST_F(StartupTest, SecondProgramStartEndsAndLeavesTheFirstRunning) {
     first.start(exe);
     ASSERT_TRUE(first.waitForStarted());
     // The start-up routine has run once the log holds a row.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(program + "/Data/Log.dbf").size() > 200; },
-                                20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(program + "/Data/Log.dbf").size() > 200; }, 20000));
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(exe);
@@ -293,14 +291,13 @@ TEST_F(StartupTest, DesktopShowsTheCaptionsUnchanged) {
     ASSERT_TRUE(QFile::copy(TERMIVA_BINARY_DIR "/bin/Termiva", exe));
     QDir().mkpath(tmp.filePath("home"));
     // Prints the desktop name of the start-up window, then of the main window.
-    writeText(tmp.filePath("probe.sh"),
-              "\"$1\" >/dev/null 2>&1 &\n"
-              "pid=$!\n"
-              "for w in '^Start' 'ver[.]'; do\n"
-              "  id=$(timeout 20 xdotool search --sync --name \"$w\" | head -1)\n"
-              "  [ -n \"$id\" ] && xprop -id \"$id\" _NET_WM_NAME\n"
-              "done\n"
-              "kill $pid\n");
+    writeText(tmp.filePath("probe.sh"), "\"$1\" >/dev/null 2>&1 &\n"
+                                        "pid=$!\n"
+                                        "for w in '^Start' 'ver[.]'; do\n"
+                                        "  id=$(timeout 20 xdotool search --sync --name \"$w\" | head -1)\n"
+                                        "  [ -n \"$id\" ] && xprop -id \"$id\" _NET_WM_NAME\n"
+                                        "done\n"
+                                        "kill $pid\n");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("HOME", tmp.filePath("home"));
@@ -308,12 +305,12 @@ TEST_F(StartupTest, DesktopShowsTheCaptionsUnchanged) {
     env.insert("XDG_DATA_HOME", tmp.filePath("share"));
     QProcess run;
     run.setProcessEnvironment(env);
-    run.start(xvfb, {"-a", "-n", QString::number(200 + QCoreApplication::applicationPid() % 500),
-                     "sh", tmp.filePath("probe.sh"), exe});
+    run.start(xvfb, {"-a", "-n", QString::number(200 + QCoreApplication::applicationPid() % 500), "sh",
+                     tmp.filePath("probe.sh"), exe});
     ASSERT_TRUE(run.waitForFinished(60000));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     EXPECT_EQ(out.toStdString(), "_NET_WM_NAME(UTF8_STRING) = \"Start...\"\n"
-                   "_NET_WM_NAME(UTF8_STRING) = \"Termiva  ver.1.0065\"\n")
+                                 "_NET_WM_NAME(UTF8_STRING) = \"Termiva  ver.1.0065\"\n")
         << QString::fromUtf8(run.readAllStandardError()).toStdString();
 }
 

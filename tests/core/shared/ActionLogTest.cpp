@@ -20,7 +20,7 @@ TEST_F(ActionLog, EntryHoldsCounterDateTimeTextAndCutStationUser) {
     EXPECT_EQ(q.date("DATAL"), QDate(2022, 3, 14));
     EXPECT_EQ(q.text("ORA"), "09:05:07");
     EXPECT_EQ(q.text("ACTIUNE"), "Pornire program");
-    EXPECT_EQ(q.text("UTILIZATOR"), "STATIA-CONTABILI");  // 16 characters
+    EXPECT_EQ(q.text("UTILIZATOR"), "STATIA-CONTABILI"); // 16 characters
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer("IDLOG"), 42);
     EXPECT_EQ(q.text("ACTIUNE").size(), kLogActionWidth);
@@ -36,9 +36,13 @@ TEST_F(ActionLog, FailsWithoutTheLogTable) {
 
 TEST_F(ActionLog, TrimKeepsTheLastThousandNumbers) {
     openTables();
-    const struct { int rows; qint64 kept; qint64 first; } cases[] = {
+    const struct {
+        int rows;
+        qint64 kept;
+        qint64 first;
+    } cases[] = {
         {999, 999, 1},
-        {1000, 1000, 1},   // m - 1000 = 0: nothing below it
+        {1000, 1000, 1}, // m - 1000 = 0: nothing below it
         {1500, 1001, 500},
     };
     for (const auto& c : cases) {

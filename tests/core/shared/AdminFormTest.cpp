@@ -1,10 +1,10 @@
 // The administration form, the login, the password dialogs, the folder buttons and the log viewer.
-#include "RawSettings.h"
 #include "ActionLog.h"
 #include "AdminWiring.h"
 #include "EditPassU.h"
 #include "ErrorUnit.h"
 #include "LogViewU.h"
+#include "RawSettings.h"
 #include "RunFixture.h"
 #include "Scramble.h"
 #include "Seams.h"
@@ -26,19 +26,20 @@
 namespace {
 
 // Runs `act` once the next modal dialog has started.
-void whenModal(std::function<void()> act) { QTimer::singleShot(0, std::move(act)); }
+void whenModal(std::function<void()> act) {
+    QTimer::singleShot(0, std::move(act));
+}
 
 void makeDataFolder(const QString& folder, bool withLog = true) {
     QDir().mkpath(folder);
     for (const char* name : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
-        if (!withLog && QLatin1String(name) == QLatin1String("Log.dbf"))
-            continue;
+        if (!withLog && QLatin1String(name) == QLatin1String("Log.dbf")) continue;
         QFile f(folder + "/" + name);
         f.open(QIODevice::WriteOnly);
     }
 }
 
-}  // namespace
+} // namespace
 
 class AdminForm : public RunFixture {
 protected:
@@ -79,7 +80,7 @@ TEST_F(AdminForm, LoadFillsControlsAndCountyRule) {
     EXPECT_EQ(form.Localit->text(), "Huedin");
     EXPECT_EQ(form.JudetC->currentText(), "CLUJ");
     EXPECT_EQ(form.countyAbbreviation(), "CJ");
-    EXPECT_EQ(form.CodJud->text(), "");  // the stored empty code overwrites the county's
+    EXPECT_EQ(form.CodJud->text(), ""); // the stored empty code overwrites the county's
     EXPECT_EQ(form.ComboBox1->currentText(), "ORASUL");
     EXPECT_EQ(form.CaleServer->text(), "-");
     EXPECT_EQ(form.CaleSalvari->text(), "-");
@@ -97,7 +98,7 @@ TEST_F(AdminForm, LoadFillsControlsAndCountyRule) {
     form.JudetC->setCurrentIndex(CountyPosition("BACAU"));
     EXPECT_EQ(form.CodJud->text(), "04");
     form.JudetC->setCurrentIndex(CountyPosition("SECTOR 6"));
-    EXPECT_EQ(form.CodJud->text(), "04");  // a filled code stays
+    EXPECT_EQ(form.CodJud->text(), "04"); // a filled code stays
     ASSERT_EQ(bacau.count(), 2);
     EXPECT_TRUE(bacau.at(0).at(0).toBool());
     EXPECT_FALSE(bacau.at(1).at(0).toBool());
@@ -115,9 +116,8 @@ TEST_F(AdminForm, MemoreazaChecksFieldsThenSaves) {
     form.CodFiscal->setText("123456788");
     form.MemoreazaB->click();
     EXPECT_EQ(balloonTexts(), QStringList({"Localit|Nu ati completat numele UAT!",
-                                           "JudetC|Nu ati ales Judetul!",
-                                           "CodFiscal|Cod Fiscal incorect!"}));
-    EXPECT_EQ(ReadSetting("SETARI", "PRIMARIA"), "");  // nothing saved yet
+                                           "JudetC|Nu ati ales Judetul!", "CodFiscal|Cod Fiscal incorect!"}));
+    EXPECT_EQ(ReadSetting("SETARI", "PRIMARIA"), ""); // nothing saved yet
 
     form.CodFiscal->setText("RO123456789");
     form.MemoreazaB->click();
@@ -140,9 +140,8 @@ TEST_F(AdminForm, ReportPrerequisitesShowsTheFirstMissingItem) {
     form.CodFiscal->setText("123456789");
     form.setMonthLabelSource([] { return QString("01.2022"); });
     EXPECT_TRUE(form.ReportPrerequisites());
-    EXPECT_EQ(messageTexts(),
-              QStringList({"Raport AJPIS|\rAlegeti mai intai luna de la butonul Perioada!",
-                           "Raport AJPIS|\rAlegeti la Administrare Judetul!"}));
+    EXPECT_EQ(messageTexts(), QStringList({"Raport AJPIS|\rAlegeti mai intai luna de la butonul Perioada!",
+                                           "Raport AJPIS|\rAlegeti la Administrare Judetul!"}));
     EXPECT_EQ(Seams::messages().at(0).kind, kMsgError);
 }
 
@@ -159,30 +158,36 @@ TEST_F(AdminForm, ChangePassStoresScrambledFormOrRemovesIt) {
     EXPECT_EQ(form.Edit2->text(), "");
 
     Seams::pushAnswers({kResNu, kResDa});
-    form.SchimbaB->click();  // both empty, Nu: the password stays
+    form.SchimbaB->click(); // both empty, Nu: the password stays
     EXPECT_TRUE(PasswordMatches("Parola1", ReadSetting("INIT", "WIN")));
-    form.SchimbaB->click();  // Da: removed
+    form.SchimbaB->click(); // Da: removed
     EXPECT_EQ(ReadSetting("INIT", "WIN"), "");
-    EXPECT_EQ(messageTexts(),
-              QStringList({"Eroare la completare|Nu ati scris parola noua la fel in cele doua casute !",
-                           "Confirmare|\rParola a fost schimbata cu succes!",
-                           "Eroare la completare|ATENTIE !\rDoriti sa dezactivati parola de administrator?",
-                           "Eroare la completare|ATENTIE !\rDoriti sa dezactivati parola de administrator?"}));
+    EXPECT_EQ(
+        messageTexts(),
+        QStringList({"Eroare la completare|Nu ati scris parola noua la fel in cele doua casute !",
+                     "Confirmare|\rParola a fost schimbata cu succes!",
+                     "Eroare la completare|ATENTIE !\rDoriti sa dezactivati parola de administrator?",
+                     "Eroare la completare|ATENTIE !\rDoriti sa dezactivati parola de administrator?"}));
 }
 
 TEST_F(AdminForm, LoginWithAndWithoutPassword) {
-    EXPECT_TRUE(AdministratorLogin());  // no password: a warning, then unlocked
+    EXPECT_TRUE(AdministratorLogin()); // no password: a warning, then unlocked
     ASSERT_EQ(Seams::messages().size(), 1);
     EXPECT_EQ(Seams::messages().at(0).text, "\rATENTIE!\rNu aveti nicio parola!");
     EXPECT_EQ(Seams::messages().at(0).kind, kMsgWarning);
 
     ASSERT_TRUE(WriteSetting("INIT", "WIN", Scramble("SECRET")));
     TForm5* login = TForm5::instance();
-    const struct { const char* typed; bool press; bool unlocked; int messages; } cases[] = {
+    const struct {
+        const char* typed;
+        bool press;
+        bool unlocked;
+        int messages;
+    } cases[] = {
         {"SECRET", true, true, 1},
-        {"", true, false, 2},         // an empty entry is compared like any other
+        {"", true, false, 2}, // an empty entry is compared like any other
         {"secret", true, false, 3},
-        {"SECRET", false, false, 3},  // Esc: nothing happens
+        {"SECRET", false, false, 3}, // Esc: nothing happens
     };
     for (const auto& c : cases) {
         whenModal([&] {
@@ -203,7 +208,7 @@ TEST_F(AdminForm, LoginWithAndWithoutPassword) {
 TEST_F(AdminForm, EditPassAsksUntilAPasswordIsTyped) {
     TEditPassF dialog;
     whenModal([&] {
-        dialog.MemoreazaB->click();  // empty: balloon, the dialog stays open
+        dialog.MemoreazaB->click(); // empty: balloon, the dialog stays open
         QTest::keyClicks(dialog.PassN, "  abc\"d ");
         dialog.MemoreazaB->click();
     });
@@ -219,7 +224,7 @@ TEST_F(AdminForm, NetworkFolderButtons) {
     form.LoadAdministration();
     QSignalSpy end(&form, &TForm4::endProgramRequested);
 
-    form.DelCaleB->click();  // nothing to forget: a balloon, no question
+    form.DelCaleB->click(); // nothing to forget: a balloon, no question
     EXPECT_EQ(balloonTexts(), QStringList({"CaleServer|Nu aveti ce sterge."}));
     EXPECT_TRUE(Seams::messages().isEmpty());
 
@@ -231,7 +236,7 @@ TEST_F(AdminForm, NetworkFolderButtons) {
     form.ModiCaleB->click();
     Seams::pushPath(incomplete + "/");
     form.ModiCaleB->click();
-    form.ModiCaleB->click();  // cancelled: nothing
+    form.ModiCaleB->click(); // cancelled: nothing
     EXPECT_EQ(ReadStationSetting("SERVER"), "");
     Seams::pushPath(server + "/");
     form.ModiCaleB->click();
@@ -247,14 +252,15 @@ TEST_F(AdminForm, NetworkFolderButtons) {
     EXPECT_EQ(ReadStationSetting("SERVER"), "");
     EXPECT_EQ(form.CaleServer->text(), "-");
     EXPECT_EQ(end.count(), 2);
-    EXPECT_EQ(messageTexts(),
-              QStringList({"Selectare Cale salvari|Nu puteti salva aici!",
-                           "Conectare server|Baza de date " + incomplete +
-                               "\rNU este corecta!\rVerificati ce-ati ales!",
-                           "Conectat la server|Conectarea la server a reusit!\rPorniti programul din nou !",
-                           "Stergere cale server|Doriti sa va deconectati de la server?",
-                           "Stergere cale server|Doriti sa va deconectati de la server?",
-                           "Deconectat de la server|Sunteti deconectat de la server!\rPorniti programul din nou !"}));
+    EXPECT_EQ(
+        messageTexts(),
+        QStringList(
+            {"Selectare Cale salvari|Nu puteti salva aici!",
+             "Conectare server|Baza de date " + incomplete + "\rNU este corecta!\rVerificati ce-ati ales!",
+             "Conectat la server|Conectarea la server a reusit!\rPorniti programul din nou !",
+             "Stergere cale server|Doriti sa va deconectati de la server?",
+             "Stergere cale server|Doriti sa va deconectati de la server?",
+             "Deconectat de la server|Sunteti deconectat de la server!\rPorniti programul din nou !"}));
 }
 
 TEST_F(AdminForm, AutomaticBackupFolderButtons) {
@@ -318,7 +324,7 @@ TEST_F(AdminForm, EnterWalksThePasswordFieldsToTheSaveButton) {
     EXPECT_TRUE(form.Edit3->hasFocus());
     QTest::keyClick(form.Edit3, Qt::Key_Return);
     EXPECT_TRUE(form.MemoreazaB->hasFocus());
-    EXPECT_TRUE(form.isVisible());  // nothing pressed
+    EXPECT_TRUE(form.isVisible()); // nothing pressed
 }
 
 TEST_F(AdminForm, MainWindowUnlocksThroughTheLogin) {

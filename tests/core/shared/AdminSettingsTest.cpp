@@ -1,19 +1,24 @@
 // The identity settings, the county list, the checks of the administration form, the folder rules.
-#include "RawSettings.h"
 #include "AdminSettings.h"
 #include "NetFolder.h"
-#include "Tables.h"
+#include "RawSettings.h"
 #include "RunFixture.h"
 #include "Settings.h"
+#include "Tables.h"
 
 #include <QFile>
 
 TEST(Counties, ListPositionsAbbreviationsAndCodes) {
     ASSERT_EQ(Counties().size(), 48u);
-    const struct { const char* name; int position; const char* abbreviation; const char* code; } cases[] = {
-        {"ALBA", 0, "AB", "01"},      {"BACAU", 3, "BC", "04"},    {"CALARASI", 11, "CL", "12"},
-        {"CLUJ", 12, "CJ", "13"},     {"IASI", 23, "II", "24"},    {"BUCURESTI", 41, "B", "42"},
-        {"SECTOR 6", 47, "B", "48"},  {"satu-mare", 31, "SM", "32"},
+    const struct {
+        const char* name;
+        int position;
+        const char* abbreviation;
+        const char* code;
+    } cases[] = {
+        {"ALBA", 0, "AB", "01"},     {"BACAU", 3, "BC", "04"},      {"CALARASI", 11, "CL", "12"},
+        {"CLUJ", 12, "CJ", "13"},    {"IASI", 23, "II", "24"},      {"BUCURESTI", 41, "B", "42"},
+        {"SECTOR 6", 47, "B", "48"}, {"satu-mare", 31, "SM", "32"},
     };
     for (const auto& c : cases) {
         const int p = CountyPosition(c.name);
@@ -28,8 +33,13 @@ TEST(Counties, ListPositionsAbbreviationsAndCodes) {
 
 TEST(AdminChecks, SaveChecksStopAtTheFirstFailure) {
     const struct {
-        const char* uatName; const char* county; const char* fiscal; const char* code;
-        AdminField field; const char* message; const char* storedCode;
+        const char* uatName;
+        const char* county;
+        const char* fiscal;
+        const char* code;
+        AdminField field;
+        const char* message;
+        const char* storedCode;
     } cases[] = {
         {"  \" ", "CLUJ", "123456789", "", AdminField::Localit, "Nu ati completat numele UAT!", ""},
         {"Floresti", "", "", "", AdminField::JudetC, "Nu ati ales Judetul!", ""},
@@ -54,8 +64,7 @@ TEST(AdminChecks, SaveChecksStopAtTheFirstFailure) {
 }
 
 TEST(AdminChecks, ReportPrerequisitesInOrder) {
-    EXPECT_EQ(ReportPrerequisitesProblem("", "", "", ""),
-              "\rAlegeti mai intai luna de la butonul Perioada!");
+    EXPECT_EQ(ReportPrerequisitesProblem("", "", "", ""), "\rAlegeti mai intai luna de la butonul Perioada!");
     EXPECT_EQ(ReportPrerequisitesProblem("01.2022", " ", "CLUJ", "1"),
               "\rCompletati la Administrare denumirea UAT!");
     EXPECT_EQ(ReportPrerequisitesProblem("01.2022", "Floresti", "", ""),
@@ -86,7 +95,7 @@ TEST_F(AdminFile, IdentityRoundTripsAndBadTypeReadsAsZero) {
     EXPECT_EQ(back.primaria, "Floresti");
     EXPECT_EQ(back.judet, "CLUJ");
     EXPECT_EQ(back.codjud, "13");
-    EXPECT_EQ(back.viceprimar, "Ana Mureşan");  // comma below is kept as cedilla in CP1250
+    EXPECT_EQ(back.viceprimar, "Ana Mureşan"); // comma below is kept as cedilla in CP1250
     EXPECT_EQ(back.tiploc, 2);
     ASSERT_TRUE(WriteSetting("SETARI", "TIPLOC", "doi"));
     ASSERT_TRUE(WriteSetting("SETARI", "JUDET", "cluj"));
@@ -110,8 +119,7 @@ TEST_F(AdminFile, DataFolderNeedsAllThreeTables) {
     EXPECT_TRUE(IsDataFolder(folder));
     EXPECT_EQ(CheckServerFolder(folder + "/", context.dataFolder, context.localDataFolder),
               ServerFolderCheck::Ok);
-    EXPECT_EQ(CheckServerFolder(context.localDataFolder + "/", context.dataFolder,
-                                context.localDataFolder),
+    EXPECT_EQ(CheckServerFolder(context.localDataFolder + "/", context.dataFolder, context.localDataFolder),
               ServerFolderCheck::OwnFolder);
 }
 

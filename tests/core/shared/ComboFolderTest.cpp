@@ -13,9 +13,12 @@ using ComboFill = RunFixture;
 TEST_F(ComboFill, DistinctNonBlankSortedAppendedAfterCallerItems) {
     openTables();
     ASSERT_TRUE(db().exec("CREATE TABLE Loc (LOCALIT CHAR(60), LUNACRT DECIMAL(10,0))"));
-    const struct { const char* name; int month; } rows[] = {
-        {"SATU NOU", 24264}, {"ALBESTI", 24264}, {"  ", 24264}, {"SATU NOU", 24264},
-        {"ZAVOI", 24263}, {"BRADET", 24264},
+    const struct {
+        const char* name;
+        int month;
+    } rows[] = {
+        {"SATU NOU", 24264}, {"ALBESTI", 24264}, {"  ", 24264},
+        {"SATU NOU", 24264}, {"ZAVOI", 24263},   {"BRADET", 24264},
     };
     for (const auto& r : rows)
         ASSERT_TRUE(db().exec("INSERT INTO Loc (LOCALIT, LUNACRT) VALUES (?1, ?2)", {r.name, r.month}));
@@ -36,7 +39,7 @@ TEST_F(ComboFill, DistinctNonBlankSortedAppendedAfterCallerItems) {
     ASSERT_TRUE(FillComboDistinct(&byPath, db().tablePath("Loc"), " ", "LOCALIT"));
     EXPECT_EQ(byPath.count(), 4);
     EXPECT_EQ(byPath.currentText(), "ALBESTI");
-    EXPECT_FALSE(db().hasTable("ComboDistinct0"));  // the path's table is detached again
+    EXPECT_FALSE(db().hasTable("ComboDistinct0")); // the path's table is detached again
 
     EXPECT_FALSE(FillComboDistinct(&byPath, "Loc", "", "LOCALIT; DROP TABLE Loc"));
     EXPECT_TRUE(db().hasTable("Loc"));
@@ -66,11 +69,11 @@ TEST_F(Folders, PickFolderStartsOnExistingFolderAndCutsTrailingSeparator) {
     EXPECT_TRUE(PickFolder("Indicati calea", path));
     EXPECT_EQ(path, dir.path() + "/ales");
     ASSERT_EQ(Seams::dialogs().size(), 1);
-    EXPECT_EQ(Seams::dialogs().at(0).directory, "");  // an invalid starting path is emptied
+    EXPECT_EQ(Seams::dialogs().at(0).directory, ""); // an invalid starting path is emptied
     EXPECT_EQ(Seams::dialogs().at(0).caption, "Indicati calea");
 
     path = dir.path();
-    EXPECT_FALSE(PickFolder("Indicati calea", path));  // cancelled
+    EXPECT_FALSE(PickFolder("Indicati calea", path)); // cancelled
     EXPECT_EQ(Seams::dialogs().at(1).directory, dir.path());
     EXPECT_EQ(path, dir.path());
 }
@@ -104,13 +107,13 @@ TEST_F(ComboFill, RomanianOrderAndFoldedCompletion) {
     EXPECT_EQ(items.join(','), QString::fromUtf8("ĂRMĂŞENI,BRADET,SATU NOU,ŞTEFĂNEŞTI,TUTORA,ŢIBANA,ZAVOI"));
     QCompleter* completer = combo.completer();
     ASSERT_TRUE(completer);
-    const struct { const char* typed; QStringList found; } cases[] = {
-        {"ștef", {QString::fromUtf8("ŞTEFĂNEŞTI")}},
-        {"STEFANESTI", {QString::fromUtf8("ŞTEFĂNEŞTI")}},
-        {"ti", {QString::fromUtf8("ŢIBANA")}},
-        {"t", {"TUTORA", QString::fromUtf8("ŢIBANA")}},
-        {"arm", {QString::fromUtf8("ĂRMĂŞENI")}},
-        {"nou", {}},
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        {"ștef", {QString::fromUtf8("ŞTEFĂNEŞTI")}}, {"STEFANESTI", {QString::fromUtf8("ŞTEFĂNEŞTI")}},
+        {"ti", {QString::fromUtf8("ŢIBANA")}},       {"t", {"TUTORA", QString::fromUtf8("ŢIBANA")}},
+        {"arm", {QString::fromUtf8("ĂRMĂŞENI")}},    {"nou", {}},
     };
     for (const auto& c : cases) {
         completer->setCompletionPrefix(QString::fromUtf8(c.typed));

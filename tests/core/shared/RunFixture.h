@@ -2,8 +2,8 @@
 #pragma once
 
 #include "AppContext.h"
-#include "Tables.h"
 #include "Database.h"
+#include "Tables.h"
 
 #include <QTemporaryDir>
 

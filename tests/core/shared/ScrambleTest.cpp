@@ -1,7 +1,7 @@
 // The stored form of the administrator password: fixed pairs and the comparison rules.
+#include "Scramble.h"
 #include "RawSettings.h"
 #include "RunFixture.h"
-#include "Scramble.h"
 #include "Settings.h"
 
 #include <QStringEncoder>
@@ -10,7 +10,10 @@
 
 // Stored forms worked out by hand from the generator's definition (an independent script).
 TEST(Scramble, FixedPasswordsGiveFixedStoredBytes) {
-    const struct { QByteArray password; const char* hex; } cases[] = {
+    const struct {
+        QByteArray password;
+        const char* hex;
+    } cases[] = {
         {"", "572c2a48574fa1"},
         {"A", "447b9e293c44323441"},
         {"parola", "6c6d2a294e612f6f296c4a707261"},

@@ -11,8 +11,7 @@
 
 namespace {
 
-TEST(SqlConcurrency, WritersLoseNothingAndReadersSeeWholeTransactions)
-{
+TEST(SqlConcurrency, WritersLoseNothingAndReadersSeeWholeTransactions) {
     QTemporaryDir dir;
     QString err;
     ASSERT_TRUE(sqltest::makeFixture(dir.path(), &err)) << err.toStdString();
@@ -25,7 +24,8 @@ TEST(SqlConcurrency, WritersLoseNothingAndReadersSeeWholeTransactions)
     };
     for (int w = 0; w < kWriters; ++w)
         start({QStringLiteral("writer"), dir.path(), QString::number(w), QString::number(kRounds)});
-    for (int r = 0; r < 2; ++r) start({QStringLiteral("reader"), dir.path(), QStringLiteral("60")});
+    for (int r = 0; r < 2; ++r)
+        start({QStringLiteral("reader"), dir.path(), QStringLiteral("60")});
     for (auto& p : procs) {
         ASSERT_TRUE(p->waitForFinished(90000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
@@ -34,11 +34,11 @@ TEST(SqlConcurrency, WritersLoseNothingAndReadersSeeWholeTransactions)
     }
     sql::Database db;
     ASSERT_TRUE(db.open(dir.path(), &err));
-    sql::Query q(db, QStringLiteral(
-                         "SELECT (SELECT COUNT(DISTINCT NRCRT) FROM Cereri WHERE LUNACRT = 30000) AS C, "
-                         "(SELECT COUNT(*) FROM Oameni WHERE NROM >= 100000) AS O, "
-                         "(SELECT N FROM Totals WHERE NAME = 'writes') AS T, "
-                         "(SELECT COUNT(*) FROM Cereri) AS ALLROWS"));
+    sql::Query q(
+        db, QStringLiteral("SELECT (SELECT COUNT(DISTINCT NRCRT) FROM Cereri WHERE LUNACRT = 30000) AS C, "
+                           "(SELECT COUNT(*) FROM Oameni WHERE NROM >= 100000) AS O, "
+                           "(SELECT N FROM Totals WHERE NAME = 'writes') AS T, "
+                           "(SELECT COUNT(*) FROM Cereri) AS ALLROWS"));
     ASSERT_TRUE(q.exec(&err) && q.next()) << err.toStdString();
     EXPECT_EQ(q.integer(QStringLiteral("C")), kWriters * kRounds);
     EXPECT_EQ(q.integer(QStringLiteral("O")), 2 * kWriters * kRounds);

@@ -1,4 +1,5 @@
-// Crash tests: a child process writing through the engine is killed at every write and fsync point of its commit.
+// Crash tests: a child process writing through the engine is killed at every write and fsync point of its
+// commit.
 #include "SqlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,14 @@ namespace {
 
 const QStringList kTables = {QStringLiteral("Cereri"), QStringLiteral("Oameni")};
 
-QStringList dumpAll(sql::Database& db)
-{
+QStringList dumpAll(sql::Database& db) {
     QStringList r;
-    for (const QString& t : kTables) r << sqltest::dump(db, t);
+    for (const QString& t : kTables)
+        r << sqltest::dump(db, t);
     return r;
 }
 
-QStringList dumpAll(const QString& folder)
-{
+QStringList dumpAll(const QString& folder) {
     sql::Database db;
     QString err;
     if (!db.open(folder, &err)) return {QStringLiteral("ERROR ") + err};
@@ -29,8 +29,7 @@ QStringList dumpAll(const QString& folder)
 }
 
 // The table files' bytes, the header's date of last update (bytes 1..3) left out.
-QList<QByteArray> filesOf(const QString& folder)
-{
+QList<QByteArray> filesOf(const QString& folder) {
     QList<QByteArray> r;
     for (const QString& t : kTables) {
         QFile f(folder + QLatin1Char('/') + t + QStringLiteral(".dbf"));
@@ -41,16 +40,14 @@ QList<QByteArray> filesOf(const QString& folder)
     return r;
 }
 
-void copyFolder(const QString& from, const QString& to)
-{
+void copyFolder(const QString& from, const QString& to) {
     QDir(to).removeRecursively();
     QDir().mkpath(to);
     for (const QString& f : QDir(from).entryList(QDir::Files | QDir::Hidden))
         QFile::copy(from + QLatin1Char('/') + f, to + QLatin1Char('/') + f);
 }
 
-int runChild(const QString& folder, const QString& scenario, int crashPoint, bool torn)
-{
+int runChild(const QString& folder, const QString& scenario, int crashPoint, bool torn) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TERMIVA_CRASH_POINT"), QString::number(crashPoint));
@@ -63,11 +60,11 @@ int runChild(const QString& folder, const QString& scenario, int crashPoint, boo
 
 // Kills the child at point 1, 2, ... (before the write, and with half of it written) until it
 // finishes; after each kill the reopened tables must be wholly old or wholly new, all together.
-void crashEverywhere(const QString& scenario, int* runs)
-{
+void crashEverywhere(const QString& scenario, int* runs) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    const QString pristine = tmp.filePath(QStringLiteral("pristine")), work = tmp.filePath(QStringLiteral("work"));
+    const QString pristine = tmp.filePath(QStringLiteral("pristine")),
+                  work = tmp.filePath(QStringLiteral("work"));
     QDir().mkpath(pristine);
     QString err;
     ASSERT_TRUE(sqltest::makeFixture(pristine, &err)) << err.toStdString();
@@ -101,11 +98,13 @@ void crashEverywhere(const QString& scenario, int* runs)
             // Byte for byte, as any other reader of the files sees them.
             const QList<QByteArray> files = filesOf(work);
             EXPECT_TRUE(files == (seen == before ? filesBefore : filesAfter))
-                << scenario.toStdString() << " killed at point " << point << (torn ? " (torn)" : "") << ": files differ";
+                << scenario.toStdString() << " killed at point " << point << (torn ? " (torn)" : "")
+                << ": files differ";
             // The reader rolled the hot journal back (or found the commit complete): no journal is left.
             QDirIterator it(work, {QStringLiteral("*-journal")}, QDir::Files);
             EXPECT_FALSE(it.hasNext()) << "journal left after reopening, point " << point;
-            EXPECT_TRUE(QDir(work).entryList({QStringLiteral("*.super")}, QDir::Files | QDir::Hidden).isEmpty())
+            EXPECT_TRUE(
+                QDir(work).entryList({QStringLiteral("*.super")}, QDir::Files | QDir::Hidden).isEmpty())
                 << "super-journal left after reopening, point " << point << (torn ? " (torn)" : "");
         }
     }
@@ -113,14 +112,15 @@ void crashEverywhere(const QString& scenario, int* runs)
 
 class SqlCrash : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SqlCrash, EveryStatementIsAllOrNothing)
-{
+TEST_P(SqlCrash, EveryStatementIsAllOrNothing) {
     int runs = 0;
     crashEverywhere(QString::fromUtf8(GetParam()), &runs);
     EXPECT_GE(runs, 12);
     RecordProperty("runs", runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, SqlCrash, ::testing::Values("update", "update_members", "insert_select", "delete", "two_tables"));
+INSTANTIATE_TEST_SUITE_P(Scenarios, SqlCrash,
+                         ::testing::Values("update", "update_members", "insert_select", "delete",
+                                           "two_tables"));
 
 } // namespace

@@ -1,8 +1,8 @@
 // Faults an adversarial run found: rewrites racing writers, uncounted records, other programs' locks, planted
 // journals, SQL reaching outside the folder.
+#include "DbfFormat.h"
 #include "Journal.h"
 #include "SqlTestSupport.h"
-#include "DbfFormat.h"
 
 #include <gtest/gtest.h>
 

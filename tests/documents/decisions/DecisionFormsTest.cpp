@@ -1,6 +1,6 @@
 // The document dialogs and the list's document buttons driven offscreen, and the annex summation dialog.
-#include "RawSettings.h"
 #include "DecisionsFixture.h"
+#include "RawSettings.h"
 
 #include "AnnexSum.h"
 #include "CereriU.h"

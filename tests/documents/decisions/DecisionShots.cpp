@@ -1,16 +1,16 @@
 // Writes pictures of the document dialogs, the list's document buttons and the annex summation, for review.
-#include "RawSettings.h"
 #include "CereriU.h"
 #include "DocumentDialogs.h"
 #include "NumericEdit.h"
 #include "PlusAnexeU.h"
+#include "RawSettings.h"
 #include "Seams.h"
 #include "Settings.h"
 #include "WorkingMonths.h"
 
+#include "Database.h"
 #include "ShotSupport.h"
 #include "Tables.h"
-#include "Database.h"
 
 #include <QApplication>
 #include <QComboBox>

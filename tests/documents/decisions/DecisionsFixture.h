@@ -3,10 +3,10 @@
 
 #include "AdminSettings.h"
 #include "Entitlement.h"
+#include "ExpXLSOLEU.h"
 #include "RTFReplace.h"
 #include "RegisterTestFixture.h"
 #include "TemplateStore.h"
-#include "ExpXLSOLEU.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 #include "Decisions.h"
 #include "AnnexSum.h"
 #include "DecisionsFixture.h"
+#include "ExpXLSOLEU.h"
 #include "FileInUse.h"
 #include "ShippedTemplates.h"
 #include "TemplateStore.h"
-#include "ExpXLSOLEU.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Tests of TRTFReplace: header/body layout, value escaping, the case rule, repeated names, files.
-#include "FileInUse.h"
 #include "RTFReplace.h"
+#include "FileInUse.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,12 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
+QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
+void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -35,15 +33,13 @@ protected:
     QString path(const QString& name) const { return dir.filePath(name); }
 
     // A one-body template "{\rtf1 <header>\pard <bodyLine>\par}" ready for filling.
-    void useTemplate(const QByteArray& bytes)
-    {
+    void useTemplate(const QByteArray& bytes) {
         writeBytes(path("t.rtf"), bytes);
         rtf.RTFSursa = path("t.rtf");
         rtf.RTFDest = path("out.rtf");
     }
     // Fills one copy of a single-line body and returns the document's body line.
-    QByteArray fillOne(const QByteArray& bodyLine, const QList<QPair<QByteArray, QByteArray>>& fields)
-    {
+    QByteArray fillOne(const QByteArray& bodyLine, const QList<QPair<QByteArray, QByteArray>>& fields) {
         useTemplate("{\\rtf1\\ansi\r\n\\pard " + bodyLine + "\\par\r\n}\r\n");
         EXPECT_TRUE(rtf.BeginDoc());
         for (const auto& f : fields)
@@ -58,8 +54,7 @@ protected:
     }
 };
 
-TEST_F(RtfTest, ThreeRecordsGiveHeaderBodiesPageBreaksAndOneClosingBrace)
-{
+TEST_F(RtfTest, ThreeRecordsGiveHeaderBodiesPageBreaksAndOneClosingBrace) {
     rtf.RTFSursa = QString(TERMIVA_TEST_DATA) + "/rtf/three.rtf";
     rtf.RTFDest = path("d.rtf");
     ASSERT_TRUE(rtf.BeginDoc());
@@ -77,11 +72,13 @@ TEST_F(RtfTest, ThreeRecordsGiveHeaderBodiesPageBreaksAndOneClosingBrace)
         }
     }
     ASSERT_TRUE(rtf.EndDoc());
-    const QByteArray header = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\r\n"
-                              "{\\colortbl;\\red0\\green0\\blue0;}\r\n"
-                              "\\viewkind4\\uc1\r\n";
+    const QByteArray header =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\r\n"
+        "{\\colortbl;\\red0\\green0\\blue0;}\r\n"
+        "\\viewkind4\\uc1\r\n";
     auto body = [](const QByteArray& nr) {
-        return "\\pard\\f0\\fs24 Dispozitia nr. " + nr + " din 01.12.2021\\par\r\n"
+        return "\\pard\\f0\\fs24 Dispozitia nr. " + nr +
+               " din 01.12.2021\\par\r\n"
                "Se acorda lui Pop Ana din SAT NOU\\par\r\n"
                "{\\b suma de 250 lei}\\par\r\n";
     };
@@ -90,8 +87,7 @@ TEST_F(RtfTest, ThreeRecordsGiveHeaderBodiesPageBreaksAndOneClosingBrace)
               header + body("1") + pageBreak + body("2") + pageBreak + body("3") + "}\r\n");
 }
 
-TEST_F(RtfTest, ValuesAreEscapedAndCaseRuleAppliesToLongCapitalisedNames)
-{
+TEST_F(RtfTest, ValuesAreEscapedAndCaseRuleAppliesToLongCapitalisedNames) {
     struct Case {
         QByteArray name;   // as the caller adds it
         QByteArray inLine; // as the template writes it
@@ -100,14 +96,25 @@ TEST_F(RtfTest, ValuesAreEscapedAndCaseRuleAppliesToLongCapitalisedNames)
     };
     const Case cases[] = {
         {"[ADR]", "[Adr]", "Bloc {A2}", "Bloc (A2)"},
-        {"[ADR]", "[Adr]", "\xAA" "ag \xDE" "ug", "\\'aaag \\'deug"},  // S and T with cedilla
-        {"[ADR]", "[Adr]", "\xBA" "i \xE3 \\b", "\xBA" "i \xE3 \\b"},  // others and backslash raw
+        {"[ADR]", "[Adr]",
+         "\xAA"
+         "ag \xDE"
+         "ug",
+         "\\'aaag \\'deug"}, // S and T with cedilla
+        {"[ADR]", "[Adr]",
+         "\xBA"
+         "i \xE3 \\b",
+         "\xBA"
+         "i \xE3 \\b"}, // others and backslash raw
         {"[ADR]", "[ADR]", "Bloc {a2}", "BLOC (A2)"},
         {"[LOC]", "[LOC]", "Sat Nou", "SAT NOU"},
         {"[LOC]", "[Loc]", "Sat Nou", "Sat Nou"},
         {"[Loc]", "[LOC]", "Sat Nou", "SAT NOU"},
-        {"[NR]", "[NR]", "12a", "12a"},                 // 4 characters or fewer: never
-        {"[LOC]", "[LOC]", "\xAA" "ipot", "\\'AAIPOT"},   // only ASCII letters change
+        {"[NR]", "[NR]", "12a", "12a"}, // 4 characters or fewer: never
+        {"[LOC]", "[LOC]",
+         "\xAA"
+         "ipot",
+         "\\'AAIPOT"}, // only ASCII letters change
         {"[LOC]", "[LOC]", "", ".........."},
         {"[NR]", "[nr]", "", ".........."},
     };
@@ -118,8 +125,7 @@ TEST_F(RtfTest, ValuesAreEscapedAndCaseRuleAppliesToLongCapitalisedNames)
     }
 }
 
-TEST_F(RtfTest, PlaceholdersOnlyMatchWhereTheyStandWhole)
-{
+TEST_F(RtfTest, PlaceholdersOnlyMatchWhereTheyStandWhole) {
     // A split or interrupted placeholder and one without a field stay as written; an inserted
     // value is never searched again, even when it holds its own placeholder.
     useTemplate("{\\rtf1\r\n\\pard A [DA\r\nTA] B [D{\\i AT}A] [NUME] [NUME] [FARA]\\par\r\n}\r\n");
@@ -132,8 +138,7 @@ TEST_F(RtfTest, PlaceholdersOnlyMatchWhereTheyStandWhole)
               "{\\rtf1\r\n\\pard A [DA\r\nTA] B [D{\\i AT}A] X [NUME] Y X [NUME] Y [FARA]\\par\r\n}\r\n");
 }
 
-TEST_F(RtfTest, RepeatedNameWritesTheLineOncePerValue)
-{
+TEST_F(RtfTest, RepeatedNameWritesTheLineOncePerValue) {
     // Other placeholders of the line take their single value in every copy; every line holding
     // the repeated name is expanded again from its first value.
     useTemplate("{\\rtf1\r\n\\pard Copil [CP] din [Loc]\\par\r\nPrimul: [CP]\\par\r\n}\r\n");
@@ -143,18 +148,16 @@ TEST_F(RtfTest, RepeatedNameWritesTheLineOncePerValue)
     rtf.AddAnsiField("[CP]", "Ana");
     rtf.AddAnsiField("[CP]", "Dan");
     ASSERT_TRUE(rtf.AppendBody(1));
-    EXPECT_EQ(readBytes(rtf.RTFDest),
-              QByteArray("{\\rtf1\r\n"
-              "\\pard Copil Ion din Arad\\par\r\n"
-              "\\pard Copil Ana din Arad\\par\r\n"
-              "\\pard Copil Dan din Arad\\par\r\n"
-              "Primul: Ion\\par\r\n"
-              "Primul: Ana\\par\r\n"
-              "Primul: Dan\\par\r\n"));
+    EXPECT_EQ(readBytes(rtf.RTFDest), QByteArray("{\\rtf1\r\n"
+                                                 "\\pard Copil Ion din Arad\\par\r\n"
+                                                 "\\pard Copil Ana din Arad\\par\r\n"
+                                                 "\\pard Copil Dan din Arad\\par\r\n"
+                                                 "Primul: Ion\\par\r\n"
+                                                 "Primul: Ana\\par\r\n"
+                                                 "Primul: Dan\\par\r\n"));
 }
 
-TEST_F(RtfTest, RepeatedNameOnTheLastLineDoesNotLeakIntoTheNextRecord)
-{
+TEST_F(RtfTest, RepeatedNameOnTheLastLineDoesNotLeakIntoTheNextRecord) {
     // The last line is filled once; the pending value must not outlive the record's fields.
     useTemplate("{\\rtf1 \\pard [A] [B]}");
     ASSERT_TRUE(rtf.BeginDoc());
@@ -167,8 +170,7 @@ TEST_F(RtfTest, RepeatedNameOnTheLastLineDoesNotLeakIntoTheNextRecord)
     EXPECT_EQ(readBytes(rtf.RTFDest), "{\\rtf1\r\n\\pard 1 [B]\r\n\\pard [A] b\r\n");
 }
 
-TEST_F(RtfTest, FillFromMarkerCopiesTheHeadAndFillsFromTheMarkerOn)
-{
+TEST_F(RtfTest, FillFromMarkerCopiesTheHeadAndFillsFromTheMarkerOn) {
     useTemplate("{\\rtf1\r\n\\pard [NUME] inainte\\par\r\n\\pard Anexa 1 [NUME]\\par\r\n"
                 "[Nume] [CNP] [Gol]|\\par\r\n\r\n}\r\n");
     rtf.BeginDoc();
@@ -183,24 +185,20 @@ TEST_F(RtfTest, FillFromMarkerCopiesTheHeadAndFillsFromTheMarkerOn)
               "Pop [NUME] (x) 1234 |\\par\r\n\r\n}\r\n}\r\n");
 }
 
-TEST_F(RtfTest, FillFromMarkerKeepsTheLastLineWhenTheMarkerIsMissingOrLast)
-{
-    for (const QByteArray& tpl : {QByteArray("{\\rtf1\r\n\\pard [X]\\par}"),
-                                  QByteArray("{\\rtf1 \\pard Anexa [X]}\r\n")}) {
+TEST_F(RtfTest, FillFromMarkerKeepsTheLastLineWhenTheMarkerIsMissingOrLast) {
+    for (const QByteArray& tpl :
+         {QByteArray("{\\rtf1\r\n\\pard [X]\\par}"), QByteArray("{\\rtf1 \\pard Anexa [X]}\r\n")}) {
         useTemplate(tpl);
         rtf.AddAnsiField("[X]", "v");
         ASSERT_TRUE(rtf.FillFromMarker("Anexa"));
         QByteArray expected = tpl;
-        if (tpl.contains("Anexa"))
-            expected.replace("[X]", "v");
-        if (!expected.endsWith("\r\n"))
-            expected += "\r\n";
+        if (tpl.contains("Anexa")) expected.replace("[X]", "v");
+        if (!expected.endsWith("\r\n")) expected += "\r\n";
         EXPECT_EQ(readBytes(rtf.RTFDest), expected);
     }
 }
 
-TEST_F(RtfTest, BeginDocRefusesMissingEmptyAndPardlessTemplates)
-{
+TEST_F(RtfTest, BeginDocRefusesMissingEmptyAndPardlessTemplates) {
     rtf.RTFDest = path("out.rtf");
     rtf.RTFSursa = "";
     EXPECT_FALSE(rtf.BeginDoc());
@@ -219,8 +217,7 @@ TEST_F(RtfTest, BeginDocRefusesMissingEmptyAndPardlessTemplates)
     EXPECT_FALSE(rtf.BeginDoc());
 }
 
-TEST_F(RtfTest, WholeDocumentOnOneLine)
-{
+TEST_F(RtfTest, WholeDocumentOnOneLine) {
     // The first body line is also the last: it loses the closing brace and is filled once.
     useTemplate("{\\rtf1\\ansi \\pard [NUME]\\par}");
     ASSERT_TRUE(rtf.BeginDoc());
@@ -231,8 +228,7 @@ TEST_F(RtfTest, WholeDocumentOnOneLine)
               "{\\rtf1\\ansi\r\n\\pard ANA\\par\r\n\\page\r\n\\pard ANA\\par\r\n}\r\n");
 }
 
-TEST_F(RtfTest, UnicodeValuesAreWrittenInCp1250)
-{
+TEST_F(RtfTest, UnicodeValuesAreWrittenInCp1250) {
     // Comma-below letters have no CP1250 byte: they are written as their cedilla forms.
     EXPECT_EQ(TRTFReplace::toAnsi(QString::fromUtf8("Ș ș Ț ț Ş ă Î")),
               QByteArray("\xAA \xBA \xDE \xFE \xAA \xE3 \xCE"));
@@ -254,18 +250,17 @@ enum class Hold { OfdLock, RecordLockOfOtherProcess, OfficeLockFile };
 
 class HeldFile {
 public:
-    HeldFile(const QString& path, Hold how)
-    {
+    HeldFile(const QString& path, Hold how) {
         if (how == Hold::OfficeLockFile) {
             const QFileInfo info(path);
             lockFile_ = info.absolutePath() + "/.~lock." + info.fileName() + "#";
             writeBytes(lockFile_, "user");
         } else if (how == Hold::RecordLockOfOtherProcess) {
-            holder_.start(TERMIVA_PYTHON,
-                          {"-c", "import fcntl,sys,time\n"
-                                 "f=open(sys.argv[1],'r+'); fcntl.lockf(f, fcntl.LOCK_EX)\n"
-                                 "print('locked', flush=True); time.sleep(60)",
-                           path});
+            holder_.start(TERMIVA_PYTHON, {"-c",
+                                           "import fcntl,sys,time\n"
+                                           "f=open(sys.argv[1],'r+'); fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                           "print('locked', flush=True); time.sleep(60)",
+                                           path});
             EXPECT_TRUE(holder_.waitForReadyRead(10000));
         } else {
             fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR);
@@ -275,12 +270,9 @@ public:
             EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0);
         }
     }
-    ~HeldFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!lockFile_.isEmpty())
-            QFile::remove(lockFile_);
+    ~HeldFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!lockFile_.isEmpty()) QFile::remove(lockFile_);
         if (holder_.state() != QProcess::NotRunning) {
             holder_.kill();
             holder_.waitForFinished();
@@ -293,8 +285,7 @@ private:
     int fd_ = -1;
 };
 
-TEST_F(RtfTest, NumberedDestSkipsDocumentsOpenElsewhere)
-{
+TEST_F(RtfTest, NumberedDestSkipsDocumentsOpenElsewhere) {
     for (Hold how : {Hold::OfdLock, Hold::RecordLockOfOtherProcess, Hold::OfficeLockFile}) {
         const QString base = path("Dispozitie");
         writeBytes(base + "0.rtf", "old");
@@ -308,14 +299,13 @@ TEST_F(RtfTest, NumberedDestSkipsDocumentsOpenElsewhere)
             EXPECT_TRUE(IsFileInUse(base + "0.rtf"));
         }
         EXPECT_FALSE(IsFileInUse(base + "0.rtf"));
-        ASSERT_TRUE(rtf.NumberedDest(base));  // closed now: deleted and taken
+        ASSERT_TRUE(rtf.NumberedDest(base)); // closed now: deleted and taken
         EXPECT_EQ(rtf.RTFDest, base + "0.rtf");
         EXPECT_FALSE(QFile::exists(base + "0.rtf"));
     }
 }
 
-TEST_F(RtfTest, NumberedDestFailsWhenAllHundredNamesAreInUse)
-{
+TEST_F(RtfTest, NumberedDestFailsWhenAllHundredNamesAreInUse) {
     const QString base = path("D");
     std::vector<std::unique_ptr<HeldFile>> held;
     for (int n = 0; n < 100; ++n) {
@@ -327,10 +317,12 @@ TEST_F(RtfTest, NumberedDestFailsWhenAllHundredNamesAreInUse)
     EXPECT_EQ(rtf.RTFDest, "before");
 }
 
-TEST_F(RtfTest, OpenDocHandsOverOnlyExistingDocumentsWithAFolder)
-{
+TEST_F(RtfTest, OpenDocHandsOverOnlyExistingDocumentsWithAFolder) {
     QStringList opened;
-    TRTFReplace::setOpener([&](const QString& p) { opened << p; return true; });
+    TRTFReplace::setOpener([&](const QString& p) {
+        opened << p;
+        return true;
+    });
     writeBytes(path("doc.rtf"), "{}");
     for (const QString& dest : {QString(), path("absent.rtf"), QString("doc.rtf")}) {
         rtf.RTFDest = dest;
@@ -339,9 +331,9 @@ TEST_F(RtfTest, OpenDocHandsOverOnlyExistingDocumentsWithAFolder)
     rtf.RTFDest = path("doc.rtf");
     EXPECT_TRUE(rtf.OpenDoc());
     EXPECT_EQ(opened, QStringList{path("doc.rtf")});
-    TRTFReplace::setOpener([](const QString&) { return false; });  // no program for .rtf files
+    TRTFReplace::setOpener([](const QString&) { return false; }); // no program for .rtf files
     EXPECT_FALSE(rtf.OpenDoc());
     TRTFReplace::setOpener([](const QString&) { return true; });
 }
 
-}  // namespace
+} // namespace

@@ -1,10 +1,10 @@
 // Tests of the template store: writing missing files, keeping edited ones, the menu and its messages.
+#include "TemplateStore.h"
 #include "AppContext.h"
 #include "ErrorUnit.h"
 #include "ModeleMenu.h"
 #include "RTFReplace.h"
 #include "Seams.h"
-#include "TemplateStore.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +21,18 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
+QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
+void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QByteArray embedded(const EmbeddedFile& f)
-{
+QByteArray embedded(const EmbeddedFile& f) {
     InitTemplateResources();
     return readBytes(QStringLiteral(":/res/%1/%2").arg(QLatin1String(f.key), QLatin1String(f.kind)));
 }
@@ -46,8 +43,7 @@ protected:
     AppContext ctx;
     QString data, program;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ctx.setProgramFolder(dir.path());
         ASSERT_TRUE(ctx.createFolders());
         AppContext::setInstance(&ctx);
@@ -60,14 +56,13 @@ protected:
     const EmbeddedFile& entry(const char* key) { return *FindEmbeddedFile(key); }
 };
 
-TEST_F(StoreTest, TableCarriesEveryKeyWithItsKindAndTarget)
-{
-    const QStringList keys = {
-        "ANCHETA", "CERERE", "CERERES", "REFERAT", "STABILIRE", "MODIFICARE", "INCETARE",
-        "RESPINGERE", "STABILIREU", "STAT", "RAPBANCI", "ANEXA14", "ANEXA15", "ANEXA16", "ANEXA17",
-        "LISTAPERS", "SITMEM", "CONTROL", "ANEXA2", "EONGAZ", "MODELTRZ", "TREZANX2", "TREZANX3",
-        "AJPIS", "ANEXA22", "ANEXA23", "ANEXA24", "ANEXA25", "ANEXA2BC", "L226", "HG1073",
-        "CEREREPDF", "ICO", "WINDLL", "COMF", "UPDATE"};
+TEST_F(StoreTest, TableCarriesEveryKeyWithItsKindAndTarget) {
+    const QStringList keys = {"ANCHETA",  "CERERE",     "CERERES",    "REFERAT",   "STABILIRE", "MODIFICARE",
+                              "INCETARE", "RESPINGERE", "STABILIREU", "STAT",      "RAPBANCI",  "ANEXA14",
+                              "ANEXA15",  "ANEXA16",    "ANEXA17",    "LISTAPERS", "SITMEM",    "CONTROL",
+                              "ANEXA2",   "EONGAZ",     "MODELTRZ",   "TREZANX2",  "TREZANX3",  "AJPIS",
+                              "ANEXA22",  "ANEXA23",    "ANEXA24",    "ANEXA25",   "ANEXA2BC",  "L226",
+                              "HG1073",   "CEREREPDF",  "ICO",        "WINDLL",    "COMF",      "UPDATE"};
     ASSERT_EQ(EmbeddedFiles().size(), keys.size());
     for (int i = 0; i < keys.size(); ++i)
         EXPECT_EQ(QLatin1String(EmbeddedFiles()[i].key), keys[i]);
@@ -83,8 +78,7 @@ TEST_F(StoreTest, TableCarriesEveryKeyWithItsKindAndTarget)
         EXPECT_TRUE(StartupTemplateFiles().contains(t.file)) << t.file.toStdString();
 }
 
-TEST_F(StoreTest, ExtractMissingFilesWritesWhatIsMissingAndNeverTouchesAnEditedTemplate)
-{
+TEST_F(StoreTest, ExtractMissingFilesWritesWhatIsMissingAndNeverTouchesAnEditedTemplate) {
     writeBytes(data + "/Referat.rtf", "edited by the office");
     writeBytes(data + "/STAT.XLS", "edited, other letter case");
     ExtractMissingFiles();
@@ -92,12 +86,10 @@ TEST_F(StoreTest, ExtractMissingFilesWritesWhatIsMissingAndNeverTouchesAnEditedT
     EXPECT_EQ(readBytes(data + "/STAT.XLS"), "edited, other letter case");
     EXPECT_FALSE(QFile::exists(data + "/Stat.xls"));
     for (const QString& file : StartupTemplateFiles()) {
-        if (file == "Referat.rtf" || file == "Stat.xls")
-            continue;
+        if (file == "Referat.rtf" || file == "Stat.xls") continue;
         const EmbeddedFile* e = nullptr;
         for (const EmbeddedFile& f : EmbeddedFiles())
-            if (file == QLatin1String(f.file))
-                e = &f;
+            if (file == QLatin1String(f.file)) e = &f;
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(readBytes(data + "/" + file), embedded(*e)) << file.toStdString();
     }
@@ -109,32 +101,27 @@ TEST_F(StoreTest, ExtractMissingFilesWritesWhatIsMissingAndNeverTouchesAnEditedT
     EXPECT_EQ(readBytes(data + "/Referat.rtf"), "edited by the office");
 }
 
-TEST_F(StoreTest, PerUseTemplatesGoToFreshWorkFiles)
-{
+TEST_F(StoreTest, PerUseTemplatesGoToFreshWorkFiles) {
     const QString first = WriteTemplateWorkFile("TREZANX3");
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(first.endsWith("/TmpL226/Anx30.rtf")) << first.toStdString();
     EXPECT_EQ(readBytes(first), embedded(entry("TREZANX3")));
-    EXPECT_TRUE(WriteTemplateWorkFile("REFERAT").isEmpty());  // lives in the data folder
+    EXPECT_TRUE(WriteTemplateWorkFile("REFERAT").isEmpty()); // lives in the data folder
     EXPECT_TRUE(WriteTemplateWorkFile("NOSUCH").isEmpty());
 }
 
 // The first menu whose title is text, searched depth first.
-QMenu* findMenu(QMenu* root, const QString& text)
-{
+QMenu* findMenu(QMenu* root, const QString& text) {
     for (QAction* a : root->actions()) {
         if (QMenu* m = a->menu()) {
-            if (m->title() == text)
-                return m;
-            if (QMenu* deeper = findMenu(m, text))
-                return deeper;
+            if (m->title() == text) return m;
+            if (QMenu* deeper = findMenu(m, text)) return deeper;
         }
     }
     return nullptr;
 }
 
-void trigger(QMenu* root, const QString& entry, const QString& action)
-{
+void trigger(QMenu* root, const QString& entry, const QString& action) {
     QMenu* m = findMenu(root, entry);
     ASSERT_NE(m, nullptr) << entry.toStdString();
     for (QAction* a : m->actions())
@@ -145,8 +132,7 @@ void trigger(QMenu* root, const QString& entry, const QString& action)
     FAIL() << action.toStdString();
 }
 
-TEST_F(StoreTest, MenuHoldsElevenTemplatesEachWithItsTwoEntries)
-{
+TEST_F(StoreTest, MenuHoldsElevenTemplatesEachWithItsTwoEntries) {
     QWidget parent;
     QMenu menu;
     FillModeleMenu(&menu, &parent);
@@ -154,8 +140,7 @@ TEST_F(StoreTest, MenuHoldsElevenTemplatesEachWithItsTwoEntries)
     for (QAction* a : menu.actions())
         top << a->text();
     EXPECT_EQ(top, (QStringList{"Model Cerere", "Model Ancheta", "Model Referat", "Stat de plata",
-                                "Model Dispozitie Unica Stabilire",
-                                "Model Dispozitie Separata Stabilire",
+                                "Model Dispozitie Unica Stabilire", "Model Dispozitie Separata Stabilire",
                                 "Model Dispozitie de Modificare", "Model Dispozitie de Incetare",
                                 "Model Dispozitie Respingere", "Model Raport Banci"}));
     QStringList cerere;
@@ -179,8 +164,7 @@ TEST_F(StoreTest, MenuHoldsElevenTemplatesEachWithItsTwoEntries)
     EXPECT_EQ(Seams::openedDocuments(), QStringList{data + "/Referat.rtf"});
 }
 
-TEST_F(StoreTest, RefaModeleRestoresOnDaOnlyAndRefusesAnOpenTemplate)
-{
+TEST_F(StoreTest, RefaModeleRestoresOnDaOnlyAndRefusesAnOpenTemplate) {
     QWidget parent;
     QMenu menu;
     FillModeleMenu(&menu, &parent);
@@ -197,11 +181,12 @@ TEST_F(StoreTest, RefaModeleRestoresOnDaOnlyAndRefusesAnOpenTemplate)
     EXPECT_EQ(Seams::messages()[0].text,
               "Doriti readucerea modelului de Referat la forma initiala?\r( Acesta trebuie sa fie inchis! )");
 
-    {   // Open in a word processor: another process holds a record lock on it.
+    { // Open in a word processor: another process holds a record lock on it.
         QProcess holder;
-        holder.start(TERMIVA_PYTHON, {"-c", "import fcntl,sys,time\n"
-                                            "f=open(sys.argv[1],'r+'); fcntl.lockf(f, fcntl.LOCK_EX)\n"
-                                            "print('locked', flush=True); time.sleep(60)",
+        holder.start(TERMIVA_PYTHON, {"-c",
+                                      "import fcntl,sys,time\n"
+                                      "f=open(sys.argv[1],'r+'); fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                      "print('locked', flush=True); time.sleep(60)",
                                       referat});
         ASSERT_TRUE(holder.waitForReadyRead(10000));
         Seams::reset();
@@ -226,8 +211,7 @@ TEST_F(StoreTest, RefaModeleRestoresOnDaOnlyAndRefusesAnOpenTemplate)
     EXPECT_EQ(Seams::messages()[1].text, "\rModelul de Referat a fost refacut!");
 }
 
-TEST_F(StoreTest, ShowPdfPrefersTheOfficialTextInTheDataFolder)
-{
+TEST_F(StoreTest, ShowPdfPrefersTheOfficialTextInTheDataFolder) {
     ShowPDF("L226");
     ASSERT_EQ(Seams::openedDocuments().size(), 1);
     const QString own = Seams::openedDocuments()[0];
@@ -243,8 +227,7 @@ TEST_F(StoreTest, ShowPdfPrefersTheOfficialTextInTheDataFolder)
     EXPECT_TRUE(Seams::messages().isEmpty());
 }
 
-TEST_F(StoreTest, RtfDocumentsOpenThroughTheDesktopSeam)
-{
+TEST_F(StoreTest, RtfDocumentsOpenThroughTheDesktopSeam) {
     InstallRtfDocumentOpener();
     TRTFReplace rtf;
     rtf.RTFDest = data + "/C12.rtf";
@@ -254,8 +237,7 @@ TEST_F(StoreTest, RtfDocumentsOpenThroughTheDesktopSeam)
 }
 
 // When no program opens a document or a PDF, the clerk is told so, with the file named.
-TEST_F(StoreTest, NoProgramToOpenADocumentIsSaid)
-{
+TEST_F(StoreTest, NoProgramToOpenADocumentIsSaid) {
     InstallRtfDocumentOpener();
     Seams::setOpenResult(false);
     TRTFReplace rtf;
@@ -267,15 +249,16 @@ TEST_F(StoreTest, NoProgramToOpenADocumentIsSaid)
     EXPECT_EQ(Seams::messages()[0].buttons, kBtnOk);
     EXPECT_EQ(Seams::messages()[0].text,
               "\rNu exista niciun program care sa deschida fisierele RTF!\rDocumentul a fost scris "
-              "in\r" + QDir::toNativeSeparators(rtf.RTFDest));
+              "in\r" +
+                  QDir::toNativeSeparators(rtf.RTFDest));
 
     ShowPDF("L226");
     ASSERT_EQ(Seams::messages().size(), 2);
-    EXPECT_TRUE(Seams::messages()[1].text.startsWith("\rNu exista un program pentru afisarea fisierelor PDF!"));
+    EXPECT_TRUE(
+        Seams::messages()[1].text.startsWith("\rNu exista un program pentru afisarea fisierelor PDF!"));
 }
 
-TEST_F(StoreTest, ModeleButtonShowsItsMenuBelowIt)
-{
+TEST_F(StoreTest, ModeleButtonShowsItsMenuBelowIt) {
     QWidget form;
     QPushButton* b = MakeModeleButton(&form);
     EXPECT_EQ(b->objectName(), "ModeleB");
@@ -285,12 +268,11 @@ TEST_F(StoreTest, ModeleButtonShowsItsMenuBelowIt)
     EXPECT_EQ(pop->actions().size(), 10);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");  // test discovery runs without the CTest setting
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // test discovery runs without the CTest setting
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,8 +1,8 @@
 // Tests of the shipped workbooks: the engine's structure check and an outside reader's view of them.
 #include "ExpXLSOLEU.h"
 #include "StructureCheck.h"
-#include "Workbook.h"
 #include "TemplateStore.h"
+#include "Workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,12 @@
 namespace {
 
 // The engine reads each template, inserts data rows as a report does, and saves a sound workbook.
-TEST(WorkbookTemplates, EveryEmbeddedWorkbookOpensInTheEngineAndSavesSound)
-{
+TEST(WorkbookTemplates, EveryEmbeddedWorkbookOpensInTheEngineAndSavesSound) {
     InitTemplateResources();
     QTemporaryDir dir;
     int checked = 0;
     for (const EmbeddedFile& f : EmbeddedFiles()) {
-        if (QByteArray(f.format) != "XLS")
-            continue;
+        if (QByteArray(f.format) != "XLS") continue;
         const QString path = dir.filePath(QString(f.key) + ".xls");
         ASSERT_TRUE(QFile::copy(QStringLiteral(":/res/%1/%2").arg(f.key, f.kind), path)) << f.key;
         xls::Workbook book;
@@ -31,7 +29,8 @@ TEST(WorkbookTemplates, EveryEmbeddedWorkbookOpensInTheEngineAndSavesSound)
             for (int r = 0; r <= book.lastRow(s); ++r)
                 for (int c = 0; c <= book.lastCol(s); ++c)
                     if (book.text(s, r, c).trimmed().toUpper() == "#DBF") {
-                        EXPECT_TRUE(book.insertRowCopies(s, r, 2, &error)) << f.key << ": " << error.toStdString();
+                        EXPECT_TRUE(book.insertRowCopies(s, r, 2, &error))
+                            << f.key << ": " << error.toStdString();
                         r = book.lastRow(s) + 1;
                         break;
                     }
@@ -44,8 +43,7 @@ TEST(WorkbookTemplates, EveryEmbeddedWorkbookOpensInTheEngineAndSavesSound)
     EXPECT_EQ(checked, 18);
 }
 
-TEST(WorkbookTemplates, MarkersSheetsAndTotalsReadBackWithXlrd)
-{
+TEST(WorkbookTemplates, MarkersSheetsAndTotalsReadBackWithXlrd) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(TERMIVA_PYTHON, {TERMIVA_SOURCE_DIR "/tests/documents/templates/check_workbooks.py",
@@ -56,8 +54,7 @@ TEST(WorkbookTemplates, MarkersSheetsAndTotalsReadBackWithXlrd)
     EXPECT_TRUE(out.contains("checked 19")) << out.toStdString();
 }
 
-TEST(WorkbookTemplates, EmbeddedFilesAreTheCommittedOnes)
-{
+TEST(WorkbookTemplates, EmbeddedFilesAreTheCommittedOnes) {
     // The resource file must carry exactly what the generator wrote into resources/.
     InitTemplateResources();
     for (const char* key : {"STAT", "AJPIS", "EONGAZ", "MODELTRZ"}) {
@@ -70,18 +67,17 @@ TEST(WorkbookTemplates, EmbeddedFilesAreTheCommittedOnes)
     ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
     const QByteArray head = dbf.readAll();
     ASSERT_GE(head.size(), 584);
-    EXPECT_EQ(quint8(head[0]), 0x30);                                   // version
-    EXPECT_EQ(quint8(head[8]) | quint8(head[9]) << 8, 584);             // header length
-    EXPECT_EQ(quint8(head[10]) | quint8(head[11]) << 8, 117);           // record length
-    EXPECT_EQ(quint8(head[29]), 0x03);                                  // code page mark
-    EXPECT_EQ(head.mid(4, 4), QByteArray(4, '\0'));                     // no rows
+    EXPECT_EQ(quint8(head[0]), 0x30);                         // version
+    EXPECT_EQ(quint8(head[8]) | quint8(head[9]) << 8, 584);   // header length
+    EXPECT_EQ(quint8(head[10]) | quint8(head[11]) << 8, 117); // record length
+    EXPECT_EQ(quint8(head[29]), 0x03);                        // code page mark
+    EXPECT_EQ(head.mid(4, 4), QByteArray(4, '\0'));           // no rows
     EXPECT_EQ(quint8(head[32 + 9 * 32]), 0x0D);
 }
 
 // Fills a template's first sheet with three records and reads it back through LibreOffice, which
 // recalculates: the totals must count every inserted row.
-QStringList filledCsv(const char* key, TVectorRows rows, const QString& folder)
-{
+QStringList filledCsv(const char* key, TVectorRows rows, const QString& folder) {
     InitTemplateResources();
     const QString tpl = folder + "/" + key + ".xls";
     QFile::copy(QStringLiteral(":/res/%1/MODEL").arg(key), tpl);
@@ -101,24 +97,28 @@ QStringList filledCsv(const char* key, TVectorRows rows, const QString& folder)
     return QString::fromUtf8(csv.readAll()).split('\n');
 }
 
-QString lineWith(const QStringList& lines, const QString& text)
-{
+QString lineWith(const QStringList& lines, const QString& text) {
     for (const QString& l : lines)
-        if (l.contains(text))
-            return l;
+        if (l.contains(text)) return l;
     return {};
 }
 
-TEST(WorkbookTemplates, TotalsCoverEveryFilledRow)
-{
-    if (QStandardPaths::findExecutable("soffice").isEmpty())
-        GTEST_SKIP() << "LibreOffice missing";
+TEST(WorkbookTemplates, TotalsCoverEveryFilledRow) {
+    if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "LibreOffice missing";
     QTemporaryDir dir;
     using K = TRowSource::Kind;
-    TVectorRows stat({{"TITULAR", K::Text}, {"CNP", K::Text}, {"NRDISP", K::Text}, {"DATADISP", K::Date},
-                      {"ADRESA", K::Text}, {"CUANTUM", K::Number}, {"NR_LUNI", K::Number},
-                      {"TOTAL", K::Number}, {"SUMAL", K::Number}, {"SUMAG", K::Number},
-                      {"SUMAT", K::Number}, {"SUMAE", K::Number}});
+    TVectorRows stat({{"TITULAR", K::Text},
+                      {"CNP", K::Text},
+                      {"NRDISP", K::Text},
+                      {"DATADISP", K::Date},
+                      {"ADRESA", K::Text},
+                      {"CUANTUM", K::Number},
+                      {"NR_LUNI", K::Number},
+                      {"TOTAL", K::Number},
+                      {"SUMAL", K::Number},
+                      {"SUMAG", K::Number},
+                      {"SUMAT", K::Number},
+                      {"SUMAE", K::Number}});
     for (int i = 1; i <= 3; ++i)
         stat.append({QString("Titular %1").arg(i), "1750101020031", "7/", QDate(2021, 11, 15), "Str. Mare",
                      100.0 * i, 5.0, 500.0 * i, 0.0, 10.0, 0.0, 30.0});
@@ -128,18 +128,25 @@ TEST(WorkbookTemplates, TotalsCoverEveryFilledRow)
     // Aid 600 a month, 3000 in all, 30 gas and 90 electricity, 3120 to pay.
     EXPECT_EQ(total, ",TOTAL GENERAL,,,,,600.00,,\"3,000.00\",0.00,30.00,0.00,90.00,\"3,120.00\"");
 
-    TVectorRows anexa2({{"SUBSEMN", K::Text}, {"CNP", K::Text}, {"ADRESA", K::Text}, {"NR_DISP", K::Text},
-                        {"NR_MEMBRI", K::Number}, {"VENITM", K::Number}, {"CODCLG", K::Text},
-                        {"PODG", K::Text}, {"CUANTUM", K::Number}});
+    TVectorRows anexa2({{"SUBSEMN", K::Text},
+                        {"CNP", K::Text},
+                        {"ADRESA", K::Text},
+                        {"NR_DISP", K::Text},
+                        {"NR_MEMBRI", K::Number},
+                        {"VENITM", K::Number},
+                        {"CODCLG", K::Text},
+                        {"PODG", K::Text},
+                        {"CUANTUM", K::Number}});
     for (int i = 1; i <= 3; ++i)
-        anexa2.append({QString("Titular %1").arg(i), "2800202020042", "Sat Nou", "7/15.11.2021", double(i + 1),
-                       100.0 * i, "C1", "P1", 250.0 - 25 * i});
+        anexa2.append({QString("Titular %1").arg(i), "2800202020042", "Sat Nou", "7/15.11.2021",
+                       double(i + 1), 100.0 * i, "C1", "P1", 250.0 - 25 * i});
     const QStringList aid = filledCsv("ANEXA2", anexa2, dir.path());
     // Three beneficiaries, 9 members, income 200 on average, 600 lei in amounts.
     const QString totals = lineWith(aid, "NUMAR BENEFICIARI");
     EXPECT_TRUE(totals.contains(",3,") && totals.contains(",9,") && totals.contains("200.00") &&
-                totals.contains("600.00")) << totals.toStdString();
+                totals.contains("600.00"))
+        << totals.toStdString();
     EXPECT_TRUE(lineWith(aid, "Titular 1").contains(",90.00,")) << lineWith(aid, "Titular 1").toStdString();
 }
 
-}  // namespace
+} // namespace

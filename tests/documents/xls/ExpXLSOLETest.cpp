@@ -8,18 +8,19 @@ using namespace xlstest;
 
 namespace {
 
-TVectorRows payments(std::vector<QVariantList> rows)
-{
+TVectorRows payments(std::vector<QVariantList> rows) {
     using K = TRowSource::Kind;
-    return TVectorRows({{QStringLiteral("TITULAR"), K::Text}, {QStringLiteral("CNP"), K::Text},
-                        {QStringLiteral("CUANTUM"), K::Number}, {QStringLiteral("DATADISP"), K::Date}},
+    return TVectorRows({{QStringLiteral("TITULAR"), K::Text},
+                        {QStringLiteral("CNP"), K::Text},
+                        {QStringLiteral("CUANTUM"), K::Number},
+                        {QStringLiteral("DATADISP"), K::Date}},
                        std::move(rows));
 }
 
-TEST(ExpXLSOLE, PlaceholdersInTextAndWholeCells)
-{
+TEST(ExpXLSOLE, PlaceholdersInTextAndWholeCells) {
     Engine e;
-    ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false)) << e.xls.lastError().toStdString();
+    ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false))
+        << e.xls.lastError().toStdString();
     EXPECT_TRUE(e.xls.ReplaceText(QStringLiteral("[JUDET]"), QStringLiteral("Mures")));
     EXPECT_TRUE(e.xls.ReplaceText(QStringLiteral("[LUNA]"), QStringLiteral("x[LUNA]x")));
     EXPECT_TRUE(e.xls.ReplaceText(QStringLiteral("#luna"), 11));
@@ -30,13 +31,14 @@ TEST(ExpXLSOLE, PlaceholdersInTextAndWholeCells)
     EXPECT_TRUE(xls::checkStructureFile(e.xls.workFile()).isEmpty());
     const QJsonObject s = xlrdSheet(oracle(QStringLiteral("xlrd"), e.xls.workFile()), 0);
     EXPECT_EQ(xlrdCell(s, 2, 1).toString(), QStringLiteral("Judetul: Mures"));
-    EXPECT_EQ(xlrdCell(s, 3, 1).toString(), QStringLiteral("Mures"));             // "[judet]": the value itself
-    EXPECT_EQ(xlrdCell(s, 4, 2).toString(), QStringLiteral("Luna x[LUNA]x anul x[LUNA]x")); // once per occurrence
-    EXPECT_EQ(xlrdType(s, 4, 1), 2);                                              // a number stays a number
+    EXPECT_EQ(xlrdCell(s, 3, 1).toString(), QStringLiteral("Mures")); // "[judet]": the value itself
+    EXPECT_EQ(xlrdCell(s, 4, 2).toString(),
+              QStringLiteral("Luna x[LUNA]x anul x[LUNA]x")); // once per occurrence
+    EXPECT_EQ(xlrdType(s, 4, 1), 2);                          // a number stays a number
     EXPECT_EQ(xlrdCell(s, 4, 1).toDouble(), 11.0);
     EXPECT_EQ(xlrdCell(s, 5, 2).toString(), QStringLiteral("scris"));
     EXPECT_EQ(xlrdCell(s, 5, 3).toDouble(), 45292.0);
-    EXPECT_EQ(xlrdCell(s, 1, 1).toString(), QStringLiteral("PRIMARIA [UAT]"));   // untouched placeholder
+    EXPECT_EQ(xlrdCell(s, 1, 1).toString(), QStringLiteral("PRIMARIA [UAT]")); // untouched placeholder
     // The template itself is never changed.
     EXPECT_EQ(workbookStream(fixture(QStringLiteral("stat-template.xls"))),
               workbookStream(fixture(QStringLiteral("stat-template.xls"))));
@@ -44,13 +46,14 @@ TEST(ExpXLSOLE, PlaceholdersInTextAndWholeCells)
 
 // Three records over the data row of row 11: rows 11-13 numbered, the total now at row 14 and
 // recomputed by an outside program over all three amounts.
-TEST(ExpXLSOLE, FillRowsExpandsTheDataRow)
-{
+TEST(ExpXLSOLE, FillRowsExpandsTheDataRow) {
     Engine e;
     ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false));
-    auto rows = payments({{QStringLiteral("Pop Ion"), QStringLiteral("1800101260011"), 250, QStringLiteral("2024-01-15")},
-                          {QStringLiteral("Ilie Ana"), QStringLiteral("2900202260022"), 0, QVariant()},
-                          {QStringLiteral("Moldovan Dan"), QStringLiteral("1750303260033"), 1200.5, QStringLiteral("2024-02-01")}});
+    auto rows = payments(
+        {{QStringLiteral("Pop Ion"), QStringLiteral("1800101260011"), 250, QStringLiteral("2024-01-15")},
+         {QStringLiteral("Ilie Ana"), QStringLiteral("2900202260022"), 0, QVariant()},
+         {QStringLiteral("Moldovan Dan"), QStringLiteral("1750303260033"), 1200.5,
+          QStringLiteral("2024-02-01")}});
     QList<std::pair<int, int>> progress;
     e.xls.setProgress([&](int done, int total) { progress.append({done, total}); });
     ASSERT_TRUE(e.xls.FillRows(rows)) << e.xls.lastError().toStdString();
@@ -66,9 +69,10 @@ TEST(ExpXLSOLE, FillRowsExpandsTheDataRow)
     EXPECT_EQ(xlrdCell(s, 12, 2).toString(), QStringLiteral("Ilie Ana"));
     EXPECT_EQ(xlrdCell(s, 13, 3).toString(), QStringLiteral("1750303260033")); // a code stays text
     EXPECT_EQ(xlrdCell(s, 11, 4).toDouble(), 250.0);
-    EXPECT_TRUE(isEmptyCell(s, 12, 4));                                         // 0 is an empty cell
+    EXPECT_TRUE(isEmptyCell(s, 12, 4)); // 0 is an empty cell
     EXPECT_EQ(xlrdCell(s, 11, 5).toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2024, 1, 15))));
-    EXPECT_EQ(s[QStringLiteral("formats")].toObject()[QStringLiteral("12,4")].toString(), QStringLiteral("dd\\.mm\\.yyyy"));
+    EXPECT_EQ(s[QStringLiteral("formats")].toObject()[QStringLiteral("12,4")].toString(),
+              QStringLiteral("dd\\.mm\\.yyyy"));
     for (int r = 11; r <= 13; ++r)
         EXPECT_TRUE(isEmptyCell(s, r, 7)) << "#DBF left in row " << r;
     EXPECT_EQ(xlrdCell(s, 14, 1).toString(), QStringLiteral("TOTAL GENERAL"));
@@ -79,26 +83,26 @@ TEST(ExpXLSOLE, FillRowsExpandsTheDataRow)
 }
 
 // A data row with a merged cell (written by another program) gets the merge on every copy.
-TEST(ExpXLSOLE, FillRowsCopiesTheDataRowMerges)
-{
+TEST(ExpXLSOLE, FillRowsCopiesTheDataRowMerges) {
     Engine e;
     ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("xlwt-list.xls")), false));
     using K = TRowSource::Kind;
-    TVectorRows rows({{QStringLiteral("NUME"), K::Text}, {QStringLiteral("SUMA"), K::Number}},
-                     {{QStringLiteral("Ana"), 10}, {QStringLiteral("Dan"), 20.25}, {QStringLiteral("Ion"), 30}});
+    TVectorRows rows(
+        {{QStringLiteral("NUME"), K::Text}, {QStringLiteral("SUMA"), K::Number}},
+        {{QStringLiteral("Ana"), 10}, {QStringLiteral("Dan"), 20.25}, {QStringLiteral("Ion"), 30}});
     ASSERT_TRUE(e.xls.FillRows(rows));
     ASSERT_TRUE(e.xls.FinishWorkbook(false));
     const QJsonObject s = xlrdSheet(oracle(QStringLiteral("xlrd"), e.xls.workFile()), 0);
     EXPECT_EQ(s[QStringLiteral("merged")].toArray(),
-              (QJsonArray{QJsonArray{0, 1, 0, 5}, QJsonArray{2, 3, 1, 3}, QJsonArray{3, 4, 1, 3}, QJsonArray{4, 5, 1, 3}}));
+              (QJsonArray{QJsonArray{0, 1, 0, 5}, QJsonArray{2, 3, 1, 3}, QJsonArray{3, 4, 1, 3},
+                          QJsonArray{4, 5, 1, 3}}));
     EXPECT_EQ(xlrdCell(s, 5, 2).toString(), QStringLiteral("Ion"));
     EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 6, 4), QStringLiteral("60.25"));
 }
 
 // A fill far larger than the writer's window: the file holds exactly the stream built in
 // memory (late offsets patched in place), and outside readers see every record and the total.
-TEST(ExpXLSOLE, LargeFillIsSavedWhole)
-{
+TEST(ExpXLSOLE, LargeFillIsSavedWhole) {
     Engine e;
     ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false));
     constexpr int n = 20000;
@@ -120,18 +124,25 @@ TEST(ExpXLSOLE, LargeFillIsSavedWhole)
     EXPECT_EQ(xlrdCell(s, 11 + n - 1, 1).toDouble(), double(n));
     EXPECT_EQ(xlrdCell(s, 11 + n - 1, 2).toString(), QStringLiteral("Titular %1").arg(n - 1));
     EXPECT_EQ(xlrdCell(s, 11 + n, 1).toString(), QStringLiteral("TOTAL GENERAL"));
-    EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 11 + n, 4), QString::number(sum));
+    EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 11 + n, 4),
+              QString::number(sum));
 }
 
 // A source read through value() only, that may know its count, not know it, or announce more
 // records than it gives: the rows left over lose their markers.
 class ListSource final : public TRowSource {
 public:
-    ListSource(std::vector<QVariantList> rows, int announced) : rows_(std::move(rows)), announced_(announced) {}
+    ListSource(std::vector<QVariantList> rows, int announced)
+        : rows_(std::move(rows)), announced_(announced) {}
     int columnCount() const override { return 2; }
-    QString columnName(int i) const override { return i == 0 ? QStringLiteral("TITULAR") : QStringLiteral("CUANTUM"); }
+    QString columnName(int i) const override {
+        return i == 0 ? QStringLiteral("TITULAR") : QStringLiteral("CUANTUM");
+    }
     Kind columnKind(int i) const override { return i == 0 ? Kind::Text : Kind::Number; }
-    bool rewind() override { pos_ = -1; return true; }
+    bool rewind() override {
+        pos_ = -1;
+        return true;
+    }
     bool next() override { return ++pos_ < int(rows_.size()); }
     QVariant value(int i) const override { return rows_[size_t(pos_)][i]; }
     int rowCount() const override { return announced_; }
@@ -142,10 +153,14 @@ private:
     int pos_ = -1;
 };
 
-TEST(ExpXLSOLE, FillRowsFromSourcesThatCountDifferently)
-{
-    const std::vector<QVariantList> three{{QStringLiteral("Ana"), 10}, {QStringLiteral("Dan"), 0}, {QStringLiteral("Ion"), 30.5}};
-    struct Case { const char* what; int announced; int filledRows; };
+TEST(ExpXLSOLE, FillRowsFromSourcesThatCountDifferently) {
+    const std::vector<QVariantList> three{
+        {QStringLiteral("Ana"), 10}, {QStringLiteral("Dan"), 0}, {QStringLiteral("Ion"), 30.5}};
+    struct Case {
+        const char* what;
+        int announced;
+        int filledRows;
+    };
     for (const Case& c : {Case{"known", 3, 3}, Case{"unknown", -1, 3}, Case{"announces five", 5, 5}}) {
         SCOPED_TRACE(c.what);
         Engine e;
@@ -162,17 +177,18 @@ TEST(ExpXLSOLE, FillRowsFromSourcesThatCountDifferently)
             for (int col : {1, 2, 4}) // the marked columns the source has
                 EXPECT_TRUE(isEmptyCell(s, r, col)) << "row " << r << " column " << col;
         EXPECT_EQ(xlrdCell(s, 11 + c.filledRows, 1).toString(), QStringLiteral("TOTAL GENERAL"));
-        EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 11 + c.filledRows, 4), QStringLiteral("40.5"));
+        EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 11 + c.filledRows, 4),
+                  QStringLiteral("40.5"));
     }
 }
 
-TEST(ExpXLSOLE, EmptyValueCanBeZero)
-{
+TEST(ExpXLSOLE, EmptyValueCanBeZero) {
     Engine e;
     ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false));
     e.xls.emptyValue = 0;
-    auto rows = payments({{QStringLiteral("A"), QStringLiteral("1"), 0, QVariant()},
-                          {QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("nu e numar"), QVariant()}});
+    auto rows =
+        payments({{QStringLiteral("A"), QStringLiteral("1"), 0, QVariant()},
+                  {QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("nu e numar"), QVariant()}});
     ASSERT_TRUE(e.xls.FillRows(rows));
     ASSERT_TRUE(e.xls.FinishWorkbook(false));
     const QJsonObject s = xlrdSheet(oracle(QStringLiteral("xlrd"), e.xls.workFile()), 0);
@@ -182,8 +198,7 @@ TEST(ExpXLSOLE, EmptyValueCanBeZero)
     EXPECT_EQ(xlrdCell(s, 12, 5).toDouble(), 0.0);
 }
 
-TEST(ExpXLSOLE, EmptyQueryBlanksTheDataRow)
-{
+TEST(ExpXLSOLE, EmptyQueryBlanksTheDataRow) {
     Engine e;
     ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false));
     auto rows = payments({});
@@ -196,8 +211,7 @@ TEST(ExpXLSOLE, EmptyQueryBlanksTheDataRow)
 }
 
 // Without "#DBF" (or with a closed query) FillRows changes nothing; SelectSheet past the end neither.
-TEST(ExpXLSOLE, NothingToFillChangesNothing)
-{
+TEST(ExpXLSOLE, NothingToFillChangesNothing) {
     Engine plain, filled;
     ASSERT_TRUE(plain.xls.OpenTemplate(fixture(QStringLiteral("three-sheets.xls")), false));
     ASSERT_TRUE(filled.xls.OpenTemplate(fixture(QStringLiteral("three-sheets.xls")), false));
@@ -220,8 +234,7 @@ TEST(ExpXLSOLE, NothingToFillChangesNothing)
     EXPECT_EQ(a.serialize(), b.serialize());
 }
 
-TEST(ExpXLSOLE, MissingTemplateAndClosedEngine)
-{
+TEST(ExpXLSOLE, MissingTemplateAndClosedEngine) {
     Engine e;
     EXPECT_FALSE(e.xls.OpenTemplate(e.dir.filePath(QStringLiteral("nu-exista.xls")), false));
     EXPECT_FALSE(e.xls.isOpen());
@@ -232,8 +245,7 @@ TEST(ExpXLSOLE, MissingTemplateAndClosedEngine)
 }
 
 // The bank report's sheet handling: copies after sheet 1, each renamed; later sheets deleted.
-TEST(ExpXLSOLE, DirectSheetOperations)
-{
+TEST(ExpXLSOLE, DirectSheetOperations) {
     Engine e;
     ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("three-sheets.xls")), false));
     ASSERT_TRUE(e.xls.DeleteSheets(2, 2));
@@ -258,8 +270,7 @@ TEST(ExpXLSOLE, DirectSheetOperations)
 }
 
 // An .xlsx template keeps its header row; cells are written on it and the result reads back.
-TEST(ExpXLSOLE, XlsxTemplateKeepsItsHeaderRow)
-{
+TEST(ExpXLSOLE, XlsxTemplateKeepsItsHeaderRow) {
     Engine e;
     const QString csv = e.dir.filePath(QStringLiteral("model.csv"));
     QFile f(csv);
@@ -282,8 +293,10 @@ TEST(ExpXLSOLE, XlsxTemplateKeepsItsHeaderRow)
     EXPECT_EQ(e.opened.size(), 1);
     const QJsonArray rows = oracle(QStringLiteral("xlsx"), e.xls.workFile()).array();
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0].toArray(), (QJsonArray{QStringLiteral("Cod client"), QStringLiteral("Nume"), QStringLiteral("Suma")}));
-    EXPECT_EQ(rows[3].toArray(), (QJsonArray{QStringLiteral("C4"), QStringLiteral("Ștefan Ion"), QStringLiteral("42")}));
+    EXPECT_EQ(rows[0].toArray(),
+              (QJsonArray{QStringLiteral("Cod client"), QStringLiteral("Nume"), QStringLiteral("Suma")}));
+    EXPECT_EQ(rows[3].toArray(),
+              (QJsonArray{QStringLiteral("C4"), QStringLiteral("Ștefan Ion"), QStringLiteral("42")}));
 }
 
 } // namespace

@@ -25,10 +25,11 @@ struct InsertCase {
     void (*check)(const xls::Workbook&) = nullptr;
 };
 
-void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InsertCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-QByteArray bytes(std::initializer_list<int> b)
-{
+QByteArray bytes(std::initializer_list<int> b) {
     QByteArray out;
     for (int x : b)
         out.append(char(x));
@@ -36,8 +37,7 @@ QByteArray bytes(std::initializer_list<int> b)
 }
 
 // A formula cell of "Rezumat" at row, col (0-based) holding rgce and its extra data.
-xls::Record formulaCell(int row, int col, const QByteArray& rgce, const QByteArray& rgcb = {})
-{
+xls::Record formulaCell(int row, int col, const QByteArray& rgce, const QByteArray& rgcb = {}) {
     QByteArray d;
     xls::put16(d, uint16_t(row));
     xls::put16(d, uint16_t(col));
@@ -50,8 +50,7 @@ xls::Record formulaCell(int row, int col, const QByteArray& rgce, const QByteArr
 }
 
 // =SUM((A1:A5,A8)) keeping its two rectangles as an area cache.
-void addAreaCache(Substreams& s)
-{
+void addAreaCache(Substreams& s) {
     const QByteArray sub = bytes({0x25, 0, 0, 4, 0, 0, 0, 0, 0, 0x24, 7, 0, 0, 0, 0x10});
     const QByteArray rgce = bytes({0x26, 0, 0, 0, 0, int(sub.size()), 0}) + sub + bytes({0x42, 1, 4, 0});
     const QByteArray rgcb = bytes({2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 7, 0, 7, 0, 0, 0, 0, 0});
@@ -59,8 +58,7 @@ void addAreaCache(Substreams& s)
 }
 
 // A rule of the newer kind over B2:B4 of "Rezumat" whose formula is =A6 (absolute row).
-void addCf12(Substreams& s)
-{
+void addCf12(Substreams& s) {
     QByteArray fmt;
     xls::put16(fmt, xls::rt::CondFmt12);
     xls::put16(fmt, 1);
@@ -72,22 +70,19 @@ void addCf12(Substreams& s)
     xls::put16(cf, 1);
     cf += bytes({1, 0, 3, 0, 1, 0, 1, 0});
     cf += bytes({2, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // formula rule, cce1 5, cce2 0, no format
-    cf += bytes({0x24, 5, 0, 0, 0});                    // =A6
-    cf += bytes({5, 0, 0x24, 5, 0, 0, 0});               // applies while =A6
+    cf += bytes({0x24, 5, 0, 0, 0});                   // =A6
+    cf += bytes({5, 0, 0x24, 5, 0, 0, 0});             // applies while =A6
     cf += bytes({1, 0, 0, 0, 0}) + QByteArray(16, '\0');
     s.insertBefore(2, xls::rt::Eof, {{xls::rt::CondFmt12, fmt}, {xls::rt::Cf12, cf}});
 }
 
 // One more XTI, over both sheets, and a cell of "Rezumat" summing rows r1..r2 of column D there.
-template <int R1, int R2>
-void addSheetSpan(Substreams& s)
-{
+template <int R1, int R2> void addSheetSpan(Substreams& s) {
     int supBook = -1, self = -1;
     for (auto& g : s.parts[0]) {
         if (g.type == xls::rt::SupBook) {
             ++supBook;
-            if (g.data.size() == 4 && xls::rd16(g.data, 2) == 0x0401)
-                self = supBook;
+            if (g.data.size() == 4 && xls::rd16(g.data, 2) == 0x0401) self = supBook;
         }
         if (g.type == xls::rt::ExternSheet) {
             const int n = xls::rd16(g.data, 0);
@@ -95,18 +90,18 @@ void addSheetSpan(Substreams& s)
             xls::put16(g.data, uint16_t(self));
             xls::put16(g.data, 0);
             xls::put16(g.data, 1);
-            const QByteArray rgce = bytes({0x3B, n & 0xFF, n >> 8, R1 & 0xFF, R1 >> 8, R2 & 0xFF, R2 >> 8, 3, 0xC0, 3, 0xC0, 0x42, 1, 4, 0});
+            const QByteArray rgce = bytes({0x3B, n & 0xFF, n >> 8, R1 & 0xFF, R1 >> 8, R2 & 0xFF, R2 >> 8, 3,
+                                           0xC0, 3, 0xC0, 0x42, 1, 4, 0});
             s.insertBefore(2, xls::rt::DbCell, {formulaCell(9, 3, rgce)});
             return;
         }
     }
 }
 
-void checkCf12Moved(const xls::Workbook& wb)
-{
+void checkCf12Moved(const xls::Workbook& wb) {
     for (const auto& r : wb.sheets()[1].post)
         if (r.type == xls::rt::Cf12) {
-            EXPECT_EQ(xls::rd16(r.data, 4), 3); // the range B2:B4 is now B4:B6
+            EXPECT_EQ(xls::rd16(r.data, 4), 3);  // the range B2:B4 is now B4:B6
             EXPECT_EQ(xls::rd16(r.data, 25), 7); // both formulas read =A8
             EXPECT_EQ(xls::rd16(r.data, 32), 7);
             return;
@@ -114,8 +109,7 @@ void checkCf12Moved(const xls::Workbook& wb)
     ADD_FAILURE() << "the rule is gone";
 }
 
-void checkAreaCacheMoved(const xls::Workbook& wb)
-{
+void checkAreaCacheMoved(const xls::Workbook& wb) {
     const auto& cells = wb.sheets()[1].cells;
     auto it = cells.find(xls::Sheet::key(11, 3));
     ASSERT_TRUE(it != cells.end() && it->second.type == xls::Cell::Formula);
@@ -127,8 +121,7 @@ void checkAreaCacheMoved(const xls::Workbook& wb)
 
 class InsertRows : public ::testing::TestWithParam<InsertCase> {};
 
-TEST_P(InsertRows, ReferencesFollow)
-{
+TEST_P(InsertRows, ReferencesFollow) {
     const InsertCase& c = GetParam();
     QTemporaryDir dir;
     xls::Workbook wb;
@@ -147,8 +140,7 @@ TEST_P(InsertRows, ReferencesFollow)
         return;
     }
     ASSERT_TRUE(wb.insertRowCopies(c.sheet, c.row - 1, c.count, &err)) << err.toStdString();
-    if (c.check)
-        c.check(wb);
+    if (c.check) c.check(wb);
     const QString out = saveChecked(wb, dir, QStringLiteral("ins.xls"));
     const QJsonDocument f = oracle(QStringLiteral("formulas"), out);
     for (const auto& e : c.formulas)
@@ -156,38 +148,80 @@ TEST_P(InsertRows, ReferencesFollow)
             << e.sheet << " row " << e.row << " col " << e.col;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InsertRows, ::testing::Values(
-    InsertCase{"InsideARange", 0, 11, 2, {
-        {"Stat", 14, 4, "=SUM(D10:D13)"},      // total widened over the copies
-        {"Stat", 11, 6, "=D11*2"}, {"Stat", 12, 6, "=D12*2"}, {"Stat", 13, 6, "=D13*2"},
-        {"Stat", 15, 4, "=$D$14"},              // absolute reference moved with its cell
-        {"Stat", 15, 5, "=COUNT(E10:E13)"},
-        {"Stat", 14, 8, "=Rezumat!B1"},         // this sheet's reference to another sheet stays
-        {"Stat", 2, 9, "=H2+1"},                // shared formulas above, unshared, unchanged
-        {"Stat", 18, 2, "=A18*10"}, {"Stat", 22, 2, "=A22*10"}, // shared formulas below, moved
-        {"Rezumat", 1, 1, "=Stat!D14"}, {"Rezumat", 2, 1, "=Stat!$D$5"},
-        {"Rezumat", 3, 1, "=SUM(Stat!D10:D13)"}, {"Rezumat", 5, 1, "=SUM(Stat!D1:D65536)"},
-        {"Rezumat", 6, 1, "=Stat!D13"}}},
-    InsertCase{"AtTheRangeFirstRow", 0, 10, 1, {
-        {"Stat", 13, 4, "=SUM(D11:D12)"}, {"Rezumat", 3, 1, "=SUM(Stat!D11:D12)"}, {"Stat", 14, 4, "=$D$13"}}},
-    InsertCase{"BelowTheRangeLastRow", 0, 12, 3, {
-        {"Stat", 15, 4, "=SUM(D10:D11)"}, {"Stat", 16, 4, "=$D$15"}, {"Rezumat", 1, 1, "=Stat!D15"},
-        {"Rezumat", 3, 1, "=SUM(Stat!D10:D11)"}, {"Stat", 11, 6, "=D11*2"}}},
-    InsertCase{"OnTheOtherSheet", 1, 1, 2, {
-        {"Stat", 12, 8, "=Rezumat!B3"}, {"Stat", 12, 4, "=SUM(D10:D11)"},
-        {"Rezumat", 3, 1, "=Stat!D12"}, // the moved cell keeps its reference; its copies above
-        {"Rezumat", 1, 1, "=Stat!D10"}, {"Rezumat", 2, 1, "=Stat!D11"}}},
-    InsertCase{"RuleOfTheNewerKind", 1, 1, 2, {}, addCf12, nullptr, checkCf12Moved},
-    InsertCase{"AreaCacheOfAUnion", 1, 1, 2, {{"Rezumat", 12, 4, "=SUM(($A$3:$A$7;$A$10))"}}, addAreaCache, nullptr, checkAreaCacheMoved},
-    InsertCase{"SpanOverSheetsCoversTheRows", 0, 11, 2, {}, addSheetSpan<3, 11>, "mai multe foi"},
-    // The outside reader names a span over sheets by its first sheet.
-    InsertCase{"SpanOverSheetsAboveTheRows", 0, 11, 2, {{"Rezumat", 10, 4, "=SUM(Stat!D1:D3)"}}, addSheetSpan<0, 2>},
-    InsertCase{"SpanOverSheetsWholeColumn", 0, 11, 2, {{"Rezumat", 10, 4, "=SUM(Stat!D1:D65536)"}}, addSheetSpan<0, 65535>}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsertRows,
+    ::testing::Values(
+        InsertCase{"InsideARange",
+                   0,
+                   11,
+                   2,
+                   {{"Stat", 14, 4, "=SUM(D10:D13)"}, // total widened over the copies
+                    {"Stat", 11, 6, "=D11*2"},
+                    {"Stat", 12, 6, "=D12*2"},
+                    {"Stat", 13, 6, "=D13*2"},
+                    {"Stat", 15, 4, "=$D$14"}, // absolute reference moved with its cell
+                    {"Stat", 15, 5, "=COUNT(E10:E13)"},
+                    {"Stat", 14, 8, "=Rezumat!B1"}, // this sheet's reference to another sheet stays
+                    {"Stat", 2, 9, "=H2+1"},        // shared formulas above, unshared, unchanged
+                    {"Stat", 18, 2, "=A18*10"},
+                    {"Stat", 22, 2, "=A22*10"}, // shared formulas below, moved
+                    {"Rezumat", 1, 1, "=Stat!D14"},
+                    {"Rezumat", 2, 1, "=Stat!$D$5"},
+                    {"Rezumat", 3, 1, "=SUM(Stat!D10:D13)"},
+                    {"Rezumat", 5, 1, "=SUM(Stat!D1:D65536)"},
+                    {"Rezumat", 6, 1, "=Stat!D13"}}},
+        InsertCase{"AtTheRangeFirstRow",
+                   0,
+                   10,
+                   1,
+                   {{"Stat", 13, 4, "=SUM(D11:D12)"},
+                    {"Rezumat", 3, 1, "=SUM(Stat!D11:D12)"},
+                    {"Stat", 14, 4, "=$D$13"}}},
+        InsertCase{"BelowTheRangeLastRow",
+                   0,
+                   12,
+                   3,
+                   {{"Stat", 15, 4, "=SUM(D10:D11)"},
+                    {"Stat", 16, 4, "=$D$15"},
+                    {"Rezumat", 1, 1, "=Stat!D15"},
+                    {"Rezumat", 3, 1, "=SUM(Stat!D10:D11)"},
+                    {"Stat", 11, 6, "=D11*2"}}},
+        InsertCase{"OnTheOtherSheet",
+                   1,
+                   1,
+                   2,
+                   {{"Stat", 12, 8, "=Rezumat!B3"},
+                    {"Stat", 12, 4, "=SUM(D10:D11)"},
+                    {"Rezumat", 3, 1, "=Stat!D12"}, // the moved cell keeps its reference; its copies above
+                    {"Rezumat", 1, 1, "=Stat!D10"},
+                    {"Rezumat", 2, 1, "=Stat!D11"}}},
+        InsertCase{"RuleOfTheNewerKind", 1, 1, 2, {}, addCf12, nullptr, checkCf12Moved},
+        InsertCase{"AreaCacheOfAUnion",
+                   1,
+                   1,
+                   2,
+                   {{"Rezumat", 12, 4, "=SUM(($A$3:$A$7;$A$10))"}},
+                   addAreaCache,
+                   nullptr,
+                   checkAreaCacheMoved},
+        InsertCase{"SpanOverSheetsCoversTheRows", 0, 11, 2, {}, addSheetSpan<3, 11>, "mai multe foi"},
+        // The outside reader names a span over sheets by its first sheet.
+        InsertCase{"SpanOverSheetsAboveTheRows",
+                   0,
+                   11,
+                   2,
+                   {{"Rezumat", 10, 4, "=SUM(Stat!D1:D3)"}},
+                   addSheetSpan<0, 2>},
+        InsertCase{"SpanOverSheetsWholeColumn",
+                   0,
+                   11,
+                   2,
+                   {{"Rezumat", 10, 4, "=SUM(Stat!D1:D65536)"}},
+                   addSheetSpan<0, 65535>}));
 
 // Merges, validations, conditional formats, links, notes, pictures and page breaks move too.
 // ROW records (heights, formats) move with their rows and the copies take the data row's.
-TEST(InsertRowsRecords, RowRecordsFollow)
-{
+TEST(InsertRowsRecords, RowRecordsFollow) {
     QTemporaryDir dir;
     xls::Workbook wb;
     QString err;
@@ -214,18 +248,21 @@ TEST(InsertRowsRecords, RowRecordsFollow)
     EXPECT_EQ(saved, expected);
 }
 
-TEST(InsertRowsRecords, SheetRecordsFollow)
-{
+TEST(InsertRowsRecords, SheetRecordsFollow) {
     QTemporaryDir dir;
     xls::Workbook wb;
     QString err;
     ASSERT_TRUE(wb.open(fixture(QStringLiteral("stat-template.xls")), &err));
-    const QJsonObject before = oracle(QStringLiteral("formulas"), fixture(QStringLiteral("stat-template.xls"))).object()[QStringLiteral("Stat")].toObject();
+    const QJsonObject before =
+        oracle(QStringLiteral("formulas"), fixture(QStringLiteral("stat-template.xls")))
+            .object()[QStringLiteral("Stat")]
+            .toObject();
     ASSERT_TRUE(wb.insertRowCopies(0, 10, 2, &err)) << err.toStdString();
     const QString out = saveChecked(wb, dir, QStringLiteral("rec.xls"));
     const QJsonObject s = oracle(QStringLiteral("formulas"), out).object()[QStringLiteral("Stat")].toObject();
     SCOPED_TRACE(QJsonDocument(s).toJson(QJsonDocument::Compact).right(600).toStdString());
-    EXPECT_EQ(s[QStringLiteral("merges")].toArray(), (QJsonArray{QStringLiteral("A1:G1"), QStringLiteral("A8:C8")}));
+    EXPECT_EQ(s[QStringLiteral("merges")].toArray(),
+              (QJsonArray{QStringLiteral("A1:G1"), QStringLiteral("A8:C8")}));
     EXPECT_EQ(s[QStringLiteral("regions")].toArray(),
               (QJsonArray{QJsonArray{QStringLiteral("Condition"), 11, 4, 13, 4},
                           QJsonArray{QStringLiteral("HyperLink"), 23, 2, 23, 2},
@@ -236,7 +273,10 @@ TEST(InsertRowsRecords, SheetRecordsFollow)
     const double top1 = s[QStringLiteral("imageTops")].toArray()[0].toDouble();
     EXPECT_NEAR(top1 - top0, 2 * 12.75, 1.0);
     // The chart on the other sheet still draws every amount.
-    EXPECT_EQ(oracle(QStringLiteral("formulas"), out).object()[QStringLiteral("Rezumat")].toObject()[QStringLiteral("series")].toArray(),
+    EXPECT_EQ(oracle(QStringLiteral("formulas"), out)
+                  .object()[QStringLiteral("Rezumat")]
+                  .toObject()[QStringLiteral("series")]
+                  .toArray(),
               QJsonArray{QStringLiteral("Stat!$D$10:$D$13")});
     // The name over the amounts widens with the range it covers.
     const QJsonDocument names = oracle(QStringLiteral("xlrd"), out);
@@ -255,8 +295,7 @@ TEST(InsertRowsRecords, SheetRecordsFollow)
     EXPECT_EQ(seen, 2);
 }
 
-TEST(InsertRowsRecords, NothingInsertedLeavesTheFileAsSaved)
-{
+TEST(InsertRowsRecords, NothingInsertedLeavesTheFileAsSaved) {
     xls::Workbook a, b;
     QString err;
     ASSERT_TRUE(a.open(fixture(QStringLiteral("stat-template.xls")), &err));
@@ -265,8 +304,7 @@ TEST(InsertRowsRecords, NothingInsertedLeavesTheFileAsSaved)
     EXPECT_EQ(a.serialize(), b.serialize());
 }
 
-TEST(InsertRowsRecords, RefusesWhatDoesNotFit)
-{
+TEST(InsertRowsRecords, RefusesWhatDoesNotFit) {
     xls::Workbook wb;
     QString err;
     ASSERT_TRUE(wb.open(fixture(QStringLiteral("stat-template.xls")), &err));

@@ -8,8 +8,7 @@
 
 using namespace xls;
 
-TEST(Recycling, LargeBlocksAreKeptAndReused)
-{
+TEST(Recycling, LargeBlocksAreKeptAndReused) {
     recycling::release();
     const size_t big = 1u << 20;
     void* a = recycling::take(big);
@@ -33,8 +32,7 @@ TEST(Recycling, LargeBlocksAreKeptAndReused)
     EXPECT_EQ(recycling::keptBytes(), 0u);
 }
 
-TEST(Recycling, WhatIsKeptIsBounded)
-{
+TEST(Recycling, WhatIsKeptIsBounded) {
     recycling::release();
     std::vector<void*> blocks;
     const size_t size = 8u << 20;

@@ -8,23 +8,29 @@ using namespace xlstest;
 
 namespace {
 
-TEST(SqlRowSource, QueryRowsFillTheDataRow)
-{
+TEST(SqlRowSource, QueryRowsFillTheDataRow) {
     QTemporaryDir dir;
     sql::Database db;
     QString err;
     ASSERT_TRUE(db.open(dir.path(), &err)) << err.toStdString();
-    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE Plati (TITULAR CHAR(40), CNP CHAR(13), CUANTUM DECIMAL(10,2), DATADISP DATE)"),
-                        {}, &err)) << err.toStdString();
-    const QVariantList rows[] = {{QStringLiteral("Pop Ion"), QStringLiteral("1800101260011"), 250, QDate(2024, 1, 15)},
-                                 {QStringLiteral("Ilie Ana"), QStringLiteral("2900202260022"), 0, QVariant()}};
+    ASSERT_TRUE(db.exec(
+        QStringLiteral(
+            "CREATE TABLE Plati (TITULAR CHAR(40), CNP CHAR(13), CUANTUM DECIMAL(10,2), DATADISP DATE)"),
+        {}, &err))
+        << err.toStdString();
+    const QVariantList rows[] = {
+        {QStringLiteral("Pop Ion"), QStringLiteral("1800101260011"), 250, QDate(2024, 1, 15)},
+        {QStringLiteral("Ilie Ana"), QStringLiteral("2900202260022"), 0, QVariant()}};
     for (const auto& r : rows)
-        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO Plati VALUES (?1, ?2, ?3, ?4)"), r, &err)) << err.toStdString();
-    sql::Query q(db, QStringLiteral("SELECT TITULAR, CNP, CUANTUM, DATADISP FROM Plati ORDER BY TITULAR DESC"));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO Plati VALUES (?1, ?2, ?3, ?4)"), r, &err))
+            << err.toStdString();
+    sql::Query q(db,
+                 QStringLiteral("SELECT TITULAR, CNP, CUANTUM, DATADISP FROM Plati ORDER BY TITULAR DESC"));
     ASSERT_TRUE(q.exec(&err)) << err.toStdString();
     TSqlRowSource source(q, {QStringLiteral("DATADISP")});
 
-    TExpXLSOLE xls([&](const QString& stem, const QString& ext) { return dir.filePath(stem + ext); }, [](const QString&) {});
+    TExpXLSOLE xls([&](const QString& stem, const QString& ext) { return dir.filePath(stem + ext); },
+                   [](const QString&) {});
     ASSERT_TRUE(xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false));
     ASSERT_TRUE(xls.FillRows(source)) << xls.lastError().toStdString();
     ASSERT_TRUE(xls.FinishWorkbook(false));

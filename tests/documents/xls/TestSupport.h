@@ -19,12 +19,13 @@
 #include <algorithm>
 #include <functional>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace xlstest {
 
-inline QString fixture(const QString& name)
-{
+inline QString fixture(const QString& name) {
     return QStringLiteral(TERMIVA_TEST_DATA "/xls/") + name;
 }
 
@@ -36,8 +37,7 @@ struct Engine {
     TExpXLSOLE xls{[this](const QString& stem, const QString& ext) {
                        for (int n = 0; n < 1000; ++n) {
                            const QString p = dir.filePath(stem + QString::number(n) + ext);
-                           if (!QFile::exists(p))
-                               return p;
+                           if (!QFile::exists(p)) return p;
                        }
                        return QString();
                    },
@@ -45,12 +45,10 @@ struct Engine {
 };
 
 // Runs the oracle script: "xlrd", "formulas", "recalc" or "xlsx" on a file; JSON back.
-inline QJsonDocument oracle(const QString& cmd, const QString& path, const QString& extra = {})
-{
+inline QJsonDocument oracle(const QString& cmd, const QString& path, const QString& extra = {}) {
     QProcess p;
     QStringList args{QStringLiteral(TERMIVA_SOURCE_DIR "/tests/documents/xls/oracle.py"), cmd, path};
-    if (!extra.isEmpty())
-        args << extra;
+    if (!extra.isEmpty()) args << extra;
     p.start(QStringLiteral(TERMIVA_PYTHON), args);
     p.waitForFinished(60000);
     const QByteArray out = p.readAllStandardOutput();
@@ -58,66 +56,56 @@ inline QJsonDocument oracle(const QString& cmd, const QString& path, const QStri
     return QJsonDocument::fromJson(out);
 }
 
-inline QJsonObject xlrdSheet(const QJsonDocument& d, int index)
-{
+inline QJsonObject xlrdSheet(const QJsonDocument& d, int index) {
     return d.object()[QStringLiteral("sheets")].toArray()[index].toObject();
 }
 
 // Cell value as xlrd sees it (1-based row and column): text, number or empty.
-inline QJsonValue xlrdCell(const QJsonObject& sheet, int row, int col)
-{
+inline QJsonValue xlrdCell(const QJsonObject& sheet, int row, int col) {
     const QJsonArray rows = sheet[QStringLiteral("cells")].toArray();
-    if (row - 1 >= rows.size())
-        return QJsonValue();
+    if (row - 1 >= rows.size()) return QJsonValue();
     const QJsonArray r = rows[row - 1].toArray();
-    if (col - 1 >= r.size())
-        return QJsonValue();
+    if (col - 1 >= r.size()) return QJsonValue();
     return r[col - 1].toArray()[1];
 }
 
-inline int xlrdType(const QJsonObject& sheet, int row, int col)
-{
+inline int xlrdType(const QJsonObject& sheet, int row, int col) {
     const QJsonArray rows = sheet[QStringLiteral("cells")].toArray();
-    if (row - 1 >= rows.size())
-        return 0;
+    if (row - 1 >= rows.size()) return 0;
     const QJsonArray r = rows[row - 1].toArray();
     return col - 1 < r.size() ? r[col - 1].toArray()[0].toInt() : 0;
 }
 
 // Empty or blank (formatted, no value).
-inline bool isEmptyCell(const QJsonObject& sheet, int row, int col)
-{
+inline bool isEmptyCell(const QJsonObject& sheet, int row, int col) {
     const int t = xlrdType(sheet, row, col);
     return t == 0 || t == 6;
 }
 
-inline QString formulaAt(const QJsonDocument& f, const QString& sheet, int row, int col)
-{
-    return f.object()[sheet].toObject()[QStringLiteral("cells")].toObject()[QStringLiteral("%1,%2").arg(row).arg(col)].toString();
+inline QString formulaAt(const QJsonDocument& f, const QString& sheet, int row, int col) {
+    return f.object()[sheet]
+        .toObject()[QStringLiteral("cells")]
+        .toObject()[QStringLiteral("%1,%2").arg(row).arg(col)]
+        .toString();
 }
 
-inline QString recalcAt(const QJsonDocument& r, int sheet, int row, int col)
-{
+inline QString recalcAt(const QJsonDocument& r, int sheet, int row, int col) {
     const QJsonArray rows = r.array()[sheet].toArray();
-    if (row - 1 >= rows.size())
-        return QString();
+    if (row - 1 >= rows.size()) return QString();
     const QJsonArray cells = rows[row - 1].toArray();
     return col - 1 < cells.size() ? cells[col - 1].toString() : QString();
 }
 
-inline QByteArray workbookStream(const QString& path)
-{
+inline QByteArray workbookStream(const QString& path) {
     xls::OleFile f;
     QString err;
-    if (!xls::readOleFile(path, f, &err))
-        return {};
+    if (!xls::readOleFile(path, f, &err)) return {};
     const auto* e = f.find(QStringLiteral("Workbook"));
     return e ? e->data : QByteArray();
 }
 
 // Saves wb under dir and checks its structure; returns the path.
-inline QString saveChecked(xls::Workbook& wb, const QTemporaryDir& dir, const QString& name)
-{
+inline QString saveChecked(xls::Workbook& wb, const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
     QString err;
     EXPECT_TRUE(wb.save(path, &err)) << err.toStdString();
@@ -131,30 +119,26 @@ inline QString saveChecked(xls::Workbook& wb, const QTemporaryDir& dir, const QS
 struct Substreams {
     std::vector<std::vector<xls::Record>> parts;
 
-    explicit Substreams(const QByteArray& s)
-    {
+    explicit Substreams(const QByteArray& s) {
         int depth = 0;
         for (int off = 0; off + 4 <= s.size();) {
             xls::Record r{xls::rd16(s, off), s.mid(off + 4, xls::rd16(s, off + 2))};
             off += 4 + int(r.data.size());
-            if (r.type == xls::rt::Bof && depth++ == 0)
-                parts.emplace_back();
-            if (r.type == xls::rt::Eof)
-                --depth;
+            if (r.type == xls::rt::Bof && depth++ == 0) parts.emplace_back();
+            if (r.type == xls::rt::Eof) --depth;
             parts.back().push_back(std::move(r));
         }
     }
     // Inserts recs before the first record of the given type in part p; EOF means the part's
     // own end, after any chart inside it.
-    void insertBefore(size_t p, uint16_t type, const std::vector<xls::Record>& recs)
-    {
+    void insertBefore(size_t p, uint16_t type, const std::vector<xls::Record>& recs) {
         auto& v = parts[p];
         auto it = type == xls::rt::Eof ? v.end() - 1
-                                       : std::find_if(v.begin(), v.end(), [&](const xls::Record& r) { return r.type == type; });
+                                       : std::find_if(v.begin(), v.end(),
+                                                      [&](const xls::Record& r) { return r.type == type; });
         v.insert(it, recs.begin(), recs.end());
     }
-    QByteArray join() const
-    {
+    QByteArray join() const {
         std::vector<uint32_t> starts;
         uint32_t pos = 0;
         for (const auto& part : parts) {
@@ -177,8 +161,7 @@ struct Substreams {
 };
 
 // Reference counts of the images in the drawing group, in their order.
-inline std::vector<uint32_t> imageRefCounts(const xls::Workbook& wb)
-{
+inline std::vector<uint32_t> imageRefCounts(const xls::Workbook& wb) {
     QByteArray group;
     bool in = false;
     for (const auto& g : wb.globals()) {

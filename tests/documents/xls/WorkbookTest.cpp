@@ -8,8 +8,7 @@ namespace {
 class RoundTrip : public ::testing::TestWithParam<const char*> {};
 
 // Saved without edits, every outside reader sees the same workbook; a second save is identical.
-TEST_P(RoundTrip, OutsideReadersSeeTheSameWorkbook)
-{
+TEST_P(RoundTrip, OutsideReadersSeeTheSameWorkbook) {
     const QString src = fixture(QString::fromLatin1(GetParam()));
     QTemporaryDir dir;
     xls::Workbook wb;
@@ -28,8 +27,7 @@ TEST_P(RoundTrip, OutsideReadersSeeTheSameWorkbook)
 INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip,
                          ::testing::Values("stat-template.xls", "three-sheets.xls", "xlwt-list.xls"));
 
-TEST(Workbook, ReadsCellsAndSheets)
-{
+TEST(Workbook, ReadsCellsAndSheets) {
     xls::Workbook wb;
     QString err;
     ASSERT_TRUE(wb.open(fixture(QStringLiteral("stat-template.xls")), &err)) << err.toStdString();
@@ -45,8 +43,7 @@ TEST(Workbook, ReadsCellsAndSheets)
 }
 
 // Edits keep the cell's format; long texts cross record boundaries in the string table.
-TEST(Workbook, EditsKeepFormatsAndLongTextsSurvive)
-{
+TEST(Workbook, EditsKeepFormatsAndLongTextsSurvive) {
     QTemporaryDir dir;
     xls::Workbook wb;
     QString err;
@@ -54,7 +51,7 @@ TEST(Workbook, EditsKeepFormatsAndLongTextsSurvive)
     QString longText;
     for (int i = 0; i < 9000; ++i)
         longText += QChar(i % 3 == 0 ? 0x0219 : 'a' + i % 26); // ș among ASCII: two-byte characters
-    ASSERT_TRUE(wb.setNumber(0, 10, 4, 45292, &err));  // E11: date-formatted cell
+    ASSERT_TRUE(wb.setNumber(0, 10, 4, 45292, &err));          // E11: date-formatted cell
     ASSERT_TRUE(wb.setText(0, 10, 1, longText, &err));
     ASSERT_TRUE(wb.setText(0, 30, 2, QStringLiteral("nou"), &err)); // a new cell in a new row
     ASSERT_TRUE(wb.setBlank(0, 10, 0, &err));
@@ -62,18 +59,19 @@ TEST(Workbook, EditsKeepFormatsAndLongTextsSurvive)
     const QString out = saveChecked(wb, dir, QStringLiteral("edit.xls"));
     const QJsonObject s = xlrdSheet(oracle(QStringLiteral("xlrd"), out), 0);
     EXPECT_EQ(xlrdCell(s, 11, 5).toDouble(), 45292.0);
-    EXPECT_EQ(s[QStringLiteral("formats")].toObject()[QStringLiteral("10,4")].toString(), QStringLiteral("dd\\.mm\\.yyyy"));
+    EXPECT_EQ(s[QStringLiteral("formats")].toObject()[QStringLiteral("10,4")].toString(),
+              QStringLiteral("dd\\.mm\\.yyyy"));
     EXPECT_EQ(xlrdCell(s, 11, 2).toString(), longText);
     EXPECT_EQ(xlrdCell(s, 31, 3).toString(), QStringLiteral("nou"));
     EXPECT_TRUE(isEmptyCell(s, 11, 1));
     EXPECT_EQ(xlrdCell(s, 12, 4).toDouble(), 12.5);
     // The other sheets' texts, spread over several records, are still whole.
     const QJsonObject texte = xlrdSheet(oracle(QStringLiteral("xlrd"), out), 2);
-    EXPECT_EQ(xlrdCell(texte, 700, 1).toString(), QStringLiteral("Beneficiar numarul 0699 din lista de control"));
+    EXPECT_EQ(xlrdCell(texte, 700, 1).toString(),
+              QStringLiteral("Beneficiar numarul 0699 din lista de control"));
 }
 
-TEST(Workbook, NeverOverwritesAFile)
-{
+TEST(Workbook, NeverOverwritesAFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("exists.xls"));
     QFile f(path);
@@ -89,8 +87,7 @@ TEST(Workbook, NeverOverwritesAFile)
     EXPECT_EQ(f.readAll(), QByteArray("keep me"));
 }
 
-TEST(Workbook, SaveIntoAMissingFolderFailsCleanly)
-{
+TEST(Workbook, SaveIntoAMissingFolderFailsCleanly) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lipsa/out.xls"));
     xls::Workbook wb;
@@ -107,8 +104,7 @@ TEST(Workbook, SaveIntoAMissingFolderFailsCleanly)
     EXPECT_EQ(back.sheetCount(), wb.sheetCount());
 }
 
-TEST(Workbook, BadFilesGiveClearErrors)
-{
+TEST(Workbook, BadFilesGiveClearErrors) {
     QTemporaryDir dir;
     auto write = [&](const QString& name, const QByteArray& bytes) {
         QFile f(dir.filePath(name));
@@ -117,7 +113,10 @@ TEST(Workbook, BadFilesGiveClearErrors)
         return f.fileName();
     };
     const QByteArray good = workbookStream(fixture(QStringLiteral("stat-template.xls")));
-    struct Case { QString path; QString expect; };
+    struct Case {
+        QString path;
+        QString expect;
+    };
     const std::vector<Case> cases{
         {dir.filePath(QStringLiteral("missing.xls")), QStringLiteral("Nu gasesc")},
         {write(QStringLiteral("text.xls"), "this is no workbook"), QStringLiteral("nu este un registru")},
@@ -138,8 +137,7 @@ TEST(Workbook, BadFilesGiveClearErrors)
 
 // Inputs the fuzzer found: a formula pointing at a shared formula that is not there. Such a
 // workbook is refused at open as damaged, never opened to fail the check at save.
-TEST(Workbook, FormulaWithoutItsSharedFormulaIsRefusedAtOpen)
-{
+TEST(Workbook, FormulaWithoutItsSharedFormulaIsRefusedAtOpen) {
     const QDir corpus(QStringLiteral(XLS_FUZZ_CORPUS));
     const QStringList inputs = corpus.entryList({QStringLiteral("crash-*")}, QDir::Files);
     ASSERT_EQ(inputs.size(), 4);
@@ -152,15 +150,15 @@ TEST(Workbook, FormulaWithoutItsSharedFormulaIsRefusedAtOpen)
         const bool ole = bytes.startsWith("\xD0\xCF\x11\xE0");
         const bool opened = ole ? wb.openBytes(bytes, &err) : wb.parseStream(bytes, &err);
         EXPECT_FALSE(opened) << name.toStdString();
-        EXPECT_TRUE(err.contains(QLatin1String("deteriorat"))) << name.toStdString() << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String("deteriorat")))
+            << name.toStdString() << ": " << err.toStdString();
         if (opened) { // what the fuzzer did next, to show where it failed
             EXPECT_EQ(xls::checkStructure(wb.serialize()).join(u';').toStdString(), "") << name.toStdString();
         }
     }
 }
 
-TEST(Workbook, SheetNamesAreChecked)
-{
+TEST(Workbook, SheetNamesAreChecked) {
     xls::Workbook wb;
     QString err;
     ASSERT_TRUE(wb.open(fixture(QStringLiteral("three-sheets.xls")), &err));
@@ -168,13 +166,13 @@ TEST(Workbook, SheetNamesAreChecked)
                                QString(32, QLatin1Char('x'))})
         EXPECT_FALSE(wb.setSheetName(0, bad, &err)) << bad.toStdString();
     EXPECT_TRUE(wb.setSheetName(0, QStringLiteral("Banca Transilvania"), &err));
-    EXPECT_EQ(xls::Workbook::fitSheetName(QStringLiteral(" BCR: sucursala [centru]/Tg. Mures, judetul Mures ")),
-              QStringLiteral("BCR_ sucursala _centru__Tg. Mur"));
+    EXPECT_EQ(
+        xls::Workbook::fitSheetName(QStringLiteral(" BCR: sucursala [centru]/Tg. Mures, judetul Mures ")),
+        QStringLiteral("BCR_ sucursala _centru__Tg. Mur"));
 }
 
 // Copies of a sheet keep its cells and print area; deleting sheets keeps the rest readable.
-TEST(Workbook, SheetCopiesAndDeletion)
-{
+TEST(Workbook, SheetCopiesAndDeletion) {
     QTemporaryDir dir;
     xls::Workbook wb;
     QString err;
@@ -189,7 +187,8 @@ TEST(Workbook, SheetCopiesAndDeletion)
     QStringList names;
     for (const auto& s : d.object()[QStringLiteral("sheets")].toArray())
         names << s.toObject()[QStringLiteral("name")].toString();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Unu"), QStringLiteral("BRD"), QStringLiteral("Unu (3)"), QStringLiteral("Doi")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Unu"), QStringLiteral("BRD"), QStringLiteral("Unu (3)"),
+                                  QStringLiteral("Doi")}));
     EXPECT_EQ(xlrdCell(xlrdSheet(d, 0), 1, 1).toString(), QStringLiteral("Foaia Unu [BANCA]"));
     EXPECT_EQ(xlrdCell(xlrdSheet(d, 1), 1, 1).toString(), QStringLiteral("copia"));
     EXPECT_EQ(xlrdCell(xlrdSheet(d, 2), 1, 1).toString(), QStringLiteral("Foaia Unu [BANCA]"));
@@ -209,8 +208,7 @@ TEST(Workbook, SheetCopiesAndDeletion)
 }
 
 // A copied sheet brings its own picture and note; rows inserted in the copy move only its drawings.
-TEST(Workbook, CopiesCarryTheirDrawings)
-{
+TEST(Workbook, CopiesCarryTheirDrawings) {
     QTemporaryDir dir;
     xls::Workbook wb;
     QString err;
@@ -224,24 +222,39 @@ TEST(Workbook, CopiesCarryTheirDrawings)
     ASSERT_TRUE(wb.insertRowCopies(1, 10, 3, &err)) << err.toStdString();
     const QString out = saveChecked(wb, dir, QStringLiteral("drawings.xls"));
     const QJsonObject f = oracle(QStringLiteral("formulas"), out).object();
-    const QJsonObject original = f[QStringLiteral("Stat")].toObject(), copy = f[QStringLiteral("Stat (2)")].toObject();
+    const QJsonObject original = f[QStringLiteral("Stat")].toObject(),
+                      copy = f[QStringLiteral("Stat (2)")].toObject();
     EXPECT_EQ(original[QStringLiteral("objects")].toArray(), QJsonArray{QStringLiteral("A21")});
     EXPECT_EQ(copy[QStringLiteral("objects")].toArray(), QJsonArray{QStringLiteral("A24")});
     ASSERT_EQ(copy[QStringLiteral("imageTops")].toArray().size(), 1);
-    EXPECT_GT(copy[QStringLiteral("imageTops")].toArray()[0].toDouble(), original[QStringLiteral("imageTops")].toArray()[0].toDouble());
-    EXPECT_EQ(formulaAt(oracle(QStringLiteral("formulas"), out), QStringLiteral("Stat (2)"), 15, 4), QStringLiteral("=SUM(D10:D14)"));
+    EXPECT_GT(copy[QStringLiteral("imageTops")].toArray()[0].toDouble(),
+              original[QStringLiteral("imageTops")].toArray()[0].toDouble());
+    EXPECT_EQ(formulaAt(oracle(QStringLiteral("formulas"), out), QStringLiteral("Stat (2)"), 15, 4),
+              QStringLiteral("=SUM(D10:D14)"));
 }
 
 // A copied sheet brings its charts: a series over the sheet's own cells draws the copy's cells,
 // one over another sheet keeps drawing that sheet; outside readers see both charts.
-TEST(Workbook, CopiesCarryTheirCharts)
-{
+TEST(Workbook, CopiesCarryTheirCharts) {
     QTemporaryDir dir;
     QString err;
-    struct Case { const char* fixture; int sheet; const char* copyName; QJsonArray originalSeries, copySeries; };
+    struct Case {
+        const char* fixture;
+        int sheet;
+        const char* copyName;
+        QJsonArray originalSeries, copySeries;
+    };
     const Case cases[] = {
-        {"chart-sheet.xls", 0, "Grafic (2)", {QStringLiteral("Grafic!$A$1:$A$3")}, {QStringLiteral("'Grafic (2)'!$A$1:$A$3")}},
-        {"stat-template.xls", 1, "Rezumat (2)", {QStringLiteral("Stat!$D$10:$D$11")}, {QStringLiteral("Stat!$D$10:$D$11")}},
+        {"chart-sheet.xls",
+         0,
+         "Grafic (2)",
+         {QStringLiteral("Grafic!$A$1:$A$3")},
+         {QStringLiteral("'Grafic (2)'!$A$1:$A$3")}},
+        {"stat-template.xls",
+         1,
+         "Rezumat (2)",
+         {QStringLiteral("Stat!$D$10:$D$11")},
+         {QStringLiteral("Stat!$D$10:$D$11")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -253,13 +266,13 @@ TEST(Workbook, CopiesCarryTheirCharts)
         const QString out = saveChecked(wb, dir, QString::fromLatin1(c.fixture));
         const QJsonObject f = oracle(QStringLiteral("formulas"), out).object();
         EXPECT_EQ(f[name].toObject()[QStringLiteral("series")].toArray(), c.originalSeries);
-        EXPECT_EQ(f[QString::fromLatin1(c.copyName)].toObject()[QStringLiteral("series")].toArray(), c.copySeries);
+        EXPECT_EQ(f[QString::fromLatin1(c.copyName)].toObject()[QStringLiteral("series")].toArray(),
+                  c.copySeries);
     }
 }
 
 // A sheet deleted under a 3D reference turns the reference into #REF!, never into another sheet.
-TEST(Workbook, DeletingAReferencedSheet)
-{
+TEST(Workbook, DeletingAReferencedSheet) {
     QTemporaryDir dir;
     xls::Workbook wb;
     QString err;

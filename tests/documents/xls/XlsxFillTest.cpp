@@ -14,8 +14,7 @@ using K = TRowSource::Kind;
 struct XlsxEngine : Engine {
     // A template turned into .xlsx by ssconvert from a file it reads, so the model is laid out
     // the way another program lays it out (inline strings, its own format numbers).
-    QString convert(const QString& name, const QByteArray& content)
-    {
+    QString convert(const QString& name, const QByteArray& content) {
         const QString src = dir.filePath(name);
         QFile f(src);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -29,8 +28,7 @@ struct XlsxEngine : Engine {
     }
 
     // The payments sheet "Plăți" in SpreadsheetML 2003 with the given rows.
-    QString model(const QString& rows)
-    {
+    QString model(const QString& rows) {
         return convert(QStringLiteral("model.xml"), QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
 <Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet">
 <Styles>
@@ -43,39 +41,43 @@ struct XlsxEngine : Engine {
     }
 };
 
-QString cell(const QString& text, const QString& style = {})
-{
-    return (style.isEmpty() ? QStringLiteral("<Cell>") : QStringLiteral("<Cell ss:StyleID=\"%1\">").arg(style))
-        + QStringLiteral("<Data ss:Type=\"String\">%1</Data></Cell>").arg(text);
+QString cell(const QString& text, const QString& style = {}) {
+    return (style.isEmpty() ? QStringLiteral("<Cell>")
+                            : QStringLiteral("<Cell ss:StyleID=\"%1\">").arg(style)) +
+           QStringLiteral("<Data ss:Type=\"String\">%1</Data></Cell>").arg(text);
 }
 
-const QString kHeader = QStringLiteral("<Row>") + cell(QStringLiteral("Nr."), QStringLiteral("head"))
-    + cell(QStringLiteral("Nume"), QStringLiteral("head")) + cell(QStringLiteral("CNP"), QStringLiteral("head"))
-    + cell(QStringLiteral("Suma"), QStringLiteral("head")) + cell(QStringLiteral("Data"), QStringLiteral("head"))
-    + QStringLiteral("</Row>\n");
+const QString kHeader = QStringLiteral("<Row>") + cell(QStringLiteral("Nr."), QStringLiteral("head")) +
+                        cell(QStringLiteral("Nume"), QStringLiteral("head")) +
+                        cell(QStringLiteral("CNP"), QStringLiteral("head")) +
+                        cell(QStringLiteral("Suma"), QStringLiteral("head")) +
+                        cell(QStringLiteral("Data"), QStringLiteral("head")) + QStringLiteral("</Row>\n");
 
 // Header, the data row (with a formula on its own row), a total over the header and data rows,
 // a footer with a placeholder.
-const QString kPayments = kHeader + QStringLiteral("<Row>") + cell(QStringLiteral("%nrcrt"))
-    + cell(QStringLiteral("#NUME")) + cell(QStringLiteral(" #cnp ")) + cell(QStringLiteral("#SUMA"), QStringLiteral("money"))
-    + cell(QStringLiteral("#DATA"), QStringLiteral("date")) + cell(QStringLiteral("#DBF"))
-    + cell(QStringLiteral("#ALTCEVA"))
-    + QStringLiteral("<Cell ss:StyleID=\"money\" ss:Formula=\"=RC[-4]*2\"><Data ss:Type=\"Number\">0</Data></Cell>")
-    + QStringLiteral("</Row>\n<Row>") + cell(QStringLiteral("TOTAL"))
-    + QStringLiteral("<Cell ss:Index=\"4\" ss:StyleID=\"money\" ss:Formula=\"=SUM(R[-2]C:R[-1]C)\"><Data ss:Type=\"Number\">0</Data></Cell>"
-                     "</Row>\n<Row>")
-    + cell(QStringLiteral("Intocmit, [NUMEOP]")) + QStringLiteral("</Row>\n");
+const QString kPayments =
+    kHeader + QStringLiteral("<Row>") + cell(QStringLiteral("%nrcrt")) + cell(QStringLiteral("#NUME")) +
+    cell(QStringLiteral(" #cnp ")) + cell(QStringLiteral("#SUMA"), QStringLiteral("money")) +
+    cell(QStringLiteral("#DATA"), QStringLiteral("date")) + cell(QStringLiteral("#DBF")) +
+    cell(QStringLiteral("#ALTCEVA")) +
+    QStringLiteral(
+        "<Cell ss:StyleID=\"money\" ss:Formula=\"=RC[-4]*2\"><Data ss:Type=\"Number\">0</Data></Cell>") +
+    QStringLiteral("</Row>\n<Row>") + cell(QStringLiteral("TOTAL")) +
+    QStringLiteral("<Cell ss:Index=\"4\" ss:StyleID=\"money\" ss:Formula=\"=SUM(R[-2]C:R[-1]C)\"><Data "
+                   "ss:Type=\"Number\">0</Data></Cell>"
+                   "</Row>\n<Row>") +
+    cell(QStringLiteral("Intocmit, [NUMEOP]")) + QStringLiteral("</Row>\n");
 
-TVectorRows payments(std::vector<QVariantList> rows)
-{
-    return TVectorRows({{QStringLiteral("NUME"), K::Text}, {QStringLiteral("CNP"), K::Text},
-                        {QStringLiteral("SUMA"), K::Number}, {QStringLiteral("DATA"), K::Date}},
+TVectorRows payments(std::vector<QVariantList> rows) {
+    return TVectorRows({{QStringLiteral("NUME"), K::Text},
+                        {QStringLiteral("CNP"), K::Text},
+                        {QStringLiteral("SUMA"), K::Number},
+                        {QStringLiteral("DATA"), K::Date}},
                        std::move(rows));
 }
 
 // Rows as Gnumeric shows them, formats applied, after recalculation; trailing empty cells dropped.
-std::vector<QStringList> shown(const QString& path)
-{
+std::vector<QStringList> shown(const QString& path) {
     std::vector<QStringList> out;
     for (const auto& row : oracle(QStringLiteral("shown"), path).array()) {
         QStringList r;
@@ -90,23 +92,23 @@ std::vector<QStringList> shown(const QString& path)
     return out;
 }
 
-QJsonObject xmlCell(const QJsonDocument& d, const QString& ref)
-{
+QJsonObject xmlCell(const QJsonDocument& d, const QString& ref) {
     return d.object()[QStringLiteral("cells")].toObject()[ref].toObject();
 }
 
 struct FillCase {
     const char* name;
     std::vector<QVariantList> records;
-    bool zeroAsNumber; // the caller sets the empty value to 0, as the gas supplier report does
+    bool zeroAsNumber;             // the caller sets the empty value to 0, as the gas supplier report does
     std::vector<QStringList> rows; // the whole sheet as shown
 };
 
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Column widths as the files store them, to within a pixel (the writer keeps whole pixels).
-void expectSameColumns(const QJsonDocument& before, const QJsonDocument& after)
-{
+void expectSameColumns(const QJsonDocument& before, const QJsonDocument& after) {
     const QJsonArray b = before.object()[QStringLiteral("cols")].toArray();
     const QJsonArray a = after.object()[QStringLiteral("cols")].toArray();
     ASSERT_EQ(a.size(), b.size());
@@ -119,14 +121,12 @@ void expectSameColumns(const QJsonDocument& before, const QJsonDocument& after)
 
 class XlsxFill : public ::testing::TestWithParam<FillCase> {};
 
-TEST_P(XlsxFill, DataRowBecomesOneRowPerRecord)
-{
+TEST_P(XlsxFill, DataRowBecomesOneRowPerRecord) {
     const FillCase& fc = GetParam();
     XlsxEngine e;
     const QString model = e.model(kPayments);
     ASSERT_TRUE(e.xls.OpenTemplate(model, true)) << e.xls.lastError().toStdString();
-    if (fc.zeroAsNumber)
-        e.xls.emptyValue = 0;
+    if (fc.zeroAsNumber) e.xls.emptyValue = 0;
     TVectorRows src = payments(fc.records);
     ASSERT_TRUE(e.xls.FillRows(src)) << e.xls.lastError().toStdString();
     ASSERT_TRUE(e.xls.FinishWorkbook(false)) << e.xls.lastError().toStdString();
@@ -148,13 +148,16 @@ TEST_P(XlsxFill, DataRowBecomesOneRowPerRecord)
         const QString r = QString::number(2 + i);
         SCOPED_TRACE(r.toStdString());
         EXPECT_FALSE(xmlCell(x, QStringLiteral("A") + r)[QStringLiteral("bold")].toBool());
-        EXPECT_EQ(xmlCell(x, QStringLiteral("D") + r)[QStringLiteral("fmt")].toString(), QStringLiteral("0.00"));
-        EXPECT_EQ(xmlCell(x, QStringLiteral("E") + r)[QStringLiteral("fmt")].toString(), QStringLiteral("dd\\.mm\\.yyyy"));
-        EXPECT_TRUE(xmlCell(x, QStringLiteral("F") + r)[QStringLiteral("v")].isNull()); // the "#DBF" cell is blank
-        if (i >= n)
-            continue;
+        EXPECT_EQ(xmlCell(x, QStringLiteral("D") + r)[QStringLiteral("fmt")].toString(),
+                  QStringLiteral("0.00"));
+        EXPECT_EQ(xmlCell(x, QStringLiteral("E") + r)[QStringLiteral("fmt")].toString(),
+                  QStringLiteral("dd\\.mm\\.yyyy"));
+        EXPECT_TRUE(
+            xmlCell(x, QStringLiteral("F") + r)[QStringLiteral("v")].isNull()); // the "#DBF" cell is blank
+        if (i >= n) continue;
         // Each copy's formula points at its own row.
-        EXPECT_EQ(xmlCell(x, QStringLiteral("H") + r)[QStringLiteral("f")].toString(), QStringLiteral("D%1*2").arg(r));
+        EXPECT_EQ(xmlCell(x, QStringLiteral("H") + r)[QStringLiteral("f")].toString(),
+                  QStringLiteral("D%1*2").arg(r));
         EXPECT_EQ(xmlCell(x, QStringLiteral("A") + r)[QStringLiteral("t")].toString(), QStringLiteral("n"));
         EXPECT_EQ(xmlCell(x, QStringLiteral("A") + r)[QStringLiteral("v")].toDouble(), i + 1.0);
         // A personal code is text, leading zeros and all, never a number.
@@ -184,17 +187,19 @@ const QStringList kFooterShown{QStringLiteral("Intocmit, [NUMEOP]")};
 INSTANTIATE_TEST_SUITE_P(
     Cases, XlsxFill,
     ::testing::Values(
-        FillCase{"ThreeRecords",
-                 {{QStringLiteral("Ștefănescu Ioana"), QStringLiteral("0850101223344"), 250.5, QDate(2024, 1, 15)},
-                  {QStringLiteral("Țăranu Mircea-Ân"), QStringLiteral("2900229334455"), 0, QStringLiteral("2024-02-29")},
-                  {QStringLiteral("Îndrei Ștefan"), QString(), 1234, QVariant()}},
-                 false,
-                 {kHeadShown,
-                  {"1", "Ștefănescu Ioana", "0850101223344", "250.50", "15.01.2024", "", "#ALTCEVA", "501.00"},
-                  {"2", "Țăranu Mircea-Ân", "2900229334455", "", "29.02.2024", "", "#ALTCEVA", "0.00"},
-                  {"3", "Îndrei Ștefan", "", "1234.00", "", "", "#ALTCEVA", "2468.00"},
-                  {"TOTAL", "", "", "1484.50"},
-                  kFooterShown}},
+        FillCase{
+            "ThreeRecords",
+            {{QStringLiteral("Ștefănescu Ioana"), QStringLiteral("0850101223344"), 250.5, QDate(2024, 1, 15)},
+             {QStringLiteral("Țăranu Mircea-Ân"), QStringLiteral("2900229334455"), 0,
+              QStringLiteral("2024-02-29")},
+             {QStringLiteral("Îndrei Ștefan"), QString(), 1234, QVariant()}},
+            false,
+            {kHeadShown,
+             {"1", "Ștefănescu Ioana", "0850101223344", "250.50", "15.01.2024", "", "#ALTCEVA", "501.00"},
+             {"2", "Țăranu Mircea-Ân", "2900229334455", "", "29.02.2024", "", "#ALTCEVA", "0.00"},
+             {"3", "Îndrei Ștefan", "", "1234.00", "", "", "#ALTCEVA", "2468.00"},
+             {"TOTAL", "", "", "1484.50"},
+             kFooterShown}},
         FillCase{"OneRecord",
                  {{QStringLiteral("Ană Ițu"), QStringLiteral("1700101010101"), 12.25, QDate(2023, 12, 31)}},
                  false,
@@ -202,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1", "Ană Ițu", "1700101010101", "12.25", "31.12.2023", "", "#ALTCEVA", "24.50"},
                   {"TOTAL", "", "", "12.25"},
                   kFooterShown}},
-        FillCase{"EmptySourceClearsTheMarkers", {}, false,
+        FillCase{"EmptySourceClearsTheMarkers",
+                 {},
+                 false,
                  {kHeadShown, {}, {"TOTAL", "", "", "0.00"}, kFooterShown}},
         FillCase{"ZeroWrittenAsNumberWhenAsked",
                  {{QStringLiteral("Băluță Ion"), QStringLiteral("1600101010101"), 0, QDate(2024, 3, 1)},
@@ -216,18 +223,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
 
 // Without "#DBF" nothing is filled: every cell comes out as the template has it.
-TEST(XlsxFillRows, TemplateWithoutDataRowStaysAsItIs)
-{
+TEST(XlsxFillRows, TemplateWithoutDataRowStaysAsItIs) {
     XlsxEngine e;
-    const QString model = e.model(kHeader + QStringLiteral("<Row>") + cell(QStringLiteral("%NRCRT"))
-                                  + cell(QStringLiteral("#NUME")) + cell(QStringLiteral("#SUMA"), QStringLiteral("money"))
-                                  + QStringLiteral("</Row>\n"));
+    const QString model = e.model(
+        kHeader + QStringLiteral("<Row>") + cell(QStringLiteral("%NRCRT")) + cell(QStringLiteral("#NUME")) +
+        cell(QStringLiteral("#SUMA"), QStringLiteral("money")) + QStringLiteral("</Row>\n"));
     ASSERT_TRUE(e.xls.OpenTemplate(model, false)) << e.xls.lastError().toStdString();
     TVectorRows src = payments({{QStringLiteral("Ion"), QStringLiteral("1"), 5, QDate(2024, 1, 1)}});
     ASSERT_TRUE(e.xls.FillRows(src));
     ASSERT_TRUE(e.xls.FinishWorkbook(false)) << e.xls.lastError().toStdString();
-    const QJsonObject before = oracle(QStringLiteral("xlsxxml"), model).object()[QStringLiteral("cells")].toObject();
-    const QJsonObject after = oracle(QStringLiteral("xlsxxml"), e.xls.workFile()).object()[QStringLiteral("cells")].toObject();
+    const QJsonObject before =
+        oracle(QStringLiteral("xlsxxml"), model).object()[QStringLiteral("cells")].toObject();
+    const QJsonObject after =
+        oracle(QStringLiteral("xlsxxml"), e.xls.workFile()).object()[QStringLiteral("cells")].toObject();
     EXPECT_EQ(after.keys(), before.keys());
     for (const QString& ref : before.keys())
         for (const char* what : {"v", "f", "bold", "fill", "fmt", "halign"})
@@ -236,8 +244,7 @@ TEST(XlsxFillRows, TemplateWithoutDataRowStaysAsItIs)
 }
 
 // Headings and single cells written around a filled data row land where the caller means.
-TEST(XlsxFillRows, ReplaceTextAndSetCellBesideTheRecords)
-{
+TEST(XlsxFillRows, ReplaceTextAndSetCellBesideTheRecords) {
     XlsxEngine e;
     ASSERT_TRUE(e.xls.OpenTemplate(e.model(kPayments), true)) << e.xls.lastError().toStdString();
     TVectorRows src = payments({{QStringLiteral("Ion"), QStringLiteral("1"), 5, QDate(2024, 1, 1)},
@@ -259,17 +266,20 @@ TEST(XlsxFillRows, ReplaceTextAndSetCellBesideTheRecords)
     EXPECT_EQ(rows[5], (QStringList{"", "Întocmit în 2 exemplare", "", "99.5", "45626"}));
     const QJsonDocument x = oracle(QStringLiteral("xlsxxml"), e.xls.workFile());
     EXPECT_EQ(xmlCell(x, QStringLiteral("D6"))[QStringLiteral("t")].toString(), QStringLiteral("n"));
-    EXPECT_EQ(xmlCell(x, QStringLiteral("E6"))[QStringLiteral("v")].toDouble(), 45626.0); // day number of 30.11.2024
+    EXPECT_EQ(xmlCell(x, QStringLiteral("E6"))[QStringLiteral("v")].toDouble(),
+              45626.0); // day number of 30.11.2024
 }
 
 // A formula that shows a placeholder's cell stays a formula when the placeholder is replaced.
-TEST(XlsxFillRows, ReplaceTextLeavesFormulasAlone)
-{
+TEST(XlsxFillRows, ReplaceTextLeavesFormulasAlone) {
     XlsxEngine e;
-    const QString model = e.model(kHeader + QStringLiteral("<Row>") + cell(QStringLiteral("Intocmit, [NUMEOP]"))
-                                  + QStringLiteral("<Cell ss:Formula=\"=RC[-1]\"><Data ss:Type=\"String\">Intocmit, [NUMEOP]</Data></Cell>"
-                                                   "</Row>\n"));
-    ASSERT_EQ(xmlCell(oracle(QStringLiteral("xlsxxml"), model), QStringLiteral("B2"))[QStringLiteral("f")].toString(),
+    const QString model =
+        e.model(kHeader + QStringLiteral("<Row>") + cell(QStringLiteral("Intocmit, [NUMEOP]")) +
+                QStringLiteral(
+                    "<Cell ss:Formula=\"=RC[-1]\"><Data ss:Type=\"String\">Intocmit, [NUMEOP]</Data></Cell>"
+                    "</Row>\n"));
+    ASSERT_EQ(xmlCell(oracle(QStringLiteral("xlsxxml"), model), QStringLiteral("B2"))[QStringLiteral("f")]
+                  .toString(),
               QStringLiteral("A2"));
     ASSERT_TRUE(e.xls.OpenTemplate(model, false)) << e.xls.lastError().toStdString();
     EXPECT_TRUE(e.xls.ReplaceText(QStringLiteral("[NUMEOP]"), QStringLiteral("Pop Ana")));
@@ -281,8 +291,7 @@ TEST(XlsxFillRows, ReplaceTextLeavesFormulasAlone)
 
 // The shipped gas supplier model (written by another program, with shared strings): its
 // bold header and font come through, and the rows set below it are numbers and texts.
-TEST(XlsxFillRows, ShippedModelKeepsItsLook)
-{
+TEST(XlsxFillRows, ShippedModelKeepsItsLook) {
     XlsxEngine e;
     const QString model = QStringLiteral(TERMIVA_SOURCE_DIR "/resources/misc/EonGaz.xlsx");
     ASSERT_TRUE(e.xls.OpenTemplate(model, true)) << e.xls.lastError().toStdString();
@@ -315,10 +324,10 @@ TEST(XlsxFillRows, ShippedModelKeepsItsLook)
 
 // Merged cells, row heights and borders of a Gnumeric-made model follow the data row: the
 // copies get them, the rows below move with theirs, and the title merge above stays.
-TEST(XlsxFillRows, MergesHeightsAndBordersFollowTheRows)
-{
+TEST(XlsxFillRows, MergesHeightsAndBordersFollowTheRows) {
     XlsxEngine e;
-    const QString model = e.convert(QStringLiteral("model.gnumeric"), QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+    const QString model =
+        e.convert(QStringLiteral("model.gnumeric"), QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
 <gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
  <gnm:SheetNameIndex><gnm:SheetName>Stat</gnm:SheetName></gnm:SheetNameIndex>
  <gnm:Sheets><gnm:Sheet><gnm:Name>Stat</gnm:Name><gnm:MaxCol>5</gnm:MaxCol><gnm:MaxRow>3</gnm:MaxRow>
@@ -357,8 +366,10 @@ TEST(XlsxFillRows, MergesHeightsAndBordersFollowTheRows)
               (QJsonObject{{"1", 30.0}, {"3", 20.0}, {"4", 20.0}, {"5", 20.0}}));
     for (const char* ref : {"D3", "D4", "D5"}) {
         EXPECT_EQ(xmlCell(x, QLatin1String(ref))[QStringLiteral("border")].toArray(),
-                  (QJsonArray{"medium", "none", "none", "thin"})) << ref;
-        EXPECT_EQ(xmlCell(x, QLatin1String(ref))[QStringLiteral("fmt")].toString(), QStringLiteral("0.00")) << ref;
+                  (QJsonArray{"medium", "none", "none", "thin"}))
+            << ref;
+        EXPECT_EQ(xmlCell(x, QLatin1String(ref))[QStringLiteral("fmt")].toString(), QStringLiteral("0.00"))
+            << ref;
     }
     EXPECT_TRUE(xmlCell(x, QStringLiteral("B2"))[QStringLiteral("bold")].toBool());
     const std::vector<QStringList> rows = shown(e.xls.workFile());
@@ -370,8 +381,7 @@ TEST(XlsxFillRows, MergesHeightsAndBordersFollowTheRows)
 }
 
 // Rows far down the sheet keep their own place; they never land on the header.
-TEST(XlsxFillRows, FarRowsKeepTheirPlace)
-{
+TEST(XlsxFillRows, FarRowsKeepTheirPlace) {
     XlsxEngine e;
     ASSERT_TRUE(e.xls.OpenTemplate(QStringLiteral(TERMIVA_SOURCE_DIR "/resources/misc/EonGaz.xlsx"), true));
     const QVariant head = e.xls.CellValue(1, 1);
