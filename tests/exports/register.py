@@ -34,8 +34,8 @@ class Register:
         os.makedirs(folder, exist_ok=True)
         self.folder = folder
         self.tables = {}
-        for name, spec in (("Cereri", CERERI), ("Oameni", OAMENI), ("Log", LOG)):
-            t = dbf.Table(os.path.join(folder, name + ".dbf"), spec, dbf_type="db3", codepage="cp1250")
+        for name, layout in (("Cereri", CERERI), ("Oameni", OAMENI), ("Log", LOG)):
+            t = dbf.Table(os.path.join(folder, name + ".dbf"), layout, dbf_type="db3", codepage="cp1250")
             t.open(dbf.READ_WRITE)
             self.tables[name] = t
         self.nrcrt = 0
