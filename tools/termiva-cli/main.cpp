@@ -29,11 +29,9 @@ void printHelp(QTextStream& out) {
            "  --data DIR       dosarul de date (implicit: cel pe care il deschide programul)\n"
            "  --month MM.YYYY  luna de lucru (implicit: LUNA_LUCRU din dosarul de date)\n"
            "  --help           aceasta lista\n\n";
-    int width = 0;
+    // Each command's usage, then what it does on the next line, so long usages stay readable.
     for (const CliCommand& c : CliCommands())
-        width = std::max(width, int(c.usage.size()));
-    for (const CliCommand& c : CliCommands())
-        out << "  " << c.usage.leftJustified(width + 2) << c.summary << "\n";
+        out << "  " << c.usage << "\n      " << c.summary << "\n";
 }
 
 const CliCommand* findCommand(const QString& name) {
