@@ -48,8 +48,8 @@ def write(archive, level, files):
 
 def raw(archive, level, specs):
     out = struct.pack("<i", len(specs))
-    for entry in specs:
-        name, _, rest = entry.partition("=")
+    for item in specs:
+        name, _, rest = item.partition("=")
         content, _, size = rest.partition(":")
         out += entry(bytes.fromhex(name), bytes.fromhex(content), level, int(size) if size else None)
     open(archive, "wb").write(out)
