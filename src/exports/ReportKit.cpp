@@ -139,12 +139,12 @@ bool ReportSnapshot::copy(const QString& selectSql, const QVariantList& params, 
                 return fail(error, QStringLiteral("Nu gasesc coloana %1 in tabela %2")
                                        .arg(QString::fromUtf8(origin), tableName));
             const dbf::FieldDef& f = file->header().fields[at];
-            dbf::FieldSpec copy;
-            copy.name = column.toUpper();
-            copy.type = f.type == dbf::FieldType::Memo ? dbf::FieldType::Character : f.type;
-            copy.width = f.type == dbf::FieldType::Memo ? 254 : f.width;
-            copy.decimals = f.decimals;
-            specs.append(copy);
+            dbf::FieldSpec field;
+            field.name = column.toUpper();
+            field.type = f.type == dbf::FieldType::Memo ? dbf::FieldType::Character : f.type;
+            field.width = f.type == dbf::FieldType::Memo ? 254 : f.width;
+            field.decimals = f.decimals;
+            specs.append(field);
         }
     }
     if (!QDir().mkpath(tempFolder_))
