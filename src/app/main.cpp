@@ -69,7 +69,7 @@ void ConnectRemoteBackup(TForm3* main) {
     TSugestii* book = TSugestii::instance();
     book->setIdentity(identity);
     main->setCommand(MainCommand::Sugestii, [book] { book->ShowSuggestions(); });
-    if (net::StationWebConfig().baseUrl.isEmpty()) return;
+    // Bound always: whether the workstation names a server is read when the dialogs are used.
     TForm21* backup = TForm21::instance();
     backup->setRemoteClient([remote] { remote->ShowRemoteBackup(QString()); });
     backup->setRemoteSend([remote](const QString& file) { remote->ShowRemoteBackup(file); });

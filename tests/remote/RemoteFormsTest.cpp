@@ -8,6 +8,7 @@
 #include "Seams.h"
 #include "Settings.h"
 #include "SugestiiU.h"
+#include "Unit6.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -242,4 +243,19 @@ TEST_F(RemoteForms, ADownloadedCopyGoesOnlyToTheRestoreHook) {
     EXPECT_EQ(restoredBytes, bytes);
     EXPECT_TRUE(restored.startsWith(ctx.tempFolder));
     EXPECT_FALSE(QFileInfo::exists(restored)) << "the downloaded copy goes once restored";
+}
+
+// The backup dialog's remote button and its question after a save follow the workstation's
+// server setting when the dialog is used, not when the program binds its commands.
+TEST_F(RemoteForms, TheBackupDialogOffersTheServerOnlyWhenTheWorkstationNamesOne) {
+    TForm21 dialog;
+    dialog.setRemoteClient([] {});
+    ASSERT_TRUE(settings::UpdateServer.write(ctx.settingsFiles(), QString()));
+    dialog.prepareDialog();
+    EXPECT_FALSE(dialog.ServBut->isEnabled());
+    EXPECT_FALSE(dialog.remoteAvailable());
+    ASSERT_TRUE(settings::UpdateServer.write(ctx.settingsFiles(), webConfig().baseUrl));
+    dialog.prepareDialog();
+    EXPECT_TRUE(dialog.ServBut->isEnabled());
+    EXPECT_TRUE(dialog.remoteAvailable());
 }

@@ -5,6 +5,7 @@
 #include "Backup.h"
 #include "ErrorUnit.h"
 #include "FileRoutines.h"
+#include "HttpDownload.h"
 #include "NetFolder.h"
 #include "Seams.h"
 #include "Settings.h"
@@ -103,9 +104,10 @@ bool SaveEndOfRunBackup(AppContext& ctx, const QString& target) {
     const bool ok = MakeBackupFile(target, &failure, BackupProgressWindow());
     TContor::instance()->HideProgress();
     if (ok) {
-        if (g_remoteSend && TErori::Mesaj(QStringLiteral("Copie la Distanta"),
-                                          QStringLiteral("\rDoriti sa transmiteti salvarea si pe Server?"),
-                                          kMsgConfirm, kBtnDa | kBtnNu) == kResDa)
+        if (g_remoteSend && !net::StationWebConfig().baseUrl.isEmpty() &&
+            TErori::Mesaj(QStringLiteral("Copie la Distanta"),
+                          QStringLiteral("\rDoriti sa transmiteti salvarea si pe Server?"), kMsgConfirm,
+                          kBtnDa | kBtnNu) == kResDa)
             g_remoteSend(target);
         return true;
     }

@@ -4,6 +4,7 @@
 #include "AppContext.h"
 #include "Backup.h"
 #include "ErrorUnit.h"
+#include "HttpDownload.h"
 #include "MainIcons.h"
 #include "NetFolder.h"
 #include "Seams.h"
@@ -99,14 +100,26 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
 
 void TForm21::setRemoteClient(std::function<void()> open) {
     remoteClient_ = std::move(open);
-    ServBut->setEnabled(bool(remoteClient_));
-    ServBut->setToolTip(remoteClient_
-                            ? QStringLiteral("Trimite sau aduce o salvare de pe serverul de salvari.")
-                            : QStringLiteral("Functie in pregatire."));
+    updateRemoteButton();
+}
+
+bool TForm21::remoteAvailable() const {
+    // Read when the dialog is used: the workstation settings exist only once the run has started.
+    return AppContext::instance() && !net::StationWebConfig().baseUrl.isEmpty();
+}
+
+void TForm21::updateRemoteButton() {
+    const bool available = remoteClient_ && remoteAvailable();
+    ServBut->setEnabled(available);
+    ServBut->setToolTip(
+        !remoteClient_ ? QStringLiteral("Functie in pregatire.")
+        : available    ? QStringLiteral("Trimite sau aduce o salvare de pe serverul de salvari.")
+                       : QStringLiteral("Serverul de salvari nu este setat pe acest calculator (WEBURL)."));
 }
 
 void TForm21::prepareDialog() {
     restored_ = false;
+    updateRemoteButton();
     const AppContext* c = AppContext::instance();
     const bool backupOpen = c && !c->openedBackup.isEmpty();
     LoadB->setEnabled(!backupOpen);
@@ -162,9 +175,10 @@ void TForm21::SaveDate() {
     }
     TErori::Mesaj(QStringLiteral("Informatie"), QStringLiteral("\rSalvare incheiata cu succes !"), kMsgInfo,
                   kBtnOk);
-    if (remoteSend_ && TErori::Mesaj(QStringLiteral("Copie la Distanta"),
-                                     QStringLiteral("\rDoriti sa transmiteti salvarea si pe Server?"),
-                                     kMsgConfirm, kBtnDa | kBtnNu) == kResDa)
+    if (remoteSend_ && remoteAvailable() &&
+        TErori::Mesaj(QStringLiteral("Copie la Distanta"),
+                      QStringLiteral("\rDoriti sa transmiteti salvarea si pe Server?"), kMsgConfirm,
+                      kBtnDa | kBtnNu) == kResDa)
         remoteSend_(target);
     accept();
 }

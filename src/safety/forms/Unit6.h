@@ -38,6 +38,9 @@ public:
     bool RestoreBackup(const QString& archive);
 
     bool restored() const { return restored_; }
+    // Whether the workstation names a backup server (WEBURL): the remote button and the question
+    // after a save depend on it.
+    bool remoteAvailable() const;
 
     QPushButton* SaveB = nullptr;
     QPushButton* LoadB = nullptr;
@@ -48,6 +51,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void updateRemoteButton();
     bool restored_ = false;
     std::function<void(const QString&)> remoteSend_;
     std::function<void()> remoteClient_;
