@@ -9,6 +9,8 @@
 #include "Tables.h"
 #include "TemplateStore.h"
 
+#include "../common/RatioReporter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -182,16 +184,6 @@ void FillsOnly(benchmark::State& state) {
         }
     }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include "Database.h"
 #include "Tables.h"
 
+#include "../common/RatioReporter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -239,16 +241,6 @@ void OpenListNative(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 

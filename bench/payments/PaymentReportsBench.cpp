@@ -10,6 +10,8 @@
 #include "TemplateStore.h"
 #include "TreasuryReport.h"
 
+#include "../common/RatioReporter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -163,16 +165,6 @@ void TreasuryFillAlone(benchmark::State& state) {
         QFile::remove(xls.workFile());
     }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "DbfFormat.h"
 #include "Engine.h"
 
+#include "../common/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -302,15 +304,6 @@ void writeMemory(benchmark::State& state) {
 }
 
 // Prints every result as usual and remembers the times for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 

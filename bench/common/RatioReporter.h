@@ -1,0 +1,19 @@
+// A console reporter of Google Benchmark that also keeps each benchmark's time, so a benchmark
+// program can print ratios against a reference measured in the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ms; // adjusted real time by function name
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+};
