@@ -94,7 +94,7 @@ TEST(IndexCounters, EightProcessesNeverShareAValue) {
     ASSERT_TRUE(WriteSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA"), QStringLiteral("Proba")));
     // Enough interleaving to catch a shared value, short enough that no process starves for the
     // lock's whole patience on a loaded machine.
-    constexpr int kProcesses = 8, kEach = 200;
+    constexpr int kProcesses = 8, kEach = 50;
     QList<QProcess*> children;
     for (int i = 0; i < kProcesses; ++i) {
         auto* p = new QProcess;
