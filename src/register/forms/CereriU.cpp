@@ -48,13 +48,6 @@ int ColumnOf(const QString& field) {
 
 } // namespace
 
-namespace {
-
-const QString kLaterDocuments =
-    QStringLiteral("Listarea documentelor din lista nu este inca disponibila in aceasta versiune.");
-
-} // namespace
-
 TCereriF::TCereriF(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CereriF"));
     setWindowTitle(QStringLiteral("Lista Cereri"));
@@ -146,12 +139,10 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent) {
     AnchAdd = button(QStringLiteral("AnchAdd"), QStringLiteral("Adauga"), QStyle::SP_FileIcon);
     AnchShow = button(QStringLiteral("AnchShow"), QStringLiteral("Arata"), QStyle::SP_FileIcon);
     AnchDel = button(QStringLiteral("AnchDel"), QStringLiteral("Sterge"), QStyle::SP_FileIcon);
-    for (QPushButton* b : {BitBtn7, BitBtn14}) {
+    // The payment statement and the persons table belong to the documents: the two buttons work
+    // once the program hands their handlers over (setPaymentHandlers).
+    for (QPushButton* b : {BitBtn7, BitBtn14})
         b->setEnabled(false);
-        b->setToolTip(kLaterDocuments);
-    }
-    BitBtn14->setToolTip(QStringLiteral("Exportul persoanelor nu este inca disponibil in aceasta versiune."));
-    BitBtn7->setToolTip(QStringLiteral("Situatia platilor nu este inca disponibila in aceasta versiune."));
     BitBtn1->setToolTip(QStringLiteral("O cerere noua in luna de lucru (Ins)"));
     EditCerereB->setToolTip(QStringLiteral("Modifica cererea aleasa (Enter sau dublu clic in lista)"));
     DelCerereB->setToolTip(QStringLiteral("Sterge cererea aleasa, cu membrii ei (Del)"));
