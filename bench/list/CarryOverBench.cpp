@@ -1,7 +1,7 @@
 // The carry-over of a month of 10,000 applications with 30,000 members, against native SQLite tables.
 #include "AppContext.h"
+#include "ApplicationsModel.h"
 #include "CarryOver.h"
-#include "CereriU.h"
 #include "Counters.h"
 #include "Database.h"
 #include "Tables.h"
@@ -216,7 +216,7 @@ void OpenList(benchmark::State& state) {
     ApplicationsModel model;
     for (auto _ : state) {
         QString error;
-        if (!model.load(kSource, "SUBSEMN", &error)) {
+        if (!model.load(g->db(), kSource, "SUBSEMN", &error)) {
             state.SkipWithError(qPrintable(error));
             break;
         }

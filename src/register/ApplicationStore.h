@@ -41,6 +41,8 @@ struct Application {
     bool asig = false;
     qint64 copii14 = 0, copii18 = 0;
     QString sitprof, cont, banca;
+
+    bool operator==(const Application&) const = default;
 };
 
 // One row of Oameni.dbf (or of an editor's work table of the same layout).

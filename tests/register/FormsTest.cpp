@@ -1,5 +1,6 @@
 // The register's forms driven offscreen: entitlement group, months count, and the month dialogs.
 #include "AdaugaU.h"
+#include "ApplicationEntry.h"
 #include "EntitlementGroup.h"
 #include "NrLuniU.h"
 #include "PerioadaU.h"
@@ -398,4 +399,14 @@ TEST_F(RegisterForms, PaymentMonthDialog) {
     dialog.AnulE->setText("1999");
     dialog.BitBtn1Click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(NumberEdit, ReadsLikeTheEditorValues) {
+    // The editor stores what its number edits show; the register reads the same texts.
+    TNumericF edit;
+    for (const char* text : {"12", ".5", "-.5", "7.", "", "-", ".", "abc", "1,5", "1 5", " 3 ", "-3.25",
+                             "1234.567", "00", "1e3"}) {
+        edit.setText(QString::fromLatin1(text));
+        EXPECT_EQ(EntryNumber(edit.text()), edit.Value()) << text;
+    }
 }

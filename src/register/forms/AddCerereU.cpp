@@ -44,8 +44,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 const QStringList kStatuses{QStringLiteral("APROBAT"), QStringLiteral("MODIFICAT"), QStringLiteral("INCETAT"),
@@ -63,10 +61,6 @@ QString reasonsPath() {
 
 QString amountText(Money m) {
     return QString::number(RoundHalfUp(m.toDouble()));
-}
-
-qint64 whole(const TNumericF* edit) {
-    return static_cast<qint64>(std::trunc(edit->Value()));
 }
 
 TNumericF* numberEdit(QWidget* parent, const char* name, int digits, int decimals) {
@@ -536,56 +530,30 @@ void TAddCerereF::openRecall() {
 }
 
 void TAddCerereF::ResetFields() {
+    // The lists: refilled and nothing chosen.
     Localit->clear();
     FillComboDistinct(Localit, QStringLiteral("Cereri"), {}, QStringLiteral("LOCALIT"));
     Localit->setCurrentIndex(-1);
-    Localit->setEditText(QString());
-    Adresa->clear();
-    SubSemn->clear();
-    TitG->clear();
-    CNPG->clear();
-    CNPSol->clear();
-    NrMembri->setText(QStringLiteral("0"));
-    VenitTotal->setText(QStringLiteral("0"));
-    Nr_Cere->setText(PeekCounterText(settings::NrCere));
     MotivC->clear();
     const QString reasons = reasonsPath();
     if (!reasons.isEmpty() && QFile::exists(reasons)) MotivC->addItems(ReadReasons(reasons));
     MotivC->setCurrentIndex(-1);
-    MotivC->setEditText(QString());
-
-    const settings::Files files = AppContext::currentSettingsFiles();
-    const int month = int(settings::EditorDecisionMonth.read(files));
-    LunaDec->setCurrentIndex(month >= 0 && month < 12 ? month : 10);
-    const QString anulI = settings::EditorDecisionYear.read(files);
-    AnulDec->setText(anulI.isEmpty() ? QString::number(Seams::Today().year()) : anulI);
-    Nr_Luni->setText(settings::EditorMonths.read(files));
-
-    NrCam->setText(QStringLiteral("0"));
-    Copii14->setText(QStringLiteral("0"));
-    Copii18->setText(QStringLiteral("0"));
-    for (QCheckBox* box : {Asig, L416, ASF, CuModif})
-        box->setChecked(false);
     SitProf->setCurrentIndex(-1);
-    SitProf->setEditText(QString());
-    Cont->clear();
-    ContChange();
-    CuAjut->setChecked(true);
     Furnizor->clear();
     FillComboDistinct(Furnizor, QStringLiteral("Cereri"), {}, QStringLiteral("FURNG"));
     Furnizor->setCurrentIndex(-1);
-    Furnizor->setEditText(QString());
-    POD->clear();
-    CodClient->clear();
-    electric = Contract{};
-    thermal = Contract{};
-    sumaL = sumaG = Money();
-    SupL->setChecked(false);
+
+    // The values.
+    const settings::Files files = AppContext::currentSettingsFiles();
+    EntryDefaults defaults;
+    defaults.nrCere = PeekCounterText(settings::NrCere);
+    defaults.storedMonth = int(settings::EditorDecisionMonth.read(files));
+    defaults.storedYear = settings::EditorDecisionYear.read(files);
+    defaults.months = settings::EditorMonths.read(files);
+    defaults.currentYear = Seams::Today().year();
+    showEntry(NewApplicationEntry(entry(), defaults));
     SupLClick();
-    SupG->setChecked(true);
     SupGClick();
-    showAmounts();
-    StatutDChange();
 }
 
 bool TAddCerereF::OpenForAdd() {
@@ -663,43 +631,97 @@ bool TAddCerereF::OpenForEdit(qint64 nrcrt) {
 }
 
 void TAddCerereF::fillFrom(const Application& a) {
-    CNPSol->setText(a.cnp);
-    SubSemn->setText(a.subsemn);
-    TitG->setText(a.titg);
-    CNPG->setText(a.cnpg);
-    Nr_Cere->setText(QString::number(a.nrCere));
-    if (a.datacere.isValid()) DataCereD->setDate(a.datacere);
-    LunaDec->setCurrentIndex(int(a.lunadec % 12));
-    AnulDec->setText(QString::number(a.lunadec / 12));
-    Nr_Luni->setText(QString::number(a.nrLuni));
-    Localit->setEditText(a.localit);
-    Adresa->setText(a.adresa);
-    NrMembri->setText(QString::number(a.nrMembri));
-    VenitTotal->setText(MoneyText(a.tvenit));
-    Furnizor->setEditText(a.furng);
-    CodClient->setText(a.codclg);
-    POD->setText(a.podg);
-    L416->setChecked(a.l416);
-    ASF->setChecked(a.asf);
-    SelectComboText(StatutD, a.statut);
-    CuModif->setChecked(a.cumodif);
-    MotivC->setEditText(a.motivr);
-    CuAjut->setChecked(a.cuajut);
-    StCiv->setCurrentIndex(int(StCivCod.indexOf(a.stciv)));
-    SitScol->setCurrentIndex(int(SitScolCod.indexOf(a.sitscol)));
-    SitProf->setEditText(a.sitprof);
-    NrCam->setText(QString::number(a.nrcam));
-    Asig->setChecked(a.asig);
-    Copii14->setText(QString::number(a.copii14));
-    Copii18->setText(QString::number(a.copii18));
-    Cont->setText(a.cont);
+    showEntry(EntryOf(a));
+}
+
+ApplicationEntry TAddCerereF::entry() const {
+    ApplicationEntry e;
+    e.cnpSol = CNPSol->text();
+    e.subSemn = SubSemn->text();
+    e.nrCere = Nr_Cere->text();
+    e.dataCere = DataCereD->date();
+    e.lunaDec = LunaDec->currentIndex();
+    e.anulDec = AnulDec->text();
+    e.nrLuni = Nr_Luni->text();
+    e.titG = TitG->text();
+    e.cnpG = CNPG->text();
+    e.furnizor = Furnizor->currentText();
+    e.codClient = CodClient->text();
+    e.pod = POD->text();
+    e.localit = Localit->currentText();
+    e.adresa = Adresa->text();
+    e.nrMembri = NrMembri->text();
+    e.venitTotal = VenitTotal->text();
+    e.l416 = L416->isChecked();
+    e.asf = ASF->isChecked();
+    e.statut = StatutD->currentText();
+    e.cuModif = CuModif->isChecked();
+    e.motiv = MotivC->currentText();
+    e.cuAjut = CuAjut->isChecked();
+    e.supG = SupG->isChecked();
+    e.supL = SupL->isChecked();
+    e.sumaL = sumaL;
+    e.sumaG = sumaG;
+    e.electric = electric;
+    e.thermal = thermal;
+    e.stCiv = StCivCod.value(StCiv->currentIndex());
+    e.sitScol = SitScolCod.value(SitScol->currentIndex());
+    e.sitProf = SitProf->currentText();
+    e.nrCam = NrCam->text();
+    e.asig = Asig->isChecked();
+    e.copii14 = Copii14->text();
+    e.copii18 = Copii18->text();
+    e.cont = Cont->text();
+    e.banca = Banca->text();
+    return e;
+}
+
+void TAddCerereF::showEntry(const ApplicationEntry& e) {
+    const auto text = [](QLineEdit* edit, const QString& value) {
+        if (edit->text() != value) edit->setText(value);
+    };
+    const auto editText = [](QComboBox* combo, const QString& value) {
+        if (combo->currentText() != value) combo->setEditText(value);
+    };
+    // The applicant before the holder: a new applicant's CNP is copied into the holder's.
+    text(CNPSol, e.cnpSol);
+    text(SubSemn, e.subSemn);
+    text(Nr_Cere, e.nrCere);
+    if (e.dataCere.isValid() && DataCereD->date() != e.dataCere) DataCereD->setDate(e.dataCere);
+    LunaDec->setCurrentIndex(e.lunaDec);
+    text(AnulDec, e.anulDec);
+    text(Nr_Luni, e.nrLuni);
+    text(TitG, e.titG);
+    text(CNPG, e.cnpG);
+    editText(Furnizor, e.furnizor);
+    text(CodClient, e.codClient);
+    text(POD, e.pod);
+    editText(Localit, e.localit);
+    text(Adresa, e.adresa);
+    text(NrMembri, e.nrMembri);
+    text(VenitTotal, e.venitTotal);
+    L416->setChecked(e.l416);
+    ASF->setChecked(e.asf);
+    SelectComboText(StatutD, e.statut);
+    CuModif->setChecked(e.cuModif);
+    editText(MotivC, e.motiv);
+    CuAjut->setChecked(e.cuAjut);
+    SupG->setChecked(e.supG);
+    SupL->setChecked(e.supL);
+    sumaL = e.sumaL;
+    sumaG = e.sumaG;
+    electric = e.electric;
+    thermal = e.thermal;
+    StCiv->setCurrentIndex(int(StCivCod.indexOf(e.stCiv)));
+    SitScol->setCurrentIndex(int(SitScolCod.indexOf(e.sitScol)));
+    editText(SitProf, e.sitProf);
+    text(NrCam, e.nrCam);
+    Asig->setChecked(e.asig);
+    text(Copii14, e.copii14);
+    text(Copii18, e.copii18);
+    text(Cont, e.cont);
+    // Banca is not typed: it follows the account.
     ContChange();
-    electric = Contract{a.tite, a.cnpe, a.furne, a.codcle, a.pode, a.sumae};
-    thermal = Contract{a.titt, a.cnpt, a.furnt, a.codclt, QString(), a.sumat};
-    sumaL = a.sumal;
-    sumaG = a.sumag;
-    SupL->setChecked(a.sumal > Money());
-    SupG->setChecked(a.sumag > Money());
     showAmounts();
     StatutDChange();
 }
@@ -712,10 +734,10 @@ void TAddCerereF::SubSemnChange() {
 
 void TAddCerereF::StatutDChange() {
     const QString status = StatutD->currentText();
-    const bool reason = status == QLatin1String("INCETAT") || status == QLatin1String("RESPINS");
+    const bool reason = StatusTakesReason(status);
     MotivL->setVisible(reason);
     MotivC->setVisible(reason);
-    CuModifPanel->setVisible(status == QLatin1String("APROBAT"));
+    CuModifPanel->setVisible(StatusTakesModification(status));
 }
 
 void TAddCerereF::ContChange() {
@@ -777,34 +799,10 @@ bool TAddCerereF::recall() {
     const Application a = ApplicationFromQuery(q);
     q.reset();
 
-    SubSemn->setText(a.subsemn);
-    TitG->setText(a.titg);
-    CNPG->setText(a.cnpg);
-    Localit->setEditText(a.localit);
-    Adresa->setText(a.adresa);
-    Furnizor->setEditText(a.furng);
-    CodClient->setText(a.codclg);
-    POD->setText(a.podg);
-    NrMembri->setText(QString::number(a.nrMembri));
-    VenitTotal->setText(MoneyText(a.tvenit));
-    L416->setChecked(a.l416);
-    ASF->setChecked(a.asf);
-    if (!NewNo->isChecked()) Nr_Cere->setText(QString::number(a.nrCere));
-
+    ApplicationEntry e = entry();
+    TakeRecalled(e, a, !NewNo->isChecked(), modifying_ ? nullptr : &CurrentEntitlementTable());
+    showEntry(e);
     if (!modifying_) {
-        const EntitlementTable& table = CurrentEntitlementTable();
-        if (a.sumal > Money()) {
-            SupL->setChecked(true);
-            sumaL = Money::fromLei(table.supplement(EntitlementTable::IndL));
-        }
-        if (a.sumag > Money()) {
-            SupG->setChecked(true);
-            sumaG = Money::fromLei(table.supplement(EntitlementTable::IndG));
-        }
-        if (a.sumae > Money())
-            electric = Contract{a.tite,   a.cnpe, a.furne,
-                                a.codcle, a.pode, Money::fromLei(table.supplement(EntitlementTable::IndE))};
-        showAmounts();
         QString error;
         if (!memberTable_.isEmpty() && !RefillMembersFrom(*db, memberTable_, a.nrcrt, nrcrt_, &error))
             ui::ShowError(QStringLiteral("Adaugare Cerere"),
@@ -872,44 +870,10 @@ QWidget* TAddCerereF::fieldControl(ApplicationField field) const {
 }
 
 void TAddCerereF::B11Click() {
-    NrCam->setText(QString::number(whole(NrCam)));
-    NrMembri->setText(QString::number(whole(NrMembri)));
-    Copii14->setText(MoneyText(Money::fromDouble(Copii14->Value())));
-    Copii18->setText(MoneyText(Money::fromDouble(Copii18->Value())));
-    VenitTotal->setText(MoneyText(Money::fromDouble(VenitTotal->Value())));
-    Localit->setEditText(CleanText(Localit->currentText()));
-    Adresa->setText(CleanText(Adresa->text()));
-    SitProf->setEditText(CleanText(SitProf->currentText()));
-
-    ApplicationDraft d;
-    d.modifying = modifying_;
-    d.nrcrt = nrcrt_;
-    d.monthCode = monthCode();
-    d.cont = Cont->text();
-    d.banca = Banca->text();
-    d.statut = StatutD->currentText();
-    d.cuModif = CuModif->isChecked();
-    d.cnpSol = CNPSol->text();
-    d.nrCere = whole(Nr_Cere);
-    d.anulDec = int(whole(AnulDec));
-    d.cuAjut = CuAjut->isChecked();
-    d.nrLuni = int(whole(Nr_Luni));
-    d.supG = SupG->isChecked();
-    d.furnizor = Furnizor->currentText();
-    d.pod = POD->text();
-    d.codClient = CodClient->text();
-    d.subSemn = SubSemn->text();
-    d.titG = TitG->text();
-    d.cnpG = CNPG->text();
-    d.localit = Localit->currentText();
-    d.adresa = Adresa->text();
-    d.sitProf = SitProf->currentText();
-    d.nrMembri = int(whole(NrMembri));
-    d.venitTotal = Money::fromDouble(VenitTotal->Value());
-    d.motivShown = !MotivC->isHidden();
-    d.motiv = MotivC->currentText();
-    d.copii14 = Copii14->Value();
-    d.copii18 = Copii18->Value();
+    ApplicationEntry e = entry();
+    NormaliseEntry(e);
+    showEntry(e);
+    ApplicationDraft d = DraftOf(e, modifying_, nrcrt_, monthCode());
 
     sql::Database* db = database();
     if (!db) return;
@@ -920,15 +884,8 @@ void TAddCerereF::B11Click() {
 
     // What the checks cleaned goes back into the fields (the applicant's name without copying
     // it over the contract holder's).
-    if (Cont->text() != d.cont) Cont->setText(d.cont);
-    if (d.cont.isEmpty()) Banca->setText(QString());
-    CuModif->setChecked(d.cuModif);
-    Furnizor->setEditText(d.furnizor);
-    POD->setText(d.pod);
-    CodClient->setText(d.codClient);
-    SubSemn->setText(d.subSemn);
-    TitG->setText(d.titG);
-    if (d.motivShown) MotivC->setEditText(d.motiv);
+    TakeChecked(e, d);
+    showEntry(e);
 
     if (failure) {
         if (!failure->errorText.isEmpty()) ui::ShowError(failure->errorTitle, failure->errorText);
@@ -961,74 +918,14 @@ void TAddCerereF::B11Click() {
             ui::ShowError(QStringLiteral("Memorare Cerere"), u'\r' + error);
         MotivC->setEditText(d.motiv);
     }
-    if (d.statut == QLatin1String("INCETAT") || d.statut == QLatin1String("RESPINS")) {
-        sumaL = sumaG = thermal.suma = electric.suma = Money();
-        electric.furnizor.clear();
-        electric.codClient.clear();
-        electric.pod.clear();
-        thermal.furnizor.clear();
-        thermal.codClient.clear();
-        SupL->setChecked(false);
-        SupG->setChecked(false);
-        showAmounts();
-    }
+    ClearEndedAid(e);
+    showEntry(e);
     accepted_ = true;
     accept();
 }
 
 Application TAddCerereF::record(qint64 nrcrt, int month) const {
-    Application a;
-    a.nrcrt = nrcrt;
-    a.lunacrt = month;
-    a.lunadec = LunaDec->currentIndex() + 12 * whole(AnulDec);
-    a.subsemn = SubSemn->text();
-    a.cnp = CNPSol->text();
-    a.localit = Localit->currentText();
-    a.adresa = Adresa->text();
-    a.nrMembri = whole(NrMembri);
-    a.tvenit = Money::fromDouble(VenitTotal->Value());
-    a.venitm = a.tvenit / a.nrMembri;
-    a.l416 = L416->isChecked();
-    a.asf = ASF->isChecked();
-    a.cuajut = CuAjut->isChecked();
-    a.sumal = sumaL;
-    a.sumag = sumaG;
-    a.sumae = electric.suma;
-    a.sumat = thermal.suma;
-    a.titg = TitG->text();
-    a.cnpg = CNPG->text();
-    a.furng = Furnizor->currentText();
-    a.codclg = CodClient->text();
-    a.podg = POD->text();
-    a.tite = electric.titular;
-    a.cnpe = electric.cnp;
-    a.furne = electric.furnizor;
-    a.codcle = electric.codClient;
-    a.pode = electric.pod;
-    a.titt = thermal.titular;
-    a.cnpt = thermal.cnp;
-    a.furnt = thermal.furnizor;
-    a.codclt = thermal.codClient;
-    a.statut = StatutD->currentText();
-    const int amount =
-        a.cuajut ? ComputeCuantum(int(a.nrMembri), IsApprovedStatus(a.statut), a.tvenit.toDouble()) : 0;
-    a.cuantum = Money::fromLei(amount);
-    a.nrLuni = whole(Nr_Luni);
-    a.total = a.cuantum * a.nrLuni;
-    a.nrCere = whole(Nr_Cere);
-    a.datacere = DataCereD->date();
-    a.cumodif = CuModif->isChecked() && !CuModifPanel->isHidden();
-    a.motivr = IsApprovedStatus(a.statut) ? QString() : MotivC->currentText();
-    a.stciv = StCivCod.value(StCiv->currentIndex());
-    a.sitscol = SitScolCod.value(SitScol->currentIndex());
-    a.nrcam = whole(NrCam);
-    a.asig = Asig->isChecked();
-    a.copii14 = whole(Copii14);
-    a.copii18 = whole(Copii18);
-    a.sitprof = SitProf->currentText();
-    a.cont = Cont->text();
-    a.banca = Banca->text();
-    return a;
+    return BuildApplication(entry(), CurrentEntitlementTable(), nrcrt, month);
 }
 
 // ---- members ----

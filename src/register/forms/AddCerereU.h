@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApplicationChecks.h"
+#include "ApplicationEntry.h"
 #include "ApplicationStore.h"
 
 #include <QDialog>
@@ -139,10 +140,7 @@ public:
     QPushButton* BitBtn2 = nullptr; // "&Renunt"
 
     // The supplements the editor holds until the save.
-    struct Contract {
-        QString titular, cnp, furnizor, codClient, pod;
-        Money suma;
-    };
+    using Contract = SupplementContract;
     Contract electric, thermal;
     Money sumaL, sumaG;
 
@@ -155,6 +153,11 @@ private:
     QWidget* buildRisk();
     QWidget* buildMembers();
     void fillFrom(const Application& a);
+    // The one mapping between the controls (with the supplements held) and the editor's values,
+    // each way. showEntry changes only the controls whose value differs, then brings the bank,
+    // the amounts and the status-dependent fields up to date.
+    ApplicationEntry entry() const;
+    void showEntry(const ApplicationEntry& e);
     void openRecall();
     bool recall();
     void showAmounts();

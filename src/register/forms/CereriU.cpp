@@ -40,126 +40,11 @@ const QList<ListColumn>& Columns() {
     return ApplicationListColumns();
 }
 
-bool IsFlag(const QString& field) {
-    return field == QLatin1String("CUMODIF") || field == QLatin1String("CUAJUT") ||
-           field == QLatin1String("L416") || field == QLatin1String("ASF") || field == QLatin1String("ASIG");
-}
-
 int ColumnOf(const QString& field) {
     for (int i = 0; i < Columns().size(); ++i)
         if (Columns()[i].field == field) return i;
     return -1;
 }
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// ApplicationsModel
-
-ApplicationsModel::ApplicationsModel(QObject* parent) : QAbstractTableModel(parent) {
-    subsemnColumn_ = ColumnOf(QStringLiteral("SUBSEMN"));
-}
-
-int ApplicationsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(shown_.size());
-}
-
-int ApplicationsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(Columns().size());
-}
-
-QVariant ApplicationsModel::value(int row, int column) const {
-    if (row < 0 || row >= shown_.size() || column < 0 || column >= Columns().size()) return {};
-    return rows_[shown_[row]].values[column];
-}
-
-QVariant ApplicationsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    const ListColumn& c = Columns()[index.column()];
-    if (role == Qt::DisplayRole) {
-        const QVariant v = value(index.row(), index.column());
-        if (v.isNull()) return QString();
-        switch (c.kind) {
-        case ListColumn::Money:
-            return QString::number(v.toDouble(), 'f', 2);
-        case ListColumn::Date:
-            return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-        default:
-            return v;
-        }
-    }
-    if (role == Qt::TextAlignmentRole) {
-        if (c.kind == ListColumn::Number || c.kind == ListColumn::Money)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (c.kind == ListColumn::Date || IsFlag(c.field)) return int(Qt::AlignCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    return {};
-}
-
-QVariant ApplicationsModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Columns().size())
-        return Columns()[section].title;
-    if (o == Qt::Vertical && role == Qt::DisplayRole) return section + 1;
-    return {};
-}
-
-bool ApplicationsModel::load(int monthCode, const QString& orderColumn, QString* error) {
-    beginResetModel();
-    rows_.clear();
-    shown_.clear();
-    bool ok = false;
-    if (AppContext* ctx = AppContext::instance())
-        ok = LoadApplicationRows(ctx->db(), monthCode, orderColumn, &rows_, error);
-    else if (error)
-        *error = QStringLiteral("Baza de date nu este deschisa.");
-    if (!ok) rows_.clear();
-    refilter();
-    endResetModel();
-    return ok;
-}
-
-void ApplicationsModel::clear() {
-    beginResetModel();
-    rows_.clear();
-    shown_.clear();
-    endResetModel();
-}
-
-void ApplicationsModel::refilter() {
-    shown_.clear();
-    shown_.reserve(rows_.size());
-    const QString key = SearchKey(filter_);
-    for (int i = 0; i < rows_.size(); ++i)
-        if (key.isEmpty() || SearchKey(rows_[i].values[subsemnColumn_].toString()).startsWith(key))
-            shown_.push_back(i);
-}
-
-void ApplicationsModel::setFilter(const QString& prefix) {
-    if (prefix == filter_) return;
-    beginResetModel();
-    filter_ = prefix;
-    refilter();
-    endResetModel();
-}
-
-qint64 ApplicationsModel::nrcrtAt(int row) const {
-    return row >= 0 && row < shown_.size() ? rows_[shown_[row]].nrcrt : 0;
-}
-
-int ApplicationsModel::rowOf(qint64 nrcrt) const {
-    for (int i = 0; i < shown_.size(); ++i)
-        if (rows_[shown_[i]].nrcrt == nrcrt) return i;
-    return -1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// TCereriF
-
-namespace {
-
-const QString kLaterDocuments =
-    QStringLiteral("Listarea documentelor din lista nu este inca disponibila in aceasta versiune.");
 
 } // namespace
 
@@ -254,12 +139,10 @@ TCereriF::TCereriF(QWidget* parent) : QDialog(parent) {
     AnchAdd = button(QStringLiteral("AnchAdd"), QStringLiteral("Adauga"), QStyle::SP_FileIcon);
     AnchShow = button(QStringLiteral("AnchShow"), QStringLiteral("Arata"), QStyle::SP_FileIcon);
     AnchDel = button(QStringLiteral("AnchDel"), QStringLiteral("Sterge"), QStyle::SP_FileIcon);
-    for (QPushButton* b : {BitBtn7, BitBtn14}) {
+    // The payment statement and the persons table belong to the documents: the two buttons work
+    // once the program hands their handlers over (setPaymentHandlers).
+    for (QPushButton* b : {BitBtn7, BitBtn14})
         b->setEnabled(false);
-        b->setToolTip(kLaterDocuments);
-    }
-    BitBtn14->setToolTip(QStringLiteral("Exportul persoanelor nu este inca disponibil in aceasta versiune."));
-    BitBtn7->setToolTip(QStringLiteral("Situatia platilor nu este inca disponibila in aceasta versiune."));
     BitBtn1->setToolTip(QStringLiteral("O cerere noua in luna de lucru (Ins)"));
     EditCerereB->setToolTip(QStringLiteral("Modifica cererea aleasa (Enter sau dublu clic in lista)"));
     DelCerereB->setToolTip(QStringLiteral("Sterge cererea aleasa, cu membrii ei (Del)"));
@@ -434,7 +317,13 @@ void TCereriF::ShowList() {
 bool TCereriF::openList(qint64 nrcrt, bool onLastRow) {
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = model_->load(monthCode(), order_, &error);
+    bool ok = false;
+    if (AppContext* ctx = AppContext::instance())
+        ok = model_->load(ctx->db(), monthCode(), order_, &error);
+    else {
+        model_->clear();
+        error = QStringLiteral("Baza de date nu este deschisa.");
+    }
     QApplication::restoreOverrideCursor();
     open_ = ok;
     Header->setSortIndicator(ColumnOf(order_), Qt::AscendingOrder);

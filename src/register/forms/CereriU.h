@@ -2,12 +2,11 @@
 #pragma once
 
 #include "ApplicationsList.h"
+#include "ApplicationsModel.h"
 #include "Decisions.h"
 #include "GridExport.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
-#include <QVector>
 
 #include <functional>
 
@@ -24,39 +23,6 @@ class TListDispF;
 class TExportTabelF;
 class TNrCereriF;
 class TNrDispozF;
-
-// The rows of the list held in memory: the shown columns typed for display and sorting, the
-// search filter as a list of visible rows.
-class ApplicationsModel final : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit ApplicationsModel(QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation o, int role) const override;
-
-    // Reads the month's rows in the given order; false with the engine's message.
-    bool load(int monthCode, const QString& orderColumn, QString* error);
-    void clear();
-    // Rows whose SUBSEMN begins with prefix, case and accents ignored (all when empty).
-    void setFilter(const QString& prefix);
-    QString filter() const { return filter_; }
-
-    qint64 nrcrtAt(int row) const;
-    int rowOf(qint64 nrcrt) const;             // -1 when not shown
-    QVariant value(int row, int column) const; // the typed value behind a cell
-    int totalRows() const { return int(rows_.size()); }
-
-private:
-    using Row = ListRow; // read by LoadApplicationRows
-    void refilter();
-    QVector<Row> rows_;
-    QVector<int> shown_;
-    QString filter_;
-    int subsemnColumn_ = 0;
-};
 
 class TCereriF final : public QDialog {
     Q_OBJECT
