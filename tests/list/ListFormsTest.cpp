@@ -1,5 +1,6 @@
 // The applications list and its dialogs driven offscreen: search, sort, deletion, month operations, export.
 #include "ListFixture.h"
+#include "WhenModal.h"
 
 #include "AddCerereU.h"
 #include "AddLunaU.h"
@@ -40,20 +41,6 @@ namespace {
 constexpr int kDec = 24263; // 12.2021
 constexpr int kJan = 24264; // 01.2022
 constexpr int kNov = 24262; // 11.2021
-
-// Runs act on the next modal dialog of type T once its event loop runs.
-template <typename T> void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "TemplateStore.h"
 #include "TipStatU.h"
+#include "WhenModal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,20 +22,6 @@
 namespace {
 
 constexpr int kDec = 24263; // 12.2021
-
-// Runs act on the next modal dialog of type T once its event loop runs.
-template <typename T> void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
 
 class PaymentForms : public RegisterTestFixture {
 protected:

@@ -1,6 +1,7 @@
 // The document dialogs and the list's document buttons driven offscreen, and the annex summation dialog.
 #include "DecisionsFixture.h"
 #include "RawSettings.h"
+#include "WhenModal.h"
 
 #include "AnnexSum.h"
 #include "CereriU.h"
@@ -24,24 +25,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace {
-
-// Runs act on the next modal dialog of type T once its event loop runs.
-template <typename T> void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
-
-} // namespace
 
 class DecisionForms : public DecisionsFixture {
 protected:
