@@ -109,13 +109,14 @@ bool Generate() {
     return db.commit();
 }
 
-// Removes the copied month again (not timed) so every iteration starts from the same tables.
-void Undo() {
+// Removes the copied month again (not timed) so every iteration starts from the same tables;
+// false when a step failed.
+bool Undo() {
     sql::Database& db = g->db();
-    db.exec("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?1)", {kTarget});
-    db.exec("DELETE FROM Cereri WHERE LUNACRT=?1", {kTarget});
-    PackTable(db.tablePath("Cereri"));
-    PackTable(db.tablePath("Oameni"));
+    return db.exec("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?1)",
+                   {kTarget}) &&
+           db.exec("DELETE FROM Cereri WHERE LUNACRT=?1", {kTarget}) && PackTable(db.tablePath("Cereri")) &&
+           PackTable(db.tablePath("Oameni"));
 }
 
 void CarryOverDbf(benchmark::State& state) {
@@ -137,7 +138,10 @@ void CarryOverDbf(benchmark::State& state) {
         }
         state.counters["applications"] = double(r.applications);
         state.counters["members"] = double(r.members);
-        Undo();
+        if (!Undo()) {
+            state.SkipWithError("the copied month could not be removed again");
+            break;
+        }
         state.ResumeTiming();
     }
 }

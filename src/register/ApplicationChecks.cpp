@@ -44,10 +44,6 @@ CheckFailure searchFailed(const QString& error) {
 
 } // namespace
 
-bool IsApprovedStatus(const QString& status) {
-    return status == QLatin1String("APROBAT") || status == QLatin1String("MODIFICAT");
-}
-
 std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft& d, const AskContinue& ask) {
     // 1. The account, when given, must be a Romanian IBAN; it is kept in its clean form.
     if (d.cont.trimmed().isEmpty()) {
@@ -147,7 +143,7 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
                  QStringLiteral(" la Membrul: ") + memberName + QStringLiteral("!\rContinuam asa?")))
         return CheckFailure{};
     // 20. An approved application must qualify for aid.
-    if (IsApprovedStatus(d.statut) && ComputeCuantum(d.nrMembri, true, d.venitTotal.toDouble()) == 0)
+    if (IsEligibleStatus(d.statut) && ComputeCuantum(d.nrMembri, true, d.venitTotal.toDouble()) == 0)
         return CheckFailure{
             ApplicationField::StatutD, QStringLiteral("Cererea NU poate fi ") + d.statut + u'!',
             QStringLiteral("Memorare Cerere"), QStringLiteral("\rCererea NU se incadreaza pentru ajutor!")};

@@ -75,8 +75,6 @@ std::optional<CheckFailure> CheckApplication(sql::Database& db, ApplicationDraft
                                              const AskContinue& ask);
 
 // Helpers of single checks, shared with the forms.
-[[nodiscard]] bool IsApprovedStatus(const QString& status); // "APROBAT" or "MODIFICAT"
-
 // Motive.lst of the program folder: one reason a line, code page 1250, CR LF.
 QStringList ReadReasons(const QString& path);
 [[nodiscard]] bool WriteReasons(const QString& path, const QStringList& reasons, QString* error = nullptr);

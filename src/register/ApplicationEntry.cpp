@@ -149,7 +149,7 @@ Application BuildApplication(const ApplicationEntry& e, const EntitlementTable& 
     a.codclt = e.thermal.codClient;
     a.statut = e.statut;
     const int amount =
-        a.cuajut ? ComputeCuantum(table, int(a.nrMembri), IsApprovedStatus(a.statut), a.tvenit.toDouble())
+        a.cuajut ? ComputeCuantum(table, int(a.nrMembri), IsEligibleStatus(a.statut), a.tvenit.toDouble())
                  : 0;
     a.cuantum = Money::fromLei(amount);
     a.nrLuni = EntryWhole(e.nrLuni);
@@ -157,7 +157,7 @@ Application BuildApplication(const ApplicationEntry& e, const EntitlementTable& 
     a.nrCere = EntryWhole(e.nrCere);
     a.datacere = e.dataCere;
     a.cumodif = e.cuModif && StatusTakesModification(e.statut);
-    a.motivr = IsApprovedStatus(a.statut) ? QString() : e.motiv;
+    a.motivr = IsEligibleStatus(a.statut) ? QString() : e.motiv;
     a.stciv = e.stCiv;
     a.sitscol = e.sitScol;
     a.nrcam = EntryWhole(e.nrCam);
