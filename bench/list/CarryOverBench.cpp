@@ -114,8 +114,8 @@ void Undo() {
     sql::Database& db = g->db();
     db.exec("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?1)", {kTarget});
     db.exec("DELETE FROM Cereri WHERE LUNACRT=?1", {kTarget});
-    PackTable(db.tablePath("Cereri"));
-    PackTable(db.tablePath("Oameni"));
+    PackTable(db, db.tablePath("Cereri"));
+    PackTable(db, db.tablePath("Oameni"));
 }
 
 void CarryOverDbf(benchmark::State& state) {
@@ -123,7 +123,8 @@ void CarryOverDbf(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         QList<qint64> at;
-        const CarryOverResult r = CarryOverMonth(g->db(), kSource, kTarget, [&] { at << t.elapsed(); });
+        const CarryOverResult r =
+            CarryOverMonth(g->db(), g->settingsFiles(), kSource, kTarget, [&] { at << t.elapsed(); });
         if (qEnvironmentVariableIsSet("BENCH_STAGES")) {
             at << t.elapsed();
             for (qint64 v : at)
@@ -170,7 +171,7 @@ void CarryOverNative(benchmark::State& state) {
         sqlite3_step(st);
         const qint64 rows = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
-        const qint64 first = NextCounterBlock(settings::Counter{"NRCRT_NATIVE"}, rows);
+        const qint64 first = NextCounterBlock(g->settingsFiles(), settings::Counter{"NRCRT_NATIVE"}, rows);
         ok = ok && RunN(QString("INSERT INTO nat.TempA (%1, NRCRTOLD) SELECT %2, NRCRT%3 ORDER BY rowid")
                             .arg(cols, values.arg(first), chosen)
                             .toUtf8()
@@ -181,7 +182,8 @@ void CarryOverNative(benchmark::State& state) {
         sqlite3_step(st);
         const qint64 members = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
-        const qint64 firstOm = NextCounterBlock(settings::Counter{"NROM_NATIVE"}, members);
+        const qint64 firstOm =
+            NextCounterBlock(g->settingsFiles(), settings::Counter{"NROM_NATIVE"}, members);
         ok = ok &&
              RunN(QString(
                       "INSERT INTO nat.TempM (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
@@ -253,14 +255,16 @@ int main(int argc, char** argv) {
     ctx.stationFolder = dir.path();
     QString error;
     if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
-        !EnsureTables(&error)) {
+        !EnsureTables(ctx, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     g = &ctx;
-    if (!Generate()) return 1;
-    SetCounter(settings::Nrcrt, kApplications + 1);
-    SetCounter(settings::Nrom, kApplications * kMembersEach + 1);
+    if (!Generate() || !SetCounter(ctx.settingsFiles(), settings::Nrcrt, kApplications + 1, &error) ||
+        !SetCounter(ctx.settingsFiles(), settings::Nrom, kApplications * kMembersEach + 1, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
     const QByteArray native = "ATTACH '" + QDir(dir.path()).filePath("native.db").toUtf8() + "' AS nat";
     sqlite3_open(":memory:", &gNative);
     if (!RunN(native.constData()) || !CopyToNative("Cereri", "NCereri") ||

@@ -50,16 +50,12 @@ QString FileInFolder(const QString& folder, const QString& name);
 // into dataFolder in their fixed order. An existing file, edited or not, is never touched.
 // Returns false when a missing file could not be written (folder not writable).
 [[nodiscard]] bool ExtractMissingFiles(const QString& programFolder, const QString& dataFolder);
-// The same on the folders of the run (AppContext); usable as UpgradeDataFolder's callable.
-void ExtractMissingFiles();
 
 // Renews every data-folder template that is an unedited copy of an older version this program
 // shipped (its bytes match a listed hash) with the version the program carries now. A template the
 // office edited, one open in another program and one already current are not touched. Returns
 // the names of the files renewed.
 QStringList RenewShippedTemplates(const QString& dataFolder);
-// The same on the data folder of the run (AppContext).
-void RenewShippedTemplates();
 
 // Puts the embedded version of a data-folder template back: deletes the user's copy, then runs
 // ExtractMissingFiles. The user's copy stays untouched when it is open in another program (or

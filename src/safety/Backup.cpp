@@ -148,8 +148,9 @@ bool CheckRegisterFolder(const QString& folder, QString* error) {
     return true;
 }
 
-QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
+QString StageDataFolder(AppContext& context, QString* error, bool* busy) {
     if (busy) *busy = false;
+    const QString dataFolder = context.dataFolder;
     const QStringList names = ListDataFiles(dataFolder);
     if (names.isEmpty()) {
         setError(error, QStringLiteral("Dosarul de date %1 nu contine fisiere.").arg(native(dataFolder)));
@@ -158,21 +159,19 @@ QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
     const QDir data(dataFolder);
     // A writer that died in a commit left a journal: reading the table through the engine puts
     // the table back first.
-    if (AppContext* c = AppContext::instance()) {
-        sql::Database& db = c->db();
-        for (const QString& name : db.tableNames()) {
-            const QString path = db.tablePath(name);
-            if (QFileInfo(path).absoluteDir() == QDir(data.absolutePath()) &&
-                QFileInfo::exists(dbf::journalPathFor(path))) {
-                sql::Query q(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(name));
-                // Reading the table rolls a left-over journal back; the count is not needed, and a journal
-                // that stays is caught just below.
-                (void)q.exec();
-                (void)q.next();
-            }
+    sql::Database& db = context.db();
+    for (const QString& name : db.tableNames()) {
+        const QString path = db.tablePath(name);
+        if (QFileInfo(path).absoluteDir() == QDir(data.absolutePath()) &&
+            QFileInfo::exists(dbf::journalPathFor(path))) {
+            sql::Query q(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(name));
+            // Reading the table rolls a left-over journal back; the count is not needed, and a journal
+            // that stays is caught just below.
+            (void)q.exec();
+            (void)q.next();
         }
     }
-    const QString staging = NewTempDir(QStringLiteral("SaveRA"));
+    const QString staging = NewTempDir(context.tempFolder, QStringLiteral("SaveRA"));
     if (staging.isEmpty()) {
         setError(error, QStringLiteral("Nu pot crea dosarul de lucru al salvarii."));
         return {};
@@ -212,19 +211,16 @@ QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
     return staging;
 }
 
-bool MakeBackupFile(const QString& target, SafetyMessage* failure, const BackupProgress& progress) {
+bool MakeBackupFile(AppContext& context, const QString& target, SafetyMessage* failure,
+                    const BackupProgress& progress) {
     auto fail = [&](const QString& text, const QString& detail) {
         if (failure) *failure = {QStringLiteral("Salvare"), text, detail};
         return false;
     };
-    const AppContext* c = AppContext::instance();
-    if (!c)
-        return fail(QStringLiteral("Nu pot scrie pe harddisk!!"),
-                    QStringLiteral("Contextul programului lipseste."));
     phase(progress, QStringLiteral("Pregatesc datele..."));
     QString why;
     bool busy = false;
-    const QString staging = StageDataFolder(c->dataFolder, &why, &busy);
+    const QString staging = StageDataFolder(context, &why, &busy);
     if (staging.isEmpty())
         return fail(busy ? QStringLiteral("\rBaza de date este ocupata\rde alt calculator!")
                          : QStringLiteral("Nu pot scrie pe harddisk!!"),
@@ -316,19 +312,16 @@ bool EnterDataFolder(const QString& dataFolder, const QString& backupFolder, QSt
     return lock.acquire(dataFolder, DataFolderLock::Shared, timeoutMs, error);
 }
 
-bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupProgress& progress) {
-    AppContext* c = AppContext::instance();
+bool RestoreBackup(AppContext& context, const QString& archive, SafetyMessage* failure,
+                   const BackupProgress& progress) {
     const QString title = QStringLiteral("Restaurare date");
     auto fail = [&](const QString& t, const QString& text, const QString& detail) {
         if (failure) *failure = {t, text, detail};
         return false;
     };
-    if (!c)
-        return fail(QStringLiteral("Incarcare date"), QStringLiteral("\rNu pot scrie pe harddisk!"),
-                    QStringLiteral("Contextul programului lipseste."));
-    const QString dataFolder = c->dataFolder;
-    const QString backupFolder = QDir(c->programFolder).filePath(QStringLiteral("DataBAK"));
-    const QString unpacked = NewTempDir(QStringLiteral("GMT"));
+    const QString dataFolder = context.dataFolder;
+    const QString backupFolder = QDir(context.programFolder).filePath(QStringLiteral("DataBAK"));
+    const QString unpacked = NewTempDir(context.tempFolder, QStringLiteral("GMT"));
     if (unpacked.isEmpty())
         return fail(QStringLiteral("Incarcare date"), QStringLiteral("\rNu pot scrie pe harddisk!"),
                     QStringLiteral("Nu pot crea dosarul temporar GMT."));
@@ -350,7 +343,7 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
         return fail(title, QStringLiteral("\rSalvarea nu contine\ro baza de date Termiva!"), why);
 
     // 2. The run's tables closed, and no other program on the folder.
-    sql::Database& db = c->db();
+    sql::Database& db = context.db();
     const bool wasOpen = !db.tableNames().isEmpty();
     for (const QString& name : db.tableNames())
         db.detach(name);
@@ -362,7 +355,7 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
         else if (lock.held())
             lock.release();
         // Reopening what was open before: a database that cannot be opened says so at its next use.
-        if (wasOpen) (void)c->openDatabase();
+        if (wasOpen) (void)context.openDatabase();
     };
     if (!lock.acquire(dataFolder, DataFolderLock::Exclusive, 2000, &why)) {
         reopen();

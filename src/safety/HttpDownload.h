@@ -2,6 +2,8 @@
 // request, a silence timeout, no cache.
 #pragma once
 
+#include "Settings.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -19,7 +21,7 @@ struct WebConfig {
     QString caFile;
 };
 // WEBURL and WEBCA of the workstation settings (section "93").
-WebConfig StationWebConfig();
+WebConfig StationWebConfig(const settings::Files& files);
 
 enum class FetchResult { Ok, NotHttps, ConnectionError, HttpError, Cut, WriteError, Stopped };
 

@@ -2,6 +2,8 @@
 // Local.set as three digits per byte, the password in the operating system's keyring.
 #pragma once
 
+#include "Settings.h"
+
 #include <QString>
 
 #include <optional>
@@ -29,7 +31,8 @@ struct RememberedLogin {
     QString email;
     QString password;
 };
-RememberedLogin LoadRememberedLogin();
+// MEMOPASS and the e-mail address are those of files.
+RememberedLogin LoadRememberedLogin(const settings::Files& files);
 // Stores (remember) or forgets; false when the password could not be kept (no keyring): the
 // e-mail address is kept all the same.
-bool SaveRememberedLogin(const RememberedLogin& login);
+bool SaveRememberedLogin(const settings::Files& files, const RememberedLogin& login);

@@ -30,10 +30,11 @@ class RemoteSession final : public QObject {
     Q_OBJECT
 public:
     // web: the web server that names the backup server (and the CA file trusted for both).
-    RemoteSession(net::WebConfig web, RemoteAccount account, QObject* parent = nullptr);
+    // tempFolder: the run's temporary folder, where the replies' folders are made.
+    RemoteSession(net::WebConfig web, RemoteAccount account, QString tempFolder, QObject* parent = nullptr);
 
     // One exchange: commands (and attachments) out, the reply read back. The reply's attachments
-    // arrive in a new folder of their own under the run's temporary folder, never by emptying it.
+    // arrive in a new folder of their own under the temporary folder, never by emptying it.
     ExchangeResult exchange(const QStringList& commands, const QList<Attachment>& attachments = {});
     void stop();
 
@@ -47,6 +48,7 @@ public:
 private:
     net::WebConfig web_;
     RemoteAccount account_;
+    QString tempFolder_;
     RemoteExchange* running_ = nullptr;
     bool stopped_ = false;
 };

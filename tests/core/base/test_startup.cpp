@@ -35,7 +35,7 @@ struct Recorder {
             return true; // opened (the test's hook leaves the data folder where it is)
         };
         h.loadAdministration = [this] { calls << "administration"; };
-        h.extractMissingFiles = [this] { calls << "missingFiles"; };
+        h.extractMissingFiles = [this](AppContext&) { calls << "missingFiles"; };
         h.showServerFolder = [this](const QString&) { calls << "serverFolder"; };
         h.startUpdater = [this] { calls << "updater"; };
         return h;
