@@ -177,7 +177,8 @@ void StartUpdater(const TForm4* admin) {
     start.writeUpdater = [](const QString& path) {
         return WriteResourceFile(QStringLiteral("UPDATE"), QStringLiteral("UPDATE"), path);
     };
-    updater::StartUpdater(start); // best effort: the run goes on whatever the updater does
+    // Best effort: the run goes on whatever the updater does, and the next start tries again.
+    (void)updater::StartUpdater(start);
 }
 
 // Hints wait five seconds before they appear.

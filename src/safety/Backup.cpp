@@ -281,7 +281,9 @@ bool RecoverInterruptedRestore(const QString& dataFolder, const QString& backupF
         if (backupFolder.isEmpty() || !QDir().mkpath(backupFolder))
             return true; // the data folder is whole; the old files wait in the work folder
         if (stage == "3") {
-            ClearFolderFiles(backupFolder);
+            // A file of an earlier restore that cannot be removed only stays beside the ones
+            // moved in now (a file of the same name is replaced by the move).
+            (void)ClearFolderFiles(backupFolder);
             writeMarker(w.filePath(QLatin1String(kMarker)), "4");
         }
         bool moved = true;
@@ -349,22 +351,23 @@ bool RestoreBackup(AppContext& context, const QString& archive, SafetyMessage* f
         db.detach(name);
     DataFolderLock& lock = DataFolderLock::process();
     const bool heldShared = lock.held() && !lock.exclusive() && lock.folder() == QDir::cleanPath(dataFolder);
-    auto reopen = [&] {
+    // The folder as the run held it before: the shared lock taken again (or the lock let go),
+    // the tables reopened. A run that could not take its shared lock back works unguarded
+    // against another program's restore, so the clerk is told to start the program again.
+    auto failReopened = [&](const QString& text, const QString& detail) {
+        bool relocked = true;
         if (heldShared)
-            lock.acquire(dataFolder, DataFolderLock::Shared, 0);
+            relocked = lock.acquire(dataFolder, DataFolderLock::Shared, 0);
         else if (lock.held())
             lock.release();
         // Reopening what was open before: a database that cannot be opened says so at its next use.
         if (wasOpen) (void)context.openDatabase();
+        return fail(title, relocked ? text : text + QStringLiteral("\rPorniti programul din nou!"), detail);
     };
-    if (!lock.acquire(dataFolder, DataFolderLock::Exclusive, 2000, &why)) {
-        reopen();
-        return fail(title, QStringLiteral("\rBaza de date este folosita\rsi de alt calculator!"), why);
-    }
-    if (!RecoverInterruptedRestore(dataFolder, backupFolder, &why)) {
-        reopen();
-        return fail(title, QStringLiteral("Restaurare esuata!"), why);
-    }
+    if (!lock.acquire(dataFolder, DataFolderLock::Exclusive, 2000, &why))
+        return failReopened(QStringLiteral("\rBaza de date este folosita\rsi de alt calculator!"), why);
+    if (!RecoverInterruptedRestore(dataFolder, backupFolder, &why))
+        return failReopened(QStringLiteral("Restaurare esuata!"), why);
 
     // 3. The new files staged in the data folder's work folder, on its own file system, synced.
     const QString work = RestoreWorkFolder(dataFolder);
@@ -385,9 +388,8 @@ bool RestoreBackup(AppContext& context, const QString& archive, SafetyMessage* f
     if (!ok) {
         // A work folder left behind holds only a copy; the next restore starts with a new one.
         (void)DeleteFolder(work);
-        reopen();
-        return fail(title, QStringLiteral("Restaurare esuata!"),
-                    QStringLiteral("Nu pot scrie in dosarul de date %1").arg(native(dataFolder)));
+        return failReopened(QStringLiteral("Restaurare esuata!"),
+                            QStringLiteral("Nu pot scrie in dosarul de date %1").arg(native(dataFolder)));
     }
 
     // 4. The current files aside, then the new ones in, by renames; each stage recorded first.
@@ -406,16 +408,24 @@ bool RestoreBackup(AppContext& context, const QString& archive, SafetyMessage* f
     crashPoint();
     if (!ok) {
         // Put back what was there: the same steps a later start takes after a crash.
-        RecoverInterruptedRestore(dataFolder, backupFolder, nullptr);
-        reopen();
-        return fail(title, QStringLiteral("Restaurare esuata!"),
-                    QStringLiteral("Fisierele nu au putut fi inlocuite; datele vechi au fost puse la loc."));
+        if (!RecoverInterruptedRestore(dataFolder, backupFolder, &why))
+            // The folder holds old and new files mixed: the run keeps the exclusive lock and its
+            // tables closed, so nobody works on it, and the next start puts the old files back.
+            return fail(title, QStringLiteral("Restaurare esuata!\rPorniti programul din nou!"),
+                        QStringLiteral("Fisierele nu au putut fi inlocuite, iar datele vechi nu au putut fi "
+                                       "puse la loc: ") +
+                            why);
+        return failReopened(
+            QStringLiteral("Restaurare esuata!"),
+            QStringLiteral("Fisierele nu au putut fi inlocuite; datele vechi au fost puse la loc."));
     }
 
-    // 5. Done: the replaced files go to DataBAK, the work folder away.
-    RecoverInterruptedRestore(dataFolder, backupFolder, nullptr);
+    // 5. Done: the replaced files go to DataBAK, the work folder away. Every new file is in place
+    // already; a move into DataBAK that fails now is finished by the next start.
+    (void)RecoverInterruptedRestore(dataFolder, backupFolder, nullptr);
+    // The clerk is told to start the program again, and that start takes its lock anew.
     if (heldShared)
-        lock.acquire(dataFolder, DataFolderLock::Shared, 0);
+        (void)lock.acquire(dataFolder, DataFolderLock::Shared, 0);
     else
         lock.release();
     return true;

@@ -11,15 +11,15 @@
 // "A" -> "065": each CP1250 byte as three decimal digits.
 QString EncodeThreeDigits(const QString& text);
 // The reverse; empty when the text is not in that form.
-QString DecodeThreeDigits(const QString& digits);
+[[nodiscard]] QString DecodeThreeDigits(const QString& digits);
 
 // Where remembered passwords live. The program uses the operating system's keyring; with no
 // keyring nothing is remembered (never a reversible encoding in a file).
 class PasswordVault {
 public:
     virtual ~PasswordVault() = default;
-    virtual bool store(const QString& account, const QString& password) = 0;
-    virtual std::optional<QString> read(const QString& account) = 0;
+    [[nodiscard]] virtual bool store(const QString& account, const QString& password) = 0;
+    [[nodiscard]] virtual std::optional<QString> read(const QString& account) = 0;
     virtual void remove(const QString& account) = 0;
 };
 PasswordVault& SystemVault();
@@ -32,7 +32,7 @@ struct RememberedLogin {
     QString password;
 };
 // MEMOPASS and the e-mail address are those of files.
-RememberedLogin LoadRememberedLogin(const settings::Files& files);
+[[nodiscard]] RememberedLogin LoadRememberedLogin(const settings::Files& files);
 // Stores (remember) or forgets; false when the password could not be kept (no keyring): the
 // e-mail address is kept all the same.
-bool SaveRememberedLogin(const settings::Files& files, const RememberedLogin& login);
+[[nodiscard]] bool SaveRememberedLogin(const settings::Files& files, const RememberedLogin& login);

@@ -35,11 +35,12 @@ public:
 
     // One exchange: commands (and attachments) out, the reply read back. The reply's attachments
     // arrive in a new folder of their own under the temporary folder, never by emptying it.
-    ExchangeResult exchange(const QStringList& commands, const QList<Attachment>& attachments = {});
+    [[nodiscard]] ExchangeResult exchange(const QStringList& commands,
+                                          const QList<Attachment>& attachments = {});
     void stop();
 
     // The backup server's address: "/demo/BackUpS/adr.txt" of the web server, read and deleted.
-    QString serverAddress();
+    [[nodiscard]] QString serverAddress();
 
     std::function<void(const QString&, qint64, qint64)> progress;
     quint16 port = kDefaultPort;

@@ -98,7 +98,7 @@ TEST_F(BackupTest, WaitsForAWriterToFinishBeforeCopyingTheTables) {
     writer->unlock();
 
     // An empty data folder: nothing to save, said as the program says it.
-    ClearFolderFiles(data());
+    ASSERT_TRUE(ClearFolderFiles(data()));
     EXPECT_FALSE(MakeBackupFile(ctx, outside(QStringLiteral("e.G21")), &failure));
     EXPECT_EQ(failure.text, QStringLiteral("Nu pot scrie pe harddisk!!"));
 }

@@ -358,7 +358,12 @@ void TNetF::SchimbaParolaClick() {
     applyReply(r);
     if (!r.info.wrongPassword) {
         Parola->setText(password);
-        if (Memoreaza->isChecked()) SaveRememberedLogin(RunSettingsFiles(), {true, Email->text(), password});
+        if (Memoreaza->isChecked() &&
+            !SaveRememberedLogin(RunSettingsFiles(), {true, Email->text(), password}))
+            TErori::Mesaj(
+                QStringLiteral("Schimbare parola"),
+                QStringLiteral("\rParola noua nu poate fi memorata: sistemul nu are un depozit de parole."),
+                kMsgWarning, kBtnOk);
     }
 }
 
