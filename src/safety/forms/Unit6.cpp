@@ -204,7 +204,11 @@ void TForm21::LoadDate() {
 
 bool TForm21::RestoreBackup(const QString& archive) {
     AppContext* c = AppContext::instance();
-    if (!c) return false; // no run: there is no data folder to restore over
+    if (!c) {
+        showFailure({QStringLiteral("Incarcare date"), QStringLiteral("\rNu pot scrie pe harddisk!"),
+                     QStringLiteral("Contextul programului lipseste.")});
+        return false;
+    }
     SafetyMessage failure;
     const bool ok = ::RestoreBackup(*c, archive, &failure, BackupProgressWindow());
     TContor::instance()->HideProgress();
