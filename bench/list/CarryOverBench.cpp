@@ -109,13 +109,14 @@ bool Generate() {
     return db.commit();
 }
 
-// Removes the copied month again (not timed) so every iteration starts from the same tables.
-void Undo() {
+// Removes the copied month again (not timed) so every iteration starts from the same tables;
+// false when it could not.
+bool Undo() {
     sql::Database& db = g->db();
-    db.exec("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?1)", {kTarget});
-    db.exec("DELETE FROM Cereri WHERE LUNACRT=?1", {kTarget});
-    PackTable(db, db.tablePath("Cereri"));
-    PackTable(db, db.tablePath("Oameni"));
+    return db.exec("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?1)",
+                   {kTarget}) &&
+           db.exec("DELETE FROM Cereri WHERE LUNACRT=?1", {kTarget}) &&
+           PackTable(db, db.tablePath("Cereri")) && PackTable(db, db.tablePath("Oameni"));
 }
 
 void CarryOverDbf(benchmark::State& state) {
@@ -138,7 +139,10 @@ void CarryOverDbf(benchmark::State& state) {
         }
         state.counters["applications"] = double(r.applications);
         state.counters["members"] = double(r.members);
-        Undo();
+        if (!Undo()) {
+            state.SkipWithError("the copied month could not be removed again");
+            break;
+        }
         state.ResumeTiming();
     }
 }
