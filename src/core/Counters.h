@@ -8,7 +8,7 @@
 
 class AppContext;
 
-// Every function takes the run's settings files; the counters live in their shared file.
+// Every function takes the settings files to work on; the counters live in their shared file.
 // A counter's value is the next number to hand out. Handing out is a read-modify-write under
 // the settings file's exclusive lock (see IniFile.h), so no two callers on any workstation ever
 // receive the same value; the stored text stays a plain number ("125").
