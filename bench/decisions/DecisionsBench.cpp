@@ -146,13 +146,13 @@ int main(int argc, char** argv) {
     AppContext ctx;
     ctx.setProgramFolder(dir.path());
     ctx.stationFolder = dir.path();
-    ctx.createFolders();
+    if (!ctx.createFolders()) return 1;
     AppContext::setInstance(&ctx);
     g = &ctx;
     gOut = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(gOut);
-    if (!ctx.openDatabase() || !EnsureTables() || !ExtractMissingFiles(ctx.programFolder, ctx.dataFolder) ||
-        !Fill()) {
+    if (!ctx.openDatabase() || !EnsureTables(ctx) ||
+        !ExtractMissingFiles(ctx.programFolder, ctx.dataFolder) || !Fill()) {
         std::fprintf(stderr, "cannot prepare the register\n");
         return 1;
     }

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     ctx.stationFolder = dir.path();
     QString error;
     if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
-        !EnsureTables(&error) || !Generate(ctx.db())) {
+        !EnsureTables(ctx, &error) || !Generate(ctx.db())) {
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
         return 1;
     }
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 20; ++i) {
             std::vector<f2201::Person> rows;
             QString e;
-            f2201::ReadPeople(db, ExportWorkFolder(), kMonth, &rows, &e);
+            f2201::ReadPeople(db, ExportWorkFolder(ctx.tempFolder), kMonth, &rows, &e);
             f2201::WriteDocuments(
                 out, f2201::BuildDocuments(rows, out, QStringLiteral("1"), QDateTime::currentDateTime()),
                 nullptr, &e);
@@ -188,13 +188,13 @@ int main(int argc, char** argv) {
     const double readOnly = Fastest(runs, [&] {
         std::vector<f2201::Person> rows;
         QString e;
-        return f2201::ReadPeople(db, ExportWorkFolder(), kMonth, &rows, &e);
+        return f2201::ReadPeople(db, ExportWorkFolder(ctx.tempFolder), kMonth, &rows, &e);
     });
     std::printf("F2201 people read: %.3f s\n", readOnly);
     const double f2201Time = Fastest(runs, [&] {
         std::vector<f2201::Person> rows;
         QString e;
-        if (!f2201::ReadPeople(db, ExportWorkFolder(), kMonth, &rows, &e)) return false;
+        if (!f2201::ReadPeople(db, ExportWorkFolder(ctx.tempFolder), kMonth, &rows, &e)) return false;
         const auto docs = f2201::BuildDocuments(rows, out, QStringLiteral("4305857"), now);
         people = rows.size();
         files = docs.size();
@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
         QDir().mkpath(folder);
         annexes.clear();
         QString e;
-        const bool ok = suppliers::MakeAjpisFormat(db, id, ExportWorkFolder(), folder, {}, &annexes, &e);
+        const bool ok =
+            suppliers::MakeAjpisFormat(db, id, ExportWorkFolder(ctx.tempFolder), folder, {}, &annexes, &e);
         if (!ok) std::fprintf(stderr, "%s\n", qPrintable(e));
         return ok;
     });
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
         QDir().mkpath(folder);
         QString e;
         const bool ok = suppliers::MakeEonFormat(db, id, QStringLiteral("E-ON GAZ"), codes,
-                                                 ExportWorkFolder(), folder, {}, nullptr, &e);
+                                                 ExportWorkFolder(ctx.tempFolder), folder, {}, nullptr, &e);
         if (!ok) std::fprintf(stderr, "%s\n", qPrintable(e));
         return ok;
     });

@@ -1,7 +1,7 @@
 // The carry-over of a month of 10,000 applications with 30,000 members, against native SQLite tables.
 #include "AppContext.h"
-#include "ApplicationsModel.h"
 #include "CarryOver.h"
+#include "CereriU.h"
 #include "Counters.h"
 #include "Database.h"
 #include "Tables.h"
@@ -110,13 +110,13 @@ bool Generate() {
 }
 
 // Removes the copied month again (not timed) so every iteration starts from the same tables;
-// false when a step failed.
+// false when it could not.
 bool Undo() {
     sql::Database& db = g->db();
     return db.exec("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?1)",
                    {kTarget}) &&
-           db.exec("DELETE FROM Cereri WHERE LUNACRT=?1", {kTarget}) && PackTable(db.tablePath("Cereri")) &&
-           PackTable(db.tablePath("Oameni"));
+           db.exec("DELETE FROM Cereri WHERE LUNACRT=?1", {kTarget}) &&
+           PackTable(db, db.tablePath("Cereri")) && PackTable(db, db.tablePath("Oameni"));
 }
 
 void CarryOverDbf(benchmark::State& state) {
@@ -124,7 +124,8 @@ void CarryOverDbf(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         QList<qint64> at;
-        const CarryOverResult r = CarryOverMonth(g->db(), kSource, kTarget, [&] { at << t.elapsed(); });
+        const CarryOverResult r =
+            CarryOverMonth(g->db(), g->settingsFiles(), kSource, kTarget, [&] { at << t.elapsed(); });
         if (qEnvironmentVariableIsSet("BENCH_STAGES")) {
             at << t.elapsed();
             for (qint64 v : at)
@@ -174,7 +175,7 @@ void CarryOverNative(benchmark::State& state) {
         sqlite3_step(st);
         const qint64 rows = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
-        const qint64 first = NextCounterBlock(settings::Counter{"NRCRT_NATIVE"}, rows);
+        const qint64 first = NextCounterBlock(g->settingsFiles(), settings::Counter{"NRCRT_NATIVE"}, rows);
         ok = ok && RunN(QString("INSERT INTO nat.TempA (%1, NRCRTOLD) SELECT %2, NRCRT%3 ORDER BY rowid")
                             .arg(cols, values.arg(first), chosen)
                             .toUtf8()
@@ -185,7 +186,8 @@ void CarryOverNative(benchmark::State& state) {
         sqlite3_step(st);
         const qint64 members = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
-        const qint64 firstOm = NextCounterBlock(settings::Counter{"NROM_NATIVE"}, members);
+        const qint64 firstOm =
+            NextCounterBlock(g->settingsFiles(), settings::Counter{"NROM_NATIVE"}, members);
         ok = ok &&
              RunN(QString(
                       "INSERT INTO nat.TempM (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
@@ -220,7 +222,7 @@ void OpenList(benchmark::State& state) {
     ApplicationsModel model;
     for (auto _ : state) {
         QString error;
-        if (!model.load(g->db(), kSource, "SUBSEMN", &error)) {
+        if (!model.load(kSource, "SUBSEMN", &error)) {
             state.SkipWithError(qPrintable(error));
             break;
         }
@@ -257,14 +259,16 @@ int main(int argc, char** argv) {
     ctx.stationFolder = dir.path();
     QString error;
     if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
-        !EnsureTables(&error)) {
+        !EnsureTables(ctx, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     g = &ctx;
-    if (!Generate()) return 1;
-    SetCounter(settings::Nrcrt, kApplications + 1);
-    SetCounter(settings::Nrom, kApplications * kMembersEach + 1);
+    if (!Generate() || !SetCounter(ctx.settingsFiles(), settings::Nrcrt, kApplications + 1, &error) ||
+        !SetCounter(ctx.settingsFiles(), settings::Nrom, kApplications * kMembersEach + 1, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
     const QByteArray native = "ATTACH '" + QDir(dir.path()).filePath("native.db").toUtf8() + "' AS nat";
     sqlite3_open(":memory:", &gNative);
     if (!RunN(native.constData()) || !CopyToNative("Cereri", "NCereri") ||

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     ctx.stationFolder = dir.path();
     QString error;
     if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
-        !EnsureTables(&error)) {
+        !EnsureTables(ctx, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

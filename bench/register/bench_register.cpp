@@ -34,7 +34,7 @@ struct Register {
         QDir().mkpath(ctx.stationFolder);
         QString error;
         if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
-            !EnsureTables(&error) || !fill(&error)) {
+            !EnsureTables(ctx, &error) || !fill(&error)) {
             std::fprintf(stderr, "bench set-up failed: %s\n", qPrintable(error));
             std::exit(1);
         }

@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
     }
     AppContext ctx;
     ctx.setProgramFolder(work.path());
-    ctx.createFolders();
+    if (!ctx.createFolders()) {
+        std::printf("the work folders could not be made\n");
+        return 1;
+    }
     AppContext::setInstance(&ctx);
 
     // 100 MB that do not compress, archived the way the program archives.
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
     const net::WebConfig web{QStringLiteral("https://localhost:%1").arg(base + 1), ca.caFile()};
     const remote::RemoteAccount account{"bench@primaria.ro", "PAROLA", "SAT", "BACAU"};
     auto exchange = [&](const QStringList& commands, const QList<remote::Attachment>& files = {}) {
-        remote::RemoteSession s(web, account);
+        remote::RemoteSession s(web, account, ctx.tempFolder);
         s.port = base;
         QElapsedTimer phase;
         phase.start();

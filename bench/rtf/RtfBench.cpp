@@ -74,12 +74,15 @@ void BM_ThousandDecisions(benchmark::State& state) {
             state.SkipWithError("cannot start the document");
             return;
         }
-        for (int i = 0; i < kDecisions; ++i) {
+        bool written = true;
+        for (int i = 0; i < kDecisions && written; ++i) {
             addDecisionFields(rtf, i);
-            rtf.AppendBody(1);
-            if (i + 1 < kDecisions) rtf.AppendPageBreak();
+            written = rtf.AppendBody(1) && (i + 1 == kDecisions || rtf.AppendPageBreak());
         }
-        rtf.EndDoc();
+        if (!written || !rtf.EndDoc()) {
+            state.SkipWithError("cannot write the document");
+            return;
+        }
     }
 }
 

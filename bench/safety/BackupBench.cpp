@@ -143,18 +143,21 @@ int main(int argc, char** argv) {
     AppContext ctx;
     ctx.setProgramFolder(dir.path());
     ctx.stationFolder = dir.path();
-    ctx.createFolders();
+    if (!ctx.createFolders()) {
+        std::fprintf(stderr, "the work folders could not be made\n");
+        return 1;
+    }
     AppContext::setInstance(&ctx);
 
     // The data folder: the 200,000-row register, twice as many members, the log, the templates.
     const QString data = ctx.dataFolder;
     if (!generate(data + QStringLiteral("/Cereri.dbf"), kApplicationsColumns, kRows, cereri) ||
         !generate(data + QStringLiteral("/Oameni.dbf"), kMembersColumns, 2 * kRows, oameni) ||
-        !CreateLogTable(data + QStringLiteral("/Log.dbf"))) {
+        !ctx.openDatabase() || !CreateLogTable(ctx.db(), data + QStringLiteral("/Log.dbf")) ||
+        !ExtractMissingFiles(ctx.programFolder, data)) {
         std::fprintf(stderr, "the data folder could not be generated\n");
         return 1;
     }
-    ExtractMissingFiles(ctx.programFolder, data);
     QStringList files;
     qint64 bytes = 0;
     for (const QString& n : ListDataFiles(data)) {
@@ -169,7 +172,7 @@ int main(int argc, char** argv) {
     const Measured gz = shell(
         QStringLiteral("gzip -9 -c %1 > '%2'").arg(quoted(files), dir.filePath(QStringLiteral("all.gz"))));
     // What the program does: staging under the tables' locks, then the archive on every core.
-    const Measured par = inChild([&] { return MakeBackupFile(many); });
+    const Measured par = inChild([&] { return MakeBackupFile(ctx, many); });
     const Measured ser = inChild([&] { return WriteArchive(files, one, nullptr, {}, 1); });
     const bool same = QFile(one).size() == QFile(many).size() && [&] {
         QFile a(one), b(many);
@@ -201,11 +204,11 @@ int main(int argc, char** argv) {
     AppContext rctx;
     rctx.setProgramFolder(reg.path());
     rctx.stationFolder = reg.path();
-    rctx.createFolders();
     AppContext::setInstance(&rctx);
-    rctx.openDatabase();
-    EnsureTables();
-    ResetCounters();
+    if (!rctx.createFolders() || !rctx.openDatabase() || !EnsureTables(rctx) || !ResetCounters(rctx)) {
+        std::fprintf(stderr, "the register could not be made\n");
+        return 1;
+    }
     const QString vmg = reg.filePath(QStringLiteral("mare.416"));
     QProcess py;
     py.start(QStringLiteral(TERMIVA_PYTHON),
@@ -217,7 +220,7 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer t;
     t.start();
-    const ImportResult r = ImportFromArchive(rctx.db(), ImportSource::Vmg, vmg, 24264);
+    const ImportResult r = ImportFromArchive(rctx, ImportSource::Vmg, vmg, 24264);
     std::printf("import of %lld VMG applications (%lld members): %.3f s (target < 1 s)%s\n",
                 qlonglong(r.applications), qlonglong(r.members), t.nsecsElapsed() / 1e9,
                 r.ok ? "" : " FAILED");

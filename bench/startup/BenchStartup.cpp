@@ -67,7 +67,7 @@ bool buildRegister() {
         }
     }
     if (!t.commit(&error)) return std::fprintf(stderr, "commit: %s\n", qPrintable(error)), false;
-    if (!settings::WorkingMonth.write(AppContext::currentSettingsFiles(), QStringLiteral("01.2022")))
+    if (!settings::WorkingMonth.write(start->context()->settingsFiles(), QStringLiteral("01.2022")))
         qFatal("cannot write the working month");
     start->FinishRun();
     return true;
@@ -120,8 +120,10 @@ void BM_EngineOpensTables(benchmark::State& state) {
         for (const char* q : {"SELECT MAX(NRCRT) FROM Cereri", "SELECT MAX(NROM) FROM Oameni",
                               "SELECT MAX(IDLOG) FROM Log"}) {
             sql::Query query(db, QString::fromLatin1(q));
-            query.exec();
-            query.next();
+            if (!query.exec() || !query.next()) {
+                state.SkipWithError("query failed");
+                break;
+            }
             benchmark::DoNotOptimize(query.value(0));
         }
     }

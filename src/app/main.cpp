@@ -49,7 +49,7 @@ namespace {
 // the backup dialog's remote button stays off and the forms say why.
 void ConnectRemoteBackup(TForm3* main) {
     auto identity = [] {
-        const AdminIdentity id = LoadAdminIdentity();
+        const AdminIdentity id = LoadAdminIdentity(AppContext::instance()->settingsFiles());
         return std::pair<QString, QString>(id.primaria, id.judet);
     };
     TNetF* remote = TNetF::instance();
@@ -167,17 +167,18 @@ bool UpdateHandOver() {
 // update server is set for this workstation.
 void StartUpdater(const TForm4* admin) {
     const AppContext* ctx = AppContext::instance();
-    const AdminIdentity id = LoadAdminIdentity();
+    const AdminIdentity id = LoadAdminIdentity(ctx->settingsFiles());
     updater::UpdaterStartContext start;
     start.programFolder = ctx->programFolder;
-    start.baseUrl = net::StationWebConfig().baseUrl;
+    start.baseUrl = net::StationWebConfig(ctx->settingsFiles()).baseUrl;
     const int county = admin->JudetC->currentIndex();
     start.arguments = updater::UpdaterArguments(QString::fromLatin1(kProgramVersionText),
                                                 county >= 0 ? county : CountyPosition(id.judet), id.primaria);
     start.writeUpdater = [](const QString& path) {
         return WriteResourceFile(QStringLiteral("UPDATE"), QStringLiteral("UPDATE"), path);
     };
-    updater::StartUpdater(start); // best effort: the run goes on whatever the updater does
+    // Best effort: the run goes on whatever the updater does, and the next start tries again.
+    (void)updater::StartUpdater(start);
 }
 
 // Hints wait five seconds before they appear.
@@ -222,9 +223,11 @@ int main(int argc, char** argv) {
     StartupHooks hooks;
     hooks.loadAdministration = [admin] { admin->LoadAdministration(); };
     hooks.showServerFolder = [admin](const QString& folder) { admin->CaleServer->setText(folder); };
-    hooks.extractMissingFiles = [] {
-        RenewShippedTemplates();
-        ExtractMissingFiles();
+    hooks.extractMissingFiles = [](AppContext& ctx) {
+        (void)RenewShippedTemplates(ctx.dataFolder); // the names renewed are not shown
+        // A file that cannot be written now is tried again at the next start, and the document
+        // that needs it says that its template is missing when the clerk asks for it.
+        (void)ExtractMissingFiles(ctx.programFolder, ctx.dataFolder);
     };
     hooks.updateHandOver = &UpdateHandOver;
     hooks.startUpdater = [admin] { StartUpdater(admin); };

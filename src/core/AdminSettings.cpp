@@ -1,7 +1,6 @@
 // The town hall's identity settings, the county list, the checks of the administration form.
 #include "AdminSettings.h"
 
-#include "AppContext.h"
 #include "IniFile.h"
 #include "Settings.h"
 #include "TextRoutines.h"
@@ -57,9 +56,9 @@ const QStringList& LocalityTypes() {
     return types;
 }
 
-AdminIdentity LoadAdminIdentity() {
+AdminIdentity LoadAdminIdentity(const settings::Files& files) {
     // One read of the file, so the identity never mixes two versions written by another station.
-    const ini::Document doc = ini::load(AppContext::currentSettingsFiles().shared);
+    const ini::Document doc = ini::load(files.shared);
     AdminIdentity id;
     id.uat = settings::Uat.read(doc);
     id.primaria = settings::Primaria.read(doc);
@@ -77,7 +76,7 @@ AdminIdentity LoadAdminIdentity() {
     return id;
 }
 
-bool SaveAdminIdentity(const AdminIdentity& id, QString* error) {
+bool SaveAdminIdentity(const settings::Files& files, const AdminIdentity& id, QString* error) {
     const std::pair<const settings::Text*, QString> values[] = {
         {&settings::Uat, id.uat},
         {&settings::Primaria, id.primaria},
@@ -93,7 +92,7 @@ bool SaveAdminIdentity(const AdminIdentity& id, QString* error) {
     };
     // The whole identity in one locked rewrite, in the order the file has always had.
     return ini::update(
-        AppContext::currentSettingsFiles().shared,
+        files.shared,
         [&](ini::Document& doc) {
             for (const auto& [key, value] : values)
                 key->write(doc, value);

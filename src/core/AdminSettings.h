@@ -1,6 +1,8 @@
 // The town hall's identity settings, the county list, the checks of the administration form.
 #pragma once
 
+#include "Settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -33,10 +35,11 @@ struct AdminIdentity {
     int tiploc = 0; // position in LocalityTypes()
 };
 
-// Reads section SETARI of the data folder's settings file.
-AdminIdentity LoadAdminIdentity();
+// Reads section SETARI of the shared settings file.
+AdminIdentity LoadAdminIdentity(const settings::Files& files);
 // Writes the identity into section SETARI, in the order the file has always had.
-[[nodiscard]] bool SaveAdminIdentity(const AdminIdentity& identity, QString* error = nullptr);
+[[nodiscard]] bool SaveAdminIdentity(const settings::Files& files, const AdminIdentity& identity,
+                                     QString* error = nullptr);
 
 // The checks of "Memoreaza si inchide": cleans the texts in place and fills an empty county code
 // from the county. Returns the failing field (and its message), or None.

@@ -112,11 +112,6 @@ QString AppContext::localSettingsFile() const {
     return programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("/Local.set");
 }
 
-settings::Files AppContext::currentSettingsFiles() {
-    const AppContext* c = instance();
-    return c ? c->settingsFiles() : settings::Files{};
-}
-
 settings::Files AppContext::settingsFiles() const {
     return {settingsFile(), stationSettingsFile(), localSettingsFile(), localDataSettingsFile()};
 }

@@ -13,8 +13,10 @@ class Database;
 
 // One object per run. The start-up fills the folders (setProgramFolder, then the data folder may
 // move to a network share or an unpacked backup), chooses the workstation settings folder and
-// opens the database; every other piece reaches it through AppContext::instance(). Tests make
-// their own on a QTemporaryDir and install it.
+// opens the database. The program entries and the forms reach it through AppContext::instance()
+// and hand it (or the folders, settings files and database they take from it) to the services,
+// which never look it up themselves. Tests make their own on a QTemporaryDir; they install it
+// only for the forms.
 class AppContext final {
 public:
     AppContext();
@@ -59,8 +61,6 @@ public:
     QString localSettingsFile() const;     // programFolder/Local.set
     QString localDataSettingsFile() const; // localDataFolder/Termiva.set (section "93", VER)
     settings::Files settingsFiles() const; // the four above
-    // The settings files of the installed context (empty paths when none is installed).
-    static settings::Files currentSettingsFiles();
 
     // Opens (or reopens) the database on the data folder; every *.dbf there is attached.
     [[nodiscard]] bool openDatabase(QString* error = nullptr);

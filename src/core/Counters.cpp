@@ -10,11 +10,6 @@
 
 namespace {
 
-QString settingsFile() {
-    const AppContext* c = AppContext::instance();
-    return c ? c->settingsFile() : QString();
-}
-
 qint64 storedValue(const ini::Document& doc, const settings::Counter& key) {
     const double v =
         ini::parseNumber(doc.value(QString::fromLatin1(settings::Counter::kSection), key.keyName()));
@@ -39,35 +34,35 @@ qint64 takeValues(const QString& file, const settings::Counter& key, qint64 coun
 
 } // namespace
 
-qint64 NextCounter(const settings::Counter& key, QString* error) {
-    return takeValues(settingsFile(), key, 1, error);
+qint64 NextCounter(const settings::Files& files, const settings::Counter& key, QString* error) {
+    return takeValues(files.shared, key, 1, error);
 }
 
-qint64 NextCounterBlock(const settings::Counter& key, qint64 count, QString* error) {
-    const AppContext* c = AppContext::instance();
-    if (!c || count <= 0) {
+qint64 NextCounterBlock(const settings::Files& files, const settings::Counter& key, qint64 count,
+                        QString* error) {
+    if (count <= 0) {
         if (error) *error = QStringLiteral("Nu pot rezerva numere de ordine.");
         return 0;
     }
-    return takeValues(c->settingsFile(), key, count, error);
+    return takeValues(files.shared, key, count, error);
 }
 
-QString NextCounterText(const settings::Counter& key, QString* error) {
-    const qint64 v = NextCounter(key, error);
+QString NextCounterText(const settings::Files& files, const settings::Counter& key, QString* error) {
+    const qint64 v = NextCounter(files, key, error);
     return v == 0 ? QString() : QString::number(v);
 }
 
-qint64 PeekCounter(const settings::Counter& key) {
-    return storedValue(ini::load(settingsFile()), key);
+qint64 PeekCounter(const settings::Files& files, const settings::Counter& key) {
+    return storedValue(ini::load(files.shared), key);
 }
 
-QString PeekCounterText(const settings::Counter& key) {
-    return QString::number(PeekCounter(key));
+QString PeekCounterText(const settings::Files& files, const settings::Counter& key) {
+    return QString::number(PeekCounter(files, key));
 }
 
-bool SetCounter(const settings::Counter& key, qint64 value, QString* error) {
+bool SetCounter(const settings::Files& files, const settings::Counter& key, qint64 value, QString* error) {
     return ini::update(
-        settingsFile(),
+        files.shared,
         [&](ini::Document& doc) {
             doc.setValue(QString::fromLatin1(settings::Counter::kSection), key.keyName(),
                          QString::number(value));
@@ -76,13 +71,8 @@ bool SetCounter(const settings::Counter& key, qint64 value, QString* error) {
         error);
 }
 
-bool ResetCounters(QString* error) {
-    const AppContext* c = AppContext::instance();
-    if (!c) {
-        if (error) *error = QStringLiteral("Contextul programului lipseste.");
-        return false;
-    }
-    const QString folder = c->dataFolder;
+bool ResetCounters(AppContext& context, QString* error) {
+    const QString folder = context.dataFolder;
     // Each counter is named after the column it numbers.
     struct Source {
         settings::Counter key;
@@ -94,8 +84,9 @@ bool ResetCounters(QString* error) {
         {settings::Nrcrt, "Cereri.dbf"}, {settings::Nrom, "Oameni.dbf"}, {settings::Idlog, "Log.dbf"}};
     QString unread;
     for (Source& src : sources) {
-        src.floor =
-            MaxColumnValue(folder + u'/' + QString::fromLatin1(src.table), src.key.keyName(), &src.read) + 1;
+        src.floor = MaxColumnValue(context.db(), folder + u'/' + QString::fromLatin1(src.table),
+                                   src.key.keyName(), &src.read) +
+                    1;
         if (!src.read && unread.isEmpty()) unread = QString::fromLatin1(src.table);
     }
     // One locked rewrite for the three. A counter never moves back: another workstation may
@@ -103,7 +94,7 @@ bool ResetCounters(QString* error) {
     // below it would hand that value out twice. A table whose maximum could not be read leaves
     // its counter alone: taking 1 for its maximum would hand out identifiers already in use.
     const bool written = ini::update(
-        c->settingsFile(),
+        context.settingsFile(),
         [&](ini::Document& doc) {
             const QString s = QString::fromLatin1(settings::Counter::kSection);
             for (const Source& src : sources) {

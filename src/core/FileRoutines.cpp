@@ -54,8 +54,8 @@ QString NewNumberedFolder(const QString& parent, const QString& stem, int limit)
     return {};
 }
 
-QString NewTempDir(const QString& stem) {
-    return NewNumberedFolder(tempFolder(), stem);
+QString NewTempDir(const QString& tempFolder, const QString& stem) {
+    return NewNumberedFolder(tempFolder, stem);
 }
 
 bool DeleteFolder(const QString& path) {

@@ -3,12 +3,13 @@
 
 #include <QString>
 
-// A free name Temp/TmpL226/<stem><n><ext> for n = 0..999: the first that does not exist or can
-// be deleted. Creates TmpL226 when missing. Empty when no name is free.
+// A free name Temp/TmpL226/<stem><n><ext> for n = 0..999 under the installed context's temporary
+// folder: the first that does not exist or can be deleted. Creates TmpL226 when missing. Empty
+// when no name is free or no context is installed.
 QString WorkFileName(const QString& stem, const QString& ext);
-// A fresh folder Temp/<stem><n> for n = 0..99 (the first that does not exist or can be emptied
-// and removed), created. Empty when none is free.
-QString NewTempDir(const QString& stem);
+// A fresh folder <tempFolder>/<stem><n> for n = 0..99 (the first that does not exist or can be
+// emptied and removed), created. Empty when none is free or tempFolder is empty.
+QString NewTempDir(const QString& tempFolder, const QString& stem);
 // The same rule under any parent folder (the engine private folder uses program/TMPn).
 QString NewNumberedFolder(const QString& parent, const QString& stem, int limit = 100);
 // Deletes a folder with its contents; true when it is gone. Refuses an empty path and '/'.

@@ -1,7 +1,6 @@
 // The network data folder and the automatic-backup folder of a workstation: checks and defaults.
 #include "NetFolder.h"
 
-#include "AppContext.h"
 #include "Settings.h"
 #include "Tables.h"
 
@@ -62,20 +61,20 @@ bool CanWriteInFolder(const QString& folder) {
     return false;
 }
 
-QString ServerFolderLabel() {
-    const QString server = settings::ServerFolder.read(AppContext::currentSettingsFiles());
+QString ServerFolderLabel(const settings::Files& files) {
+    const QString server = settings::ServerFolder.read(files);
     return server.isEmpty() ? QStringLiteral("-") : server;
 }
 
-QString BackupFolderLabel(const QStringList& candidates) {
-    const QString stored = settings::BackupFolder.read(AppContext::currentSettingsFiles());
+QString BackupFolderLabel(const settings::Files& files, const QStringList& candidates) {
+    const QString stored = settings::BackupFolder.read(files);
     if (!stored.isEmpty()) return stored;
     const QString found = FindDefaultBackupFolder(candidates);
     if (found.isEmpty()) return QStringLiteral("-"); // not stored: the search runs again at the next start
     // Remembering the folder found is a convenience: when the file cannot be written the search
     // simply runs again at the next start, so the label is shown either way.
     QString ignored;
-    (void)settings::BackupFolder.write(AppContext::currentSettingsFiles(), found, &ignored);
+    (void)settings::BackupFolder.write(files, found, &ignored);
     return found;
 }
 

@@ -1,6 +1,8 @@
 // The network data folder and the automatic-backup folder of a workstation: checks and defaults.
 #pragma once
 
+#include "Settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,10 +26,12 @@ QString FindDefaultBackupFolder(const QStringList& candidates);
 // name is left as it is).
 [[nodiscard]] bool CanWriteInFolder(const QString& folder);
 
-// What the administration form shows for the workstation's two folders. The backup folder gets
-// its default (and stores it) when the setting is absent or empty; "-" when there is none.
-QString ServerFolderLabel();
-QString BackupFolderLabel(const QStringList& candidates = DefaultBackupCandidates());
+// What the administration form shows for the workstation's two folders, as the settings files
+// hold them. The backup folder gets its default (and stores it) when the setting is absent or
+// empty; "-" when there is none.
+QString ServerFolderLabel(const settings::Files& files);
+QString BackupFolderLabel(const settings::Files& files,
+                          const QStringList& candidates = DefaultBackupCandidates());
 
 // The data folder is the local data folder: this workstation is the server.
 [[nodiscard]] bool IsServerWorkstation(const QString& dataFolder, const QString& localDataFolder);

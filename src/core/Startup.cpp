@@ -177,16 +177,18 @@ bool StartupSequence::StepTables(StartupFailure* failure) {
     status(QStringLiteral("Verific baza de date ..."));
     bar(0, barMaximum_);
     QString error;
-    if (!ctx_.openDatabase(&error) || !EnsureTables(&error)) {
+    if (!ctx_.openDatabase(&error) || !EnsureTables(ctx_, &error)) {
         if (failure) *failure = {QStringLiteral("Baza de date nu poate fi deschisa!"), error};
         return false;
     }
     // Uncounted records are counted (a copy kept); a table busy now is mended at the next start,
     // and until then writes to it are refused with the reason.
-    (void)RepairTableCounts(ctx_.dataFolder, nullptr, &error);
+    (void)RepairTableCounts(ctx_, ctx_.dataFolder, nullptr, &error);
     // A log that cannot be trimmed now only stays longer; it is trimmed at the next start.
-    (void)TrimLog(&error);
-    if (!UpgradeDataFolder(hooks_.extractMissingFiles, nullptr, &error)) {
+    (void)TrimLog(ctx_.db(), &error);
+    ExtractMissingFilesFn extract;
+    if (hooks_.extractMissingFiles) extract = [this] { hooks_.extractMissingFiles(ctx_); };
+    if (!UpgradeDataFolder(ctx_, extract, nullptr, &error)) {
         if (failure) *failure = {QStringLiteral("Baza de date nu poate fi actualizata!"), error};
         return false;
     }
@@ -195,7 +197,7 @@ bool StartupSequence::StepTables(StartupFailure* failure) {
     bar(barValue_, barMaximum_);
     // The pack is best effort: a table held by another workstation is packed another week,
     // and a table not packed holds the same rows (the deleted ones are only skipped).
-    (void)WeeklyPack(Clock::now(), [this] { bar(++barValue_, barMaximum_); });
+    (void)WeeklyPack(ctx_, Clock::now(), [this] { bar(++barValue_, barMaximum_); });
     return true;
 }
 
@@ -205,7 +207,7 @@ bool StartupSequence::StepTables(StartupFailure* failure) {
 // with its own message.
 void StartupSequence::StepCounters() {
     QString ignored;
-    (void)ResetCounters(&ignored);
+    (void)ResetCounters(ctx_, &ignored);
     tablesAtReset_ = tablesFingerprint(ctx_.dataFolder);
 }
 
@@ -218,7 +220,7 @@ void StartupSequence::StepNetworkMode() {
 
 // 16. Missing embedded files.
 void StartupSequence::StepMissingFiles() {
-    if (hooks_.extractMissingFiles) hooks_.extractMissingFiles();
+    if (hooks_.extractMissingFiles) hooks_.extractMissingFiles(ctx_);
 }
 
 // 18. Writing out and starting the updater (bound at the program entry, like the hand-over).
@@ -231,5 +233,5 @@ void StartupSequence::StepStartUpdater() {
 void StartupSequence::StepCountersAgain() {
     if (tablesFingerprint(ctx_.dataFolder) == tablesAtReset_) return;
     QString ignored;
-    (void)ResetCounters(&ignored); // as in step 14
+    (void)ResetCounters(ctx_, &ignored); // as in step 14
 }

@@ -15,7 +15,7 @@ inline constexpr const char* kBackupExtension = "G21";
 struct StartupHooks {
     std::function<void()> loadAdministration;             // step 11: settings into the administration form
     std::function<void(const QString&)> showServerFolder; // step 15: its CaleServer label
-    std::function<void()> extractMissingFiles;            // step 16 (also handed to the upgrade)
+    std::function<void(AppContext&)> extractMissingFiles; // step 16 (also handed to the upgrade)
     // Step 7: the hand-over to a downloaded update package; false ends the run at once.
     std::function<bool()> updateHandOver;
     std::function<void()> startUpdater; // step 18: writing out and starting the updater

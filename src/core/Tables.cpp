@@ -51,19 +51,6 @@ bool samePath(const QString& a, const QString& b) {
     return !ca.isEmpty() && ca == cb;
 }
 
-// The run's database, opened on the data folder when it is not yet.
-sql::Database* contextDb(QString* error) {
-    AppContext* c = AppContext::instance();
-    if (!c) {
-        if (error) *error = QStringLiteral("Contextul programului lipseste.");
-        return nullptr;
-    }
-    sql::Database& db = c->db();
-    if (QDir::cleanPath(db.folder()) != QDir::cleanPath(c->dataFolder) && !c->openDatabase(error))
-        return nullptr;
-    return &db;
-}
-
 // The logical name under which a table file is attached, or empty.
 QString attachedName(sql::Database& db, const QString& path) {
     for (const QString& n : db.tableNames())
@@ -71,10 +58,8 @@ QString attachedName(sql::Database& db, const QString& path) {
     return {};
 }
 
-bool createTable(const QString& path, const char* columns, QString* error) {
+bool createTable(sql::Database& db, const QString& path, const char* columns, QString* error) {
     if (!existingFile(path).isEmpty()) return true;
-    sql::Database* db = contextDb(error);
-    if (!db) return false;
     const QString full = QFileInfo(path).absoluteFilePath();
     if (full.contains(u'"')) {
         if (error) *error = QStringLiteral("Calea tabelei %1 contine ghilimele.").arg(full);
@@ -82,25 +67,23 @@ bool createTable(const QString& path, const char* columns, QString* error) {
     }
     const QString statement =
         QStringLiteral("CREATE TABLE \"%1\"\n(\n%2\n)").arg(full, QString::fromLatin1(columns));
-    if (!db->exec(statement, {}, error)) return false;
-    if (attachedName(*db, full).isEmpty()) {
+    if (!db.exec(statement, {}, error)) return false;
+    if (attachedName(db, full).isEmpty()) {
         const QString name = QFileInfo(full).completeBaseName();
-        if (!db->hasTable(name)) return db->attach(name, full, error);
+        if (!db.hasTable(name)) return db.attach(name, full, error);
     }
     return true;
 }
 
 // Runs a structural change on a table file with the database's handles on it let go, then
 // attaches it again under the same name.
-template <typename Fn> bool withDetached(const QString& path, Fn&& fn, QString* error) {
-    AppContext* c = AppContext::instance();
-    sql::Database* db = c ? &c->db() : nullptr;
-    const QString name = db ? attachedName(*db, path) : QString();
-    if (!name.isEmpty()) db->detach(name);
+template <typename Fn> bool withDetached(sql::Database& db, const QString& path, Fn&& fn, QString* error) {
+    const QString name = attachedName(db, path);
+    if (!name.isEmpty()) db.detach(name);
     const bool ok = fn();
     if (!name.isEmpty()) {
         QString again;
-        if (!db->attach(name, path, &again) && ok) {
+        if (!db.attach(name, path, &again) && ok) {
             if (error) *error = again;
             return false;
         }
@@ -114,7 +97,7 @@ QString ExistingTableFile(const QString& path) {
     return existingFile(path);
 }
 
-bool RepairTableCounts(const QString& folder, QStringList* repaired, QString* error) {
+bool RepairTableCounts(AppContext& context, const QString& folder, QStringList* repaired, QString* error) {
     bool ok = true;
     for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
         const QString path = existingFile(folder + u'/' + QString::fromLatin1(table));
@@ -130,8 +113,8 @@ bool RepairTableCounts(const QString& folder, QStringList* repaired, QString* er
                 *repaired << QDir::toNativeSeparators(path) + QStringLiteral(" -> ") +
                                  QDir::toNativeSeparators(backup);
             // The log says what was mended; a log that cannot be written does not undo the repair.
-            if (!LogAction(QStringLiteral("Tabela %1 reparata (numarul de inregistrari); copia: %2")
-                               .arg(QFileInfo(path).fileName(), QFileInfo(backup).fileName())))
+            if (!LogAction(context, QStringLiteral("Tabela %1 reparata (numarul de inregistrari); copia: %2")
+                                        .arg(QFileInfo(path).fileName(), QFileInfo(backup).fileName())))
                 continue;
         }
     }
@@ -145,47 +128,41 @@ bool IsDataFolder(const QString& folder) {
     return true;
 }
 
-bool CreateApplicationsTable(const QString& path, QString* error) {
-    return createTable(path, kApplicationsColumns, error);
+bool CreateApplicationsTable(sql::Database& db, const QString& path, QString* error) {
+    return createTable(db, path, kApplicationsColumns, error);
 }
 
-bool CreateMembersTable(const QString& path, QString* error) {
-    return createTable(path, kMembersColumns, error);
+bool CreateMembersTable(sql::Database& db, const QString& path, QString* error) {
+    return createTable(db, path, kMembersColumns, error);
 }
 
-bool CreateLogTable(const QString& path, QString* error) {
-    return createTable(path, kLogColumns, error);
+bool CreateLogTable(sql::Database& db, const QString& path, QString* error) {
+    return createTable(db, path, kLogColumns, error);
 }
 
-bool EnsureTables(QString* error) {
-    const AppContext* c = AppContext::instance();
-    if (!c) {
-        if (error) *error = QStringLiteral("Contextul programului lipseste.");
-        return false;
-    }
-    const QString folder = c->dataFolder;
-    return CreateLogTable(folder + QStringLiteral("/Log.dbf"), error) &&
-           CreateApplicationsTable(folder + QStringLiteral("/Cereri.dbf"), error) &&
-           CreateMembersTable(folder + QStringLiteral("/Oameni.dbf"), error);
+bool EnsureTables(AppContext& context, QString* error) {
+    const QString folder = context.dataFolder;
+    sql::Database& db = context.db();
+    if (QDir::cleanPath(db.folder()) != QDir::cleanPath(folder) && !context.openDatabase(error)) return false;
+    return CreateLogTable(db, folder + QStringLiteral("/Log.dbf"), error) &&
+           CreateApplicationsTable(db, folder + QStringLiteral("/Cereri.dbf"), error) &&
+           CreateMembersTable(db, folder + QStringLiteral("/Oameni.dbf"), error);
 }
 
-qint64 MaxColumnValue(const QString& tablePath, const QString& column, bool* ok) {
+qint64 MaxColumnValue(sql::Database& db, const QString& tablePath, const QString& column, bool* ok) {
     if (ok) *ok = false;
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,30}$"));
     if (!plainName.match(column).hasMatch()) return 0; // the column name goes into the statement text
     const QString path = existingFile(tablePath);
     if (path.isEmpty()) return 0;
-    sql::Database* db = contextDb(nullptr);
-    sql::Database local;
-    QString name = db ? attachedName(*db, path) : QString();
+    QString name = attachedName(db, path);
     if (name.isEmpty()) {
-        if (!db) db = &local;
         name = QStringLiteral("MaxColumnValue_work");
-        if (!db->attach(name, path)) return 0;
+        if (!db.attach(name, path)) return 0;
     }
     qint64 result = 0;
     {
-        sql::Query q(*db, QStringLiteral("SELECT MAX(%1) AS CODEX_\nFROM %2").arg(column, name));
+        sql::Query q(db, QStringLiteral("SELECT MAX(%1) AS CODEX_\nFROM %2").arg(column, name));
         // A query that fails is not an empty table: the caller must not take 0 for a maximum.
         if (q.exec() && q.next()) {
             if (ok) *ok = true;
@@ -198,7 +175,7 @@ qint64 MaxColumnValue(const QString& tablePath, const QString& column, bool* ok)
             }
         }
     }
-    if (name == QStringLiteral("MaxColumnValue_work")) db->detach(name);
+    if (name == QStringLiteral("MaxColumnValue_work")) db.detach(name);
     return result;
 }
 
@@ -207,25 +184,21 @@ qint64 PackWeekNumber(const QDateTime& now) {
     return days / 7;
 }
 
-bool PackTable(const QString& tablePath, QString* error) {
+bool PackTable(sql::Database& db, const QString& tablePath, QString* error) {
     const QString path = existingFile(tablePath);
     if (path.isEmpty()) {
         if (error) *error = QStringLiteral("Tabela %1 nu exista.").arg(tablePath);
         return false;
     }
     return withDetached(
-        path, [&] { return dbf::packTable(path, error); }, error);
+        db, path, [&] { return dbf::packTable(path, error); }, error);
 }
 
-bool WeeklyPack(const QDateTime& now, const std::function<void()>& step, bool* packed, QString* error) {
+bool WeeklyPack(AppContext& context, const QDateTime& now, const std::function<void()>& step, bool* packed,
+                QString* error) {
     if (packed) *packed = false;
-    const AppContext* c = AppContext::instance();
-    if (!c) {
-        if (error) *error = QStringLiteral("Contextul programului lipseste.");
-        return false;
-    }
     const qint64 week = PackWeekNumber(now);
-    const settings::Files files = c->settingsFiles();
+    const settings::Files files = context.settingsFiles();
     const qint64 stored = qint64(std::llround(settings::LastPackWeek.read(files)));
     if (stored == week) return true;
     // The week goes first, so no other start of this week packs again, even if a pack fails.
@@ -234,7 +207,7 @@ bool WeeklyPack(const QDateTime& now, const std::function<void()>& step, bool* p
     bool ok = true;
     for (const char* table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
         QString why;
-        if (!PackTable(c->dataFolder + u'/' + QString::fromLatin1(table), &why) && ok) {
+        if (!PackTable(context.db(), context.dataFolder + u'/' + QString::fromLatin1(table), &why) && ok) {
             ok = false;
             if (error) *error = why;
         }
@@ -247,24 +220,20 @@ void DetachIndex(const QString& tablePath) {
     dbf::detachIndex(tablePath);
 }
 
-bool SetColumnWidth(const QString& tableName, const QString& column, int width, QString* error) {
-    const AppContext* c = AppContext::instance();
-    if (!c) {
-        if (error) *error = QStringLiteral("Contextul programului lipseste.");
-        return false;
-    }
+bool SetColumnWidth(AppContext& context, const QString& tableName, const QString& column, int width,
+                    QString* error) {
+    sql::Database& db = context.db();
     QString path;
-    if (AppContext::instance()->db().hasTable(tableName))
-        path = AppContext::instance()->db().tablePath(tableName);
+    if (db.hasTable(tableName)) path = db.tablePath(tableName);
     if (path.isEmpty()) {
         QString file = tableName;
         if (!file.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)) file += QStringLiteral(".dbf");
-        path = existingFile(c->dataFolder + u'/' + file);
+        path = existingFile(context.dataFolder + u'/' + file);
     }
     if (path.isEmpty()) {
         if (error) *error = QStringLiteral("Tabela %1 nu exista.").arg(tableName);
         return false;
     }
     return withDetached(
-        path, [&] { return dbf::setColumnWidth(path, column, width, error); }, error);
+        db, path, [&] { return dbf::setColumnWidth(path, column, width, error); }, error);
 }

@@ -68,31 +68,26 @@ void refresh(const QString& folder, const QStringList& files, const ExtractMissi
 
 // Widens a column to width; a column already as wide or wider is left alone, so an upgrade
 // never cuts stored values. Failures are ignored: the test runs again at the next start.
-void widen(const QString& path, const char* column, int width) {
+void widen(AppContext& context, const QString& path, const char* column, int width) {
     const Layout now = readLayout(path);
     if (!now.ok || !now.has(column) || now.width(column) >= width) return;
     // A table held by another workstation keeps its old width, which still holds every stored
     // value; the width is checked again at the next start.
     QString ignored;
-    (void)SetColumnWidth(QStringLiteral("Cereri"), QString::fromLatin1(column), width, &ignored);
+    (void)SetColumnWidth(context, QStringLiteral("Cereri"), QString::fromLatin1(column), width, &ignored);
 }
 
 } // namespace
 
-bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<int>* stepsRun,
-                       QString* error) {
-    AppContext* c = AppContext::instance();
-    if (!c) {
-        if (error) *error = QStringLiteral("Contextul programului lipseste.");
-        return false;
-    }
-    const QString folder = c->dataFolder;
-    const settings::Files files = c->settingsFiles();
+bool UpgradeDataFolder(AppContext& context, const ExtractMissingFilesFn& extractMissingFiles,
+                       QList<int>* stepsRun, QString* error) {
+    const QString folder = context.dataFolder;
+    const settings::Files files = context.settingsFiles();
     const auto version = qint64(std::llround(settings::DataVersion.read(files) * 10000));
     if (!settings::DataVersion.write(files, kProgramVersion, error)) return false;
     const auto before = [&](int v) { return version < v; }; // versions in ten-thousandths
 
-    const QString path = cereriPath(*c);
+    const QString path = cereriPath(context);
     const Layout start = readLayout(path);
     if (!start.ok) {
         if (error) *error = start.error;
@@ -105,7 +100,7 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
     const bool narrowCodClE = start.width("CODCLE") < 40;
     const bool lacksCont = !start.has("CONT");
 
-    sql::Database& db = c->db();
+    sql::Database& db = context.db();
     auto ran = [&](int step) {
         if (stepsRun) stepsRun->append(step);
     };
@@ -142,7 +137,7 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
     }
     if (before(10004)) {
         for (const char* col : codeColumns)
-            widen(path, col, 20);
+            widen(context, path, col, 20);
         if (!exec(QStringLiteral("UPDATE Cereri SET SUMAE=30\nWHERE SUMAE=70\nAND SUMAL+SUMAG+SUMAT>0")))
             return false;
         ran(5);
@@ -186,12 +181,12 @@ bool UpgradeDataFolder(const ExtractMissingFilesFn& extractMissingFiles, QList<i
         ran(10);
     }
     if (narrowStatut) {
-        widen(path, "STATUT", 10);
+        widen(context, path, "STATUT", 10);
         ran(11);
     }
     if (narrowCodClE) {
         for (const char* col : codeColumns)
-            widen(path, col, 40);
+            widen(context, path, col, 40);
         ran(12);
     }
     if (lacksCont) {

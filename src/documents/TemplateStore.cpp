@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "AppContext.h"
 #include "FileInUse.h"
 #include "FileRoutines.h"
 #include "Resources.h"
@@ -136,13 +135,6 @@ bool ExtractMissingFiles(const QString& programFolder, const QString& dataFolder
     return ok;
 }
 
-void ExtractMissingFiles() {
-    // A file that cannot be written now is tried again at the next start, and the document
-    // that needs it says that its template is missing when the clerk asks for it.
-    if (const AppContext* ctx = AppContext::instance())
-        (void)ExtractMissingFiles(ctx->programFolder, ctx->dataFolder);
-}
-
 QStringList RenewShippedTemplates(const QString& dataFolder) {
     InitTemplateResources();
     QStringList renewed;
@@ -159,10 +151,6 @@ QStringList RenewShippedTemplates(const QString& dataFolder) {
         if (ReplaceWithResource(path, resource)) renewed << QString::fromLatin1(e.file);
     }
     return renewed;
-}
-
-void RenewShippedTemplates() {
-    if (const AppContext* ctx = AppContext::instance()) RenewShippedTemplates(ctx->dataFolder);
 }
 
 RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataFolder, const QString& file) {

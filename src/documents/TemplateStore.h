@@ -50,23 +50,20 @@ QString FileInFolder(const QString& folder, const QString& name);
 // into dataFolder in their fixed order. An existing file, edited or not, is never touched.
 // Returns false when a missing file could not be written (folder not writable).
 [[nodiscard]] bool ExtractMissingFiles(const QString& programFolder, const QString& dataFolder);
-// The same on the folders of the run (AppContext); usable as UpgradeDataFolder's callable.
-void ExtractMissingFiles();
 
 // Renews every data-folder template that is an unedited copy of an older version this program
 // shipped (its bytes match a listed hash) with the version the program carries now. A template the
 // office edited, one open in another program and one already current are not touched. Returns
 // the names of the files renewed.
-QStringList RenewShippedTemplates(const QString& dataFolder);
-// The same on the data folder of the run (AppContext).
-void RenewShippedTemplates();
+[[nodiscard]] QStringList RenewShippedTemplates(const QString& dataFolder);
 
 // Puts the embedded version of a data-folder template back: deletes the user's copy, then runs
 // ExtractMissingFiles. The user's copy stays untouched when it is open in another program (or
 // cannot be deleted), and when the program carries no embedded version to put in its place.
 enum class RestoreResult { Restored, InUse, NotWritten };
-RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataFolder, const QString& file);
+[[nodiscard]] RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataFolder,
+                                            const QString& file);
 
 // A per-use template written to a fresh work file (WorkFileName of its stem and extension);
 // empty when the key has no work file or it cannot be written.
-QString WriteTemplateWorkFile(const QString& key);
+[[nodiscard]] QString WriteTemplateWorkFile(const QString& key);

@@ -1,9 +1,6 @@
 // The work-table folder of the exports, under the run's temporary folder.
 #include "ExportWork.h"
 
-#include "AppContext.h"
-
-QString ExportWorkFolder() {
-    const AppContext* ctx = AppContext::instance();
-    return ctx ? ctx->tempFolder + QStringLiteral("/TmpL226") : QString();
+QString ExportWorkFolder(const QString& tempFolder) {
+    return tempFolder.isEmpty() ? QString() : tempFolder + QStringLiteral("/TmpL226");
 }

@@ -3,5 +3,5 @@
 
 #include <QString>
 
-// AppContext::instance()->tempFolder + "/TmpL226"; empty without a context.
-QString ExportWorkFolder();
+// tempFolder + "/TmpL226" (the run's temporary folder); empty when tempFolder is.
+QString ExportWorkFolder(const QString& tempFolder);

@@ -9,8 +9,8 @@
 
 namespace reports {
 
-ReportIdentity IdentityFromSettings() {
-    const AdminIdentity a = LoadAdminIdentity();
+ReportIdentity IdentityFromSettings(const settings::Files& files) {
+    const AdminIdentity a = LoadAdminIdentity(files);
     ReportIdentity id;
     id.uat = a.uat.isEmpty() ? UatWords().value(0) : a.uat;
     id.localit = a.primaria;

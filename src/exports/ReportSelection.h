@@ -1,6 +1,8 @@
 // What every register report takes: the town hall's identity, the name and locality selection, name folding.
 #pragma once
 
+#include "Settings.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -17,8 +19,8 @@ struct ReportIdentity {
     QString localityType;       // the locality type ("MUNICIPIUL", "ORAS", "COMUNA"...)
     QString primar, contabil, director, intocmit;
 };
-// The identity stored in the data folder's settings (what the form loads at start-up).
-ReportIdentity IdentityFromSettings();
+// The identity stored in the shared settings file (what the form loads at start-up).
+ReportIdentity IdentityFromSettings(const settings::Files& files);
 
 // A fiscal code as the authorities' files carry it: any "RO" prefix and every blank removed.
 QString PlainFiscalCode(const QString& code);

@@ -2,7 +2,6 @@
 // import files.
 #include "SupplierReports.h"
 
-#include "AppContext.h"
 #include "Database.h"
 #include "DecisionRef.h"
 #include "ExpXLSOLEU.h"
@@ -337,7 +336,7 @@ bool MakeEonFormat(sql::Database& db, const Identity& id, const QString& supplie
     return true;
 }
 
-bool ReadEonChoices(sql::Database& db, int monthCode, QStringList* suppliers,
+bool ReadEonChoices(sql::Database& db, const settings::Files& files, int monthCode, QStringList* suppliers,
                     std::vector<Locality>* localities, QString* error) {
     sql::Query s(db, QStringLiteral("SELECT DISTINCT FURNG FROM Cereri WHERE LUNACRT=?1 AND "
                                     "(STATUT='APROBAT' OR STATUT='MODIFICAT') AND (TOTAL>0 OR SUMAG>0) "
@@ -352,7 +351,7 @@ bool ReadEonChoices(sql::Database& db, int monthCode, QStringList* suppliers,
                                     "TRIM(LOCALIT)<>'' ORDER BY LOCALIT COLLATE RO"));
     l.bind(1, monthCode);
     if (!l.exec(error)) return false;
-    const PostalCodes stored = StoredPostalCodes();
+    const PostalCodes stored = StoredPostalCodes(files);
     localities->clear();
     while (l.next()) {
         const QString name = l.value(0).toString();
@@ -376,25 +375,23 @@ QString PostalKeyProblem(const QString& locality) {
     return QString();
 }
 
-PostalCodes StoredPostalCodes() {
+PostalCodes StoredPostalCodes(const settings::Files& files) {
     PostalCodes codes;
-    const AppContext* ctx = AppContext::instance();
-    if (!ctx) return codes;
-    const ini::Document doc = ini::load(ctx->settingsFile());
+    if (files.shared.isEmpty()) return codes;
+    const ini::Document doc = ini::load(files.shared);
     for (const QString& key : settings::PostalCodes.keys(doc))
         codes.insert(PostalKey(key), settings::PostalCodes.value(doc, key));
     return codes;
 }
 
-bool SavePostalCodes(const std::vector<Locality>& localities, QString* error) {
+bool SavePostalCodes(const settings::Files& files, const std::vector<Locality>& localities, QString* error) {
     for (const Locality& l : localities) {
         const QString problem = PostalKeyProblem(l.name);
         if (!problem.isEmpty()) return fail(error, problem);
     }
-    const AppContext* ctx = AppContext::instance();
-    if (!ctx) return fail(error, QStringLiteral("Fisierul de setari nu este stabilit."));
+    if (files.shared.isEmpty()) return fail(error, QStringLiteral("Fisierul de setari nu este stabilit."));
     return ini::update(
-        ctx->settingsFile(),
+        files.shared,
         [&](ini::Document& doc) {
             for (const Locality& l : localities)
                 settings::PostalCodes.write(doc, l.name.trimmed(), l.code.trimmed());

@@ -2,6 +2,8 @@
 // import layout.
 #pragma once
 
+#include "Settings.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -70,16 +72,16 @@ struct Locality {
 };
 // The dialog's choices: the gas suppliers of the month's approved or modified applications with
 // aid or a gas supplement, and the month's localities (any status; a blank one has no key to
-// hold a code, and its rows get none) with their stored codes.
-bool ReadEonChoices(sql::Database& db, int monthCode, QStringList* suppliers,
+// hold a code, and its rows get none) with their codes stored in files.
+bool ReadEonChoices(sql::Database& db, const settings::Files& files, int monthCode, QStringList* suppliers,
                     std::vector<Locality>* localities, QString* error);
 // Why a locality name cannot be a key of the settings file ("=" in it, a "[" or ";" at its
 // start, a line break, or nothing at all); empty when it can.
 QString PostalKeyProblem(const QString& locality);
-// Every locality's code stored under CODURIP in one locked update of the data folder's settings file.
-bool SavePostalCodes(const std::vector<Locality>& localities, QString* error);
+// Every locality's code stored under CODURIP in one locked update of the shared settings file.
+bool SavePostalCodes(const settings::Files& files, const std::vector<Locality>& localities, QString* error);
 // The stored codes of the section, by locality.
-PostalCodes StoredPostalCodes();
+PostalCodes StoredPostalCodes(const settings::Files& files);
 
 inline constexpr const char* kAjpisTitle = "Raport Furnizori";
 inline constexpr const char* kEonTitle = "Raport E-ON";

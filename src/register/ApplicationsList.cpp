@@ -2,6 +2,7 @@
 #include "ApplicationsList.h"
 
 #include "ActionLog.h"
+#include "AppContext.h"
 #include "Database.h"
 
 #include <QDir>
@@ -78,10 +79,10 @@ QStringList StoredDocumentNames(qint64 nrcrt) {
             QStringLiteral("CS") + n + QStringLiteral(".rtf")};
 }
 
-bool DeleteApplication(sql::Database& db, const QString& dataFolder, const DeletedApplication& a,
-                       QString* error) {
-    if (!LogAction(DeletionLogText(a), error)) return false;
-    const QDir folder(dataFolder);
+bool DeleteApplication(AppContext& context, const DeletedApplication& a, QString* error) {
+    if (!LogAction(context, DeletionLogText(a), error)) return false;
+    const QDir folder(context.dataFolder);
+    sql::Database& db = context.db();
     for (const QString& name : StoredDocumentNames(a.nrcrt))
         QFile::remove(folder.filePath(name));
     sql::Transaction tx(db);

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVector>
 
+class AppContext;
 namespace sql {
 class Database;
 }
@@ -36,8 +37,9 @@ struct ListRow {
 [[nodiscard]] bool LoadApplicationRows(sql::Database& db, int monthCode, const QString& orderColumn,
                                        QVector<ListRow>* rows, QString* error = nullptr);
 
-// Deleting an application: the log line, then its stored documents A, C, CS + NRCRT + ".rtf" in
-// the data folder (missing ones ignored), then the row and its members as one transaction.
+// Deleting an application of the context: the log line, then its stored documents A, C, CS +
+// NRCRT + ".rtf" in the data folder (missing ones ignored), then the row and its members as one
+// transaction in the database.
 struct DeletedApplication {
     qint64 nrcrt = 0;
     qint64 nrCere = 0;
@@ -45,8 +47,8 @@ struct DeletedApplication {
     QString subsemn;
 };
 QString DeletionLogText(const DeletedApplication& a);
-[[nodiscard]] bool DeleteApplication(sql::Database& db, const QString& dataFolder,
-                                     const DeletedApplication& a, QString* error = nullptr);
+[[nodiscard]] bool DeleteApplication(AppContext& context, const DeletedApplication& a,
+                                     QString* error = nullptr);
 QStringList StoredDocumentNames(qint64 nrcrt);
 
 // DATACERE = date on the month's rows with NR_CERE from first to last; rows changed or -1.

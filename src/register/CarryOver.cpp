@@ -91,7 +91,8 @@ bool MakeEmptyTableCopy(const QString& source, const QString& target, QString* e
     return true;
 }
 
-CarryOverResult CarryOverMonth(sql::Database& db, int source, int target, const std::function<void()>& step) {
+CarryOverResult CarryOverMonth(sql::Database& db, const settings::Files& files, int source, int target,
+                               const std::function<void()>& step) {
     CarryOverResult r;
     auto advance = [&] {
         if (step) step();
@@ -141,7 +142,7 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target, const 
     const qint64 rows = Scalar(db, QStringLiteral("SELECT COUNT(*) ") + chosen, {source}, &ok, &r.error);
     if (!ok) return fail(apps, mems);
     // New identifiers in record order; one locked reservation stands for the row-by-row calls.
-    const qint64 firstNrcrt = rows > 0 ? NextCounterBlock(settings::Nrcrt, rows, &r.error) : 1;
+    const qint64 firstNrcrt = rows > 0 ? NextCounterBlock(files, settings::Nrcrt, rows, &r.error) : 1;
     if (firstNrcrt == 0) return fail(apps, mems);
     // One month of aid fewer: NR_LUNI - 1, not below 0; no aid at 0; TOTAL = NR_LUNI x CUANTUM.
     const QString months = QStringLiteral("MAX(NR_LUNI-1,0)");
@@ -171,7 +172,8 @@ CarryOverResult CarryOverMonth(sql::Database& db, int source, int target, const 
     const QString join = QStringLiteral("FROM %1 B JOIN Oameni A ON A.NRCRT=B.NRCRTOLD").arg(A);
     const qint64 memberRows = Scalar(db, QStringLiteral("SELECT COUNT(*) ") + join, {}, &ok, &r.error);
     if (!ok) return fail(apps, mems);
-    const qint64 firstNrom = memberRows > 0 ? NextCounterBlock(settings::Nrom, memberRows, &r.error) : 1;
+    const qint64 firstNrom =
+        memberRows > 0 ? NextCounterBlock(files, settings::Nrom, memberRows, &r.error) : 1;
     if (firstNrom == 0 ||
         !Exec(db,
               QStringLiteral("INSERT INTO %1 (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "

@@ -22,12 +22,12 @@ struct CarryOverResult {
 };
 
 // Copies the applications of month `source` that are neither "INCETAT" nor "RESPINS" into month
-// `target` through two work tables, with new NRCRT and NROM from the shared counters, one month
+// `target` through two work tables, with new NRCRT and NROM from the counters of files, one month
 // of aid fewer (NR_LUNI - 1, not below 0; CUAJUT empty at 0; TOTAL = NR_LUNI x CUANTUM), with
 // their members. Refused when any copied CNP is already in the target month. The append to
 // Cereri and Oameni is one transaction: on an error the register is left as it was. step() is
 // called as the stages pass (five times on success).
-CarryOverResult CarryOverMonth(sql::Database& db, int source, int target,
+CarryOverResult CarryOverMonth(sql::Database& db, const settings::Files& files, int source, int target,
                                const std::function<void()>& step = {});
 
 struct RemovalResult {

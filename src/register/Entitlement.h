@@ -1,6 +1,8 @@
 // The entitlement table (bracket limits, amounts, energy supplements) and the amounts computed from it.
 #pragma once
 
+#include "Settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -60,8 +62,9 @@ QString CuantumLetter(int amount); // with the current table
 // so that row is recalculated as before.
 bool HeatingAidAllowed(const QString& storedFlag, const QString& gasCustomerCode);
 
-// Settings file (section SETARI). Loading changes only what the file holds: a Lim/Cu key that is
-// present and not empty replaces the text as stored; a supplement key is read as a number with
-// the current value as default and written back as whole lei.
-void LoadEntitlementTable(EntitlementTable& table);
-[[nodiscard]] bool SaveEntitlementTable(const EntitlementTable& table, QString* error = nullptr);
+// The shared settings file (section SETARI). Loading changes only what the file holds: a Lim/Cu
+// key that is present and not empty replaces the text as stored; a supplement key is read as a
+// number with the current value as default and written back as whole lei.
+void LoadEntitlementTable(const settings::Files& files, EntitlementTable& table);
+[[nodiscard]] bool SaveEntitlementTable(const settings::Files& files, const EntitlementTable& table,
+                                        QString* error = nullptr);

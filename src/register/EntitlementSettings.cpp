@@ -1,17 +1,12 @@
 // Loading the entitlement table from the shared settings file and saving it there.
 #include "Entitlement.h"
 
-#include "AppContext.h"
 #include "IniFile.h"
 #include "Settings.h"
 
 #include <cmath>
 
 namespace {
-
-QString SettingsFile() {
-    return AppContext::currentSettingsFiles().shared;
-}
 
 // The settings of the supplements, in the order of EntitlementTable::Supplement.
 const settings::Text& supplementSetting(int s) {
@@ -23,8 +18,8 @@ const settings::Text& supplementSetting(int s) {
 
 } // namespace
 
-void LoadEntitlementTable(EntitlementTable& table) {
-    const QString path = SettingsFile();
+void LoadEntitlementTable(const settings::Files& files, EntitlementTable& table) {
+    const QString path = files.shared;
     if (path.isEmpty()) return;
     // One read of the file, so the table never mixes two versions written by another station.
     const ini::Document doc = ini::load(path);
@@ -45,8 +40,8 @@ void LoadEntitlementTable(EntitlementTable& table) {
     }
 }
 
-bool SaveEntitlementTable(const EntitlementTable& table, QString* error) {
-    const QString path = SettingsFile();
+bool SaveEntitlementTable(const settings::Files& files, const EntitlementTable& table, QString* error) {
+    const QString path = files.shared;
     if (path.isEmpty()) {
         if (error) *error = QStringLiteral("Nu este ales dosarul de date.");
         return false;

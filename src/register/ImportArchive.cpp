@@ -103,8 +103,10 @@ QString ImportAddress(const QString& street, const QString& number, const QStrin
     return CleanText(a).toUpper();
 }
 
-ImportResult ImportFromArchive(sql::Database& db, ImportSource source, const QString& archive, int monthCode,
-                               const ImportProgress& progress) {
+ImportResult ImportFromArchive(AppContext& context, ImportSource source, const QString& archive,
+                               int monthCode, const ImportProgress& progress) {
+    sql::Database& db = context.db();
+    const settings::Files settingsFiles = context.settingsFiles();
     const bool vmg = source == ImportSource::Vmg;
     ImportResult r;
     r.title = vmg ? QStringLiteral("Preluare L416") : QStringLiteral("Preluare ASF");
@@ -119,7 +121,7 @@ ImportResult ImportFromArchive(sql::Database& db, ImportSource source, const QSt
     if (monthCode <= 0) return fail(QStringLiteral("\rAlegeti intai luna de lucru!"));
 
     // 1. The archive unpacked into a folder of its own.
-    Folder unpacked{NewTempDir(vmg ? QStringLiteral("VMG") : QStringLiteral("ASF"))};
+    Folder unpacked{NewTempDir(context.tempFolder, vmg ? QStringLiteral("VMG") : QStringLiteral("ASF"))};
     if (unpacked.path.isEmpty()) return fail(QStringLiteral("\rNu pot scrie pe harddisk!"));
     phase(QStringLiteral("Desfac baza de date..."));
     QString why;
@@ -225,8 +227,8 @@ ImportResult ImportFromArchive(sql::Database& db, ImportSource source, const QSt
     // 4. New rows, then the month's earlier flagged rows that are not new: one transaction.
     phase(QStringLiteral("Preluare date..."));
     if (progress.maximum) progress.maximum(int(rows / 10));
-    const qint64 firstNrcrt = NextCounterBlock(settings::Nrcrt, qint64(taken.size()), &why);
-    const qint64 firstNrom = firstNrcrt ? NextCounterBlock(settings::Nrom, rows, &why) : 0;
+    const qint64 firstNrcrt = NextCounterBlock(settingsFiles, settings::Nrcrt, qint64(taken.size()), &why);
+    const qint64 firstNrom = firstNrcrt ? NextCounterBlock(settingsFiles, settings::Nrom, rows, &why) : 0;
     if (!firstNrcrt || !firstNrom) return fail(QStringLiteral("\rImportul nu a putut fi facut!"), why);
     const QString flag = vmg ? QStringLiteral("L416") : QStringLiteral("ASF");
     QList<qint64> removed;
@@ -293,15 +295,14 @@ ImportResult ImportFromArchive(sql::Database& db, ImportSource source, const QSt
     }
 
     // 5. The removed applications' documents, the log line.
-    if (const AppContext* c = AppContext::instance()) {
-        const QDir folder(c->dataFolder);
-        for (qint64 n : removed)
-            for (const QString& name : StoredDocumentNames(n))
-                QFile::remove(folder.filePath(name));
-    }
+    const QDir folder(context.dataFolder);
+    for (qint64 n : removed)
+        for (const QString& name : StoredDocumentNames(n))
+            QFile::remove(folder.filePath(name));
     QString logError;
     const bool logged = LogAction(
-        vmg ? QStringLiteral("Import date din L416.") : QStringLiteral("Import date din ASF."), &logError);
+        context, vmg ? QStringLiteral("Import date din L416.") : QStringLiteral("Import date din ASF."),
+        &logError);
     r.ok = true;
     r.title = vmg ? QStringLiteral("Import din Legea 416") : QStringLiteral("Import din ASF");
     r.message = QStringLiteral("\rCererile au fost importate cu succes!");

@@ -5,9 +5,7 @@
 
 #include <functional>
 
-namespace sql {
-class Database;
-}
+class AppContext;
 
 enum class ImportSource { Vmg, Asf };
 
@@ -39,8 +37,9 @@ QString ImportDialogFilter(ImportSource source); // "Salvare L416 (*.416)"
 // one transaction (an error leaves the register as it was; a second workstation importing at
 // once waits and then replaces the first's rows). The removed applications' stored documents go
 // after the commit. The source tables are attached under fixed names and every value is bound.
-ImportResult ImportFromArchive(sql::Database& db, ImportSource source, const QString& archive, int monthCode,
-                               const ImportProgress& progress = {});
+// Everything is done on the context: its temporary folder, database, counters, data folder and log.
+ImportResult ImportFromArchive(AppContext& context, ImportSource source, const QString& archive,
+                               int monthCode, const ImportProgress& progress = {});
 
 // The role of a member from the source's kinship code: 1 beneficiar, 2/3 partener, 4 copil, else adult.
 QString KinshipRole(int code);

@@ -96,8 +96,8 @@ bool DeleteMemberRow(sql::Database& db, const QString& table, qint64 nrom, QStri
            db.exec(QStringLiteral("DELETE FROM %1 WHERE NROM=?1").arg(table), {nrom}, error);
 }
 
-bool RefillMembersFrom(sql::Database& db, const QString& workTable, qint64 sourceNrcrt, qint64 workNrcrt,
-                       QString* error) {
+bool RefillMembersFrom(sql::Database& db, const settings::Files& files, const QString& workTable,
+                       qint64 sourceNrcrt, qint64 workNrcrt, QString* error) {
     if (!plainTable(workTable, error)) return false;
     // The work table is emptied only once the earlier members have been read.
     QString readError;
@@ -113,7 +113,7 @@ bool RefillMembersFrom(sql::Database& db, const QString& workTable, qint64 sourc
     }
     if (!db.exec(QStringLiteral("DELETE FROM %1").arg(workTable), {}, error)) return false;
     for (Member m : source) {
-        m.nrom = NextCounter(settings::Nrom, error);
+        m.nrom = NextCounter(files, settings::Nrom, error);
         if (m.nrom == 0) return false;
         m.nrcrt = workNrcrt;
         if (!InsertMemberRow(db, workTable, m, error)) return false;

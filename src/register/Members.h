@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApplicationStore.h"
+#include "Settings.h"
 
 #include <QDate>
 #include <QList>
@@ -42,8 +43,10 @@ QList<Member> MemberRows(sql::Database& db, const QString& table, qint64 nrcrt, 
 
 // Empties the work member table and fills it with the members of application sourceNrcrt of
 // Oameni, each under a new NROM and NRCRT = workNrcrt, as one transaction.
-[[nodiscard]] bool RefillMembersFrom(sql::Database& db, const QString& workTable, qint64 sourceNrcrt,
-                                     qint64 workNrcrt, QString* error = nullptr);
+// The new NROMs come from the counter of the shared settings file of files.
+[[nodiscard]] bool RefillMembersFrom(sql::Database& db, const settings::Files& files,
+                                     const QString& workTable, qint64 sourceNrcrt, qint64 workNrcrt,
+                                     QString* error = nullptr);
 
 // A member of an application of the month with this CNP (excludeNrom left out when not 0).
 struct MemberDuplicate {

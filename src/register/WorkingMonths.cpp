@@ -1,7 +1,6 @@
 // The working-month list file, the stored working month and the removal of a month's rows.
 #include "WorkingMonths.h"
 
-#include "AppContext.h"
 #include "Cp1250.h"
 #include "Database.h"
 #include "Settings.h"
@@ -55,12 +54,12 @@ bool WriteMonthList(const QString& dataFolder, const QStringList& labels, QStrin
     return true;
 }
 
-QString StoredWorkingMonth() {
-    return settings::WorkingMonth.read(AppContext::currentSettingsFiles());
+QString StoredWorkingMonth(const settings::Files& files) {
+    return settings::WorkingMonth.read(files);
 }
 
-bool StoreWorkingMonth(const QString& label, QString* error) {
-    return settings::WorkingMonth.write(AppContext::currentSettingsFiles(), label, error);
+bool StoreWorkingMonth(const settings::Files& files, const QString& label, QString* error) {
+    return settings::WorkingMonth.write(files, label, error);
 }
 
 bool HasWorkingMonth(const QString& label) {

@@ -1,6 +1,8 @@
 // The list of working months (Luni.lst), the stored working month and the removal of a month's rows.
 #pragma once
 
+#include "Settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +19,9 @@ QStringList ReadMonthList(const QString& dataFolder);
                                   QString* error = nullptr);
 
 // The working month of the settings file (VARIABILE / LUNA_LUCRU); empty when none is chosen.
-QString StoredWorkingMonth();
-[[nodiscard]] bool StoreWorkingMonth(const QString& label, QString* error = nullptr);
+QString StoredWorkingMonth(const settings::Files& files);
+[[nodiscard]] bool StoreWorkingMonth(const settings::Files& files, const QString& label,
+                                     QString* error = nullptr);
 
 // A label of at least 7 characters names a month; shorter means none is chosen.
 [[nodiscard]] bool HasWorkingMonth(const QString& label);

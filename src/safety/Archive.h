@@ -18,19 +18,19 @@ using ArchiveProgress = std::function<void(int position, int total)>;
 // Files the engine keeps beside its tables while it works: rollback journals ("-journal"),
 // super-journals (".termiva-*.super"), lock files ("*.lck") and half-written siblings of an
 // atomic rewrite (".<name>.tmp*"). They are never archived, extracted or restored.
-bool IsEngineSideFile(const QString& fileName);
+[[nodiscard]] bool IsEngineSideFile(const QString& fileName);
 
 // Whether name may be an entry: a bare file name of 1 to 255 bytes in windows-1250, without
 // separators of either system, drive letters, NUL or control characters, and not "." or "..".
-bool IsBareEntryName(const QByteArray& name);
+[[nodiscard]] bool IsBareEntryName(const QByteArray& name);
 
 // Writes the archive of files (full paths; each entry named by the file's name, in list order)
 // to target, by a sibling file that is synced and renamed over target: an existing target stays
 // whole until the new archive is complete. The entries are compressed by up to `threads` workers
 // (0: one per core), each file read in blocks; the bytes are the same for every thread count.
 // Empty files, files over 2^31-1 bytes and names that are not bare entry names are errors.
-bool WriteArchive(const QStringList& files, const QString& target, QString* error = nullptr,
-                  const ArchiveProgress& progress = {}, int threads = 0);
+[[nodiscard]] bool WriteArchive(const QStringList& files, const QString& target, QString* error = nullptr,
+                                const ArchiveProgress& progress = {}, int threads = 0);
 
 // Unpacks every entry into folder (which must exist), each file written beside its final name and
 // renamed into place, replacing a file of that name. Refused before anything is written: a count
@@ -38,15 +38,16 @@ bool WriteArchive(const QStringList& files, const QString& target, QString* erro
 // earlier one (letter case aside), a size below 1, a damaged or short stream. Entries already
 // unpacked then stay; nothing is ever written outside folder. Engine side files are skipped.
 // True when every entry was unpacked; names (when given) receives the files written.
-bool ExtractArchive(const QString& archive, const QString& folder, QString* error = nullptr,
-                    const ArchiveProgress& progress = {}, QStringList* names = nullptr);
+[[nodiscard]] bool ExtractArchive(const QString& archive, const QString& folder, QString* error = nullptr,
+                                  const ArchiveProgress& progress = {}, QStringList* names = nullptr);
 
 // The same reader over bytes in memory, writing nothing: every check of ExtractArchive, the
 // contents handed to sink (name, bytes) when given. For the fuzz target and small readers.
-bool ReadArchiveBytes(const QByteArray& archive, QString* error = nullptr,
-                      const std::function<void(const QString&, const QByteArray&)>& sink = {});
+[[nodiscard]] bool ReadArchiveBytes(const QByteArray& archive, QString* error = nullptr,
+                                    const std::function<void(const QString&, const QByteArray&)>& sink = {});
 
 // The same checks over an archive of size bytes that arrives block by block (an upload checked
 // while it arrives): more() gives the next block, empty at the end. Blocks after the last entry
 // are not asked for.
-bool CheckArchiveStream(qint64 size, const std::function<QByteArray()>& more, QString* error = nullptr);
+[[nodiscard]] bool CheckArchiveStream(qint64 size, const std::function<QByteArray()>& more,
+                                      QString* error = nullptr);

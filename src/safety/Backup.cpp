@@ -148,8 +148,9 @@ bool CheckRegisterFolder(const QString& folder, QString* error) {
     return true;
 }
 
-QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
+QString StageDataFolder(AppContext& context, QString* error, bool* busy) {
     if (busy) *busy = false;
+    const QString dataFolder = context.dataFolder;
     const QStringList names = ListDataFiles(dataFolder);
     if (names.isEmpty()) {
         setError(error, QStringLiteral("Dosarul de date %1 nu contine fisiere.").arg(native(dataFolder)));
@@ -158,21 +159,19 @@ QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
     const QDir data(dataFolder);
     // A writer that died in a commit left a journal: reading the table through the engine puts
     // the table back first.
-    if (AppContext* c = AppContext::instance()) {
-        sql::Database& db = c->db();
-        for (const QString& name : db.tableNames()) {
-            const QString path = db.tablePath(name);
-            if (QFileInfo(path).absoluteDir() == QDir(data.absolutePath()) &&
-                QFileInfo::exists(dbf::journalPathFor(path))) {
-                sql::Query q(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(name));
-                // Reading the table rolls a left-over journal back; the count is not needed, and a journal
-                // that stays is caught just below.
-                (void)q.exec();
-                (void)q.next();
-            }
+    sql::Database& db = context.db();
+    for (const QString& name : db.tableNames()) {
+        const QString path = db.tablePath(name);
+        if (QFileInfo(path).absoluteDir() == QDir(data.absolutePath()) &&
+            QFileInfo::exists(dbf::journalPathFor(path))) {
+            sql::Query q(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(name));
+            // Reading the table rolls a left-over journal back; the count is not needed, and a journal
+            // that stays is caught just below.
+            (void)q.exec();
+            (void)q.next();
         }
     }
-    const QString staging = NewTempDir(QStringLiteral("SaveRA"));
+    const QString staging = NewTempDir(context.tempFolder, QStringLiteral("SaveRA"));
     if (staging.isEmpty()) {
         setError(error, QStringLiteral("Nu pot crea dosarul de lucru al salvarii."));
         return {};
@@ -212,19 +211,16 @@ QString StageDataFolder(const QString& dataFolder, QString* error, bool* busy) {
     return staging;
 }
 
-bool MakeBackupFile(const QString& target, SafetyMessage* failure, const BackupProgress& progress) {
+bool MakeBackupFile(AppContext& context, const QString& target, SafetyMessage* failure,
+                    const BackupProgress& progress) {
     auto fail = [&](const QString& text, const QString& detail) {
         if (failure) *failure = {QStringLiteral("Salvare"), text, detail};
         return false;
     };
-    const AppContext* c = AppContext::instance();
-    if (!c)
-        return fail(QStringLiteral("Nu pot scrie pe harddisk!!"),
-                    QStringLiteral("Contextul programului lipseste."));
     phase(progress, QStringLiteral("Pregatesc datele..."));
     QString why;
     bool busy = false;
-    const QString staging = StageDataFolder(c->dataFolder, &why, &busy);
+    const QString staging = StageDataFolder(context, &why, &busy);
     if (staging.isEmpty())
         return fail(busy ? QStringLiteral("\rBaza de date este ocupata\rde alt calculator!")
                          : QStringLiteral("Nu pot scrie pe harddisk!!"),
@@ -285,7 +281,9 @@ bool RecoverInterruptedRestore(const QString& dataFolder, const QString& backupF
         if (backupFolder.isEmpty() || !QDir().mkpath(backupFolder))
             return true; // the data folder is whole; the old files wait in the work folder
         if (stage == "3") {
-            ClearFolderFiles(backupFolder);
+            // A file of an earlier restore that cannot be removed only stays beside the ones
+            // moved in now (a file of the same name is replaced by the move).
+            (void)ClearFolderFiles(backupFolder);
             writeMarker(w.filePath(QLatin1String(kMarker)), "4");
         }
         bool moved = true;
@@ -316,19 +314,16 @@ bool EnterDataFolder(const QString& dataFolder, const QString& backupFolder, QSt
     return lock.acquire(dataFolder, DataFolderLock::Shared, timeoutMs, error);
 }
 
-bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupProgress& progress) {
-    AppContext* c = AppContext::instance();
+bool RestoreBackup(AppContext& context, const QString& archive, SafetyMessage* failure,
+                   const BackupProgress& progress) {
     const QString title = QStringLiteral("Restaurare date");
     auto fail = [&](const QString& t, const QString& text, const QString& detail) {
         if (failure) *failure = {t, text, detail};
         return false;
     };
-    if (!c)
-        return fail(QStringLiteral("Incarcare date"), QStringLiteral("\rNu pot scrie pe harddisk!"),
-                    QStringLiteral("Contextul programului lipseste."));
-    const QString dataFolder = c->dataFolder;
-    const QString backupFolder = QDir(c->programFolder).filePath(QStringLiteral("DataBAK"));
-    const QString unpacked = NewTempDir(QStringLiteral("GMT"));
+    const QString dataFolder = context.dataFolder;
+    const QString backupFolder = QDir(context.programFolder).filePath(QStringLiteral("DataBAK"));
+    const QString unpacked = NewTempDir(context.tempFolder, QStringLiteral("GMT"));
     if (unpacked.isEmpty())
         return fail(QStringLiteral("Incarcare date"), QStringLiteral("\rNu pot scrie pe harddisk!"),
                     QStringLiteral("Nu pot crea dosarul temporar GMT."));
@@ -350,28 +345,29 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
         return fail(title, QStringLiteral("\rSalvarea nu contine\ro baza de date Termiva!"), why);
 
     // 2. The run's tables closed, and no other program on the folder.
-    sql::Database& db = c->db();
+    sql::Database& db = context.db();
     const bool wasOpen = !db.tableNames().isEmpty();
     for (const QString& name : db.tableNames())
         db.detach(name);
     DataFolderLock& lock = DataFolderLock::process();
     const bool heldShared = lock.held() && !lock.exclusive() && lock.folder() == QDir::cleanPath(dataFolder);
-    auto reopen = [&] {
+    // The folder as the run held it before: the shared lock taken again (or the lock let go),
+    // the tables reopened. A run that could not take its shared lock back works unguarded
+    // against another program's restore, so the clerk is told to start the program again.
+    auto failReopened = [&](const QString& text, const QString& detail) {
+        bool relocked = true;
         if (heldShared)
-            lock.acquire(dataFolder, DataFolderLock::Shared, 0);
+            relocked = lock.acquire(dataFolder, DataFolderLock::Shared, 0);
         else if (lock.held())
             lock.release();
         // Reopening what was open before: a database that cannot be opened says so at its next use.
-        if (wasOpen) (void)c->openDatabase();
+        if (wasOpen) (void)context.openDatabase();
+        return fail(title, relocked ? text : text + QStringLiteral("\rPorniti programul din nou!"), detail);
     };
-    if (!lock.acquire(dataFolder, DataFolderLock::Exclusive, 2000, &why)) {
-        reopen();
-        return fail(title, QStringLiteral("\rBaza de date este folosita\rsi de alt calculator!"), why);
-    }
-    if (!RecoverInterruptedRestore(dataFolder, backupFolder, &why)) {
-        reopen();
-        return fail(title, QStringLiteral("Restaurare esuata!"), why);
-    }
+    if (!lock.acquire(dataFolder, DataFolderLock::Exclusive, 2000, &why))
+        return failReopened(QStringLiteral("\rBaza de date este folosita\rsi de alt calculator!"), why);
+    if (!RecoverInterruptedRestore(dataFolder, backupFolder, &why))
+        return failReopened(QStringLiteral("Restaurare esuata!"), why);
 
     // 3. The new files staged in the data folder's work folder, on its own file system, synced.
     const QString work = RestoreWorkFolder(dataFolder);
@@ -392,9 +388,8 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
     if (!ok) {
         // A work folder left behind holds only a copy; the next restore starts with a new one.
         (void)DeleteFolder(work);
-        reopen();
-        return fail(title, QStringLiteral("Restaurare esuata!"),
-                    QStringLiteral("Nu pot scrie in dosarul de date %1").arg(native(dataFolder)));
+        return failReopened(QStringLiteral("Restaurare esuata!"),
+                            QStringLiteral("Nu pot scrie in dosarul de date %1").arg(native(dataFolder)));
     }
 
     // 4. The current files aside, then the new ones in, by renames; each stage recorded first.
@@ -413,16 +408,24 @@ bool RestoreBackup(const QString& archive, SafetyMessage* failure, const BackupP
     crashPoint();
     if (!ok) {
         // Put back what was there: the same steps a later start takes after a crash.
-        RecoverInterruptedRestore(dataFolder, backupFolder, nullptr);
-        reopen();
-        return fail(title, QStringLiteral("Restaurare esuata!"),
-                    QStringLiteral("Fisierele nu au putut fi inlocuite; datele vechi au fost puse la loc."));
+        if (!RecoverInterruptedRestore(dataFolder, backupFolder, &why))
+            // The folder holds old and new files mixed: the run keeps the exclusive lock and its
+            // tables closed, so nobody works on it, and the next start puts the old files back.
+            return fail(title, QStringLiteral("Restaurare esuata!\rPorniti programul din nou!"),
+                        QStringLiteral("Fisierele nu au putut fi inlocuite, iar datele vechi nu au putut fi "
+                                       "puse la loc: ") +
+                            why);
+        return failReopened(
+            QStringLiteral("Restaurare esuata!"),
+            QStringLiteral("Fisierele nu au putut fi inlocuite; datele vechi au fost puse la loc."));
     }
 
-    // 5. Done: the replaced files go to DataBAK, the work folder away.
-    RecoverInterruptedRestore(dataFolder, backupFolder, nullptr);
+    // 5. Done: the replaced files go to DataBAK, the work folder away. Every new file is in place
+    // already; a move into DataBAK that fails now is finished by the next start.
+    (void)RecoverInterruptedRestore(dataFolder, backupFolder, nullptr);
+    // The clerk is told to start the program again, and that start takes its lock anew.
     if (heldShared)
-        lock.acquire(dataFolder, DataFolderLock::Shared, 0);
+        (void)lock.acquire(dataFolder, DataFolderLock::Shared, 0);
     else
         lock.release();
     return true;

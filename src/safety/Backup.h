@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class AppContext;
+
 // What an operation shows while it works: phase(caption) when a stage begins ("Pregatesc
 // datele...", "Salvez datele...", "Desfac baza de date..."), step as entries pass.
 struct BackupProgress {
@@ -25,40 +27,42 @@ struct SafetyMessage {
 // The non-empty regular files directly in folder, by name; engine side files left out.
 QStringList ListDataFiles(const QString& folder);
 // Deletes every file directly in folder; true when none is left.
-bool ClearFolderFiles(const QString& folder);
+[[nodiscard]] bool ClearFolderFiles(const QString& folder);
 // The register check: Cereri, Oameni and Log (any letter case) are dBASE tables with the
 // register's columns. False with the reason.
-bool CheckRegisterFolder(const QString& folder, QString* error = nullptr);
+[[nodiscard]] bool CheckRegisterFolder(const QString& folder, QString* error = nullptr);
 
-// A fresh NewTempDir("SaveRA") holding a copy of the listed files of dataFolder. The tables are
+// A fresh NewTempDir("SaveRA") of the context's temporary folder holding a copy of the listed
+// files of its data folder (tables the context's database has with a left-over journal are read
+// first, which rolls the journal back). The tables are
 // copied while this process holds the shared lock of each (all at once), so a commit another
 // workstation is making is never copied half-written; a table with a writer's unfinished journal
 // is refused. Empty (with the reason) when the folder lists no file, a table stays locked by a
 // writer (busy, when given, is then true) or a copy fails; a staging folder made is then removed.
-QString StageDataFolder(const QString& dataFolder, QString* error = nullptr, bool* busy = nullptr);
+[[nodiscard]] QString StageDataFolder(AppContext& context, QString* error = nullptr, bool* busy = nullptr);
 
-// Archives the run's data folder into target: staging, DetachIndex on every table copy, the
+// Archives the context's data folder into target: staging, DetachIndex on every table copy, the
 // archive written beside target and renamed over it (an existing target stays whole until then).
 // The staging folder is always removed. On failure target is as it was and failure says why
 // (title "Salvare").
-bool MakeBackupFile(const QString& target, SafetyMessage* failure = nullptr,
-                    const BackupProgress& progress = {});
+[[nodiscard]] bool MakeBackupFile(AppContext& context, const QString& target,
+                                  SafetyMessage* failure = nullptr, const BackupProgress& progress = {});
 
 // Unpacks an archive into folder (created when missing), as the start-up does for a .G21 given
 // on the command line. False with the reason when the archive cannot be unpacked whole.
-bool OpenBackupFile(const QString& archive, const QString& folder, QString* error = nullptr,
-                    const BackupProgress& progress = {});
+[[nodiscard]] bool OpenBackupFile(const QString& archive, const QString& folder, QString* error = nullptr,
+                                  const BackupProgress& progress = {});
 
-// Restores an archive over the run's data folder. Before anything changes: the archive is
-// unpacked into NewTempDir("GMT") and must hold a register (CheckRegisterFolder); the run's
+// Restores an archive over the context's data folder. Before anything changes: the archive is
+// unpacked into NewTempDir("GMT") and must hold a register (CheckRegisterFolder); the context's
 // database is closed and the data-folder lock taken exclusively (refused while another program
 // works on the folder). Then, inside the data folder's work folder "Restaurare.tmp": the new
 // files are staged and synced, the current ones renamed aside, the new ones renamed into place,
 // each stage recorded first, so an interrupted restore is put back by RecoverInterruptedRestore.
 // Finally DataBAK (program folder) receives the replaced files. On failure the data folder is as
 // it was, the database reopened, and failure says why.
-bool RestoreBackup(const QString& archive, SafetyMessage* failure = nullptr,
-                   const BackupProgress& progress = {});
+[[nodiscard]] bool RestoreBackup(AppContext& context, const QString& archive,
+                                 SafetyMessage* failure = nullptr, const BackupProgress& progress = {});
 
 // The data folder's work folder of a restore.
 QString RestoreWorkFolder(const QString& dataFolder);
@@ -66,11 +70,11 @@ QString RestoreWorkFolder(const QString& dataFolder);
 // that had already put every new file in place is finished instead), and removes the work
 // folder. The caller holds the folder lock exclusively. True when nothing was left to do or the
 // folder is whole again.
-bool RecoverInterruptedRestore(const QString& dataFolder, const QString& backupFolder,
-                               QString* error = nullptr);
+[[nodiscard]] bool RecoverInterruptedRestore(const QString& dataFolder, const QString& backupFolder,
+                                             QString* error = nullptr);
 
 // What every program does before it works on a data folder: puts back an interrupted restore
 // (taking the folder lock exclusively for that), then holds DataFolderLock::process() shared.
 // False with a message when another program is restoring the folder.
-bool EnterDataFolder(const QString& dataFolder, const QString& backupFolder, QString* error = nullptr,
-                     int timeoutMs = 10000);
+[[nodiscard]] bool EnterDataFolder(const QString& dataFolder, const QString& backupFolder,
+                                   QString* error = nullptr, int timeoutMs = 10000);

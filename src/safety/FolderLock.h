@@ -16,10 +16,10 @@ public:
 
     // Takes (or converts to) mode on folder's lock file within timeoutMs. False with a message
     // when another program holds it the other way; a held lock is then kept as it was.
-    bool acquire(const QString& folder, Mode mode, int timeoutMs, QString* error = nullptr);
+    [[nodiscard]] bool acquire(const QString& folder, Mode mode, int timeoutMs, QString* error = nullptr);
     void release();
-    bool held() const { return fd_ >= 0 && mode_ >= 0; }
-    bool exclusive() const { return held() && mode_ == Exclusive; }
+    [[nodiscard]] bool held() const { return fd_ >= 0 && mode_ >= 0; }
+    [[nodiscard]] bool exclusive() const { return held() && mode_ == Exclusive; }
     QString folder() const { return folder_; }
 
     // The lock this process holds on its data folder while it runs (the start-up and the tool take
@@ -29,7 +29,7 @@ public:
     static QString fileName() { return QStringLiteral("Termiva.lck"); }
 
 private:
-    bool lockAs(Mode mode);
+    [[nodiscard]] bool lockAs(Mode mode);
     int fd_ = -1;
     int mode_ = -1;
     QString folder_;

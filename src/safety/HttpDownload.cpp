@@ -1,7 +1,6 @@
 // HTTPS downloads over Qt Network: system proxy, no cache, the caller's user agent.
 #include "HttpDownload.h"
 
-#include "AppContext.h"
 #include "Settings.h"
 
 #include <QEventLoop>
@@ -16,8 +15,7 @@
 
 namespace net {
 
-WebConfig StationWebConfig() {
-    const settings::Files files = AppContext::currentSettingsFiles();
+WebConfig StationWebConfig(const settings::Files& files) {
     return {settings::UpdateServer.read(files), settings::UpdateServerCertificate.read(files)};
 }
 

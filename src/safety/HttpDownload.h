@@ -2,6 +2,8 @@
 // request, a silence timeout, no cache.
 #pragma once
 
+#include "Settings.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -19,7 +21,7 @@ struct WebConfig {
     QString caFile;
 };
 // WEBURL and WEBCA of the workstation settings (section "93").
-WebConfig StationWebConfig();
+WebConfig StationWebConfig(const settings::Files& files);
 
 enum class FetchResult { Ok, NotHttps, ConnectionError, HttpError, Cut, WriteError, Stopped };
 
@@ -33,7 +35,7 @@ public:
 
     // GET url into path (created afresh). Waits in a local event loop, so windows keep painting
     // and stop() is seen. Anything but a whole 200 reply is a failure, and path is then removed.
-    FetchResult fetch(const QUrl& url, const QString& path, QString* error);
+    [[nodiscard]] FetchResult fetch(const QUrl& url, const QString& path, QString* error);
     // Asks the running fetch to end before its next block (FetchResult::Stopped).
     void stop() { stopRequested_ = true; }
     void clearStop() { stopRequested_ = false; }
@@ -45,7 +47,7 @@ public:
 
     const WebConfig& config() const { return config_; }
     // base URL + path-and-query (already encoded); invalid when the base is empty or not https.
-    QUrl urlFor(const QByteArray& pathAndQuery) const;
+    [[nodiscard]] QUrl urlFor(const QByteArray& pathAndQuery) const;
 
 private:
     WebConfig config_;

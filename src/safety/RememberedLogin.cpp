@@ -1,7 +1,6 @@
 // The remembered remote-backup login; the password goes to the keyring through QtKeychain.
 #include "RememberedLogin.h"
 
-#include "AppContext.h"
 #include "DbfFormat.h"
 #include "Settings.h"
 
@@ -78,21 +77,19 @@ void SetVaultForTests(PasswordVault* vault) {
     g_testVault = vault;
 }
 
-RememberedLogin LoadRememberedLogin() {
+RememberedLogin LoadRememberedLogin(const settings::Files& files) {
     RememberedLogin l;
-    l.remember = settings::RememberLogin.read(AppContext::currentSettingsFiles())
-                     .compare(QLatin1String("DA"), Qt::CaseInsensitive) == 0;
+    l.remember = settings::RememberLogin.read(files).compare(QLatin1String("DA"), Qt::CaseInsensitive) == 0;
     if (!l.remember) return l;
-    l.email = DecodeThreeDigits(settings::RememberedMail.read(AppContext::currentSettingsFiles()));
+    l.email = DecodeThreeDigits(settings::RememberedMail.read(files));
     if (const std::optional<QString> stored = SystemVault().read(l.email))
         l.password = *stored;
     else // a value in the three-digit form, as earlier versions wrote it
-        l.password = DecodeThreeDigits(settings::RememberedPassword.read(AppContext::currentSettingsFiles()));
+        l.password = DecodeThreeDigits(settings::RememberedPassword.read(files));
     return l;
 }
 
-bool SaveRememberedLogin(const RememberedLogin& l) {
-    const settings::Files files = AppContext::currentSettingsFiles();
+bool SaveRememberedLogin(const settings::Files& files, const RememberedLogin& l) {
     bool ok = settings::RememberLogin.write(files, l.remember ? QStringLiteral("DA") : QStringLiteral("NU"));
     const QString old = DecodeThreeDigits(settings::RememberedMail.read(files));
     if (!l.remember) {

@@ -2,6 +2,8 @@
 // Local.set as three digits per byte, the password in the operating system's keyring.
 #pragma once
 
+#include "Settings.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,15 +11,15 @@
 // "A" -> "065": each CP1250 byte as three decimal digits.
 QString EncodeThreeDigits(const QString& text);
 // The reverse; empty when the text is not in that form.
-QString DecodeThreeDigits(const QString& digits);
+[[nodiscard]] QString DecodeThreeDigits(const QString& digits);
 
 // Where remembered passwords live. The program uses the operating system's keyring; with no
 // keyring nothing is remembered (never a reversible encoding in a file).
 class PasswordVault {
 public:
     virtual ~PasswordVault() = default;
-    virtual bool store(const QString& account, const QString& password) = 0;
-    virtual std::optional<QString> read(const QString& account) = 0;
+    [[nodiscard]] virtual bool store(const QString& account, const QString& password) = 0;
+    [[nodiscard]] virtual std::optional<QString> read(const QString& account) = 0;
     virtual void remove(const QString& account) = 0;
 };
 PasswordVault& SystemVault();
@@ -29,7 +31,8 @@ struct RememberedLogin {
     QString email;
     QString password;
 };
-RememberedLogin LoadRememberedLogin();
+// MEMOPASS and the e-mail address are those of files.
+[[nodiscard]] RememberedLogin LoadRememberedLogin(const settings::Files& files);
 // Stores (remember) or forgets; false when the password could not be kept (no keyring): the
 // e-mail address is kept all the same.
-bool SaveRememberedLogin(const RememberedLogin& login);
+[[nodiscard]] bool SaveRememberedLogin(const settings::Files& files, const RememberedLogin& login);

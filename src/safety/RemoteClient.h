@@ -29,7 +29,7 @@ public:
 
     // Sends the request and receives the reply, its attachments written into replyFolder. Waits
     // in a local event loop, so the form stays responsive and stop() is seen.
-    bool run(MessageSender& request, const QString& replyFolder, RemoteHeader* reply);
+    [[nodiscard]] bool run(MessageSender& request, const QString& replyFolder, RemoteHeader* reply);
     void stop();
 
     ExchangeError error() const { return error_; }

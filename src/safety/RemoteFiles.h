@@ -29,7 +29,7 @@ struct Attachment {
 };
 
 // Whether name may name an attachment on disk: no path separator, drive or parent reference.
-bool IsBareAttachmentName(const QString& name);
+[[nodiscard]] bool IsBareAttachmentName(const QString& name);
 
 // The header of a message.
 struct RemoteHeader {
@@ -42,8 +42,8 @@ struct RemoteHeader {
 // kMaxAttachment, no name twice, and the sizes adding up to no more than the bytes after the
 // header (the attachments are the message's last bytes). incomplete (when given) is set when the
 // bytes end before "/END" and could still be followed by it.
-bool ParseRemoteHeader(const QByteArray& bytes, qint64 messageSize, RemoteHeader* header, QString* error,
-                       bool* incomplete = nullptr);
+[[nodiscard]] bool ParseRemoteHeader(const QByteArray& bytes, qint64 messageSize, RemoteHeader* header,
+                                     QString* error, bool* incomplete = nullptr);
 
 // Sends a message: the lines (CP1250, CR LF), one "#ATTACH" line per attachment whose file
 // exists, "/END", then the attachments' bytes read from their files block by block.
@@ -51,11 +51,11 @@ class MessageSender {
 public:
     MessageSender();
     ~MessageSender();
-    bool open(const QStringList& lines, const QList<Attachment>& attachments, QString* error);
+    [[nodiscard]] bool open(const QStringList& lines, const QList<Attachment>& attachments, QString* error);
     qint64 size() const { return size_; }
     // The next bytes (at most max); empty at the end, or on a read failure (failed() then true).
     QByteArray next(qint64 max);
-    bool failed() const { return failed_; }
+    [[nodiscard]] bool failed() const { return failed_; }
     const QByteArray& headerBytes() const { return head_; }
 
 private:
@@ -79,8 +79,8 @@ public:
     MessageReceiver(QString folder, qint64 size, Durability durability = Durability::Renamed);
     ~MessageReceiver();
     // False (with the reason) on a bad header, more bytes than announced, or a write failure.
-    bool feed(const QByteArray& bytes, QString* error);
-    bool complete() const { return received_ == size_ && stage_ == Stage::Done; }
+    [[nodiscard]] bool feed(const QByteArray& bytes, QString* error);
+    [[nodiscard]] bool complete() const { return received_ == size_ && stage_ == Stage::Done; }
     qint64 received() const { return received_; }
     const RemoteHeader& header() const { return header_; }
     // Called with each attachment's bytes as they are written (for a check that runs meanwhile).
@@ -88,11 +88,11 @@ public:
 
 private:
     enum class Stage { Header, Gap, Attachments, Done };
-    bool startAttachments(QString* error);
-    bool openNext(QString* error);
-    bool openFile(const Attachment& a);
-    bool writeFile(const char* data, qint64 n);
-    bool commitFile(const Attachment& a);
+    [[nodiscard]] bool startAttachments(QString* error);
+    [[nodiscard]] bool openNext(QString* error);
+    [[nodiscard]] bool openFile(const Attachment& a);
+    [[nodiscard]] bool writeFile(const char* data, qint64 n);
+    [[nodiscard]] bool commitFile(const Attachment& a);
     QString folder_;
     qint64 size_ = 0;
     Durability durability_;

@@ -22,7 +22,7 @@ void SplitRoomText(const QString& room, QString* password, QString* uatCounty);
 
 // The backup server's address from the web server's address file: the whole text, trimmed,
 // longer than 6 and at most 20 characters; its first line. Empty means no address.
-QString ParseServerAddress(const QByteArray& text);
+[[nodiscard]] QString ParseServerAddress(const QByteArray& text);
 
 // "/CHECKCOD " + the code with six digits.
 QString CheckCodeCommand(qint64 code);
@@ -49,7 +49,7 @@ inline constexpr int kMagicSize = 5;
 inline constexpr qint64 kMaxLogin = 4096;
 QByteArray LoginFrame(const QString& userName, const QString& roomText);
 // Parses a whole login payload (after the length).
-bool ParseLogin(const QByteArray& payload, QString* userName, QString* roomText);
+[[nodiscard]] bool ParseLogin(const QByteArray& payload, QString* userName, QString* roomText);
 QByteArray BigEndian32(quint32 v);
 QByteArray BigEndian64(quint64 v);
 quint64 ReadBigEndian(const QByteArray& bytes, int offset, int size);

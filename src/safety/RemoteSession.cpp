@@ -1,7 +1,6 @@
 // The remote backup client's exchanges: address, request, exchange, reply.
 #include "RemoteSession.h"
 
-#include "AppContext.h"
 #include "FileRoutines.h"
 #include "Suggestions.h"
 
@@ -11,8 +10,9 @@
 
 namespace remote {
 
-RemoteSession::RemoteSession(net::WebConfig web, RemoteAccount account, QObject* parent)
-    : QObject(parent), web_(std::move(web)), account_(std::move(account)) {}
+RemoteSession::RemoteSession(net::WebConfig web, RemoteAccount account, QString tempFolder, QObject* parent)
+    : QObject(parent), web_(std::move(web)), account_(std::move(account)),
+      tempFolder_(std::move(tempFolder)) {}
 
 void RemoteSession::stop() {
     stopped_ = true;
@@ -46,9 +46,12 @@ ExchangeResult RemoteSession::exchange(const QStringList& commands, const QList<
     // folder (the clerk may have documents open there).
     // A new name each time: a numbered folder would be emptied and reused while an earlier
     // reply's files (the copies list) are still in use.
-    QTemporaryDir made(QDir(AppContext::instance()->tempFolder).filePath(QStringLiteral("Primit-XXXXXX")));
-    made.setAutoRemove(false);
-    const QString folder = made.isValid() ? made.path() : QString();
+    QString folder;
+    if (!tempFolder_.isEmpty()) {
+        QTemporaryDir made(QDir(tempFolder_).filePath(QStringLiteral("Primit-XXXXXX")));
+        made.setAutoRemove(false);
+        if (made.isValid()) folder = made.path();
+    }
     if (!request.open(commands, attachments, &error) || folder.isEmpty()) {
         r.error = ExchangeErrorText(ExchangeError::Transfer);
         r.detail = error;

@@ -30,15 +30,17 @@ class RemoteSession final : public QObject {
     Q_OBJECT
 public:
     // web: the web server that names the backup server (and the CA file trusted for both).
-    RemoteSession(net::WebConfig web, RemoteAccount account, QObject* parent = nullptr);
+    // tempFolder: the run's temporary folder, where the replies' folders are made.
+    RemoteSession(net::WebConfig web, RemoteAccount account, QString tempFolder, QObject* parent = nullptr);
 
     // One exchange: commands (and attachments) out, the reply read back. The reply's attachments
-    // arrive in a new folder of their own under the run's temporary folder, never by emptying it.
-    ExchangeResult exchange(const QStringList& commands, const QList<Attachment>& attachments = {});
+    // arrive in a new folder of their own under the temporary folder, never by emptying it.
+    [[nodiscard]] ExchangeResult exchange(const QStringList& commands,
+                                          const QList<Attachment>& attachments = {});
     void stop();
 
     // The backup server's address: "/demo/BackUpS/adr.txt" of the web server, read and deleted.
-    QString serverAddress();
+    [[nodiscard]] QString serverAddress();
 
     std::function<void(const QString&, qint64, qint64)> progress;
     quint16 port = kDefaultPort;
@@ -47,6 +49,7 @@ public:
 private:
     net::WebConfig web_;
     RemoteAccount account_;
+    QString tempFolder_;
     RemoteExchange* running_ = nullptr;
     bool stopped_ = false;
 };

@@ -25,10 +25,10 @@ QString JoinedSuggestion(const QStringList& lines);
 // How many characters the cleaned lines hold in all (at least 10 are asked for).
 int SuggestionLength(const QStringList& lines);
 // The reply's lines, each through CleanText, joined: accepted when they contain "SUCCES".
-bool SuggestionAccepted(const QByteArray& reply);
+[[nodiscard]] bool SuggestionAccepted(const QByteArray& reply);
 
 } // namespace suggestions
 
 // Downloads url into target: 0 done, 1 the target cannot be created, 2 no connection, the URL
 // cannot be opened or the server did not answer 200. User agent "Sugestii", no cache, https only.
-int DownloadToFile(const net::WebConfig& web, const QUrl& url, const QString& target);
+[[nodiscard]] int DownloadToFile(const net::WebConfig& web, const QUrl& url, const QString& target);

@@ -13,11 +13,11 @@ namespace updater {
 // Starts a program detached with its arguments and working folder; false when it cannot start.
 using StartProgram =
     std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)>;
-bool StartDetached(const QString& program, const QStringList& arguments, const QString& folder);
+[[nodiscard]] bool StartDetached(const QString& program, const QStringList& arguments, const QString& folder);
 
 // Whether the package's file is in use by a running package: it cannot be opened for reading
 // and writing, or another process holds the lock a running package keeps on its own file.
-bool PackageIsRunning(const QString& file);
+[[nodiscard]] bool PackageIsRunning(const QString& file);
 
 struct HandOverContext {
     QString programFolder;
@@ -32,11 +32,11 @@ enum class HandOver {
     EndRun,   // the package was started: end at once, before any table is opened
 };
 // The package, when present and free, is verified and started once; a later start deletes it.
-HandOver RunUpdateHandOver(const HandOverContext& context, QString* message);
+[[nodiscard]] HandOver RunUpdateHandOver(const HandOverContext& context, QString* message);
 
 // The single-instance name of the updater; a running updater listens on it.
 QString UpdaterInstanceKey();
-bool UpdaterIsRunning();
+[[nodiscard]] bool UpdaterIsRunning();
 
 // The seven arguments: program number, version with four decimals, county position, town-hall
 // name (trimmed, "nespecificata" when empty) and the three forwarded values.
@@ -51,6 +51,6 @@ struct UpdaterStartContext {
     StartProgram start = StartDetached;
 };
 enum class UpdaterStart { Started, NoServer, StillRunning, NotWritten, NotStarted };
-UpdaterStart StartUpdater(const UpdaterStartContext& context);
+[[nodiscard]] UpdaterStart StartUpdater(const UpdaterStartContext& context);
 
 } // namespace updater

@@ -10,13 +10,14 @@ namespace updater {
 QByteArray BuiltInPublicKey();
 
 // A new key pair: the private key as PKCS#8 PEM, the public key as Base64 of its raw bytes.
-bool GenerateKeyPair(QByteArray* privatePem, QByteArray* publicBase64, QString* error);
+[[nodiscard]] bool GenerateKeyPair(QByteArray* privatePem, QByteArray* publicBase64, QString* error);
 // The public key (Base64 raw) of a PEM private key.
-bool PublicKeyOf(const QByteArray& privatePem, QByteArray* publicBase64, QString* error);
+[[nodiscard]] bool PublicKeyOf(const QByteArray& privatePem, QByteArray* publicBase64, QString* error);
 // Signs the whole file; the signature is Base64 of the 64 raw bytes.
-bool SignFile(const QString& file, const QByteArray& privatePem, QByteArray* signatureBase64, QString* error);
+[[nodiscard]] bool SignFile(const QString& file, const QByteArray& privatePem, QByteArray* signatureBase64,
+                            QString* error);
 // True only when signatureBase64 is a valid signature of the file's bytes under the public key.
-bool VerifyFile(const QString& file, const QByteArray& signatureBase64, const QByteArray& publicBase64,
-                QString* error);
+[[nodiscard]] bool VerifyFile(const QString& file, const QByteArray& signatureBase64,
+                              const QByteArray& publicBase64, QString* error);
 
 } // namespace updater

@@ -16,7 +16,7 @@ struct UpdaterArgs {
     QString x1, x2, x3; // forwarded unchanged as zile, idx, codc
 };
 // False (nothing to do) with fewer than seven arguments; extra ones are ignored.
-bool ParseUpdaterArgs(const QStringList& arguments, UpdaterArgs* out);
+[[nodiscard]] bool ParseUpdaterArgs(const QStringList& arguments, UpdaterArgs* out);
 
 // A version as fixed point with four decimals (1.0065 -> 10065); text that is not a number is 0.
 qint64 VersionValue(const QString& text);
@@ -44,10 +44,10 @@ struct VersionList {
     QByteArray signature;     // the last SIG= read before reading stopped (Base64)
     int sizeKb = 0;           // SIZE=, 10000 when not a number, 0 when absent
     bool newerListed = false; // at least one listed version is newer than the installed one
-    bool updateAvailable() const { return !html && newerListed && !fileUrl.isEmpty(); }
+    [[nodiscard]] bool updateAvailable() const { return !html && newerListed && !fileUrl.isEmpty(); }
 };
 // The reply is in CP1250, one item per line.
-VersionList ParseVersionList(const QByteArray& reply, const QString& program, qint64 installed);
+[[nodiscard]] VersionList ParseVersionList(const QByteArray& reply, const QString& program, qint64 installed);
 
 enum class CheckStatus { UpdateAvailable, UpToDate, ConnectionError, Stopped, WriteError };
 // The notification window's text for a status.

@@ -12,12 +12,13 @@ struct CheckResult {
     QString error; // why, for the connection and write errors
 };
 // Asks the server for the version list into folder/info.txt, reads it and deletes it.
-CheckResult CheckForUpdate(net::Download& download, const UpdaterArgs& args, const QString& folder);
+[[nodiscard]] CheckResult CheckForUpdate(net::Download& download, const UpdaterArgs& args,
+                                         const QString& folder);
 
 // Downloads the listed package into folder/<package>.part, checks its signature against the
 // public key, writes the signature beside it and renames it to the package's fixed name. The
 // target never comes from the URL. False with a reason: nothing of the package is left then.
-bool DownloadPackage(net::Download& download, const VersionList& list, const QString& folder,
-                     const QByteArray& publicKey, QString* error, bool* stopped = nullptr);
+[[nodiscard]] bool DownloadPackage(net::Download& download, const VersionList& list, const QString& folder,
+                                   const QByteArray& publicKey, QString* error, bool* stopped = nullptr);
 
 } // namespace updater

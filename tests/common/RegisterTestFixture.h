@@ -25,7 +25,7 @@ public: // table-driven tests reach the helpers through a pointer to the fixture
         ASSERT_TRUE(ctx.createFolders(&error)) << error.toStdString();
         AppContext::setInstance(&ctx);
         ASSERT_TRUE(ctx.openDatabase(&error)) << error.toStdString();
-        ASSERT_TRUE(EnsureTables(&error)) << error.toStdString();
+        ASSERT_TRUE(EnsureTables(ctx, &error)) << error.toStdString();
     }
     void TearDown() override { AppContext::setInstance(nullptr); }
 

@@ -34,7 +34,7 @@ public:
     // Inserts one application and re-reads the counters, as every start does. Returns its NRCRT.
     qint64 addApplication(int monthCode, const QVariantMap& columns) {
         const qint64 nrcrt = RegisterTestFixture::addApplication(monthCode, columns);
-        EXPECT_TRUE(ResetCounters());
+        EXPECT_TRUE(ResetCounters(ctx));
         return nrcrt;
     }
 
@@ -44,7 +44,7 @@ public:
                                                  {QStringLiteral("CNP"), cnp},
                                                  {QStringLiteral("VENIT"), income},
                                                  {QStringLiteral("CALITATE"), role}});
-        EXPECT_TRUE(ResetCounters());
+        EXPECT_TRUE(ResetCounters(ctx));
         return nrom;
     }
 };

@@ -51,7 +51,7 @@ protected:
         Seams::reset();
         EditorModal::clear();
         Seams::setNow(QDateTime(QDate(2022, 2, 15), QTime(10, 0)));
-        EXPECT_TRUE(StoreWorkingMonth(kFeb));
+        EXPECT_TRUE(StoreWorkingMonth(ctx.settingsFiles(), kFeb));
         editor = std::make_unique<TAddCerereF>();
     }
     void TearDown() override {
@@ -69,7 +69,8 @@ protected:
         f->SubSemn->setText(QStringLiteral("POPESCU ION"));
         f->SubSemnChange();
         f->CNPG->setText(kApplicant);
-        f->Nr_Cere->setText(PeekCounterText(settings::NrCere)); // not the recalled one
+        f->Nr_Cere->setText(PeekCounterText(AppContext::instance()->settingsFiles(),
+                                            settings::NrCere)); // not the recalled one
         f->Localit->setEditText(QStringLiteral("BACAU"));
         f->Adresa->setText(QStringLiteral("STR. MARE  NR. 1"));
         f->NrMembri->setText(QStringLiteral("3"));
@@ -119,8 +120,8 @@ protected:
 } // namespace
 
 TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow) {
-    EXPECT_TRUE(SetCounter(settings::NrCere, 57));
-    EXPECT_TRUE(SetCounter(settings::Actualizare, 2)); // "Actualizare in cerere" ticked
+    EXPECT_TRUE(SetCounter(ctx.settingsFiles(), settings::NrCere, 57));
+    EXPECT_TRUE(SetCounter(ctx.settingsFiles(), settings::Actualizare, 2)); // "Actualizare in cerere" ticked
     const qint64 id = addThroughEditor([](TAddCerereF* f) {
         EXPECT_EQ(f->windowTitle(), "Adaugare Cerere");
         EXPECT_EQ(f->Nr_Cere->text(), "57");
@@ -245,7 +246,7 @@ TEST_F(EditorForms, NewApplicationWithThreeMembersIsStoredRowByRow) {
               "1 POPESCU ION 850.5 283.5 2022-02-15 225.0 1125.0 '' None "
               "IGNORED:beneficiar/POPESCU ANA:copil/POPESCU MIHAI:copil")
         << py.readAllStandardError().toStdString();
-    EXPECT_EQ(PeekCounter(settings::NrCere), 58);
+    EXPECT_EQ(PeekCounter(ctx.settingsFiles(), settings::NrCere), 58);
     EXPECT_EQ(ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI")), "10");
 }
 
@@ -413,9 +414,9 @@ TEST_F(EditorForms, RecallFromAnEarlierMonthCopiesTheHouseholdWithNewIds) {
     addMember(jan, "POPESCU ION", kApplicant, 1000.5, "beneficiar");
     addMember(jan, "POPESCU MARIA", kTeen, 500, "copil");
     addMember(older, "ALTCINEVA", kChild, 1, "copil");
-    EXPECT_TRUE(SetCounter(settings::Nrom, 100));
-    EXPECT_TRUE(SetCounter(settings::NrCere, 40));
-    EXPECT_TRUE(SetCounter(settings::Actualizare, 1));
+    EXPECT_TRUE(SetCounter(ctx.settingsFiles(), settings::Nrom, 100));
+    EXPECT_TRUE(SetCounter(ctx.settingsFiles(), settings::NrCere, 40));
+    EXPECT_TRUE(SetCounter(ctx.settingsFiles(), settings::Actualizare, 1));
     SetCurrentEntitlementTable([] {
         auto t = EntitlementTable::defaults();
         t.ind[EntitlementTable::IndL] = "25";

@@ -212,7 +212,7 @@ TEST_F(EditorLogic, FailedSearchesAreNeverTakenForNoMatch) {
     const qint64 jan = addApplication(kJan2022, {{"CNP", cnp}, {"NR_CERE", 3}});
     addMember(jan, "POP ION", cnp, 0, "beneficiar");
     const QString work = ctx.tempFolder + QStringLiteral("/Work.dbf");
-    ASSERT_TRUE(CreateMembersTable(work));
+    ASSERT_TRUE(CreateMembersTable(ctx.db(), work));
     ASSERT_TRUE(db().hasTable(QStringLiteral("Work")) || db().attach(QStringLiteral("Work"), work));
     ASSERT_TRUE(db().exec(QStringLiteral("INSERT INTO Work VALUES (7, -2, 'TYPED', '1', 0, 'copil')")));
 
@@ -236,7 +236,7 @@ TEST_F(EditorLogic, FailedSearchesAreNeverTakenForNoMatch) {
     db().detach(QStringLiteral("Oameni"));
     QString error;
     // The recall keeps what the operator typed when the earlier members cannot be read.
-    EXPECT_FALSE(RefillMembersFrom(db(), QStringLiteral("Work"), jan, -2, &error));
+    EXPECT_FALSE(RefillMembersFrom(db(), ctx.settingsFiles(), QStringLiteral("Work"), jan, -2, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(MemberRows(db(), QStringLiteral("Work"), -2).size(), 1);
     error.clear();

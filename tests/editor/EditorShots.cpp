@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     g_folder = run.folder;
     AppContext& ctx = run.ctx;
     Require(ctx.openDatabase());
-    Require(EnsureTables());
+    Require(EnsureTables(ctx));
     Seams::setScripted(true);
     Seams::setNow(QDateTime(QDate(2026, 12, 20), QTime(10, 0)));
     sql::Database& db = ctx.db();

@@ -160,7 +160,7 @@ TEST_F(AjpisCliTest, WritesBothReportsAndRefusesWhatIsMissing) {
     EXPECT_EQ(cli({"ajpis", dir.path(), "--from", "11.2022", "--to", "03.2023"}, &out, &err), 1);
     EXPECT_EQ(err.trimmed(), QStringLiteral("Completati la Administrare denumirea UAT!"));
     AdminIdentity id = in.identity;
-    ASSERT_TRUE(SaveAdminIdentity(id));
+    ASSERT_TRUE(SaveAdminIdentity(ctx.settingsFiles(), id));
 
     EXPECT_EQ(cli({"ajpis", dir.path(), "--from", "03.2023", "--to", "11.2022"}, &out, &err), 1);
     EXPECT_EQ(err.trimmed(), QStringLiteral("Perioada incorecta!"));

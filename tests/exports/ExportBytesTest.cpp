@@ -79,8 +79,8 @@ TEST_F(ExportBytesTest, AnpisAndF2201FilesAreTheSameBytes) {
 
     std::vector<f2201::Person> people;
     QString error;
-    ASSERT_TRUE(
-        f2201::ReadPeople(db(), ExportWorkFolder(), MonthCode(QStringLiteral("01.2022")), &people, &error))
+    ASSERT_TRUE(f2201::ReadPeople(db(), ExportWorkFolder(ctx.tempFolder),
+                                  MonthCode(QStringLiteral("01.2022")), &people, &error))
         << error.toStdString();
     const auto docs = f2201::BuildDocuments(people, out, QStringLiteral("4305857"), kNow);
     ASSERT_TRUE(f2201::WriteDocuments(out, docs, nullptr, &error)) << error.toStdString();
@@ -92,8 +92,8 @@ TEST_F(ExportBytesTest, LargeExportsAreTheSameBytes) {
     write(QStringLiteral("people"), {QStringLiteral("1002")});
     std::vector<f2201::Person> people;
     QString error;
-    ASSERT_TRUE(
-        f2201::ReadPeople(db(), ExportWorkFolder(), MonthCode(QStringLiteral("03.2026")), &people, &error))
+    ASSERT_TRUE(f2201::ReadPeople(db(), ExportWorkFolder(ctx.tempFolder),
+                                  MonthCode(QStringLiteral("03.2026")), &people, &error))
         << error.toStdString();
     const auto docs = f2201::BuildDocuments(people, out, QStringLiteral("4305857"), kNow);
     QStringList written;

@@ -44,7 +44,8 @@ public:
     std::vector<QByteArray> exportMonth(std::vector<Person>* people = nullptr) {
         std::vector<Person> rows;
         QString error;
-        EXPECT_TRUE(ReadPeople(db(), ExportWorkFolder(), MonthCode(QStringLiteral("03.2026")), &rows, &error))
+        EXPECT_TRUE(ReadPeople(db(), ExportWorkFolder(ctx.tempFolder), MonthCode(QStringLiteral("03.2026")),
+                               &rows, &error))
             << error.toStdString();
         const std::vector<QByteArray> docs = BuildDocuments(rows, out, QStringLiteral("4305857"), kNow);
         QStringList written;

@@ -34,7 +34,7 @@ TEST_F(SupplierReportsTest, AjpisFormatOneFolderPerSupplier) {
     int steps = 0;
     QString error;
     ASSERT_TRUE(MakeAjpisFormat(
-        db(), kIdentity, ExportWorkFolder(), folder, [&] { ++steps; }, &files, &error))
+        db(), kIdentity, ExportWorkFolder(ctx.tempFolder), folder, [&] { ++steps; }, &files, &error))
         << error.toStdString();
     EXPECT_EQ(steps, 3);
     // The empty supplier name has its folder; "A/B" does not reach a path unchanged.
@@ -43,7 +43,8 @@ TEST_F(SupplierReportsTest, AjpisFormatOneFolderPerSupplier) {
                          QStringLiteral("A_B Energie/Anexa16.xls"), QStringLiteral("E-ON GAZ/Anexa15.xls")}));
     EXPECT_TRUE(Books({QStringLiteral("ajpis"), folder}));
     // No work table is left behind.
-    EXPECT_TRUE(QDir(ExportWorkFolder()).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(
+        QDir(ExportWorkFolder(ctx.tempFolder)).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty());
 }
 
 TEST_F(SupplierReportsTest, EonFormatFillsCopiesOfTheTemplate) {
@@ -51,7 +52,8 @@ TEST_F(SupplierReportsTest, EonFormatFillsCopiesOfTheTemplate) {
     QStringList names;
     std::vector<Locality> localities;
     QString error;
-    ASSERT_TRUE(ReadEonChoices(db(), 24298, &names, &localities, &error)) << error.toStdString();
+    ASSERT_TRUE(ReadEonChoices(db(), ctx.settingsFiles(), 24298, &names, &localities, &error))
+        << error.toStdString();
     EXPECT_EQ(names, QStringList{QStringLiteral("E-ON GAZ")}); // approved or modified, aid or gas supplement
     ASSERT_EQ(localities.size(), 2u);
     EXPECT_EQ(localities[0].name, QStringLiteral("Sancraiu"));
@@ -62,7 +64,7 @@ TEST_F(SupplierReportsTest, EonFormatFillsCopiesOfTheTemplate) {
     QDir().mkpath(folder);
     QStringList files, steps;
     ASSERT_TRUE(MakeEonFormat(
-        db(), kIdentity, QStringLiteral("E-ON GAZ"), codes, ExportWorkFolder(), folder,
+        db(), kIdentity, QStringLiteral("E-ON GAZ"), codes, ExportWorkFolder(ctx.tempFolder), folder,
         [&](int f) { steps << QString::fromLatin1(EonFiles()[size_t(f)].progress); }, &files, &error))
         << error.toStdString();
     EXPECT_EQ(steps.size(), 3);
@@ -91,12 +93,14 @@ TEST_F(PostalCodesTest, KeysTheSettingsFileCannotHoldAreRefusedAndAllCodesGoInOn
     write(QStringLiteral("suppliers"));
     QString error;
     EXPECT_FALSE(SavePostalCodes(
+        ctx.settingsFiles(),
         {{QStringLiteral("Sancraiu"), QStringLiteral("1")}, {QStringLiteral("A=B"), QStringLiteral("2")}},
         &error));
     EXPECT_TRUE(error.contains(QStringLiteral("A=B")));
     EXPECT_FALSE(ini::load(ctx.settingsFile()).hasKey(QStringLiteral("CODURIP"), QStringLiteral("Sancraiu")));
 
-    ASSERT_TRUE(SavePostalCodes({{QStringLiteral("Sancraiu"), QStringLiteral("407515")},
+    ASSERT_TRUE(SavePostalCodes(ctx.settingsFiles(),
+                                {{QStringLiteral("Sancraiu"), QStringLiteral("407515")},
                                  {QStringLiteral("Visag"), QStringLiteral(" 407516 ")}},
                                 &error))
         << error.toStdString();
@@ -104,5 +108,6 @@ TEST_F(PostalCodesTest, KeysTheSettingsFileCannotHoldAreRefusedAndAllCodesGoInOn
     EXPECT_EQ(doc.value(QStringLiteral("CODURIP"), QStringLiteral("sancraiu")), QStringLiteral("407515"));
     EXPECT_EQ(doc.value(QStringLiteral("CODURIP"), QStringLiteral("Visag")), QStringLiteral("407516"));
     EXPECT_EQ(doc.value(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA")), QStringLiteral("Sancraiu"));
-    EXPECT_EQ(StoredPostalCodes().value(PostalKey(QStringLiteral("VISAG"))), QStringLiteral("407516"));
+    EXPECT_EQ(StoredPostalCodes(ctx.settingsFiles()).value(PostalKey(QStringLiteral("VISAG"))),
+              QStringLiteral("407516"));
 }

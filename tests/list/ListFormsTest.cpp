@@ -51,7 +51,7 @@ protected:
         Seams::setScripted(true);
         Seams::reset();
         Seams::setNow(QDateTime(QDate(2022, 1, 25), QTime(10, 0)));
-        ASSERT_TRUE(StoreWorkingMonth("01.2022"));
+        ASSERT_TRUE(StoreWorkingMonth(ctx.settingsFiles(), "01.2022"));
         ASSERT_TRUE(WriteMonthList(ctx.dataFolder, {"01.2022", "12.2021", "11.2021"}));
         list = std::make_unique<TCereriF>();
     }

@@ -77,8 +77,8 @@ protected:
         addMember(five, "POPESCU ANA", "2222222222222");
         addMember(ceased, "X", "4444444444444");
         addMember(rejected, "Y", "5555555555555");
-        ASSERT_TRUE(SetCounter(settings::Nrcrt, 50));
-        ASSERT_TRUE(SetCounter(settings::Nrom, 80));
+        ASSERT_TRUE(SetCounter(ctx.settingsFiles(), settings::Nrcrt, 50));
+        ASSERT_TRUE(SetCounter(ctx.settingsFiles(), settings::Nrom, 80));
     }
     qint64 newRow(const QString& cnp) {
         return count("SELECT NRCRT FROM Cereri WHERE LUNACRT=?1 AND CNP=?2", {kJan, cnp});
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(CarryOver, CopiesApprovedRowsWithOneMonthLessAndTheirMembers) {
     int steps = 0;
-    const CarryOverResult r = CarryOverMonth(db(), kDec, kJan, [&] { ++steps; });
+    const CarryOverResult r = CarryOverMonth(db(), ctx.settingsFiles(), kDec, kJan, [&] { ++steps; });
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(steps, 5);
     EXPECT_EQ(r.applications, 3);
@@ -100,8 +100,8 @@ TEST_F(CarryOver, CopiesApprovedRowsWithOneMonthLessAndTheirMembers) {
     EXPECT_EQ(newRow("1111111111111"), 50);
     EXPECT_EQ(newRow("2222222222222"), 51);
     EXPECT_EQ(newRow("3333333333333"), 52);
-    EXPECT_EQ(PeekCounter(settings::Nrcrt), 53);
-    EXPECT_EQ(PeekCounter(settings::Nrom), 83);
+    EXPECT_EQ(PeekCounter(ctx.settingsFiles(), settings::Nrcrt), 53);
+    EXPECT_EQ(PeekCounter(ctx.settingsFiles(), settings::Nrom), 83);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?1", {kJan}), 3);
 
     struct Expect {
@@ -133,16 +133,16 @@ TEST_F(CarryOver, CopiesApprovedRowsWithOneMonthLessAndTheirMembers) {
     EXPECT_EQ(count("SELECT MIN(NROM) FROM Oameni WHERE NRCRT>=50"), 80);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 8);
     // Deleting a new application leaves the old month's members alone.
-    ASSERT_TRUE(DeleteApplication(db(), ctx.dataFolder, {50, 7, {}, "POPA ION"}));
+    ASSERT_TRUE(DeleteApplication(ctx, {50, 7, {}, "POPA ION"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni WHERE NRCRT=?1", {one}), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni WHERE NRCRT=50"), 0);
 }
 
 TEST_F(CarryOver, SecondCarryOverIsRefusedAndChangesNothing) {
-    ASSERT_TRUE(CarryOverMonth(db(), kDec, kJan).ok);
+    ASSERT_TRUE(CarryOverMonth(db(), ctx.settingsFiles(), kDec, kJan).ok);
     const qint64 rows = count("SELECT COUNT(*) FROM Cereri");
     const qint64 members = count("SELECT COUNT(*) FROM Oameni");
-    const CarryOverResult again = CarryOverMonth(db(), kDec, kJan);
+    const CarryOverResult again = CarryOverMonth(db(), ctx.settingsFiles(), kDec, kJan);
     EXPECT_FALSE(again.ok);
     EXPECT_TRUE(again.duplicates);
     EXPECT_EQ(again.duplicateCount, 3);
@@ -150,7 +150,7 @@ TEST_F(CarryOver, SecondCarryOverIsRefusedAndChangesNothing) {
     EXPECT_EQ(again.firstCnp, "1111111111111");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), rows);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), members);
-    EXPECT_EQ(PeekCounter(settings::Nrcrt), 56); // the identifiers taken stay used
+    EXPECT_EQ(PeekCounter(ctx.settingsFiles(), settings::Nrcrt), 56); // the identifiers taken stay used
     EXPECT_EQ(workFiles(), 0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(CarryOver, FailedMemberAppendLeavesTheRegisterAsItWas) {
     ForeignReadLock lock(db().tablePath("Oameni"));
     ASSERT_TRUE(lock.locked());
     db().setBusyTimeout(100);
-    const CarryOverResult r = CarryOverMonth(db(), kDec, kJan);
+    const CarryOverResult r = CarryOverMonth(db(), ctx.settingsFiles(), kDec, kJan);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.duplicates);
     EXPECT_TRUE(r.error.contains("Oameni", Qt::CaseInsensitive)) << r.error.toStdString();
@@ -169,10 +169,10 @@ TEST_F(CarryOver, FailedMemberAppendLeavesTheRegisterAsItWas) {
 }
 
 TEST_F(CarryOver, EmptySourceMonthCopiesNothing) {
-    const CarryOverResult r = CarryOverMonth(db(), kJan + 5, kJan);
+    const CarryOverResult r = CarryOverMonth(db(), ctx.settingsFiles(), kJan + 5, kJan);
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.applications, 0);
-    EXPECT_EQ(PeekCounter(settings::Nrcrt), 50);
+    EXPECT_EQ(PeekCounter(ctx.settingsFiles(), settings::Nrcrt), 50);
 }
 
 TEST_F(ListFixture, CounterBlockHandsOutWhatSingleCallsWouldGive) {
@@ -192,23 +192,22 @@ TEST_F(ListFixture, CounterBlockHandsOutWhatSingleCallsWouldGive) {
             for (const char* key : {"BLOCK", "SINGLE"})
                 ASSERT_TRUE(ini::writeString(file, section, key, c.stored));
         }
-        EXPECT_EQ(NextCounterBlock(settings::Counter{"BLOCK"}, c.count), c.first) << c.stored;
-        EXPECT_EQ(NextCounter(settings::Counter{"SINGLE"}), c.first) << c.stored;
+        EXPECT_EQ(NextCounterBlock(ctx.settingsFiles(), settings::Counter{"BLOCK"}, c.count), c.first)
+            << c.stored;
+        EXPECT_EQ(NextCounter(ctx.settingsFiles(), settings::Counter{"SINGLE"}), c.first) << c.stored;
         for (qint64 i = 1; i < c.count; ++i)
-            (void)NextCounter(settings::Counter{"SINGLE"});
+            (void)NextCounter(ctx.settingsFiles(), settings::Counter{"SINGLE"});
         EXPECT_EQ(ini::readString(file, section, "BLOCK"), c.after) << c.stored;
         EXPECT_EQ(ini::readString(file, section, "SINGLE"), c.after) << c.stored;
     }
 
-    // Nothing to hand out, or no program: 0 with a message, the counter untouched.
+    // Nothing to hand out, or no settings file: 0 with a message, the counter untouched.
     QString error;
-    EXPECT_EQ(NextCounterBlock(settings::Counter{"BLOCK"}, 0, &error), 0);
+    EXPECT_EQ(NextCounterBlock(ctx.settingsFiles(), settings::Counter{"BLOCK"}, 0, &error), 0);
     EXPECT_EQ(error, "Nu pot rezerva numere de ordine.");
-    AppContext::setInstance(nullptr);
     error.clear();
-    EXPECT_EQ(NextCounterBlock(settings::Counter{"BLOCK"}, 2, &error), 0);
+    EXPECT_EQ(NextCounterBlock(settings::Files{}, settings::Counter{"BLOCK"}, 2, &error), 0);
     EXPECT_FALSE(error.isEmpty());
-    AppContext::setInstance(&ctx);
     EXPECT_EQ(ini::readString(file, section, "BLOCK"), "51");
 }
 
@@ -348,7 +347,7 @@ TEST_F(ListFixture, DeletingAnApplicationLogsAndRemovesItsDocuments) {
     const DeletedApplication d{a, 15, QDate(2022, 1, 5), "POPA ION"};
     EXPECT_EQ(DeletionLogText(d), "Stergere Cerere 15/05.01.2022 - POPA ION");
     QString error;
-    ASSERT_TRUE(DeleteApplication(db(), ctx.dataFolder, d, &error)) << error.toStdString();
+    ASSERT_TRUE(DeleteApplication(ctx, d, &error)) << error.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Log WHERE ACTIUNE='Stergere Cerere 15/05.01.2022 - POPA ION'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni WHERE NRCRT=?1", {b}), 1);

@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     const QString& folder = run.folder;
     AppContext& ctx = run.ctx;
     Require(ctx.openDatabase());
-    Require(EnsureTables());
+    Require(EnsureTables(ctx));
     Seams::setScripted(true);
-    Require(StoreWorkingMonth("01.2022"));
+    Require(StoreWorkingMonth(ctx.settingsFiles(), "01.2022"));
     Require(WriteMonthList(ctx.dataFolder, {"01.2022", "12.2021", "11.2021"}));
     Fill(ctx.db(), 24264);
 

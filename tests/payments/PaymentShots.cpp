@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
     ShotRun run(argc, argv);
     Require(run.ctx.openDatabase(), "database");
-    Require(EnsureTables(), "tables");
+    Require(EnsureTables(run.ctx), "tables");
     for (const char* loc : {"SANCRAIU DE MURES", "CORNESTI", "DUMBRAVIOARA"})
         Require(
             run.ctx.db().exec(

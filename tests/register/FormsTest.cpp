@@ -234,7 +234,7 @@ TEST_F(RegisterForms, NewMonthDialog) {
 
 TEST_F(RegisterForms, PeriodAddAndChoose) {
     ASSERT_TRUE(WriteMonthList(ctx.dataFolder, {"02.2022", "01.2022"}));
-    ASSERT_TRUE(StoreWorkingMonth("01.2022"));
+    ASSERT_TRUE(StoreWorkingMonth(ctx.settingsFiles(), "01.2022"));
     QStringList shown;
     QString next = "11.2021";
     TPerioadaF form;
@@ -248,7 +248,7 @@ TEST_F(RegisterForms, PeriodAddAndChoose) {
     EXPECT_EQ(form.months(), QStringList({"11.2021", "02.2022", "01.2022"}));
     EXPECT_EQ(form.ComboBox1->currentText(), "11.2021");
     // Nothing is stored until "Memoreaza si inchide": neither the working month nor the list.
-    EXPECT_EQ(StoredWorkingMonth(), "01.2022");
+    EXPECT_EQ(StoredWorkingMonth(ctx.settingsFiles()), "01.2022");
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(monthFile(), "02.2022\r\n01.2022\r\n");
 
@@ -267,7 +267,7 @@ TEST_F(RegisterForms, PeriodAddAndChoose) {
     form.BitBtn5Click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(monthFile(), "11.2021\r\n02.2022\r\n01.2022\r\n");
-    EXPECT_EQ(StoredWorkingMonth(), "02.2022");
+    EXPECT_EQ(StoredWorkingMonth(ctx.settingsFiles()), "02.2022");
     EXPECT_EQ(shown.constLast(), "02.2022");
 
     // "Adauga luna", then Esc: the month list and the working month are as they were.
@@ -280,16 +280,16 @@ TEST_F(RegisterForms, PeriodAddAndChoose) {
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_EQ(monthFile(), "11.2021\r\n02.2022\r\n01.2022\r\n");
-    EXPECT_EQ(StoredWorkingMonth(), "02.2022");
+    EXPECT_EQ(StoredWorkingMonth(ctx.settingsFiles()), "02.2022");
     form.preparePeriod();
     EXPECT_EQ(form.months(), QStringList({"11.2021", "02.2022", "01.2022"}));
 
     // A working month that is not in the list leaves the list without a selection.
-    ASSERT_TRUE(StoreWorkingMonth("05.2020"));
+    ASSERT_TRUE(StoreWorkingMonth(ctx.settingsFiles(), "05.2020"));
     form.preparePeriod();
     EXPECT_EQ(form.ComboBox1->currentIndex(), -1);
     form.BitBtn5Click();
-    EXPECT_EQ(StoredWorkingMonth(), "");
+    EXPECT_EQ(StoredWorkingMonth(ctx.settingsFiles()), "");
 
     // The imports' menu is there, its items usable.
     EXPECT_EQ(form.ImportVMG->text(), "Import din VMG");
@@ -300,7 +300,7 @@ TEST_F(RegisterForms, PeriodAddAndChoose) {
 
 TEST_F(RegisterForms, PeriodDeleteMonth) {
     ASSERT_TRUE(WriteMonthList(ctx.dataFolder, {"02.2022", "01.2022"}));
-    ASSERT_TRUE(StoreWorkingMonth("02.2022"));
+    ASSERT_TRUE(StoreWorkingMonth(ctx.settingsFiles(), "02.2022"));
     const qint64 jan = addApplication(kJan2022, {{"STATUT", "APROBAT"}});
     addMember(jan, "POPESCU ION");
     const qint64 feb = addApplication(kFeb2022, {{"STATUT", "APROBAT"}});
@@ -326,7 +326,7 @@ TEST_F(RegisterForms, PeriodDeleteMonth) {
     form.BitBtn2Click();
     EXPECT_EQ(form.months(), QStringList{"02.2022"});
     EXPECT_EQ(monthFile(), "02.2022\r\n");
-    EXPECT_EQ(StoredWorkingMonth(), "02.2022");
+    EXPECT_EQ(StoredWorkingMonth(ctx.settingsFiles()), "02.2022");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?1", {kJan2022}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri WHERE NRCRT=?1", {feb}), 1);
@@ -337,7 +337,7 @@ TEST_F(RegisterForms, PeriodDeleteMonth) {
     form.BitBtn2Click();
     EXPECT_TRUE(form.months().isEmpty());
     EXPECT_FALSE(QFile::exists(MonthListPath(ctx.dataFolder)));
-    EXPECT_EQ(StoredWorkingMonth(), "");
+    EXPECT_EQ(StoredWorkingMonth(ctx.settingsFiles()), "");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 0);
     EXPECT_TRUE(logLines().isEmpty()); // deleting writes no log line
 
@@ -351,7 +351,7 @@ TEST_F(RegisterForms, PeriodDeleteMonth) {
 
 TEST_F(RegisterForms, PeriodDeleteFailureChangesNothing) {
     ASSERT_TRUE(WriteMonthList(ctx.dataFolder, {"01.2022"}));
-    ASSERT_TRUE(StoreWorkingMonth("01.2022"));
+    ASSERT_TRUE(StoreWorkingMonth(ctx.settingsFiles(), "01.2022"));
     addApplication(kJan2022, {{"STATUT", "APROBAT"}});
     TPerioadaF form;
     form.preparePeriod();
@@ -361,7 +361,7 @@ TEST_F(RegisterForms, PeriodDeleteFailureChangesNothing) {
     EXPECT_EQ(lastMessage().kind, kMsgError);
     EXPECT_EQ(form.months(), QStringList{"01.2022"});
     EXPECT_EQ(monthFile(), "01.2022\r\n");
-    EXPECT_EQ(StoredWorkingMonth(), "01.2022");
+    EXPECT_EQ(StoredWorkingMonth(ctx.settingsFiles()), "01.2022");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 1);
 }
 

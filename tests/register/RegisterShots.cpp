@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     ShotRun run(argc, argv);
     const QString& folder = run.folder;
     Require(WriteMonthList(run.ctx.dataFolder, {"03.2022", "02.2022", "01.2022", "12.2021", "11.2021"}));
-    Require(StoreWorkingMonth(QStringLiteral("02.2022")));
+    Require(StoreWorkingMonth(run.ctx.settingsFiles(), QStringLiteral("02.2022")));
 
     bool ok = true;
     EntitlementGroup group;

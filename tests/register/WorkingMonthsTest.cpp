@@ -44,10 +44,10 @@ TEST_F(WorkingMonths, MonthListFile) {
 }
 
 TEST_F(WorkingMonths, StoredWorkingMonth) {
-    EXPECT_EQ(StoredWorkingMonth(), "");
-    ASSERT_TRUE(StoreWorkingMonth("03.2022"));
+    EXPECT_EQ(StoredWorkingMonth(ctx.settingsFiles()), "");
+    ASSERT_TRUE(StoreWorkingMonth(ctx.settingsFiles(), "03.2022"));
     EXPECT_EQ(ReadSetting("VARIABILE", "LUNA_LUCRU"), "03.2022");
-    EXPECT_EQ(StoredWorkingMonth(), "03.2022");
+    EXPECT_EQ(StoredWorkingMonth(ctx.settingsFiles()), "03.2022");
     EXPECT_TRUE(HasWorkingMonth("03.2022"));
     EXPECT_FALSE(HasWorkingMonth("3.2022"));
     EXPECT_FALSE(HasWorkingMonth(""));
@@ -133,7 +133,7 @@ TEST_F(EntitlementSettings, LoadAndSave) {
     ASSERT_TRUE(WriteSetting("SETARI", "IndG", "x"));
     EntitlementTable t = EntitlementTable::defaults();
     t.ind[EntitlementTable::IndT] = "15";
-    LoadEntitlementTable(t);
+    LoadEntitlementTable(ctx.settingsFiles(), t);
     EXPECT_EQ(t.lim[2], "450");
     EXPECT_EQ(t.cu[2], "abc");
     EXPECT_EQ(t.amount(3), 0);
@@ -143,14 +143,14 @@ TEST_F(EntitlementSettings, LoadAndSave) {
     EXPECT_EQ(t.ind[EntitlementTable::IndT], "15");
 
     // Save: every entry as a number in the settings' number format; a non-number saves as 0.
-    ASSERT_TRUE(SaveEntitlementTable(t));
+    ASSERT_TRUE(SaveEntitlementTable(ctx.settingsFiles(), t));
     EXPECT_EQ(ReadSetting("SETARI", "Lim1"), "200");
     EXPECT_EQ(ReadSetting("SETARI", "Lim3"), "450");
     EXPECT_EQ(ReadSetting("SETARI", "Cu3"), "0");
     EXPECT_EQ(ReadSetting("SETARI", "Lim11"), "2053");
     EXPECT_EQ(ReadSetting("SETARI", "IndE2"), "70");
     EntitlementTable back = EntitlementTable::defaults();
-    LoadEntitlementTable(back);
+    LoadEntitlementTable(ctx.settingsFiles(), back);
     t.cu[2] = "0";
     EXPECT_EQ(back, t);
 }

@@ -193,17 +193,17 @@ TEST_F(RemoteForms, RememberedLoginReadsTheOldFormAndMovesItToTheKeyring) {
     ASSERT_TRUE(WriteSetting("CONST", "MEMOPASS", "DA"));
     ASSERT_TRUE(WriteLocalSetting("CONST", "EM", EncodeThreeDigits("vechi@primaria.ro")));
     ASSERT_TRUE(WriteLocalSetting("CONST", "PS", EncodeThreeDigits("PAROLAVECHE")));
-    RememberedLogin l = LoadRememberedLogin();
+    RememberedLogin l = LoadRememberedLogin(ctx.settingsFiles());
     EXPECT_TRUE(l.remember);
     EXPECT_EQ(l.email, "vechi@primaria.ro");
     EXPECT_EQ(l.password, "PAROLAVECHE");
-    ASSERT_TRUE(SaveRememberedLogin(l));
+    ASSERT_TRUE(SaveRememberedLogin(ctx.settingsFiles(), l));
     EXPECT_TRUE(ReadLocalSetting("CONST", "PS").isEmpty());
     EXPECT_EQ(vault.values["vechi@primaria.ro"], "PAROLAVECHE");
     // Unticking forgets the password.
-    ASSERT_TRUE(SaveRememberedLogin({false, "vechi@primaria.ro", ""}));
+    ASSERT_TRUE(SaveRememberedLogin(ctx.settingsFiles(), {false, "vechi@primaria.ro", ""}));
     EXPECT_TRUE(vault.values.empty());
-    EXPECT_FALSE(LoadRememberedLogin().remember);
+    EXPECT_FALSE(LoadRememberedLogin(ctx.settingsFiles()).remember);
 }
 
 TEST_F(RemoteForms, ADownloadedCopyGoesOnlyToTheRestoreHook) {

@@ -37,7 +37,7 @@ protected:
 
     ExchangeResult run(const RemoteAccount& account, const QStringList& commands,
                        const QList<Attachment>& attachments = {}) {
-        RemoteSession session(webConfig(), account);
+        RemoteSession session(webConfig(), account, ctx.tempFolder);
         session.port = backup->port();
         return session.exchange(commands, attachments);
     }
@@ -163,7 +163,7 @@ TEST_F(RemoteService, ForgottenAndChangedPasswords) {
 }
 
 TEST_F(RemoteService, WebEndpointsGiveTheAddressAndTakeSuggestions) {
-    RemoteSession session(webConfig(), {});
+    RemoteSession session(webConfig(), {}, ctx.tempFolder);
     EXPECT_EQ(session.serverAddress(), "localhost");
     suggestions::Suggestion s{"Ion Popescu",
                               "SAT NOU / BACAU",
@@ -192,7 +192,7 @@ TEST_F(RemoteService, ACertificateForAnotherHostIsRefused) {
     ASSERT_TRUE(server::LoadTls(other, &otherTls, &error));
     server::BackupServer impostor(other, otherTls, nullptr);
     ASSERT_TRUE(impostor.listen(&error));
-    RemoteSession session(webConfig(), {"primaria@satnou.ro", "PAROLA1", "SAT NOU", "BACAU"});
+    RemoteSession session(webConfig(), {"primaria@satnou.ro", "PAROLA1", "SAT NOU", "BACAU"}, ctx.tempFolder);
     session.port = impostor.port();
     const ExchangeResult r = session.exchange({"/INFO"});
     EXPECT_FALSE(r.ok);
@@ -276,7 +276,8 @@ TEST_F(RemoteService, BrokenServersGiveTheExchangeErrors) {
     };
     for (const Case& c : cases) {
         ScriptedServer fake(tls, c.script);
-        RemoteSession session(webConfig(), {"primaria@satnou.ro", "PAROLA1", "SAT NOU", "BACAU"});
+        RemoteSession session(webConfig(), {"primaria@satnou.ro", "PAROLA1", "SAT NOU", "BACAU"},
+                              ctx.tempFolder);
         session.port = fake.server.serverPort();
         session.silenceMs = 700;
         const ExchangeResult r = session.exchange({"/INFO"});

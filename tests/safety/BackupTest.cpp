@@ -50,7 +50,7 @@ TEST_F(BackupTest, ArchivesTheFolderAsTheOutsideReaderSeesIt) {
     const QString target = outside(QStringLiteral("copie.G21"));
     WriteBytes(target, "an older backup");
     SafetyMessage failure;
-    ASSERT_TRUE(MakeBackupFile(target, &failure)) << failure.detail.toStdString();
+    ASSERT_TRUE(MakeBackupFile(ctx, target, &failure)) << failure.detail.toStdString();
 
     const QString back = outside(QStringLiteral("back"));
     QDir().mkpath(back);
@@ -84,7 +84,7 @@ TEST_F(BackupTest, WaitsForAWriterToFinishBeforeCopyingTheTables) {
     QElapsedTimer t;
     t.start();
     SafetyMessage failure;
-    const bool ok = MakeBackupFile(outside(QStringLiteral("w.G21")), &failure);
+    const bool ok = MakeBackupFile(ctx, outside(QStringLiteral("w.G21")), &failure);
     const qint64 waited = t.elapsed();
     release.join();
     EXPECT_TRUE(ok) << failure.detail.toStdString();
@@ -92,14 +92,14 @@ TEST_F(BackupTest, WaitsForAWriterToFinishBeforeCopyingTheTables) {
 
     // A writer that keeps the table: refused as busy after the wait, the target never made.
     ASSERT_TRUE(writer->lock(dbf::LockKind::Exclusive, 1000, &error));
-    EXPECT_FALSE(MakeBackupFile(outside(QStringLiteral("busy.G21")), &failure));
+    EXPECT_FALSE(MakeBackupFile(ctx, outside(QStringLiteral("busy.G21")), &failure));
     EXPECT_EQ(failure.text, QStringLiteral("\rBaza de date este ocupata\rde alt calculator!"));
     EXPECT_FALSE(QFileInfo::exists(outside(QStringLiteral("busy.G21"))));
     writer->unlock();
 
     // An empty data folder: nothing to save, said as the program says it.
-    ClearFolderFiles(data());
-    EXPECT_FALSE(MakeBackupFile(outside(QStringLiteral("e.G21")), &failure));
+    ASSERT_TRUE(ClearFolderFiles(data()));
+    EXPECT_FALSE(MakeBackupFile(ctx, outside(QStringLiteral("e.G21")), &failure));
     EXPECT_EQ(failure.text, QStringLiteral("Nu pot scrie pe harddisk!!"));
 }
 
@@ -113,7 +113,7 @@ struct RestoreTest : BackupTest {
         WriteBytes(file(QStringLiteral("Luni.lst")), "01.2022\r\n");
         newArchive = outside(QStringLiteral("nou.G21"));
         SafetyMessage failure;
-        ASSERT_TRUE(MakeBackupFile(newArchive, &failure)) << failure.detail.toStdString();
+        ASSERT_TRUE(MakeBackupFile(ctx, newArchive, &failure)) << failure.detail.toStdString();
         newState = withoutLocks(FolderState(data()));
         ASSERT_TRUE(db().exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT=?1"), {n}));
         QFile::remove(file(QStringLiteral("Luni.lst")));
@@ -130,7 +130,7 @@ TEST_F(RestoreTest, ReplacesTheFolderAndKeepsTheOldFilesInDataBAK) {
     WriteBytes(file(QStringLiteral("Oameni.dbf-journal")), "a journal that must not meet the new table");
     oldState = now();
     SafetyMessage failure;
-    ASSERT_TRUE(RestoreBackup(newArchive, &failure)) << failure.detail.toStdString();
+    ASSERT_TRUE(RestoreBackup(ctx, newArchive, &failure)) << failure.detail.toStdString();
     QMap<QString, QByteArray> expected = newState;
     expected.insert(QStringLiteral("Gol.txt"), oldState.value(QStringLiteral("Gol.txt"))); // empty: stays
     EXPECT_EQ(now(), expected);
@@ -149,14 +149,14 @@ TEST_F(RestoreTest, RefusesDamagedForeignAndBusyWithoutTouchingTheFolder) {
     cut.chop(5);
     WriteBytes(outside(QStringLiteral("cut.G21")), cut);
     SafetyMessage failure;
-    EXPECT_FALSE(RestoreBackup(outside(QStringLiteral("cut.G21")), &failure));
+    EXPECT_FALSE(RestoreBackup(ctx, outside(QStringLiteral("cut.G21")), &failure));
     EXPECT_EQ(failure.text, QStringLiteral("Restaurare esuata!"));
     EXPECT_EQ(now(), oldState);
 
     // An archive without a register (a VMG archive's tables, say).
     WriteBytes(outside(QStringLiteral("x.txt")), "nu e registru");
     ASSERT_TRUE(WriteArchive({outside(QStringLiteral("x.txt"))}, outside(QStringLiteral("alt.G21"))));
-    EXPECT_FALSE(RestoreBackup(outside(QStringLiteral("alt.G21")), &failure));
+    EXPECT_FALSE(RestoreBackup(ctx, outside(QStringLiteral("alt.G21")), &failure));
     EXPECT_EQ(failure.text, QStringLiteral("\rSalvarea nu contine\ro baza de date Termiva!"));
     EXPECT_EQ(now(), oldState);
 
@@ -165,13 +165,13 @@ TEST_F(RestoreTest, RefusesDamagedForeignAndBusyWithoutTouchingTheFolder) {
     holder.start(QStringLiteral(TERMIVA_PYTHON),
                  {QStringLiteral(TERMIVA_SAFETY_TESTS "/hold_lock.py"), data()});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
-    EXPECT_FALSE(RestoreBackup(newArchive, &failure));
+    EXPECT_FALSE(RestoreBackup(ctx, newArchive, &failure));
     EXPECT_TRUE(failure.text.contains(QStringLiteral("si de alt calculator")));
     EXPECT_EQ(now(), oldState);
     EXPECT_TRUE(db().hasTable(QStringLiteral("Cereri"))); // the run's database is open again
     holder.kill();
     holder.waitForFinished();
-    EXPECT_TRUE(RestoreBackup(newArchive, &failure)) << failure.detail.toStdString();
+    EXPECT_TRUE(RestoreBackup(ctx, newArchive, &failure)) << failure.detail.toStdString();
 }
 
 // termiva-cli run from a copy in the test's folder, so its program folder (DataBAK) is the test's.

@@ -34,7 +34,7 @@ struct ImportTest : RegisterTestFixture {
 
 TEST_F(ImportTest, VmgFilesArriveWholeWithTheirMembersInOrder) {
     const ImportResult r =
-        ImportFromArchive(db(), ImportSource::Vmg, archive(QStringLiteral("vmg")), kJanuary);
+        ImportFromArchive(ctx, ImportSource::Vmg, archive(QStringLiteral("vmg")), kJanuary);
     ASSERT_TRUE(r.ok) << r.message.toStdString() << r.detail.toStdString();
     EXPECT_EQ(r.title, QStringLiteral("Import din Legea 416"));
     EXPECT_EQ(r.message, QStringLiteral("\rCererile au fost importate cu succes!"));
@@ -69,10 +69,10 @@ TEST_F(ImportTest, ASecondImportReplacesTheFlaggedRowsAndTheirDocuments) {
         addApplication(kJanuary, {{QStringLiteral("SUBSEMN"), QStringLiteral("Fara ajutor")}});
     const qint64 lastMonth = addApplication(kJanuary - 1, {{QStringLiteral("L416"), QStringLiteral("X")}});
     WriteBytes(QDir(ctx.dataFolder).filePath(QStringLiteral("A%1.rtf").arg(typed)), "ancheta");
-    ASSERT_TRUE(ResetCounters()); // as every start does: new rows numbered after these
+    ASSERT_TRUE(ResetCounters(ctx)); // as every start does: new rows numbered after these
     const QString a = archive(QStringLiteral("vmg"));
-    ASSERT_TRUE(ImportFromArchive(db(), ImportSource::Vmg, a, kJanuary).ok);
-    const ImportResult again = ImportFromArchive(db(), ImportSource::Vmg, a, kJanuary);
+    ASSERT_TRUE(ImportFromArchive(ctx, ImportSource::Vmg, a, kJanuary).ok);
+    const ImportResult again = ImportFromArchive(ctx, ImportSource::Vmg, a, kJanuary);
     ASSERT_TRUE(again.ok) << again.detail.toStdString();
     EXPECT_EQ(again.removed, 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?1 AND L416='X'"), {kJanuary}),
@@ -85,7 +85,7 @@ TEST_F(ImportTest, ASecondImportReplacesTheFlaggedRowsAndTheirDocuments) {
 
 TEST_F(ImportTest, AsfTakesTheLatestInquirysMembers) {
     const ImportResult r =
-        ImportFromArchive(db(), ImportSource::Asf, archive(QStringLiteral("asf")), kJanuary);
+        ImportFromArchive(ctx, ImportSource::Asf, archive(QStringLiteral("asf")), kJanuary);
     ASSERT_TRUE(r.ok) << r.detail.toStdString();
     EXPECT_EQ(r.title, QStringLiteral("Import din ASF"));
     EXPECT_EQ(
@@ -100,7 +100,7 @@ TEST_F(ImportTest, AsfTakesTheLatestInquirysMembers) {
 
 TEST_F(ImportTest, FailuresSayWhyAndLeaveTheRegisterAsItWas) {
     const QString good = archive(QStringLiteral("vmg"));
-    ASSERT_TRUE(ImportFromArchive(db(), ImportSource::Vmg, good, kJanuary).ok);
+    ASSERT_TRUE(ImportFromArchive(ctx, ImportSource::Vmg, good, kJanuary).ok);
     const QString before = rows(QStringLiteral("SELECT * FROM Cereri ORDER BY NRCRT")) +
                            rows(QStringLiteral("SELECT * FROM Oameni ORDER BY NROM"));
     auto unchanged = [&] {
@@ -109,7 +109,7 @@ TEST_F(ImportTest, FailuresSayWhyAndLeaveTheRegisterAsItWas) {
                   before);
     };
     // A second file whose income no column can hold: the first file's rows go back out too.
-    ImportResult r = ImportFromArchive(db(), ImportSource::Vmg,
+    ImportResult r = ImportFromArchive(ctx, ImportSource::Vmg,
                                        archive(QStringLiteral("vmg"), QStringLiteral("bad")), kJanuary);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.title, QStringLiteral("Preluare L416"));
@@ -118,14 +118,14 @@ TEST_F(ImportTest, FailuresSayWhyAndLeaveTheRegisterAsItWas) {
     QByteArray cut = ReadBytes(good);
     cut.chop(4);
     WriteBytes(dir.filePath(QStringLiteral("cut.416")), cut);
-    r = ImportFromArchive(db(), ImportSource::Vmg, dir.filePath(QStringLiteral("cut.416")), kJanuary);
+    r = ImportFromArchive(ctx, ImportSource::Vmg, dir.filePath(QStringLiteral("cut.416")), kJanuary);
     EXPECT_EQ(r.message, QStringLiteral("\rArhiva este defecta!"));
     // A VMG archive is not an ASF register: no Anchete.
-    r = ImportFromArchive(db(), ImportSource::Asf, good, kJanuary);
+    r = ImportFromArchive(ctx, ImportSource::Asf, good, kJanuary);
     EXPECT_EQ(r.message, QStringLiteral("\rBaza de date ASF incompleta!"));
     EXPECT_EQ(r.title, QStringLiteral("Preluare ASF"));
     // An ASF archive read as VMG: its columns are not a VMG register's.
-    r = ImportFromArchive(db(), ImportSource::Vmg, archive(QStringLiteral("asf")), kJanuary);
+    r = ImportFromArchive(ctx, ImportSource::Vmg, archive(QStringLiteral("asf")), kJanuary);
     EXPECT_EQ(r.message, QStringLiteral("\rBaza de date L416 incompleta!"));
     unchanged();
     EXPECT_TRUE(QDir(ctx.tempFolder)

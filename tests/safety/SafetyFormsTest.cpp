@@ -40,11 +40,8 @@ struct SafetyForms : ::testing::Test {
         maker.setProgramFolder(tmp.filePath("src_" + name));
         maker.stationFolder = maker.programFolder;
         EXPECT_TRUE(maker.createFolders());
-        AppContext* previous = AppContext::instance();
-        AppContext::setInstance(&maker);
         EXPECT_TRUE(maker.openDatabase());
-        EXPECT_TRUE(EnsureTables());
-        AppContext::setInstance(previous);
+        EXPECT_TRUE(EnsureTables(maker));
         const QString src = maker.dataFolder;
         WriteBytes(src + "/Luni.lst", "01.2022\r\n");
         const QString archive = tmp.filePath(name);
@@ -196,7 +193,7 @@ struct BackupDialog : SafetyForms {
         ASSERT_TRUE(ctx.createFolders());
         AppContext::setInstance(&ctx);
         ASSERT_TRUE(ctx.openDatabase());
-        ASSERT_TRUE(EnsureTables());
+        ASSERT_TRUE(EnsureTables(ctx));
     }
     void TearDown() override {
         AppContext::setInstance(nullptr);

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(run.ctx.programFolder + QStringLiteral("/config")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(run.ctx.programFolder + QStringLiteral("/share")));
         const QString archive = QDir(run.folder).filePath(QStringLiteral("21122026_0.G21"));
-        Require(EnsureTables(), "tables");
+        Require(EnsureTables(run.ctx), "tables");
         QStringList files;
         for (const QString& n : ListDataFiles(run.ctx.dataFolder))
             files << QDir(run.ctx.dataFolder).filePath(n);

@@ -15,9 +15,9 @@ namespace {
 
 // The inputs as the settings hold them; false with the prerequisites' message.
 bool Inputs(CliRun& run, reports::AjpisInputs* in, QString* error) {
-    in->identity = LoadAdminIdentity();
+    in->identity = LoadAdminIdentity(run.context.settingsFiles());
     in->table = EntitlementTable::defaults();
-    LoadEntitlementTable(in->table);
+    LoadEntitlementTable(run.context.settingsFiles(), in->table);
     in->monthLabel = run.monthLabel;
     in->dataFolder = run.context.dataFolder;
     in->tempFolder = run.context.tempFolder;

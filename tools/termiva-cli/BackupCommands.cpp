@@ -36,7 +36,8 @@ int runBackup(CliRun& run, const QStringList& args) {
             QStringLiteral("Nu puteti salva aici! (%1 este dosarul de date)").arg(native(folder)));
     if (!QDir().mkpath(folder)) return run.fail(QStringLiteral("Nu pot crea dosarul %1").arg(native(folder)));
     SafetyMessage failure;
-    if (!MakeBackupFile(target, &failure)) return run.fail(oneLine(failure.text, failure.detail));
+    if (!MakeBackupFile(run.context, target, &failure))
+        return run.fail(oneLine(failure.text, failure.detail));
     run.out << "Salvare scrisa: " << native(target) << " (" << QFileInfo(target).size() << " octeti)\n";
     return 0;
 }
@@ -63,7 +64,7 @@ int runRestore(CliRun& run, const QStringList& args) {
     if (!QFileInfo(args[0]).isFile())
         return run.fail(QStringLiteral("Fisierul %1 nu exista.").arg(native(args[0])));
     SafetyMessage failure;
-    if (!RestoreBackup(QFileInfo(args[0]).absoluteFilePath(), &failure))
+    if (!RestoreBackup(run.context, QFileInfo(args[0]).absoluteFilePath(), &failure))
         return run.fail(oneLine(failure.text, failure.detail));
     run.out << "Restaurare incheiata: " << ListDataFiles(run.context.dataFolder).size() << " fisiere in "
             << native(run.context.dataFolder) << "\n";
@@ -79,7 +80,7 @@ int runImport(CliRun& run, const QStringList& args, ImportSource source) {
                             : QStringLiteral("Folosire: termiva-cli import-asf FISIER.as2"));
     if (!QFileInfo(args[0]).isFile())
         return run.fail(QStringLiteral("Fisierul %1 nu exista.").arg(native(args[0])));
-    const ImportResult r = ImportFromArchive(run.context.db(), source, args[0], run.monthCode);
+    const ImportResult r = ImportFromArchive(run.context, source, args[0], run.monthCode);
     if (!r.ok) return run.fail(oneLine(r.message, r.detail));
     run.out << "Importate " << r.applications << " cereri cu " << r.members << " membri in luna "
             << run.monthLabel << " (inlocuite " << r.removed << " cereri)\n";

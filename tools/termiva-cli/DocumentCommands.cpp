@@ -36,11 +36,11 @@ bool OutputFolder(const QString& path, QString* folder, QString* error) {
 }
 
 // The identity and entitlement table as the program's forms load them from the data folder.
-AdminIdentity LoadDocumentSettings() {
+AdminIdentity LoadDocumentSettings(const settings::Files& files) {
     EntitlementTable table = EntitlementTable::defaults();
-    LoadEntitlementTable(table);
+    LoadEntitlementTable(files, table);
     SetCurrentEntitlementTable(table);
-    return LoadAdminIdentity();
+    return LoadAdminIdentity(files);
 }
 
 int Report(CliRun& run, const DocumentResult& r) {
@@ -73,7 +73,8 @@ int RunDecisions(CliRun& run, const QStringList& args) {
     req.monthCode = run.monthCode;
     QString folder;
     if (!OutputFolder(a.positional[0], &folder, &error)) return run.fail(error);
-    return Report(run, ListDecisions(run.context.db(), run.context.dataFolder, LoadDocumentSettings(), req,
+    return Report(run, ListDecisions(run.context.db(), run.context.dataFolder,
+                                     LoadDocumentSettings(run.context.settingsFiles()), req,
                                      folder + QStringLiteral("/Dispozitie")));
 }
 
@@ -95,7 +96,7 @@ int RunCollective(CliRun& run, const QStringList& args) {
     if (a.options.contains("start") && !ParseDate(a.option("start"), &req.start))
         return run.fail(QStringLiteral("Data incorecta (ZZ.LL.AAAA): %1").arg(a.option("start")));
     // The texts the dialog remembers, unless given here.
-    const settings::Files files = AppContext::currentSettingsFiles();
+    const settings::Files files = run.context.settingsFiles();
     req.period = a.option("period", settings::DecisionPeriod.read(files));
     req.paymentDate = a.option("payment-date", settings::DecisionPaymentDate.read(files));
     req.court = a.option("court", settings::DecisionCourt.read(files));
@@ -105,7 +106,8 @@ int RunCollective(CliRun& run, const QStringList& args) {
     if (!QDir().mkpath(out.absolutePath()))
         return run.fail(QStringLiteral("Nu pot crea dosarul %1.").arg(out.absolutePath()));
     return Report(run, ListCollectiveDecision(run.context.db(), run.context.dataFolder,
-                                              LoadDocumentSettings(), req, out.absoluteFilePath()));
+                                              LoadDocumentSettings(run.context.settingsFiles()), req,
+                                              out.absoluteFilePath()));
 }
 
 int RunReferrals(CliRun& run, const QStringList& args) {
@@ -130,7 +132,8 @@ int RunReferrals(CliRun& run, const QStringList& args) {
     if (out.exists()) return run.fail(QStringLiteral("Fisierul %1 exista deja.").arg(a.positional[0]));
     if (!QDir().mkpath(out.absolutePath()))
         return run.fail(QStringLiteral("Nu pot crea dosarul %1.").arg(out.absolutePath()));
-    return Report(run, ListReferrals(run.context.db(), run.context.dataFolder, LoadDocumentSettings(), req,
+    return Report(run, ListReferrals(run.context.db(), run.context.dataFolder,
+                                     LoadDocumentSettings(run.context.settingsFiles()), req,
                                      out.absoluteFilePath()));
 }
 
@@ -152,7 +155,8 @@ int RunApplicationForm(CliRun& run, const QStringList& args) {
     else
         return run.fail(QStringLiteral("--kind: complet, prescurtat sau ancheta."));
     const ApplicationDocumentResult r = MakeApplicationDocument(
-        run.context.db(), run.context.dataFolder, LoadDocumentSettings(), which, nrcrt, QDate::currentDate(),
+        run.context.db(), run.context.dataFolder, LoadDocumentSettings(run.context.settingsFiles()), which,
+        nrcrt, QDate::currentDate(),
         [&run](const QString& text) { run.err << QString(text).replace(u'\r', u' ').simplified() << "\n"; });
     if (!r.ok) return run.fail(r.message.simplified());
     run.out << QDir::toNativeSeparators(r.path) << (r.created ? " (scris)" : " (exista deja)") << "\n";

@@ -34,7 +34,7 @@ bool prepare(CliRun& run, const QStringList& args, const QString& usage, AdminId
         *code = run.fail(QStringLiteral("Folosire: termiva-cli ") + usage);
         return false;
     }
-    *id = LoadAdminIdentity();
+    *id = LoadAdminIdentity(run.context.settingsFiles());
     const QString problem = ReportPrerequisitesProblem(run.monthLabel, id->primaria, id->judet, id->sirues);
     if (!problem.isEmpty()) {
         *code = run.fail(oneLine(problem));
@@ -55,7 +55,7 @@ int runAnpis(CliRun& run, const QStringList& args) {
     int code = 0;
     if (!prepare(run, args, QStringLiteral("anpis-xml FOLDER"), &id, &folder, &code)) return code;
     EntitlementTable table = EntitlementTable::defaults();
-    LoadEntitlementTable(table);
+    LoadEntitlementTable(run.context.settingsFiles(), table);
     const anpis::Request request{id.judet, id.sirues, id.primaria, run.monthLabel, table.amount(1)};
     const anpis::Result result = anpis::Export(run.context.db(), request, folder);
     switch (result.status) {
@@ -79,7 +79,8 @@ int runF2201(CliRun& run, const QStringList& args) {
     if (!prepare(run, args, QStringLiteral("f2201-xml FOLDER"), &id, &folder, &code)) return code;
     std::vector<f2201::Person> people;
     QString error;
-    if (!f2201::ReadPeople(run.context.db(), ExportWorkFolder(), run.monthCode, &people, &error))
+    if (!f2201::ReadPeople(run.context.db(), ExportWorkFolder(run.context.tempFolder), run.monthCode, &people,
+                           &error))
         return run.fail(QStringLiteral("Persoanele nu pot fi citite: ") + oneLine(error));
     if (people.empty()) return run.fail(oneLine(f2201::NoPeopleText()));
     const std::vector<QByteArray> documents =
@@ -128,7 +129,7 @@ int runSuppliers(CliRun& run, const QStringList& args) {
     QStringList files;
     code = writeFolder(run, target, [&](const QString& path, QString* error) {
         return suppliers::MakeAjpisFormat(run.context.db(), supplierIdentity(id, run.monthLabel),
-                                          ExportWorkFolder(), path, {}, &files, error);
+                                          ExportWorkFolder(run.context.tempFolder), path, {}, &files, error);
     });
     if (code == 0) {
         for (const QString& f : files)
@@ -155,7 +156,8 @@ int runSupplierXlsx(CliRun& run, const QStringList& args) {
     const QString supplier = parsed.option(QStringLiteral("supplier"));
     QStringList names;
     std::vector<suppliers::Locality> localities;
-    if (!suppliers::ReadEonChoices(run.context.db(), run.monthCode, &names, &localities, &error))
+    if (!suppliers::ReadEonChoices(run.context.db(), run.context.settingsFiles(), run.monthCode, &names,
+                                   &localities, &error))
         return run.fail(QStringLiteral("Cererile nu pot fi citite: ") + oneLine(error));
     if (!names.contains(supplier))
         return run.fail(
@@ -180,7 +182,8 @@ int runSupplierXlsx(CliRun& run, const QStringList& args) {
     QStringList files;
     code = writeFolder(run, target, [&](const QString& path, QString* err) {
         return suppliers::MakeEonFormat(run.context.db(), supplierIdentity(id, run.monthLabel), supplier,
-                                        codes, ExportWorkFolder(), path, {}, &files, err);
+                                        codes, ExportWorkFolder(run.context.tempFolder), path, {}, &files,
+                                        err);
     });
     if (code == 0)
         for (const QString& f : files)

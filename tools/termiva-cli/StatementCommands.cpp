@@ -127,9 +127,10 @@ int RunStatement(CliRun& run, const QStringList& args) {
     const QString model = DataTemplate(run, QStringLiteral("Stat.xls"), QStringLiteral("STAT"));
     return BuildInto(run, a.positional.first(), QStringLiteral("SituatiePlati.xls"),
                      [&](TExpXLSOLE& xls, reports::WorkbookOutcome* out, QString* error) {
-                         return reports::BuildPaymentStatement(run.context.db(), xls, model,
-                                                               reports::IdentityFromSettings(), request,
-                                                               false, out, error);
+                         return reports::BuildPaymentStatement(
+                             run.context.db(), xls, model,
+                             reports::IdentityFromSettings(run.context.settingsFiles()), request, false, out,
+                             error);
                      });
 }
 
@@ -174,9 +175,10 @@ int RunRiskControl(CliRun& run, const QStringList& args) {
     request.year = paidCode / 12;
     return BuildInto(run, a.positional.first(), QStringLiteral("ControlRisc.xls"),
                      [&](TExpXLSOLE& xls, reports::WorkbookOutcome* out, QString* error) {
-                         return reports::BuildRiskControl(run.context.db(), xls,
-                                                          reports::IdentityFromSettings(), request, false,
-                                                          out, error);
+                         return reports::BuildRiskControl(
+                             run.context.db(), xls,
+                             reports::IdentityFromSettings(run.context.settingsFiles()), request, false, out,
+                             error);
                      });
 }
 
@@ -206,9 +208,10 @@ int RunBankReport(CliRun& run, const QStringList& args) {
     const QString model = DataTemplate(run, QStringLiteral("RapBanci.xls"), QStringLiteral("RAPBANCI"));
     return BuildInto(run, a.positional.first(), QStringLiteral("RaportBanci.xls"),
                      [&](TExpXLSOLE& xls, reports::WorkbookOutcome* out, QString* error) {
-                         return reports::BuildBankReport(run.context.db(), xls, model,
-                                                         reports::IdentityFromSettings(), run.monthLabel,
-                                                         false, out, error);
+                         return reports::BuildBankReport(
+                             run.context.db(), xls, model,
+                             reports::IdentityFromSettings(run.context.settingsFiles()), run.monthLabel,
+                             false, out, error);
                      });
 }
 
@@ -229,9 +232,9 @@ int RunTreasury(CliRun& run, const QStringList& args) {
     request.selection.toLetter = a.option(QStringLiteral("to-letter"), QStringLiteral("Z")).toUpper();
     reports::TreasuryResult result;
     QString error;
-    if (!reports::BuildTreasuryReport(run.context.db(), reports::IdentityFromSettings(), request,
-                                      QFileInfo(a.positional.first()).absoluteFilePath(),
-                                      QDate::currentDate(), &result, &error))
+    if (!reports::BuildTreasuryReport(
+            run.context.db(), reports::IdentityFromSettings(run.context.settingsFiles()), request,
+            QFileInfo(a.positional.first()).absoluteFilePath(), QDate::currentDate(), &result, &error))
         return run.fail(OneLine(error));
     const QDir o(result.folder);
     for (const QString& f : {result.tableFile, QStringLiteral("Anexa2_Supliment_Lemne.xls"),

@@ -68,7 +68,7 @@ bool openRegister(AppContext& context, QString* error) {
 
 int runInfo(CliRun& run, const QStringList& args) {
     if (!args.isEmpty()) return run.fail(QStringLiteral("Comanda info nu are argumente."));
-    const AdminIdentity id = LoadAdminIdentity();
+    const AdminIdentity id = LoadAdminIdentity(run.context.settingsFiles());
     run.out << "Dosar de date: " << QDir::toNativeSeparators(run.context.dataFolder) << "\n";
     run.out << "Luna de lucru: " << (run.monthLabel.isEmpty() ? QStringLiteral("-") : run.monthLabel) << "\n";
     run.out << "Primaria: " << id.primaria << "\n";
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     if (!dataFolder.isEmpty()) {
         context.dataFolder = QDir::cleanPath(QDir(dataFolder).absolutePath());
     } else {
-        const QString server = settings::ServerFolder.read(AppContext::currentSettingsFiles());
+        const QString server = settings::ServerFolder.read(context.settingsFiles());
         if (!server.isEmpty() && IsDataFolder(server))
             context.dataFolder = QDir::cleanPath(QDir::fromNativeSeparators(server));
     }

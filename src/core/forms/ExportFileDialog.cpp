@@ -3,6 +3,7 @@
 
 #include "AppContext.h"
 #include "ErrorUnit.h"
+#include "RunContext.h"
 #include "Seams.h"
 #include "Settings.h"
 
@@ -23,7 +24,7 @@ const settings::Text& FolderSetting(ExportKind kind) {
 } // namespace
 
 QString LastExportFolder(ExportKind kind) {
-    const QString stored = FolderSetting(kind).read(AppContext::currentSettingsFiles());
+    const QString stored = FolderSetting(kind).read(RunSettingsFiles());
     if (!stored.isEmpty() && QFileInfo(stored).isDir()) return stored;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
@@ -46,8 +47,7 @@ QString AskExportFile(QWidget* parent, ExportKind kind, const QString& caption, 
         }
         // Remembering the folder is a convenience: a settings file that cannot be written does
         // not stop the export.
-        (void)FolderSetting(kind).write(AppContext::currentSettingsFiles(),
-                                        QDir::toNativeSeparators(chosen.absolutePath()));
+        (void)FolderSetting(kind).write(RunSettingsFiles(), QDir::toNativeSeparators(chosen.absolutePath()));
         return path;
     }
 }

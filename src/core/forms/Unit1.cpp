@@ -216,7 +216,7 @@ void TForm1::logStart() {
     // The start and the end of a run are noted for the history only; the register is not
     // touched, so a log that cannot be written (a table held elsewhere) does not stop the run.
     QString ignored;
-    (void)LogAction(QStringLiteral("Pornire program"), &ignored);
+    if (context_) (void)LogAction(*context_, QStringLiteral("Pornire program"), &ignored);
 }
 
 void TForm1::FinishRun() {
@@ -254,6 +254,6 @@ void TForm1::StepEndOfRunBackup() {
         hooks_.askEndOfRunBackup ? hooks_.askEndOfRunBackup(*context_, unlocked) : QString();
     // The end of a run is noted for the history only (see logStart).
     QString ignored;
-    (void)LogAction(QStringLiteral("Inchidere Program."), &ignored);
+    if (context_) (void)LogAction(*context_, QStringLiteral("Inchidere Program."), &ignored);
     if (!target.isEmpty() && hooks_.saveEndOfRunBackup) hooks_.saveEndOfRunBackup(*context_, target);
 }

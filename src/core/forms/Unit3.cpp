@@ -6,6 +6,7 @@
 #include "ErrorUnit.h"
 #include "FormKeys.h"
 #include "MainIcons.h"
+#include "RunContext.h"
 #include "Settings.h"
 #include "Upgrade.h"
 
@@ -241,7 +242,7 @@ void TForm3::refreshMenus() {
     if (countyIsBacau_)
         bacau = countyIsBacau_();
     else if (AppContext::instance())
-        bacau = settings::Judet.read(AppContext::currentSettingsFiles()).toUpper() == QStringLiteral("BACAU");
+        bacau = settings::Judet.read(RunSettingsFiles()).toUpper() == QStringLiteral("BACAU");
     if (QAction* a = actions_.value(MainCommand::RaportAjpisBacau)) a->setVisible(bacau);
 }
 
@@ -280,7 +281,8 @@ void TForm3::MBut2Click() {
     if (reportCheck_) {
         passes = reportCheck_();
     } else {
-        const AdminIdentity id = AppContext::instance() ? LoadAdminIdentity() : AdminIdentity{};
+        const AdminIdentity id =
+            AppContext::instance() ? LoadAdminIdentity(RunSettingsFiles()) : AdminIdentity{};
         const QString problem =
             ReportPrerequisitesProblem(LunaLucru->text(), id.primaria, id.judet, id.sirues);
         if (!problem.isEmpty())

@@ -7,6 +7,7 @@
 #include "FolderPicker.h"
 #include "FormKeys.h"
 #include "NetFolder.h"
+#include "RunContext.h"
 #include "Scramble.h"
 #include "Settings.h"
 #include "TextRoutines.h"
@@ -247,10 +248,11 @@ void TForm4::JudetCChange() {
 }
 
 void TForm4::LoadAdministration() {
-    CaleSalvari->setText(BackupFolderLabel());
-    CaleServer->setText(ServerFolderLabel());
+    const settings::Files files = RunSettingsFiles();
+    CaleSalvari->setText(BackupFolderLabel(files));
+    CaleServer->setText(ServerFolderLabel(files));
 
-    const AdminIdentity id = LoadAdminIdentity();
+    const AdminIdentity id = LoadAdminIdentity(files);
     UAT->setCurrentIndex(id.uat.isEmpty() ? 0 : UatWords().indexOf(id.uat));
     Localit->setText(id.primaria);
     CodFiscal->setText(id.sirues);
@@ -273,7 +275,7 @@ void TForm4::LoadAdministration() {
 
 bool TForm4::SaveAdministration() {
     QString error;
-    if (!SaveAdminIdentity(identity(), &error)) {
+    if (!SaveAdminIdentity(RunSettingsFiles(), identity(), &error)) {
         TErori::Mesaj(QStringLiteral("Administrare"), QStringLiteral("\rNu pot scrie setarile!\r") + error,
                       kMsgError, kBtnOk);
         return false;
@@ -320,8 +322,7 @@ bool TForm4::ReportPrerequisites(const QString& monthLabel) {
 }
 
 bool TForm4::ReportPrerequisites() {
-    const QString month =
-        monthLabel_ ? monthLabel_() : settings::WorkingMonth.read(AppContext::currentSettingsFiles());
+    const QString month = monthLabel_ ? monthLabel_() : settings::WorkingMonth.read(RunSettingsFiles());
     return ReportPrerequisites(month);
 }
 
@@ -335,7 +336,7 @@ void TForm4::ChangePass() {
     }
     QString error;
     if (!first.isEmpty()) {
-        if (!settings::AdminPassword.write(AppContext::currentSettingsFiles(), Scramble(first), &error)) {
+        if (!settings::AdminPassword.write(RunSettingsFiles(), Scramble(first), &error)) {
             TErori::Mesaj(QStringLiteral("Eroare la completare"),
                           QStringLiteral("\rParola nu a putut fi memorata!\r") + error, kMsgError, kBtnOk);
             return;
@@ -350,7 +351,7 @@ void TForm4::ChangePass() {
                       QStringLiteral("ATENTIE !\rDoriti sa dezactivati parola de administrator?"),
                       kMsgWarning, kBtnDa | kBtnNu) != kResDa)
         return;
-    if (!settings::AdminPassword.write(AppContext::currentSettingsFiles(), QString(), &error))
+    if (!settings::AdminPassword.write(RunSettingsFiles(), QString(), &error))
         TErori::Mesaj(QStringLiteral("Eroare la completare"),
                       QStringLiteral("\rParola nu a putut fi stearsa!\r") + error, kMsgError, kBtnOk);
 }
@@ -383,7 +384,7 @@ void TForm4::ModiCaleBClick() {
         break;
     }
     QString error;
-    if (!settings::ServerFolder.write(AppContext::currentSettingsFiles(), path, &error)) {
+    if (!settings::ServerFolder.write(RunSettingsFiles(), path, &error)) {
         TErori::Mesaj(QStringLiteral("Conectare server"),
                       QStringLiteral("\rNu pot memora calea serverului!\r") + error, kMsgError, kBtnOk);
         return;
@@ -405,7 +406,7 @@ void TForm4::DelCaleBClick() {
                       kBtnDa | kBtnNu) != kResDa)
         return;
     QString error;
-    if (!settings::ServerFolder.write(AppContext::currentSettingsFiles(), QString(), &error)) {
+    if (!settings::ServerFolder.write(RunSettingsFiles(), QString(), &error)) {
         TErori::Mesaj(QStringLiteral("Stergere cale server"),
                       QStringLiteral("\rNu pot sterge calea serverului!\r") + error, kMsgError, kBtnOk);
         return;
@@ -435,7 +436,7 @@ void TForm4::ModiSaveBClick() {
         return;
     }
     QString error;
-    if (!settings::BackupFolder.write(AppContext::currentSettingsFiles(), folder, &error)) {
+    if (!settings::BackupFolder.write(RunSettingsFiles(), folder, &error)) {
         TErori::Mesaj(QStringLiteral("Stabilire cale salvari"),
                       QStringLiteral("\rNu pot memora calea salvarilor!\r") + error, kMsgError, kBtnOk);
         return;
@@ -456,7 +457,7 @@ void TForm4::DelSaveBClick() {
                       kBtnDa | kBtnNu) != kResDa)
         return;
     QString error;
-    if (!settings::BackupFolder.write(AppContext::currentSettingsFiles(), QStringLiteral("-"), &error)) {
+    if (!settings::BackupFolder.write(RunSettingsFiles(), QStringLiteral("-"), &error)) {
         TErori::Mesaj(QStringLiteral("Stergere cale salvari"),
                       QStringLiteral("\rNu pot memora setarea!\r") + error, kMsgError, kBtnOk);
         return;

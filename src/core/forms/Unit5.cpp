@@ -4,6 +4,7 @@
 #include "AppContext.h"
 #include "ErrorUnit.h"
 #include "FormKeys.h"
+#include "RunContext.h"
 #include "Scramble.h"
 #include "Settings.h"
 
@@ -64,7 +65,7 @@ bool TForm5::InputQuery2(QString& password) {
 }
 
 bool AdministratorLogin(QWidget* parent) {
-    const QString stored = settings::AdminPassword.read(AppContext::currentSettingsFiles());
+    const QString stored = settings::AdminPassword.read(RunSettingsFiles());
     if (stored.isEmpty()) {
         TErori::Mesaj(QStringLiteral("Administrare"), QStringLiteral("\rATENTIE!\rNu aveti nicio parola!"),
                       kMsgWarning, kBtnOk);

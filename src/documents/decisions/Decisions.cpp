@@ -633,7 +633,9 @@ ApplicationDocumentResult MakeApplicationDocument(sql::Database& db, const QStri
     const QString name = QFileInfo(r.path).fileName();
     rtf.RTFDest = dataFolder + QStringLiteral("/~") + name + u'.' +
                   QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
-    rtf.BeginDoc();
+    // Here the start only clears the fields: FillFromMarker below writes the whole document again
+    // from the template and says itself whether it could.
+    (void)rtf.BeginDoc();
     AddFormFields(rtf, app, children, beneficiary ? &*beneficiary : nullptr, partner ? &*partner : nullptr,
                   adults, id, today, warn);
     app.reset();

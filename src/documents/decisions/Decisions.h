@@ -35,7 +35,7 @@ struct DecisionKindInfo {
 const DecisionKindInfo& DecisionInfo(DecisionKind kind);
 // The kind of a command-line name ("stabilire", "modificare", "incetare", "respingere"); false
 // when there is none.
-bool DecisionKindFromName(const QString& name, DecisionKind* kind);
+[[nodiscard]] bool DecisionKindFromName(const QString& name, DecisionKind* kind);
 
 struct DecisionRequest {
     DecisionKind kind = DecisionKind::Award;
@@ -46,8 +46,9 @@ struct DecisionRequest {
 };
 // One filled template per application, one per page, written to the first free
 // destBase + n + ".rtf". Identity values of the town hall come from `identity`.
-DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder, const AdminIdentity& identity,
-                             const DecisionRequest& request, const QString& destBase);
+[[nodiscard]] DocumentResult ListDecisions(sql::Database& db, const QString& dataFolder,
+                                           const AdminIdentity& identity, const DecisionRequest& request,
+                                           const QString& destBase);
 
 // ---- the single collective decision ----
 inline constexpr const char* kAllLocalities = "* TOATE *";
@@ -61,11 +62,12 @@ struct CollectiveRequest {
     QString locality; // kAllLocalities or one LOCALIT
 };
 // The distinct localities of the month's applications, sorted.
-QStringList MonthLocalities(sql::Database& db, int monthCode);
+[[nodiscard]] QStringList MonthLocalities(sql::Database& db, int monthCode);
 // Fills StabilireU.xls of the data folder into destPath (an .xls).
-DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFolder,
-                                      const AdminIdentity& identity, const CollectiveRequest& request,
-                                      const QString& destPath);
+[[nodiscard]] DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFolder,
+                                                    const AdminIdentity& identity,
+                                                    const CollectiveRequest& request,
+                                                    const QString& destPath);
 
 // ---- referrals ----
 struct ReferralRequest {
@@ -76,8 +78,9 @@ struct ReferralRequest {
     qint64 firstNumber = 1;
     QDate today;
 };
-DocumentResult ListReferrals(sql::Database& db, const QString& dataFolder, const AdminIdentity& identity,
-                             const ReferralRequest& request, const QString& destPath);
+[[nodiscard]] DocumentResult ListReferrals(sql::Database& db, const QString& dataFolder,
+                                           const AdminIdentity& identity, const ReferralRequest& request,
+                                           const QString& destPath);
 
 // ---- the per-application documents ----
 enum class ApplicationDocument { Complete, Short, Inquiry };
@@ -95,17 +98,17 @@ struct ApplicationDocumentResult {
 // The document of one application: the existing file when there is one; otherwise the template
 // filled into a work file beside it, moved into place only when complete and only when no other
 // workstation made the file meanwhile. warn receives the warnings about too many members.
-ApplicationDocumentResult MakeApplicationDocument(sql::Database& db, const QString& dataFolder,
-                                                  const AdminIdentity& identity, ApplicationDocument which,
-                                                  qint64 nrcrt, const QDate& today,
-                                                  const std::function<void(const QString&)>& warn = {});
+[[nodiscard]] ApplicationDocumentResult
+MakeApplicationDocument(sql::Database& db, const QString& dataFolder, const AdminIdentity& identity,
+                        ApplicationDocument which, qint64 nrcrt, const QDate& today,
+                        const std::function<void(const QString&)>& warn = {});
 
 enum class InquiryDeletion { Deleted, Missing, InUse };
-InquiryDeletion DeleteInquiry(const QString& dataFolder, qint64 nrcrt);
+[[nodiscard]] InquiryDeletion DeleteInquiry(const QString& dataFolder, qint64 nrcrt);
 
 // ---- small rules shared by the documents ----
-bool IsManCnp(const QString& cnp);         // first character "1" or "5"
-QString LocalityArticle(int localityType); // "comunei ", "orasului ", "municipiului ", ""
+[[nodiscard]] bool IsManCnp(const QString& cnp); // first character "1" or "5"
+QString LocalityArticle(int localityType);       // "comunei ", "orasului ", "municipiului ", ""
 // ADRESA trimmed, then ", " and LOCALIT trimmed when LOCALIT is not blank.
 QString DomicileText(const QString& address, const QString& locality);
 // Surname (before the first blank) and given names (after it).

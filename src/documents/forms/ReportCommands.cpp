@@ -9,6 +9,7 @@
 #include "Months.h"
 #include "PaymentReports.h"
 #include "RapTrezU.h"
+#include "RunContext.h"
 #include "Seams.h"
 #include "Settings.h"
 #include "TemplateStore.h"
@@ -171,8 +172,8 @@ void RunTreasuryReport(const QString& monthLabel) {
     if (!dialog->Execute(MonthCode(monthLabel))) return;
     const QDate date = dialog->transferDate();
     QString error;
-    if (!settings::TreasuryTransferDate.write(AppContext::currentSettingsFiles(),
-                                              date.toString(QStringLiteral("dd.MM.yyyy")), &error)) {
+    if (!settings::TreasuryTransferDate.write(RunSettingsFiles(), date.toString(QStringLiteral("dd.MM.yyyy")),
+                                              &error)) {
         ShowError(QStringLiteral("Raport Trezorerie"),
                   QStringLiteral("\rData virarii nu a putut fi memorata!\r") + error);
         return;

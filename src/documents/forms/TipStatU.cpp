@@ -6,6 +6,7 @@
 #include "ErrorUnit.h"
 #include "FieldBalloon.h"
 #include "FormKeys.h"
+#include "RunContext.h"
 #include "Settings.h"
 
 #include <QComboBox>
@@ -104,7 +105,7 @@ void TTipStatF::prepare(bool showPeriod, int monthCode, sql::Database* db) {
                       QStringLiteral("LOCALIT"), {monthCode}, db);
     Localit->setCurrentIndex(0);
     Stat1->setVisible(showPeriod);
-    if (showPeriod) PerioadaS->setText(settings::StatementPeriod.read(AppContext::currentSettingsFiles()));
+    if (showPeriod) PerioadaS->setText(settings::StatementPeriod.read(RunSettingsFiles()));
     adjustSize();
 }
 
@@ -133,7 +134,7 @@ void TTipStatF::BitBtn1Click() {
     }
     if (!Stat1->isHidden()) {
         QString error;
-        if (!settings::StatementPeriod.write(AppContext::currentSettingsFiles(), PerioadaS->text(), &error)) {
+        if (!settings::StatementPeriod.write(RunSettingsFiles(), PerioadaS->text(), &error)) {
             TErori::Mesaj(QStringLiteral("Selectare cereri"),
                           QStringLiteral("\rPerioada nu a putut fi memorata!\r") + error, kMsgError, kBtnOk);
             return;

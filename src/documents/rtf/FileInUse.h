@@ -6,6 +6,6 @@
 // True when another process holds a lock on the file (word processors and spreadsheet programs
 // lock the documents they edit) or a lock file of an office suite stands beside it. A missing
 // file is not in use.
-bool IsFileInUse(const QString& path);
+[[nodiscard]] bool IsFileInUse(const QString& path);
 // Deletes the file unless it is in use; true when no file of that name is left afterwards.
-bool DeleteUnlessInUse(const QString& path);
+[[nodiscard]] bool DeleteUnlessInUse(const QString& path);

@@ -19,24 +19,24 @@ public:
 
     // Picks base + n + ".rtf" for n = 0..99: the first name that is free or can be deleted
     // (a document open in another program cannot). False, RTFDest unchanged, when none is free.
-    bool NumberedDest(const QString& basePath);
+    [[nodiscard]] bool NumberedDest(const QString& basePath);
     // Writes the template header into RTFDest (created or emptied). False when the template is
     // missing, empty (RTFDest is then removed) or holds no "\pard", or RTFDest cannot be made.
-    bool BeginDoc();
+    [[nodiscard]] bool BeginDoc();
     // Adds one name/value pair; the value is stored in CP1250 with "{" "}" turned into "(" ")"
     // and the bytes 0xAA, 0xDE written as RTF hex escapes.
     void AddField(const QString& name, const QString& value);
     void AddAnsiField(const QByteArray& name, const QByteArray& value); // already CP1250
     // Appends filled copies of the template body. False on a read or write failure.
-    bool AppendBody(int copies = 1);
-    bool AppendPageBreak();
-    bool EndDoc();
+    [[nodiscard]] bool AppendBody(int copies = 1);
+    [[nodiscard]] bool AppendPageBreak();
+    [[nodiscard]] bool EndDoc();
     // Rewrites RTFDest from the whole template, filling every line from the first one holding
     // marker (exact case) to the end. An empty value simply removes its placeholder.
-    bool FillFromMarker(const QString& marker);
+    [[nodiscard]] bool FillFromMarker(const QString& marker);
     // Hands RTFDest to the program associated with .rtf files, when the file exists and its path
     // has a folder part. False when nothing was handed over (the caller may tell the user).
-    bool OpenDoc() const;
+    [[nodiscard]] bool OpenDoc() const;
 
     int fieldCount() const { return int(names_.size()); }
 

@@ -101,8 +101,8 @@ void FormularulF2201ANAFXML1Click(const QString& monthLabel) {
     const AdminIdentity id = TForm4::instance()->identity();
     std::vector<f2201::Person> people;
     QString error;
-    if (!f2201::ReadPeople(AppContext::instance()->db(), ExportWorkFolder(), MonthCode(monthLabel), &people,
-                           &error)) {
+    if (!f2201::ReadPeople(AppContext::instance()->db(), ExportWorkFolder(AppContext::instance()->tempFolder),
+                           MonthCode(monthLabel), &people, &error)) {
         ShowFailure(f2201::kDoneTitle, QStringLiteral("Persoanele nu pot fi citite: ") + error);
         return;
     }
@@ -186,7 +186,8 @@ void RapFurnAJPISBClick(const QString& monthLabel) {
     progress->Bar->setMaximum(3);
     if (!BuildOutputFolder(target, suppliers::kAjpisTitle, [&](const QString& path, QString* error) {
             return suppliers::MakeAjpisFormat(
-                AppContext::instance()->db(), SupplierIdentity(monthLabel), ExportWorkFolder(), path,
+                AppContext::instance()->db(), SupplierIdentity(monthLabel),
+                ExportWorkFolder(AppContext::instance()->tempFolder), path,
                 [progress] { progress->StepProgress(); }, nullptr, error);
         }))
         return;
@@ -199,8 +200,8 @@ void FormatEOnGazTgMures1Click(const QString& monthLabel) {
     QStringList names;
     std::vector<suppliers::Locality> localities;
     QString error;
-    if (!suppliers::ReadEonChoices(AppContext::instance()->db(), MonthCode(monthLabel), &names, &localities,
-                                   &error)) {
+    if (!suppliers::ReadEonChoices(AppContext::instance()->db(), AppContext::instance()->settingsFiles(),
+                                   MonthCode(monthLabel), &names, &localities, &error)) {
         ShowFailure(suppliers::kEonTitle, QStringLiteral("Cererile nu pot fi citite: ") + error);
         return;
     }
@@ -224,7 +225,7 @@ void FormatEOnGazTgMures1Click(const QString& monthLabel) {
         localities[i].code = codes[i].second;
         typed.insert(suppliers::PostalKey(codes[i].first), codes[i].second);
     }
-    if (!suppliers::SavePostalCodes(localities, &error)) {
+    if (!suppliers::SavePostalCodes(AppContext::instance()->settingsFiles(), localities, &error)) {
         ShowFailure(suppliers::kEonTitle, QStringLiteral("Codurile postale nu au fost memorate: ") + error);
         return;
     }
@@ -238,7 +239,7 @@ void FormatEOnGazTgMures1Click(const QString& monthLabel) {
     if (!BuildOutputFolder(target, suppliers::kEonTitle, [&](const QString& path, QString* err) {
             return suppliers::MakeEonFormat(
                 AppContext::instance()->db(), SupplierIdentity(monthLabel), supplier, typed,
-                ExportWorkFolder(), path,
+                ExportWorkFolder(AppContext::instance()->tempFolder), path,
                 [progress](int f) {
                     progress->Descr->setText(QString::fromLatin1(suppliers::EonFiles()[size_t(f)].progress));
                     progress->Descr->repaint();

@@ -7,6 +7,7 @@
 #include "Entitlement.h"
 #include "Members.h"
 #include "RegisterUi.h"
+#include "RunContext.h"
 #include "SelSuplimentU.h"
 #include "WorkingMonths.h"
 
@@ -497,7 +498,7 @@ QWidget* TAddCerereF::buildMembers() {
 }
 
 QString TAddCerereF::workingMonthLabel() const {
-    return workingMonth_ ? workingMonth_() : StoredWorkingMonth();
+    return workingMonth_ ? workingMonth_() : StoredWorkingMonth(RunSettingsFiles());
 }
 
 QString TAddCerereF::CNPSolText() const {
@@ -544,9 +545,9 @@ void TAddCerereF::ResetFields() {
     Furnizor->setCurrentIndex(-1);
 
     // The values.
-    const settings::Files files = AppContext::currentSettingsFiles();
+    const settings::Files files = RunSettingsFiles();
     EntryDefaults defaults;
-    defaults.nrCere = PeekCounterText(settings::NrCere);
+    defaults.nrCere = PeekCounterText(files, settings::NrCere);
     defaults.storedMonth = int(settings::EditorDecisionMonth.read(files));
     defaults.storedYear = settings::EditorDecisionYear.read(files);
     defaults.months = settings::EditorMonths.read(files);
@@ -572,7 +573,7 @@ bool TAddCerereF::OpenForAdd() {
 
     QString error;
     const QString file = WorkFileName(QStringLiteral("FOm"), QStringLiteral(".dbf"));
-    if (file.isEmpty() || !CreateMembersTable(file, &error)) {
+    if (file.isEmpty() || !CreateMembersTable(*db, file, &error)) {
         ui::ShowError(QStringLiteral("Adaugare Cerere"),
                       QStringLiteral("\rNu pot face tabela de lucru pentru membri.\r") + error);
         recallOpen_ = false;
@@ -590,7 +591,7 @@ bool TAddCerereF::OpenForAdd() {
             return false;
         }
     }
-    Actualizare->setChecked(PeekCounter(settings::Actualizare) > 1);
+    Actualizare->setChecked(PeekCounter(RunSettingsFiles(), settings::Actualizare) > 1);
     reloadMembers();
     CNPSol->setFocus();
     EditorModal::run(this);
@@ -621,7 +622,7 @@ bool TAddCerereF::OpenForEdit(qint64 nrcrt) {
     recallGuard_ = 1; // no recall while the form is filled
     fillFrom(*app);
     recallGuard_ = 0;
-    Actualizare->setChecked(PeekCounter(settings::Actualizare) > 1);
+    Actualizare->setChecked(PeekCounter(RunSettingsFiles(), settings::Actualizare) > 1);
     reloadMembers();
     CNPSol->setFocus();
     EditorModal::run(this);
@@ -764,7 +765,7 @@ void TAddCerereF::FormClose() {
     // The defaults of the next new application. A file that cannot be written only means the
     // next application starts with the defaults stored before; nothing of the register is lost,
     // so closing the editor goes on without a message.
-    const settings::Files files = AppContext::currentSettingsFiles();
+    const settings::Files files = RunSettingsFiles();
     QString ignored;
     (void)settings::EditorDecisionMonth.write(files, LunaDec->currentIndex(), &ignored);
     (void)settings::EditorDecisionYear.write(files, AnulDec->text(), &ignored);
@@ -804,7 +805,8 @@ bool TAddCerereF::recall() {
     showEntry(e);
     if (!modifying_) {
         QString error;
-        if (!memberTable_.isEmpty() && !RefillMembersFrom(*db, memberTable_, a.nrcrt, nrcrt_, &error))
+        if (!memberTable_.isEmpty() &&
+            !RefillMembersFrom(*db, RunSettingsFiles(), memberTable_, a.nrcrt, nrcrt_, &error))
             ui::ShowError(QStringLiteral("Adaugare Cerere"),
                           QStringLiteral("\rMembrii cererii anterioare nu s-au putut copia.\r") + error);
         reloadMembers(-1);
@@ -828,7 +830,7 @@ void TAddCerereF::rememberUpdateChoice() {
     // The tick of "Actualizare in cerere" for the next opening; a file that cannot be written
     // only brings back the tick stored before.
     QString ignored;
-    (void)SetCounter(settings::Actualizare, Actualizare->isChecked() ? 2 : 1, &ignored);
+    (void)SetCounter(RunSettingsFiles(), settings::Actualizare, Actualizare->isChecked() ? 2 : 1, &ignored);
 }
 
 QWidget* TAddCerereF::fieldControl(ApplicationField field) const {
@@ -898,7 +900,7 @@ void TAddCerereF::B11Click() {
         // Only the number proposed to the next application: when it cannot be stored the next
         // one proposes this number again, and the same-number check of the month stops it.
         QString ignored;
-        (void)SetCounter(settings::NrCere, d.nrCere + 1, &ignored);
+        (void)SetCounter(RunSettingsFiles(), settings::NrCere, d.nrCere + 1, &ignored);
     }
     const QString locality = Localit->currentText();
     if (!locality.isEmpty() && Localit->findText(locality, Qt::MatchExactly) < 0) {
@@ -987,7 +989,7 @@ void TAddCerereF::BitBtn3Click() {
     if (!db) return;
     QString error;
     Member m;
-    m.nrom = NextCounter(settings::Nrom, &error);
+    m.nrom = NextCounter(RunSettingsFiles(), settings::Nrom, &error);
     m.nrcrt = nrcrt_;
     m.titular = dialog->Titular->text();
     m.cnp = dialog->CNP->text();

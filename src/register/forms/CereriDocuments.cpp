@@ -91,8 +91,9 @@ void TCereriF::ListDisp(DecisionKind kind) {
     req.first = listDisp_->Disp0->Value().wholeLei();
     req.last = listDisp_->Disp1->Value().wholeLei();
     req.aidFrom = listDisp_->DataA->date();
-    const DocumentResult r = ListDecisions(ctx->db(), ctx->dataFolder, LoadAdminIdentity(), req,
-                                           ctx->tempFolder + QStringLiteral("/Dispozitie"));
+    const DocumentResult r =
+        ListDecisions(ctx->db(), ctx->dataFolder, LoadAdminIdentity(ctx->settingsFiles()), req,
+                      ctx->tempFolder + QStringLiteral("/Dispozitie"));
     QApplication::processEvents();
     if (!r.ok) return ShowFailure(r);
     OpenResult(r.path);
@@ -113,8 +114,8 @@ void TCereriF::ListeazaDispCum() {
     if (dest.isEmpty())
         return ui::ShowError(QStringLiteral("Listare Dispozitie Unica"),
                              QStringLiteral("\rNu pot scrie pe harddisk!"));
-    const DocumentResult r =
-        ListCollectiveDecision(ctx->db(), ctx->dataFolder, LoadAdminIdentity(), req, dest);
+    const DocumentResult r = ListCollectiveDecision(ctx->db(), ctx->dataFolder,
+                                                    LoadAdminIdentity(ctx->settingsFiles()), req, dest);
     QApplication::processEvents();
     if (!r.ok) return ShowFailure(r);
     OpenResult(r.path);
@@ -133,7 +134,8 @@ void TCereriF::BitBtn10Click() {
     const QString dest = WorkFileName(QStringLiteral("Referat"), QStringLiteral(".rtf"));
     if (dest.isEmpty())
         return ui::ShowError(QStringLiteral("Listare Referate"), QStringLiteral("Nu pot scrie pe harddisk!"));
-    const DocumentResult r = ListReferrals(ctx->db(), ctx->dataFolder, LoadAdminIdentity(), req, dest);
+    const DocumentResult r =
+        ListReferrals(ctx->db(), ctx->dataFolder, LoadAdminIdentity(ctx->settingsFiles()), req, dest);
     QApplication::processEvents();
     if (!r.ok) return ShowFailure(r);
     OpenResult(r.path);
@@ -144,7 +146,7 @@ void TCereriF::ListCereBClick(ApplicationDocument which) {
     const qint64 nrcrt = currentNrcrt();
     if (!ctx || nrcrt <= 0) return;
     const ApplicationDocumentResult r = MakeApplicationDocument(
-        ctx->db(), ctx->dataFolder, LoadAdminIdentity(), which, nrcrt, Seams::Today(),
+        ctx->db(), ctx->dataFolder, LoadAdminIdentity(ctx->settingsFiles()), which, nrcrt, Seams::Today(),
         [](const QString& text) {
             TErori::Mesaj(QStringLiteral("Cerere/Ancheta"), text, kMsgWarning, kBtnOk);
         });

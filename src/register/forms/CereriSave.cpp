@@ -35,7 +35,7 @@ qint64 AddCerereSave(TAddCerereF& editor, const QString& monthLabel, const Reope
     if (!editor.OpenForAdd()) return 0;
     const QString title = QStringLiteral("Adaugare Cerere");
     QString error;
-    const qint64 nrcrt = NextCounter(settings::Nrcrt, &error);
+    const qint64 nrcrt = NextCounter(ctx->settingsFiles(), settings::Nrcrt, &error);
     if (nrcrt == 0) {
         ui::ShowError(title, QStringLiteral("\rCererea nu s-a memorat.\r") + error);
         return 0;

@@ -12,6 +12,7 @@
 #include "NrDispozU.h"
 #include "NrLuniU.h"
 #include "RegisterUi.h"
+#include "RunContext.h"
 #include "Unit7.h"
 #include "WorkingMonths.h"
 
@@ -275,7 +276,7 @@ void TCereriF::fitColumns() {
 }
 
 QString TCereriF::workingMonthLabel() const {
-    return workingMonth_ ? workingMonth_() : StoredWorkingMonth();
+    return workingMonth_ ? workingMonth_() : StoredWorkingMonth(RunSettingsFiles());
 }
 
 int TCereriF::monthCode() const {
@@ -447,7 +448,7 @@ void TCereriF::DelCerereBClick() {
     const qint64 above = current.row() > 0 ? model_->nrcrtAt(current.row() - 1) : 0;
     AppContext* ctx = AppContext::instance();
     QString error;
-    if (!ctx || !DeleteApplication(ctx->db(), ctx->dataFolder, d, &error)) {
+    if (!ctx || !DeleteApplication(*ctx, d, &error)) {
         ui::ShowError(QStringLiteral("Stergere cerere"),
                       QStringLiteral("\rCererea nu s-a putut sterge.\r") + error);
         reopenOn(d.nrcrt);
@@ -488,7 +489,7 @@ void TCereriF::BitBtn12Click() {
         ui::Progress progress(QStringLiteral("Copii cererile..."));
         TContor::instance()->Bar->setMaximum(5);
         closeList();
-        r = CarryOverMonth(ctx->db(), MonthCode(label), monthCode(),
+        r = CarryOverMonth(ctx->db(), ctx->settingsFiles(), MonthCode(label), monthCode(),
                            [] { TContor::instance()->StepProgress(); });
         if (r.ok || r.duplicates) TContor::instance()->Bar->setValue(5);
     }

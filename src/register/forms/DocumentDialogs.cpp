@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "NumericEdit.h"
 #include "RegisterUi.h"
+#include "RunContext.h"
 #include "Seams.h"
 #include "Settings.h"
 
@@ -127,7 +128,7 @@ TAlegeNrDisp::TAlegeNrDisp(QWidget* parent) : QDialog(parent) {
 }
 
 void TAlegeNrDisp::prepare(int monthCode) {
-    const ini::Document doc = ini::load(AppContext::currentSettingsFiles().shared);
+    const ini::Document doc = ini::load(RunSettingsFiles().shared);
     Perioada->setText(settings::DecisionPeriod.read(doc));
     DataPlatii->setText(settings::DecisionPaymentDate.read(doc));
     Tribunal->setText(settings::DecisionCourt.read(doc));
@@ -155,7 +156,7 @@ void TAlegeNrDisp::ListBClick() {
     // dialog holds now, so a file that cannot be written does not stop them.
     QString ignored;
     (void)ini::update(
-        AppContext::currentSettingsFiles().shared,
+        RunSettingsFiles().shared,
         [this](ini::Document& doc) {
             settings::DecisionPeriod.write(doc, Perioada->text());
             settings::DecisionPaymentDate.write(doc, DataPlatii->text());

@@ -3,6 +3,7 @@
 
 #include "Recalculation.h"
 #include "RegisterUi.h"
+#include "RunContext.h"
 #include "WorkingMonths.h"
 
 #include "AppContext.h"
@@ -155,12 +156,12 @@ void EntitlementGroup::publish() {
 
 void EntitlementGroup::LoadTable() {
     EntitlementTable t = table();
-    LoadEntitlementTable(t);
+    LoadEntitlementTable(RunSettingsFiles(), t);
     setTable(t);
 }
 
 bool EntitlementGroup::SaveTable(QString* error) {
-    return SaveEntitlementTable(table(), error);
+    return SaveEntitlementTable(RunSettingsFiles(), table(), error);
 }
 
 void EntitlementGroup::LimChange(int limit1) {
@@ -179,7 +180,7 @@ void EntitlementGroup::Recalculeaza() {
             return;
         }
     }
-    const QString label = workingMonth_ ? workingMonth_() : StoredWorkingMonth();
+    const QString label = workingMonth_ ? workingMonth_() : StoredWorkingMonth(RunSettingsFiles());
     if (!HasWorkingMonth(label)) {
         ui::ShowError(title, QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"));
         return;

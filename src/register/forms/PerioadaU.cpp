@@ -4,6 +4,7 @@
 #include "AdaugaU.h"
 #include "FormKeys.h"
 #include "RegisterUi.h"
+#include "RunContext.h"
 #include "WorkingMonths.h"
 
 #include "AppContext.h"
@@ -113,12 +114,12 @@ QString TPerioadaF::dataFolder() const {
 }
 
 QString TPerioadaF::currentWorkingMonth() const {
-    return workingMonth_ ? workingMonth_() : StoredWorkingMonth();
+    return workingMonth_ ? workingMonth_() : StoredWorkingMonth(RunSettingsFiles());
 }
 
 void TPerioadaF::setWorkingMonth(const QString& label) {
     QString error;
-    if (!StoreWorkingMonth(label, &error))
+    if (!StoreWorkingMonth(RunSettingsFiles(), label, &error))
         ui::ShowError(QStringLiteral("Perioada in lucru"),
                       QStringLiteral("\rNu pot memora luna de lucru.\r") + error);
     if (showMonth_) showMonth_(label);
@@ -243,7 +244,7 @@ void TPerioadaF::importFrom(int which) {
     progress.maximum = [bar](int maximum) { bar->Bar->setMaximum(std::max(1, maximum)); };
     progress.step = [bar] { bar->StepProgress(); };
     const ImportResult r =
-        ImportFromArchive(ctx->db(), source, archive, MonthCode(currentWorkingMonth()), progress);
+        ImportFromArchive(*ctx, source, archive, MonthCode(currentWorkingMonth()), progress);
     bar->HideProgress();
     QString text = r.message;
     if (!r.ok && !r.detail.isEmpty()) text += QStringLiteral("\r") + r.detail;

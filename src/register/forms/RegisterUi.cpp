@@ -3,6 +3,7 @@
 #include "RegisterUi.h"
 
 #include "ActionLog.h"
+#include "AppContext.h"
 #include "ErrorUnit.h"
 #include "FieldBalloon.h"
 #include "NumericEdit.h"
@@ -39,8 +40,9 @@ void FieldProblem(const QString& text, QWidget* control) {
 
 void Log(const QString& text) {
     // The operation itself is done and stays; the clerk learns that the history lacks it.
-    QString error;
-    if (!LogAction(text, &error))
+    AppContext* ctx = AppContext::instance();
+    QString error = QStringLiteral("Baza de date nu este deschisa.");
+    if (!ctx || !LogAction(*ctx, text, &error))
         ShowError(QStringLiteral("Istoric modificari date"),
                   QStringLiteral("\rOperatia s-a efectuat, dar nu a putut fi notata in istoric.\r") + error);
 }

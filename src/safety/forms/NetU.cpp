@@ -9,6 +9,7 @@
 #include "FieldBalloon.h"
 #include "FileRoutines.h"
 #include "RememberedLogin.h"
+#include "RunContext.h"
 #include "Seams.h"
 #include "TextRoutines.h"
 #include "Validators.h"
@@ -174,7 +175,7 @@ TNetF::TNetF(QWidget* parent) : QDialog(parent) {
     connect(StergeB, &QPushButton::clicked, this, &TNetF::StergeClick);
     connect(InapoiB, &QPushButton::clicked, this, &TNetF::InapoiClick);
     setMinimumWidth(520);
-    web_ = [] { return net::StationWebConfig(); };
+    web_ = [] { return net::StationWebConfig(RunSettingsFiles()); };
     ApplyMask(QStringLiteral("100000"));
 }
 
@@ -204,7 +205,7 @@ void TNetF::prepare(const QString& file) {
     ApplyMask(QStringLiteral("100000"));
     TrimiteParolaB->hide();
     ProgressPanel->hide();
-    const RememberedLogin remembered = LoadRememberedLogin();
+    const RememberedLogin remembered = LoadRememberedLogin(RunSettingsFiles());
     Memoreaza->setChecked(remembered.remember);
     Email->setText(remembered.remember ? remembered.email : QString());
     Parola->setText(remembered.remember ? remembered.password : QString());
@@ -242,7 +243,9 @@ void TNetF::closeEvent(QCloseEvent* event) {
 
 remote::ExchangeResult TNetF::exchange(const QStringList& commands, const QList<remote::Attachment>& files) {
     const auto [uat, county] = identity_ ? identity_() : std::pair<QString, QString>();
-    remote::RemoteSession session(web_(), {CleanText(Email->text()), CleanText(Parola->text()), uat, county});
+    const AppContext* ctx = AppContext::instance();
+    remote::RemoteSession session(web_(), {CleanText(Email->text()), CleanText(Parola->text()), uat, county},
+                                  ctx ? ctx->tempFolder : QString());
     session.port = port_;
     session.silenceMs = silenceMs_;
     session.progress = [this](const QString& text, qint64 value, qint64 max) {
@@ -293,7 +296,7 @@ void TNetF::ConectareClick() {
         ShowFieldProblem(QStringLiteral("Lipseste parola!!"), Parola);
         return;
     }
-    if (!SaveRememberedLogin({Memoreaza->isChecked(), Email->text(), Parola->text()}) &&
+    if (!SaveRememberedLogin(RunSettingsFiles(), {Memoreaza->isChecked(), Email->text(), Parola->text()}) &&
         Memoreaza->isChecked())
         TErori::Mesaj(QStringLiteral("Conectare la server"),
                       QStringLiteral("\rParola nu poate fi memorata: sistemul nu are un depozit de parole."),
@@ -355,7 +358,12 @@ void TNetF::SchimbaParolaClick() {
     applyReply(r);
     if (!r.info.wrongPassword) {
         Parola->setText(password);
-        if (Memoreaza->isChecked()) SaveRememberedLogin({true, Email->text(), password});
+        if (Memoreaza->isChecked() &&
+            !SaveRememberedLogin(RunSettingsFiles(), {true, Email->text(), password}))
+            TErori::Mesaj(
+                QStringLiteral("Schimbare parola"),
+                QStringLiteral("\rParola noua nu poate fi memorata: sistemul nu are un depozit de parole."),
+                kMsgWarning, kBtnOk);
     }
 }
 
@@ -380,7 +388,7 @@ void TNetF::SalveazaClick() {
         if (note.isEmpty()) note = QStringLiteral("***");
         note = note.left(120);
         SafetyMessage why;
-        if (!MakeBackupFile(upload, &why)) return fail(nullptr);
+        if (!MakeBackupFile(*AppContext::instance(), upload, &why)) return fail(nullptr);
     }
     Panels[3]->setEnabled(false);
     const remote::ExchangeResult r =

@@ -27,7 +27,7 @@ QString g_originalProgramFolder; // the program folder before an opened backup r
 
 bool OpenStartupBackup(AppContext& ctx, const QString& archive) {
     g_originalProgramFolder = ctx.programFolder;
-    const QString folder = NewTempDir(QStringLiteral("SAV"));
+    const QString folder = NewTempDir(ctx.tempFolder, QStringLiteral("SAV"));
     QString why;
     bool ok = !folder.isEmpty();
     if (ok) {
@@ -79,7 +79,7 @@ QString AskEndOfRunBackup(AppContext& ctx, bool unlocked) {
             return ctx.openedBackup;
         return {};
     }
-    const QString folder = settings::BackupFolder.read(AppContext::currentSettingsFiles());
+    const QString folder = settings::BackupFolder.read(ctx.settingsFiles());
     if (!SameFolder(ctx.dataFolder, ctx.localDataFolder) || folder.isEmpty() || folder == QLatin1String("-"))
         return {};
     if (TErori::Mesaj(QStringLiteral("Salvare Automata"),
@@ -101,10 +101,10 @@ void SetEndOfRunRemoteSend(std::function<void(const QString& file)> send) {
 
 bool SaveEndOfRunBackup(AppContext& ctx, const QString& target) {
     SafetyMessage failure;
-    const bool ok = MakeBackupFile(target, &failure, BackupProgressWindow());
+    const bool ok = MakeBackupFile(ctx, target, &failure, BackupProgressWindow());
     TContor::instance()->HideProgress();
     if (ok) {
-        if (g_remoteSend && !net::StationWebConfig().baseUrl.isEmpty() &&
+        if (g_remoteSend && !net::StationWebConfig(ctx.settingsFiles()).baseUrl.isEmpty() &&
             TErori::Mesaj(QStringLiteral("Copie la Distanta"),
                           QStringLiteral("\rDoriti sa transmiteti salvarea si pe Server?"), kMsgConfirm,
                           kBtnDa | kBtnNu) == kResDa)

@@ -5,6 +5,7 @@
 #include "ErrorUnit.h"
 #include "FieldBalloon.h"
 #include "FormKeys.h"
+#include "RunContext.h"
 #include "Settings.h"
 #include "Suggestions.h"
 #include "TextRoutines.h"
@@ -78,16 +79,16 @@ TSugestii::TSugestii(QWidget* parent) : QDialog(parent) {
     connect(TrimiteB, &QPushButton::clicked, this, &TSugestii::TrimiteClick);
     connect(RenuntB, &QPushButton::clicked, this, &QDialog::reject);
     FormKeys::install(this);
-    web_ = [] { return net::StationWebConfig(); };
+    web_ = [] { return net::StationWebConfig(RunSettingsFiles()); };
     resize(520, 420);
 }
 
 void TSugestii::prepare() {
     attempted_ = accepted_ = false;
-    telefon_fax->setText(settings::SuggestionPhone.read(AppContext::currentSettingsFiles()));
-    mail->setText(settings::SuggestionMail.read(AppContext::currentSettingsFiles()));
-    nume->setText(settings::SuggestionName.read(AppContext::currentSettingsFiles()));
-    comuna->setText(settings::SuggestionTown.read(AppContext::currentSettingsFiles()));
+    telefon_fax->setText(settings::SuggestionPhone.read(RunSettingsFiles()));
+    mail->setText(settings::SuggestionMail.read(RunSettingsFiles()));
+    nume->setText(settings::SuggestionName.read(RunSettingsFiles()));
+    comuna->setText(settings::SuggestionTown.read(RunSettingsFiles()));
     if (comuna->text().trimmed().isEmpty() && identity_) {
         const auto [uat, county] = identity_();
         comuna->setText((uat + QStringLiteral(" / ") + county).toUpper());
@@ -107,11 +108,10 @@ bool TSugestii::ShowSuggestions() {
 bool TSugestii::finish() {
     if (!attempted_) return false;
     if (accepted_) {
-        (void)settings::SuggestionName.write(AppContext::currentSettingsFiles(), CleanText(nume->text()));
-        (void)settings::SuggestionPhone.write(AppContext::currentSettingsFiles(),
-                                              CleanText(telefon_fax->text()));
-        (void)settings::SuggestionMail.write(AppContext::currentSettingsFiles(), CleanText(mail->text()));
-        (void)settings::SuggestionTown.write(AppContext::currentSettingsFiles(), CleanText(comuna->text()));
+        (void)settings::SuggestionName.write(RunSettingsFiles(), CleanText(nume->text()));
+        (void)settings::SuggestionPhone.write(RunSettingsFiles(), CleanText(telefon_fax->text()));
+        (void)settings::SuggestionMail.write(RunSettingsFiles(), CleanText(mail->text()));
+        (void)settings::SuggestionTown.write(RunSettingsFiles(), CleanText(comuna->text()));
         produs->clear();
         TErori::Mesaj(
             QStringLiteral("Transmitere Sugestie"),

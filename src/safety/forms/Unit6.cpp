@@ -105,7 +105,8 @@ void TForm21::setRemoteClient(std::function<void()> open) {
 
 bool TForm21::remoteAvailable() const {
     // Read when the dialog is used: the workstation settings exist only once the run has started.
-    return AppContext::instance() && !net::StationWebConfig().baseUrl.isEmpty();
+    const AppContext* c = AppContext::instance();
+    return c && !net::StationWebConfig(c->settingsFiles()).baseUrl.isEmpty();
 }
 
 void TForm21::updateRemoteButton() {
@@ -147,7 +148,7 @@ void TForm21::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm21::SaveDate() {
-    const AppContext* c = AppContext::instance();
+    AppContext* c = AppContext::instance();
     if (!c) return;
     QString target = Seams::GetSaveFileName(this, QStringLiteral("Unde salvam datele ?"), QString(), kFilter);
     if (target.isEmpty()) return;
@@ -166,7 +167,7 @@ void TForm21::SaveDate() {
         return;
     hide();
     SafetyMessage failure;
-    const bool ok = MakeBackupFile(target, &failure, BackupProgressWindow());
+    const bool ok = MakeBackupFile(*c, target, &failure, BackupProgressWindow());
     TContor::instance()->HideProgress();
     if (!ok) {
         showFailure(failure);
@@ -202,8 +203,14 @@ void TForm21::LoadDate() {
 }
 
 bool TForm21::RestoreBackup(const QString& archive) {
+    AppContext* c = AppContext::instance();
+    if (!c) {
+        showFailure({QStringLiteral("Incarcare date"), QStringLiteral("\rNu pot scrie pe harddisk!"),
+                     QStringLiteral("Contextul programului lipseste.")});
+        return false;
+    }
     SafetyMessage failure;
-    const bool ok = ::RestoreBackup(archive, &failure, BackupProgressWindow());
+    const bool ok = ::RestoreBackup(*c, archive, &failure, BackupProgressWindow());
     TContor::instance()->HideProgress();
     if (!ok) {
         showFailure(failure);

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     AppContext::setInstance(&context);
     TErori::instance();
 
-    TUpForm1 form(folder, app.arguments().mid(1), net::StationWebConfig(), updater::BuiltInPublicKey());
+    TUpForm1 form(folder, app.arguments().mid(1), net::StationWebConfig(context.settingsFiles()),
+                  updater::BuiltInPublicKey());
     QObject::connect(&form, &TUpForm1::finished, &app, [](int code) { QApplication::exit(code); });
     form.start();
     const int code = app.exec();

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     QTextStream s(&out);
     for (int i = 0; i < count; ++i) {
         QString error;
-        const qint64 v = NextCounter(key, &error);
+        const qint64 v = NextCounter(ctx.settingsFiles(), key, &error);
         if (v == 0) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

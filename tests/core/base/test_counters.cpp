@@ -30,9 +30,10 @@ TEST(IndexCounters, HandOutFromWhatIsStored) {
         TestContext t;
         if (c.stored)
             TestContext::writeAll(t.ctx.settingsFile(), QByteArray("[INDEX]\r\nNRCRT=") + c.stored + "\r\n");
-        EXPECT_EQ(PeekCounter(settings::Nrcrt), c.handed) << (c.stored ? c.stored : "absent");
-        EXPECT_EQ(PeekCounter(settings::Nrcrt), c.handed) << "peek changes nothing";
-        EXPECT_EQ(NextCounter(settings::Nrcrt), c.handed);
+        EXPECT_EQ(PeekCounter(t.ctx.settingsFiles(), settings::Nrcrt), c.handed)
+            << (c.stored ? c.stored : "absent");
+        EXPECT_EQ(PeekCounter(t.ctx.settingsFiles(), settings::Nrcrt), c.handed) << "peek changes nothing";
+        EXPECT_EQ(NextCounter(t.ctx.settingsFiles(), settings::Nrcrt), c.handed);
         EXPECT_EQ(TestContext::readAll(t.ctx.settingsFile()),
                   QByteArray("[INDEX]\r\nNRCRT=") + c.left + "\r\n");
     }
@@ -40,13 +41,13 @@ TEST(IndexCounters, HandOutFromWhatIsStored) {
 
 TEST(IndexCounters, TextFormsAndSetCounter) {
     TestContext t;
-    EXPECT_EQ(PeekCounterText(settings::NrCere), QStringLiteral("1"));
-    ASSERT_TRUE(SetCounter(settings::NrCere, 2053));
-    EXPECT_EQ(NextCounterText(settings::NrCere), QStringLiteral("2053"));
-    EXPECT_EQ(PeekCounterText(settings::NrCere), QStringLiteral("2054"));
+    EXPECT_EQ(PeekCounterText(t.ctx.settingsFiles(), settings::NrCere), QStringLiteral("1"));
+    ASSERT_TRUE(SetCounter(t.ctx.settingsFiles(), settings::NrCere, 2053));
+    EXPECT_EQ(NextCounterText(t.ctx.settingsFiles(), settings::NrCere), QStringLiteral("2053"));
+    EXPECT_EQ(PeekCounterText(t.ctx.settingsFiles(), settings::NrCere), QStringLiteral("2054"));
     // The remembered option of the editor: a missing key means not ticked (1).
-    EXPECT_EQ(PeekCounter(settings::Actualizare), 1);
-    ASSERT_TRUE(SetCounter(settings::Actualizare, 2));
+    EXPECT_EQ(PeekCounter(t.ctx.settingsFiles(), settings::Actualizare), 1);
+    ASSERT_TRUE(SetCounter(t.ctx.settingsFiles(), settings::Actualizare, 2));
     EXPECT_EQ(ReadSettingNumber(QStringLiteral("index"), QStringLiteral("actualizare")), 2.0);
 }
 
@@ -54,16 +55,16 @@ TEST(IndexCounters, AFileThatCannotBeWrittenHandsOutNothing) {
     TestContext t;
     t.ctx.dataFolder = t.dir.path() + QStringLiteral("/lipsa");
     QString error;
-    EXPECT_EQ(NextCounter(settings::Nrcrt, &error), 0);
+    EXPECT_EQ(NextCounter(t.ctx.settingsFiles(), settings::Nrcrt, &error), 0);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(NextCounterText(settings::Nrcrt), QString());
+    EXPECT_EQ(NextCounterText(t.ctx.settingsFiles(), settings::Nrcrt), QString());
 }
 
 // Another workstation holding the settings file's lock makes a write wait, then give up
 // with a message, changing nothing.
 TEST(IndexCounters, AHeldLockMakesTheHandOutWaitAndFailCleanly) {
     TestContext t;
-    ASSERT_TRUE(SetCounter(settings::Nrcrt, 9));
+    ASSERT_TRUE(SetCounter(t.ctx.settingsFiles(), settings::Nrcrt, 9));
     const QByteArray before = TestContext::readAll(t.ctx.settingsFile());
     const int fd =
         ::open(QFile::encodeName(t.ctx.settingsFile() + QStringLiteral(".lck")).constData(), O_RDWR);
@@ -85,7 +86,7 @@ TEST(IndexCounters, AHeldLockMakesTheHandOutWaitAndFailCleanly) {
     EXPECT_TRUE(error.contains(QStringLiteral("ocupat"))) << qPrintable(error);
     EXPECT_EQ(TestContext::readAll(t.ctx.settingsFile()), before);
     ::close(fd);
-    EXPECT_EQ(NextCounter(settings::Nrcrt), 9);
+    EXPECT_EQ(NextCounter(t.ctx.settingsFiles(), settings::Nrcrt), 9);
 }
 
 // Eight workstations saving at the same moment must never receive the same identifier.
@@ -121,7 +122,7 @@ TEST(IndexCounters, EightProcessesNeverShareAValue) {
     }
     EXPECT_EQ(total, kProcesses * kEach);
     EXPECT_EQ(seen.size(), kProcesses * kEach);
-    EXPECT_EQ(PeekCounter(settings::Nrcrt), kProcesses * kEach + 1);
+    EXPECT_EQ(PeekCounter(t.ctx.settingsFiles(), settings::Nrcrt), kProcesses * kEach + 1);
     // No write was lost: every process's own key and the other keys survived every rewrite.
     EXPECT_EQ(ReadSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA")), QStringLiteral("Proba"));
     for (int i = 0; i < kProcesses; ++i)

@@ -45,9 +45,9 @@ TEST(WorkFiles, WorkFileNameTakesTheFirstFreeOrFreedName) {
 TEST(WorkFiles, NewTempDirEmptiesAndReusesItsFolder) {
     TestContext t;
     const QString sav0 = t.ctx.tempFolder + QStringLiteral("/SAV0");
-    EXPECT_EQ(NewTempDir(QStringLiteral("SAV")), sav0);
+    EXPECT_EQ(NewTempDir(t.ctx.tempFolder, QStringLiteral("SAV")), sav0);
     TestContext::writeAll(sav0 + QStringLiteral("/Data.old"), "x");
-    EXPECT_EQ(NewTempDir(QStringLiteral("SAV")), sav0);
+    EXPECT_EQ(NewTempDir(t.ctx.tempFolder, QStringLiteral("SAV")), sav0);
     EXPECT_TRUE(QDir(sav0).isEmpty());
 
     // The engine private folder follows the same rule under the program folder.

@@ -35,7 +35,7 @@ struct Recorder {
             return true; // opened (the test's hook leaves the data folder where it is)
         };
         h.loadAdministration = [this] { calls << "administration"; };
-        h.extractMissingFiles = [this] { calls << "missingFiles"; };
+        h.extractMissingFiles = [this](AppContext&) { calls << "missingFiles"; };
         h.showServerFolder = [this](const QString&) { calls << "serverFolder"; };
         h.startUpdater = [this] { calls << "updater"; };
         return h;
@@ -68,12 +68,11 @@ protected:
     }
     QByteArray oldConfig, oldData;
     QTemporaryDir dir;
-    AppContext ctx;
+    AppContext ctx; // handed to the sequence and never installed: no step may look it up
     Recorder rec;
 };
 
 TEST_F(StartupSequenceTest, AFirstStartRunsEveryStepInOrderAndReportsItsProgress) {
-    AppContext::setInstance(&ctx);
     StartupSequence s(ctx, rec.hooks(), rec.progress());
     s.setProgramFolder(dir.path());
     s.setArguments({dir.path() + "/no-such-backup.G21"}); // not a file: the type is registered
@@ -104,7 +103,6 @@ TEST_F(StartupSequenceTest, ABackupThatCannotBeOpenedOrAFolderNotEnteredEndsTheR
     QFile f(backup);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    AppContext::setInstance(&ctx);
     StartupHooks hooks = rec.hooks();
     hooks.openBackup = [](AppContext&, const QString&) { return false; };
     StartupSequence s(ctx, hooks, rec.progress());
@@ -125,7 +123,6 @@ TEST_F(StartupSequenceTest, ABackupThatCannotBeOpenedOrAFolderNotEnteredEndsTheR
 
 TEST_F(StartupSequenceTest, TheHandOverEndsTheRunBeforeAnyTableIsOpened) {
     rec.handOver = false;
-    AppContext::setInstance(&ctx);
     StartupSequence s(ctx, rec.hooks(), rec.progress());
     s.setProgramFolder(dir.path());
     StartupFailure failure;
@@ -140,7 +137,6 @@ TEST_F(StartupSequenceTest, ABackupArgumentGoesToItsStepAndAnUnreachableServerIs
     QFile f(backup);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    AppContext::setInstance(&ctx);
     StartupSequence s(ctx, rec.hooks(), rec.progress());
     s.setProgramFolder(dir.path());
     s.setArguments({backup});
@@ -169,7 +165,6 @@ TEST_F(StartupSequenceTest, AProgramFolderThatCannotBeMadeStopsWithItsMessage) {
     QFile blocker(dir.path() + "/file");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    AppContext::setInstance(&ctx);
     StartupSequence s(ctx, rec.hooks(), rec.progress());
     s.setProgramFolder(dir.path() + "/file/program"); // under a file: no folder can be made
     StartupFailure failure;

@@ -29,7 +29,7 @@ bool insert(sql::Database& db, const QString& statement, const QVariantList& par
 TEST(DataTables, ABrandNewFolderGetsTheThreeTablesWithTheirLayouts) {
     TestContext t;
     QString error;
-    ASSERT_TRUE(EnsureTables(&error)) << qPrintable(error);
+    ASSERT_TRUE(EnsureTables(t.ctx, &error)) << qPrintable(error);
     struct Case {
         const char* file;
         const QStringList* layout;
@@ -46,12 +46,12 @@ TEST(DataTables, ABrandNewFolderGetsTheThreeTablesWithTheirLayouts) {
 
 TEST(DataTables, ExistingTablesAreKeptWhateverTheirLetterCase) {
     TestContext t;
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?1, ?2)"),
                        {7, QStringLiteral("POP ION")}));
     // A log table left by the old program under an upper-case name is not created again.
     QFile::rename(t.data(QStringLiteral("Log.dbf")), t.data(QStringLiteral("LOG.DBF")));
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     EXPECT_FALSE(QFileInfo::exists(t.data(QStringLiteral("Log.dbf"))));
     EXPECT_EQ(recordsOf(readWithDbfread(t.data(QStringLiteral("Cereri.dbf")))).size(), 1);
     EXPECT_TRUE(IsDataFolder(t.ctx.dataFolder));
@@ -61,63 +61,65 @@ TEST(DataTables, ExistingTablesAreKeptWhateverTheirLetterCase) {
 
 TEST(DataTables, MaxColumnValue) {
     TestContext t;
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
-    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT")), 0); // empty table
+    EXPECT_EQ(MaxColumnValue(t.ctx.db(), cereri, QStringLiteral("NRCRT")), 0); // empty table
     for (int id : {5, 17, 3})
         ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT, TVENIT) VALUES (?1, ?2)"),
                            {id, 1000.5}));
     bool ok = false;
-    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT"), &ok), 17);
+    EXPECT_EQ(MaxColumnValue(t.ctx.db(), cereri, QStringLiteral("NRCRT"), &ok), 17);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("TVENIT"), &ok), 0); // not whole
+    EXPECT_EQ(MaxColumnValue(t.ctx.db(), cereri, QStringLiteral("TVENIT"), &ok), 0); // not whole
     EXPECT_TRUE(ok);
-    EXPECT_EQ(MaxColumnValue(cereri, QStringLiteral("NRCRT) FROM Log --"), &ok), 0); // not a column name
+    EXPECT_EQ(MaxColumnValue(t.ctx.db(), cereri, QStringLiteral("NRCRT) FROM Log --"), &ok),
+              0); // not a column name
     EXPECT_FALSE(ok);
-    EXPECT_EQ(MaxColumnValue(t.data(QStringLiteral("Lipsa.dbf")), QStringLiteral("NRCRT"), &ok), 0);
+    EXPECT_EQ(MaxColumnValue(t.ctx.db(), t.data(QStringLiteral("Lipsa.dbf")), QStringLiteral("NRCRT"), &ok),
+              0);
     EXPECT_FALSE(ok);
     // A table that cannot be read has no maximum, which is not the same as an empty one.
     const QString damaged = t.data(QStringLiteral("Stricat.dbf"));
     TestContext::writeAll(damaged, "nu este o tabela");
-    EXPECT_EQ(MaxColumnValue(damaged, QStringLiteral("NRCRT"), &ok), 0);
+    EXPECT_EQ(MaxColumnValue(t.ctx.db(), damaged, QStringLiteral("NRCRT"), &ok), 0);
     EXPECT_FALSE(ok);
 }
 
 TEST(DataTables, CountersAfterALostSettingsFileFollowTheTables) {
     TestContext t;
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     sql::Database& db = t.ctx.db();
     ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {40}));
     ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {12}));
     ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Oameni (NROM, NRCRT) VALUES (?1, ?2)"), {7, 40}));
-    ASSERT_TRUE(SetCounter(settings::Nrcrt, 3));
+    ASSERT_TRUE(SetCounter(t.ctx.settingsFiles(), settings::Nrcrt, 3));
     QFile::remove(t.ctx.settingsFile());
 
-    ASSERT_TRUE(ResetCounters());
-    EXPECT_EQ(NextCounter(settings::Nrcrt), 41);
-    EXPECT_EQ(NextCounter(settings::Nrom), 8);
-    EXPECT_EQ(NextCounter(settings::Idlog), 1);
+    ASSERT_TRUE(ResetCounters(t.ctx));
+    EXPECT_EQ(NextCounter(t.ctx.settingsFiles(), settings::Nrcrt), 41);
+    EXPECT_EQ(NextCounter(t.ctx.settingsFiles(), settings::Nrom), 8);
+    EXPECT_EQ(NextCounter(t.ctx.settingsFiles(), settings::Idlog), 1);
 
     // A counter already ahead of its table stays: those values may be in use by a save that
     // has not reached the table yet.
-    ASSERT_TRUE(SetCounter(settings::Nrcrt, 100));
-    ASSERT_TRUE(ResetCounters());
-    EXPECT_EQ(PeekCounter(settings::Nrcrt), 100);
+    ASSERT_TRUE(SetCounter(t.ctx.settingsFiles(), settings::Nrcrt, 100));
+    ASSERT_TRUE(ResetCounters(t.ctx));
+    EXPECT_EQ(PeekCounter(t.ctx.settingsFiles(), settings::Nrcrt), 100);
 }
 
 TEST(DataTables, ACounterWhoseTableCannotBeReadIsNotReset) {
     TestContext t;
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     ASSERT_TRUE(
         insert(t.ctx.db(), QStringLiteral("INSERT INTO Oameni (NROM, NRCRT) VALUES (?1, ?2)"), {7, 40}));
-    ASSERT_TRUE(SetCounter(settings::Nrcrt, 41));
+    ASSERT_TRUE(SetCounter(t.ctx.settingsFiles(), settings::Nrcrt, 41));
     // Cereri.dbf damaged behind the program's back: its maximum is unknown, not 0.
     TestContext::writeAll(t.data(QStringLiteral("Cereri.dbf")), "nu este o tabela");
     QString error;
-    EXPECT_FALSE(ResetCounters(&error));
+    EXPECT_FALSE(ResetCounters(t.ctx, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("Cereri.dbf"))) << qPrintable(error);
-    EXPECT_EQ(PeekCounter(settings::Nrcrt), 41);
-    EXPECT_EQ(PeekCounter(settings::Nrom), 8); // the readable tables are still counted
+    EXPECT_EQ(PeekCounter(t.ctx.settingsFiles(), settings::Nrcrt), 41);
+    EXPECT_EQ(PeekCounter(t.ctx.settingsFiles(), settings::Nrom), 8); // the readable tables are still counted
 }
 
 TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday) {
@@ -136,7 +138,7 @@ TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday) {
     };
     for (const Case& c : cases) {
         TestContext t;
-        ASSERT_TRUE(EnsureTables());
+        ASSERT_TRUE(EnsureTables(t.ctx));
         sql::Database& db = t.ctx.db();
         for (int id : {1, 2, 3})
             ASSERT_TRUE(insert(db, QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {id}));
@@ -144,7 +146,7 @@ TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday) {
         bool packed = false;
         QString error;
         ASSERT_TRUE(WeeklyPack(
-            c.first, [&] { ++steps; }, &packed, &error))
+            t.ctx, c.first, [&] { ++steps; }, &packed, &error))
             << qPrintable(error);
         EXPECT_TRUE(packed);
         EXPECT_EQ(steps, 3);
@@ -154,7 +156,7 @@ TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday) {
         ASSERT_TRUE(insert(db, QStringLiteral("DELETE FROM Cereri WHERE NRCRT=?1"), {2}));
         const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
         ASSERT_EQ(headerRecordCount(cereri), 3u); // marked deleted, still in the file
-        ASSERT_TRUE(WeeklyPack(c.second, {}, &packed));
+        ASSERT_TRUE(WeeklyPack(t.ctx, c.second, {}, &packed));
         EXPECT_EQ(packed, c.secondPacks)
             << c.first.toString().toStdString() << " / " << c.second.toString().toStdString();
         EXPECT_EQ(headerRecordCount(cereri), c.secondPacks ? 2u : 3u);
@@ -168,7 +170,7 @@ TEST(DataTables, PackWeeksChangeBetweenFridayAndSaturday) {
 
 TEST(DataTables, DetachIndexAndSetColumnWidth) {
     TestContext t;
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     ASSERT_TRUE(insert(t.ctx.db(),
                        QStringLiteral("INSERT INTO Cereri (NRCRT, STATUT, CODCLE) VALUES (?1, ?2, ?3)"),
                        {1, QStringLiteral("MODIFICAT"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")}));
@@ -183,7 +185,7 @@ TEST(DataTables, DetachIndexAndSetColumnWidth) {
     DetachIndex(t.data(QStringLiteral("Lipsa.dbf"))); // nothing happens
 
     QString error;
-    ASSERT_TRUE(SetColumnWidth(QStringLiteral("Cereri"), QStringLiteral("CODCLE"), 20, &error))
+    ASSERT_TRUE(SetColumnWidth(t.ctx, QStringLiteral("Cereri"), QStringLiteral("CODCLE"), 20, &error))
         << qPrintable(error);
     const QJsonObject dump = readWithDbfread(cereri);
     EXPECT_TRUE(fieldsOf(dump).contains(QStringLiteral("CODCLE C 20 0")));
@@ -191,19 +193,19 @@ TEST(DataTables, DetachIndexAndSetColumnWidth) {
               QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
     EXPECT_EQ(recordsOf(dump).at(0).toObject().value(QStringLiteral("STATUT")).toString(),
               QStringLiteral("MODIFICAT"));
-    EXPECT_FALSE(SetColumnWidth(QStringLiteral("Cereri"), QStringLiteral("LIPSA"), 20));
+    EXPECT_FALSE(SetColumnWidth(t.ctx, QStringLiteral("Cereri"), QStringLiteral("LIPSA"), 20));
 }
 
 // Start-up's check counts records another program appended without counting them, after keeping
 // a copy, and the log says so; a sound folder is left alone.
 TEST(DataTables, StartUpCheckCountsUncountedRecordsAfterKeepingACopy) {
     TestContext t;
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     for (int id : {1, 2, 3})
         ASSERT_TRUE(insert(t.ctx.db(), QStringLiteral("INSERT INTO Cereri (NRCRT) VALUES (?1)"), {id}));
     QStringList repaired;
     QString error;
-    ASSERT_TRUE(RepairTableCounts(t.ctx.dataFolder, &repaired, &error)) << qPrintable(error);
+    ASSERT_TRUE(RepairTableCounts(t.ctx, t.ctx.dataFolder, &repaired, &error)) << qPrintable(error);
     EXPECT_TRUE(repaired.isEmpty());
 
     const QString cereri = t.data(QStringLiteral("Cereri.dbf"));
@@ -214,7 +216,7 @@ TEST(DataTables, StartUpCheckCountsUncountedRecordsAfterKeepingACopy) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
-    ASSERT_TRUE(RepairTableCounts(t.ctx.dataFolder, &repaired, &error)) << qPrintable(error);
+    ASSERT_TRUE(RepairTableCounts(t.ctx, t.ctx.dataFolder, &repaired, &error)) << qPrintable(error);
     ASSERT_EQ(repaired.size(), 1);
     EXPECT_EQ(headerRecordCount(cereri), 3u);
     const QString copy = repaired.first().section(QStringLiteral(" -> "), 1);

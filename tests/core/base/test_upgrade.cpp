@@ -27,7 +27,7 @@ QJsonObject rowWith(const QJsonArray& records, int nrcrt) {
 
 TEST(DataUpgrade, ABrandNewFolderRunsTheStepsOfVersionZeroOnce) {
     TestContext t;
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     // A folder whose settings file was lost: the copies the program shipped are renewed, the
     // office's edited ones are left as they are.
     TestContext::writeAll(t.data(QStringLiteral("ModCerere.rtf")), "model livrat");
@@ -36,7 +36,9 @@ TEST(DataUpgrade, ABrandNewFolderRunsTheStepsOfVersionZeroOnce) {
     int extracted = 0;
     QList<int> steps;
     QString error;
-    ASSERT_TRUE(UpgradeDataFolder([&] { ++extracted; }, &steps, &error)) << qPrintable(error);
+    ASSERT_TRUE(UpgradeDataFolder(
+        t.ctx, [&] { ++extracted; }, &steps, &error))
+        << qPrintable(error);
     EXPECT_EQ(steps, QList<int>({1, 2, 3, 4, 5, 9, 10}));
     EXPECT_EQ(extracted, 6); // every refresh step writes the missing files again
     EXPECT_EQ(ReadSetting(QStringLiteral("SERVER"), QStringLiteral("Versiune")), QStringLiteral("1.0065"));
@@ -49,7 +51,7 @@ TEST(DataUpgrade, ABrandNewFolderRunsTheStepsOfVersionZeroOnce) {
     EXPECT_EQ(fieldsOf(readWithDbfread(t.data(QStringLiteral("Cereri.dbf")))), kCereriLayout);
 
     steps.clear();
-    ASSERT_TRUE(UpgradeDataFolder({}, &steps));
+    ASSERT_TRUE(UpgradeDataFolder(t.ctx, {}, &steps));
     EXPECT_TRUE(steps.isEmpty());
 }
 
@@ -69,11 +71,11 @@ TEST(DataUpgrade, StepsFollowTheStoredVersion) {
     };
     for (const Case& c : cases) {
         TestContext t;
-        ASSERT_TRUE(EnsureTables());
+        ASSERT_TRUE(EnsureTables(t.ctx));
         ASSERT_TRUE(WriteSetting(QStringLiteral("server"), QStringLiteral("VERSIUNE"),
                                  QString::fromLatin1(c.stored)));
         QList<int> steps;
-        ASSERT_TRUE(UpgradeDataFolder({}, &steps));
+        ASSERT_TRUE(UpgradeDataFolder(t.ctx, {}, &steps));
         EXPECT_EQ(steps, c.steps) << c.stored;
     }
 }
@@ -86,13 +88,13 @@ TEST(DataUpgrade, AStepOfAKnownOldVersionKeepsAnEditedTemplateAsBak) {
     const Case cases[] = {{"model editat", "model editat"}, {"model livrat", "copie veche"}};
     for (const Case& c : cases) {
         TestContext t;
-        ASSERT_TRUE(EnsureTables());
+        ASSERT_TRUE(EnsureTables(t.ctx));
         ASSERT_TRUE(
             WriteSetting(QStringLiteral("SERVER"), QStringLiteral("Versiune"), QStringLiteral("1.0063")));
         TestContext::writeAll(t.data(QStringLiteral("ModCerere.rtf")), c.contents);
         TestContext::writeAll(t.data(QStringLiteral("ModCerere.rtf.bak")), "copie veche");
         QList<int> steps;
-        ASSERT_TRUE(UpgradeDataFolder({}, &steps));
+        ASSERT_TRUE(UpgradeDataFolder(t.ctx, {}, &steps));
         EXPECT_EQ(steps, QList<int>({1}));
         EXPECT_FALSE(QFileInfo::exists(t.data(QStringLiteral("ModCerere.rtf")))) << c.contents;
         EXPECT_EQ(TestContext::readAll(t.data(QStringLiteral("ModCerere.rtf.bak"))), c.bak) << c.contents;
@@ -103,10 +105,10 @@ TEST(DataUpgrade, TheOldestLayoutComesOutCurrentWithItsRowsIntact) {
     TestContext t;
     ASSERT_TRUE(writeOldCereri(t.data(QStringLiteral("Cereri.dbf")), "oldest"));
     ASSERT_TRUE(t.ctx.openDatabase());
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     QList<int> steps;
     QString error;
-    ASSERT_TRUE(UpgradeDataFolder({}, &steps, &error)) << qPrintable(error);
+    ASSERT_TRUE(UpgradeDataFolder(t.ctx, {}, &steps, &error)) << qPrintable(error);
     EXPECT_EQ(steps, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 
     const QJsonObject dump = readWithDbfread(t.data(QStringLiteral("Cereri.dbf")));
@@ -130,7 +132,7 @@ TEST(DataUpgrade, TheOldestLayoutComesOutCurrentWithItsRowsIntact) {
 
     // The next start finds nothing to do, and the engine reads the upgraded table.
     steps.clear();
-    ASSERT_TRUE(UpgradeDataFolder({}, &steps));
+    ASSERT_TRUE(UpgradeDataFolder(t.ctx, {}, &steps));
     EXPECT_TRUE(steps.isEmpty());
     sql::Query q(t.ctx.db(), QStringLiteral("SELECT SUBSEMN FROM Cereri WHERE TITG=?1"));
     q.bind(1, QStringLiteral("IONESCU ANA"));
@@ -142,11 +144,11 @@ TEST(DataUpgrade, TitularFillsOnlyEmptyHoldersAndGoes) {
     TestContext t;
     ASSERT_TRUE(writeOldCereri(t.data(QStringLiteral("Cereri.dbf")), "titular"));
     ASSERT_TRUE(t.ctx.openDatabase());
-    ASSERT_TRUE(EnsureTables());
+    ASSERT_TRUE(EnsureTables(t.ctx));
     ASSERT_TRUE(WriteSettingNumber(QStringLiteral("SERVER"), QStringLiteral("Versiune"), 1.0065));
     QList<int> steps;
     QString error;
-    ASSERT_TRUE(UpgradeDataFolder({}, &steps, &error)) << qPrintable(error);
+    ASSERT_TRUE(UpgradeDataFolder(t.ctx, {}, &steps, &error)) << qPrintable(error);
     EXPECT_EQ(steps, QList<int>({8}));
     const QJsonObject dump = readWithDbfread(t.data(QStringLiteral("Cereri.dbf")));
     EXPECT_EQ(fieldsOf(dump), kCereriLayout);

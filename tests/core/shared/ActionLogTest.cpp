@@ -7,11 +7,11 @@ using ActionLog = RunFixture;
 
 TEST_F(ActionLog, EntryHoldsCounterDateTimeTextAndCutStationUser) {
     openTables();
-    ASSERT_TRUE(SetCounter(settings::Idlog, 41));
+    ASSERT_TRUE(SetCounter(context.settingsFiles(), settings::Idlog, 41));
     const QDateTime when(QDate(2022, 3, 14), QTime(9, 5, 7));
     QString error;
-    ASSERT_TRUE(LogAction("Pornire program", &error, when)) << error.toStdString();
-    ASSERT_TRUE(LogAction(QString(130, u'x'), &error, when)) << error.toStdString();
+    ASSERT_TRUE(LogAction(context, "Pornire program", &error, when)) << error.toStdString();
+    ASSERT_TRUE(LogAction(context, QString(130, u'x'), &error, when)) << error.toStdString();
 
     sql::Query q(db(), "SELECT IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR FROM Log ORDER BY IDLOG");
     ASSERT_TRUE(q.exec());
@@ -24,13 +24,13 @@ TEST_F(ActionLog, EntryHoldsCounterDateTimeTextAndCutStationUser) {
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer("IDLOG"), 42);
     EXPECT_EQ(q.text("ACTIUNE").size(), kLogActionWidth);
-    EXPECT_EQ(PeekCounter(settings::Idlog), 43);
+    EXPECT_EQ(PeekCounter(context.settingsFiles(), settings::Idlog), 43);
 }
 
 TEST_F(ActionLog, FailsWithoutTheLogTable) {
     QString error;
     ASSERT_TRUE(context.openDatabase(&error));
-    EXPECT_FALSE(LogAction("Pornire program", &error));
+    EXPECT_FALSE(LogAction(context, "Pornire program", &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -51,7 +51,7 @@ TEST_F(ActionLog, TrimKeepsTheLastThousandNumbers) {
                               "WHERE i<?1) INSERT INTO Log (IDLOG, ACTIUNE) SELECT i, 'x' FROM n",
                               {c.rows}));
         QString error;
-        ASSERT_TRUE(TrimLog(&error)) << error.toStdString();
+        ASSERT_TRUE(TrimLog(context.db(), &error)) << error.toStdString();
         EXPECT_EQ(count("SELECT COUNT(*) FROM Log"), c.kept) << c.rows;
         EXPECT_EQ(count("SELECT MIN(IDLOG) FROM Log"), c.first) << c.rows;
         EXPECT_EQ(count("SELECT MAX(IDLOG) FROM Log"), c.rows) << c.rows;

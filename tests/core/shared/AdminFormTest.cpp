@@ -303,7 +303,7 @@ TEST_F(AdminForm, AutomaticBackupFolderButtons) {
 TEST_F(AdminForm, LogViewerOpensOnTheNewestEntry) {
     openTables();
     for (const char* text : {"Pornire program", "Adaugare Cerere 1 - ION POP", "Inchidere Program."})
-        ASSERT_TRUE(LogAction(text, nullptr, QDateTime(QDate(2022, 1, 5), QTime(10, 0, 0))));
+        ASSERT_TRUE(LogAction(context, text, nullptr, QDateTime(QDate(2022, 1, 5), QTime(10, 0, 0))));
     TLogView view;
     QString error;
     ASSERT_TRUE(view.fill(&error)) << error.toStdString();

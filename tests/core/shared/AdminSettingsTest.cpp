@@ -89,8 +89,8 @@ TEST_F(AdminFile, IdentityRoundTripsAndBadTypeReadsAsZero) {
     id.intocmit = "I";
     id.director = "D";
     id.tiploc = 2;
-    ASSERT_TRUE(SaveAdminIdentity(id));
-    const AdminIdentity back = LoadAdminIdentity();
+    ASSERT_TRUE(SaveAdminIdentity(context.settingsFiles(), id));
+    const AdminIdentity back = LoadAdminIdentity(context.settingsFiles());
     EXPECT_EQ(back.uat, "Comuna");
     EXPECT_EQ(back.primaria, "Floresti");
     EXPECT_EQ(back.judet, "CLUJ");
@@ -99,8 +99,8 @@ TEST_F(AdminFile, IdentityRoundTripsAndBadTypeReadsAsZero) {
     EXPECT_EQ(back.tiploc, 2);
     ASSERT_TRUE(WriteSetting("SETARI", "TIPLOC", "doi"));
     ASSERT_TRUE(WriteSetting("SETARI", "JUDET", "cluj"));
-    EXPECT_EQ(LoadAdminIdentity().tiploc, 0);
-    EXPECT_EQ(LoadAdminIdentity().judet, "CLUJ");
+    EXPECT_EQ(LoadAdminIdentity(context.settingsFiles()).tiploc, 0);
+    EXPECT_EQ(LoadAdminIdentity(context.settingsFiles()).judet, "CLUJ");
 }
 
 TEST_F(AdminFile, DataFolderNeedsAllThreeTables) {
@@ -128,17 +128,17 @@ TEST_F(AdminFile, DefaultBackupFolderIsCreatedAndStoredOnlyWhenFound) {
     QFile blocker(dir.path() + "/fisier");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(BackupFolderLabel({dir.path() + "/fisier/Salvari_Date"}), "-");
+    EXPECT_EQ(BackupFolderLabel(context.settingsFiles(), {dir.path() + "/fisier/Salvari_Date"}), "-");
     EXPECT_EQ(ReadStationSetting("CALESALVARI"), "");
 
     const QString good = dir.path() + "/acasa/Salvari_Date";
-    EXPECT_EQ(BackupFolderLabel({dir.path() + "/fisier/Salvari_Date", good}), good);
+    EXPECT_EQ(BackupFolderLabel(context.settingsFiles(), {dir.path() + "/fisier/Salvari_Date", good}), good);
     EXPECT_TRUE(QFileInfo(good).isDir());
     EXPECT_EQ(ReadStationSetting("CALESALVARI"), good);
     // A stored "-" means no automatic backup and is not replaced by a default.
     ASSERT_TRUE(WriteStationSetting("CALESALVARI", "-"));
-    EXPECT_EQ(BackupFolderLabel({good}), "-");
-    EXPECT_EQ(ServerFolderLabel(), "-");
+    EXPECT_EQ(BackupFolderLabel(context.settingsFiles(), {good}), "-");
+    EXPECT_EQ(ServerFolderLabel(context.settingsFiles()), "-");
 }
 
 TEST(BackupFolderWriteTest, LeavesAFileOfTheTestNameAsItIs) {

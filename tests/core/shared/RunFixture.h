@@ -26,7 +26,7 @@ protected:
     void openTables() {
         QString error;
         ASSERT_TRUE(context.openDatabase(&error)) << error.toStdString();
-        ASSERT_TRUE(EnsureTables(&error)) << error.toStdString();
+        ASSERT_TRUE(EnsureTables(context, &error)) << error.toStdString();
     }
     sql::Database& db() { return context.db(); }
     qint64 count(const QString& sql) {

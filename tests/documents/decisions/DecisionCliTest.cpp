@@ -34,8 +34,8 @@ class DecisionCli : public DecisionsFixture {
 protected:
     void SetUp() override {
         DecisionsFixture::SetUp();
-        ASSERT_TRUE(StoreWorkingMonth("01.2022"));
-        ASSERT_TRUE(SaveAdminIdentity(identity));
+        ASSERT_TRUE(StoreWorkingMonth(ctx.settingsFiles(), "01.2022"));
+        ASSERT_TRUE(SaveAdminIdentity(ctx.settingsFiles(), identity));
     }
     CliResult cli(const QStringList& args) { return Finish(StartCli(ctx.dataFolder, args)); }
 };

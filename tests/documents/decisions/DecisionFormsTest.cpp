@@ -33,8 +33,8 @@ protected:
         Seams::setScripted(true);
         Seams::reset();
         Seams::setNow(QDateTime(QDate(2022, 1, 25), QTime(10, 0)));
-        ASSERT_TRUE(StoreWorkingMonth("01.2022"));
-        ASSERT_TRUE(SaveAdminIdentity(identity));
+        ASSERT_TRUE(StoreWorkingMonth(ctx.settingsFiles(), "01.2022"));
+        ASSERT_TRUE(SaveAdminIdentity(ctx.settingsFiles(), identity));
         list = std::make_unique<TCereriF>();
     }
     void TearDown() override {

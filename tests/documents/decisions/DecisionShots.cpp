@@ -35,10 +35,10 @@ int main(int argc, char** argv) {
     const QString& folder = run.folder;
     AppContext& ctx = run.ctx;
     Require(ctx.openDatabase());
-    Require(EnsureTables());
+    Require(EnsureTables(ctx));
     Seams::setScripted(true);
     Seams::setNow(QDateTime(QDate(2022, 1, 25), QTime(10, 0)));
-    Require(StoreWorkingMonth("01.2022"));
+    Require(StoreWorkingMonth(ctx.settingsFiles(), "01.2022"));
     Require(WriteMonthList(ctx.dataFolder, {"01.2022"}));
     WriteSetting("DISPCUM", "PERIOADA", "noiembrie 2021 - martie 2022");
     WriteSetting("DISPCUM", "DATAP", "pana la data de 25 a lunii urmatoare");

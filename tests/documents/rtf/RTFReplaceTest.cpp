@@ -173,7 +173,7 @@ TEST_F(RtfTest, RepeatedNameOnTheLastLineDoesNotLeakIntoTheNextRecord) {
 TEST_F(RtfTest, FillFromMarkerCopiesTheHeadAndFillsFromTheMarkerOn) {
     useTemplate("{\\rtf1\r\n\\pard [NUME] inainte\\par\r\n\\pard Anexa 1 [NUME]\\par\r\n"
                 "[Nume] [CNP] [Gol]|\\par\r\n\r\n}\r\n");
-    rtf.BeginDoc();
+    ASSERT_TRUE(rtf.BeginDoc());
     rtf.AddAnsiField("[NUME]", "Pop [NUME] {x}");
     rtf.AddAnsiField("[CNP]", "1234");
     rtf.AddAnsiField("[GOL]", "");

@@ -461,7 +461,7 @@ TEST(RtfTemplates, FilledDocumentsPrintOneRecordPerPageWithRomanianLetters) {
         rtf.RTFSursa = dir.filePath(QString(f.key) + ".tpl");
         QFile::copy(QStringLiteral(":/res/%1/MODEL").arg(f.key), rtf.RTFSursa);
         rtf.RTFDest = out + "/" + f.key + ".rtf";
-        rtf.BeginDoc();
+        ASSERT_TRUE(rtf.BeginDoc());
         addForm(rtf, f.children, 1);
         ASSERT_TRUE(rtf.FillFromMarker("Anexa"));
         ASSERT_TRUE(rtf.EndDoc());

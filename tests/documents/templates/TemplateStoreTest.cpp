@@ -81,7 +81,7 @@ TEST_F(StoreTest, TableCarriesEveryKeyWithItsKindAndTarget) {
 TEST_F(StoreTest, ExtractMissingFilesWritesWhatIsMissingAndNeverTouchesAnEditedTemplate) {
     writeBytes(data + "/Referat.rtf", "edited by the office");
     writeBytes(data + "/STAT.XLS", "edited, other letter case");
-    ExtractMissingFiles();
+    ASSERT_TRUE(ExtractMissingFiles(program, data));
     EXPECT_EQ(readBytes(data + "/Referat.rtf"), "edited by the office");
     EXPECT_EQ(readBytes(data + "/STAT.XLS"), "edited, other letter case");
     EXPECT_FALSE(QFile::exists(data + "/Stat.xls"));
@@ -96,7 +96,7 @@ TEST_F(StoreTest, ExtractMissingFilesWritesWhatIsMissingAndNeverTouchesAnEditedT
     EXPECT_EQ(readBytes(program + "/ico1.ico"), embedded(entry("ICO")));
     // Deleting a template and starting again brings the embedded one back; the edit survives.
     QFile::remove(data + "/Incetare.rtf");
-    ExtractMissingFiles();
+    ASSERT_TRUE(ExtractMissingFiles(program, data));
     EXPECT_EQ(readBytes(data + "/Incetare.rtf"), embedded(entry("INCETARE")));
     EXPECT_EQ(readBytes(data + "/Referat.rtf"), "edited by the office");
 }
@@ -155,7 +155,7 @@ TEST_F(StoreTest, MenuHoldsElevenTemplatesEachWithItsTwoEntries) {
     }
 
     // "Modifica modelul": the warning, then the data-folder file handed to the desktop.
-    ExtractMissingFiles();
+    ASSERT_TRUE(ExtractMissingFiles(program, data));
     Seams::pushAnswer(kResOk);
     trigger(&menu, "Model Referat", "Modifica modelul");
     ASSERT_EQ(Seams::messages().size(), 1);
@@ -168,7 +168,7 @@ TEST_F(StoreTest, RefaModeleRestoresOnDaOnlyAndRefusesAnOpenTemplate) {
     QWidget parent;
     QMenu menu;
     FillModeleMenu(&menu, &parent);
-    ExtractMissingFiles();
+    ASSERT_TRUE(ExtractMissingFiles(program, data));
     const QString referat = data + "/Referat.rtf";
     const QByteArray original = readBytes(referat);
 
