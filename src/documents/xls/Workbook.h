@@ -20,6 +20,10 @@
 
 namespace xls {
 
+namespace fml {
+struct RowShift;
+}
+
 // One text of the string table: its characters lie in the table's one block of characters
 // (a fill of many texts allocates nothing per text, and saving reads them in order); rich is
 // the index of its formatting runs and phonetic block, or -1 for a plain text.
@@ -261,6 +265,17 @@ private:
     bool parseSheet(Sheet& s, std::vector<Record> recs, QString* error);
     void updateSupBookCount();
     bool renumberDrawing(Sheet& copy, QString* error);
+    // Row insertion: a check that changes nothing and says why an insertion cannot be made,
+    // then the insertion itself; both see the formulas that may move through visitFormulas.
+    struct FormulaSite;
+    enum class Visit : uint8_t;
+    template <typename Book, typename Fn> static bool visitFormulas(Book& book, int edited, Fn&& fn);
+    template <typename Book, typename Fn> static bool visitSheetFormulas(Book& book, int sheet, Fn& fn);
+    static bool plainRefsHit(const FormulaSite& f, int edited);
+    fml::RowShift rowShift(int sheet, int row, int count) const;
+    bool checkRowInsertion(int sheet, int row, int count, QString* error) const;
+    bool applyRowInsertion(int sheet, int row, int count, const RowFill& fill);
+    bool insertCellCopies(Sheet& t, int row, int count, const RowFill& fill);
     struct Xti {
         uint16_t supBook;
         int16_t first, last;
