@@ -11,8 +11,7 @@
 
 namespace xls {
 class Workbook;
-class XlsxBook;
-struct Cell;
+class FillBackend;
 } // namespace xls
 
 // The records FillRows writes: named columns, each text, number or date, walked forwards.
@@ -100,28 +99,23 @@ public:
     // What FillRows writes for a number that is 0: the empty text after OpenTemplate.
     QVariant emptyValue;
 
-    bool isOpen() const { return open_; }
-    bool programMode() const { return xlsx_ != nullptr; }
+    bool isOpen() const { return backend_ != nullptr; }
+    // True while an .xlsx template is filled: that side stands in for the spreadsheet program.
+    bool programMode() const;
     QString workFile() const { return workFile_; }
     QString lastError() const { return error_; }
-    xls::Workbook* workbook() const { return book_.get(); }
+    // The open Excel 97 workbook, for callers that work on it directly; null for an .xlsx.
+    xls::Workbook* workbook() const;
 
 private:
     bool requireOpen();
-    bool writeValue(int row0, int col0, const QVariant& v);
-    bool putValue(xls::Cell& cell, int col0, const QVariant& v);
-    QString textAt(int row0, int col0) const;
-    bool isFormulaAt(int row0, int col0) const;
-    bool insertCopies(int row0, int count);
     int lastRow0() const;
     int lastCol0() const;
 
     WorkFileNameFn workFileName_;
     OpenDocumentFn openDocument_;
     ProgressFn progress_;
-    std::unique_ptr<xls::Workbook> book_;
-    std::unique_ptr<xls::XlsxBook> xlsx_;
-    bool open_ = false;
+    std::unique_ptr<xls::FillBackend> backend_;
     QString workFile_;
     QString error_;
 };
