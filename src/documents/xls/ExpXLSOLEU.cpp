@@ -122,13 +122,17 @@ bool TExpXLSOLE::FillRows(TRowSource& records) {
                 break;
             }
     if (dataRow < 0) return true;
+    auto cannotRewind = [this] {
+        error_ = QStringLiteral("Inregistrarile nu pot fi citite de la inceput");
+        return false;
+    };
     if (!backend_->write(dataRow, dbfCol, QVariant(), &error_)) return false;
 
     // The rows are inserted in one operation, so their number comes first: from the source
     // when it knows it, otherwise by reading the records into memory.
     std::vector<QVariantList> rows;
     const int nc = records.columnCount();
-    records.rewind();
+    if (!records.rewind()) return cannotRewind();
     int count = records.rowCount();
     const bool buffered = count < 0;
     if (buffered) {
@@ -141,7 +145,7 @@ bool TExpXLSOLE::FillRows(TRowSource& records) {
         }
         count = int(rows.size());
     }
-    records.rewind();
+    if (!records.rewind()) return cannotRewind();
 
     if (count == 0) {
         for (int c = 0; c <= lc; ++c)
@@ -250,7 +254,9 @@ bool TExpXLSOLE::FillRows(TRowSource& records) {
         return puts.data();
     };
     const bool ok = backend_->fillRows(dataRow, count - 1, lc + 1, values, &error_);
-    records.rewind();
+    // The records are left before the first again, as they were given; the rows are written
+    // whether or not the source can go back.
+    (void)records.rewind();
     return ok;
 }
 

@@ -1094,7 +1094,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& 
 
 QByteArray Workbook::serialize() {
     QByteArray out;
-    writeStream(nullptr, &out);
+    (void)writeStream(nullptr, &out); // only a sink can fail to take the bytes
     return out;
 }
 
@@ -1280,7 +1280,7 @@ int Workbook::internText(QStringView t) {
     if (found >= 0) return found;
     if (2 * (plainIndex_.used + 1) > plainIndex_.table.size()) {
         plainIndex_.reserve(std::max<size_t>(plainIndex_.used, 16));
-        plainIndex_.find(t, h, *this, &at);
+        (void)plainIndex_.find(t, h, *this, &at); // still absent: only its slot in the new table is wanted
     }
     StringEntry e;
     e.off = uint32_t(chars_.size());
@@ -1445,7 +1445,9 @@ void Workbook::unshareSheet(Sheet& s) {
         FormulaData f = formula(c);
         f.rgce = d.mid(10, cce);
         f.rgcb = d.mid(10 + cce);
-        fml::unshare(f.rgce, int(k >> 8), int(k & 0xFF));
+        // A token that cannot be read ends the walk: the cell keeps the tokens as far as they
+        // could be made its own, and the rest as stored (a row insertion refuses such a formula).
+        (void)fml::unshare(f.rgce, int(k >> 8), int(k & 0xFF));
         wr16(f.head, 8, rd16(f.head, 8) & ~0x0008); // no longer shared
         c.w[0] = addFormula(std::move(f));
     }
@@ -2585,7 +2587,7 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
     };
     for (size_t i : chartSeries) {
         QByteArray rgce = src.post[i].data.mid(8, rd16(src.post[i].data, 6));
-        fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t {
+        (void)fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t { // only looks: every index stays
             needXti = needXti || toSource(ix);
             return ix;
         });
@@ -2609,8 +2611,9 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
             QByteArray d = g.data;
             wr16(d, 8, uint16_t(position + k + 1));
             QByteArray rgce = d.mid(v.rgceOff, v.cce);
-            fml::remapXti(rgce,
-                          [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
+            // Past a token that cannot be read the formula stays as stored, as it was read.
+            (void)fml::remapXti(
+                rgce, [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
             d.replace(v.rgceOff, v.cce, rgce);
             newNames.push_back(Record{rt::Name, d});
         }
@@ -2633,8 +2636,9 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
         for (size_t i : chartSeries) {
             QByteArray& d = c.post[i].data;
             QByteArray rgce = d.mid(8, rd16(d, 6));
-            fml::remapXti(rgce,
-                          [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
+            // Past a token that cannot be read the series stays as stored, as it was read.
+            (void)fml::remapXti(
+                rgce, [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
             d.replace(8, rgce.size(), rgce);
         }
         c.visibility = 0;
@@ -2692,9 +2696,11 @@ bool Workbook::deleteSheet(int index, QString* error) {
     }
     globals_ = std::move(globals);
     auto mapName = [&](int n) { return n >= 1 && n <= int(nameMap.size()) ? nameMap[n - 1] : n; };
+    // The sheet is gone whatever a formula holds: references are fixed as far as their tokens
+    // can be read, and a token that cannot be read is kept as stored.
     auto fix = [&](QByteArray& rgce) {
-        fml::invalidate3d(rgce, gone);
-        fml::remapNames(rgce, mapName);
+        (void)fml::invalidate3d(rgce, gone);
+        (void)fml::remapNames(rgce, mapName);
         return true;
     };
     for (int si = 0; si < sheetCount(); ++si) {
