@@ -20,15 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!xls::checkStructure(out).isEmpty()) std::abort();
     xls::Workbook again;
     if (!again.parseStream(out, &err) || again.serialize() != out) std::abort();
+    // Edits that are refused are part of the run: whatever is left must still save soundly.
     for (int s = 0; s < wb.sheetCount(); ++s) {
         const int r = std::max(0, wb.lastRow(s) / 2);
         if (wb.insertRowCopies(s, r, 2, &err)) {
-            wb.setText(s, r, 0, QStringLiteral("x"), &err);
-            wb.setNumber(s, r + 1, 1, 2.5, &err);
+            (void)wb.setText(s, r, 0, QStringLiteral("x"), &err);
+            (void)wb.setNumber(s, r + 1, 1, 2.5, &err);
         }
     }
-    if (wb.sheetCount() > 1) wb.deleteSheet(0, &err);
-    wb.insertSheetCopies(0, 1, 1, &err);
+    if (wb.sheetCount() > 1) (void)wb.deleteSheet(0, &err);
+    (void)wb.insertSheetCopies(0, 1, 1, &err);
     if (!xls::checkStructure(wb.serialize()).isEmpty()) std::abort();
     return 0;
 }

@@ -103,7 +103,7 @@ bool FillFromQuery(TExpXLSOLE& book, sql::Database& db, const QString& text, con
         q.bind(i + 1, params[i]);
     if (!q.exec(error)) return false;
     TSqlRowSource source(q);
-    source.rewind();
+    (void)source.rewind(); // reads the rows; a failed read is the query's error, checked below
     if (!q.lastError().isEmpty()) {
         if (error) *error = q.lastError();
         return false;

@@ -146,9 +146,9 @@ private:
         r.files << csv;
         return true;
     }
-    void replaceMonth(TExpXLSOLE& book) {
-        book.ReplaceText(QStringLiteral("[LUNA]"), in_.monthLabel.mid(0, 2));
-        book.ReplaceText(QStringLiteral("[ANUL]"), in_.monthLabel.mid(3, 4));
+    bool replaceMonth(TExpXLSOLE& book) {
+        return book.ReplaceText(QStringLiteral("[LUNA]"), in_.monthLabel.mid(0, 2)) &&
+               book.ReplaceText(QStringLiteral("[ANUL]"), in_.monthLabel.mid(3, 4));
     }
 
     bool annex2(ReportResult& r, QString* error) {
@@ -179,12 +179,11 @@ private:
         TExpXLSOLE book(WorkFiles());
         if (!OpenBook(book, WriteTemplateWorkFile(QStringLiteral("ANEXA2BC")), error)) return false;
         const AdminIdentity& id = in_.identity;
-        book.ReplaceText(QStringLiteral("[JUDET]"), id.judet);
-        book.ReplaceText(QStringLiteral("[UAT]"), id.primaria);
-        book.ReplaceText(QStringLiteral("[CIF]"), id.sirues);
-        book.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar);
-        replaceMonth(book);
-        if (!book.FillRows(source)) {
+        if (!book.ReplaceText(QStringLiteral("[JUDET]"), id.judet) ||
+            !book.ReplaceText(QStringLiteral("[UAT]"), id.primaria) ||
+            !book.ReplaceText(QStringLiteral("[CIF]"), id.sirues) ||
+            !book.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar) || !replaceMonth(book) ||
+            !book.FillRows(source)) {
             *error = QStringLiteral("\r") + book.lastError();
             return false;
         }
@@ -213,10 +212,12 @@ private:
         }
         book.SelectSheet(1);
         const AdminIdentity& id = in_.identity;
-        book.ReplaceText(QStringLiteral("[JUDET]"), CountyLine(id));
-        book.ReplaceText(QStringLiteral("[LOCALIT]"), id.primaria);
-        book.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar);
-        replaceMonth(book);
+        if (!book.ReplaceText(QStringLiteral("[JUDET]"), CountyLine(id)) ||
+            !book.ReplaceText(QStringLiteral("[LOCALIT]"), id.primaria) ||
+            !book.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar) || !replaceMonth(book)) {
+            *error = QStringLiteral("\r") + book.lastError();
+            return false;
+        }
         if (!FillFromQuery(book, db_, text, {month_}, error)) return false;
         return writeBoth(book, a.number, QLatin1String(a.header), rows, r, error);
     }

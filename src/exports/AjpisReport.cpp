@@ -106,10 +106,10 @@ private:
         if (!OpenBook(book, WriteTemplateWorkFile(QStringLiteral("AJPIS")), error)) return false;
         const AdminIdentity& id = in_.identity;
         book.SelectSheet(1);
-        book.ReplaceText(QStringLiteral("[JUDET]"), id.judet);
-        book.ReplaceText(QStringLiteral("[UAT]"), id.primaria);
-        book.ReplaceText(QStringLiteral("[CIF]"), id.sirues);
-        book.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar);
+        if (!book.ReplaceText(QStringLiteral("[JUDET]"), id.judet)) return bookError(book, error);
+        if (!book.ReplaceText(QStringLiteral("[UAT]"), id.primaria)) return bookError(book, error);
+        if (!book.ReplaceText(QStringLiteral("[CIF]"), id.sirues)) return bookError(book, error);
+        if (!book.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar)) return bookError(book, error);
         // One reading of the period's rows serves the five lists, the grid and annex 22.
         const QString list =
             QStringLiteral("SELECT S.SUBSEMN, S.CNP, trim(S.LOCALIT||' '||S.ADRESA) AS ADRESA, ") +
@@ -140,7 +140,7 @@ private:
             if (!book.FillRows(sheet)) return bookError(book, error);
         }
         book.SelectSheet(6);
-        book.ReplaceText(QStringLiteral("[INTOCMIT]"), id.intocmit);
+        if (!book.ReplaceText(QStringLiteral("[INTOCMIT]"), id.intocmit)) return bookError(book, error);
         // counts[bracket][months][column]
         int counts[12][6][7] = {};
         for (const QVariantList& row : periodRows_) {
@@ -170,10 +170,11 @@ private:
         TExpXLSOLE book(WorkFiles());
         if (!OpenBook(book, WriteTemplateWorkFile(QStringLiteral("ANEXA22")), error)) return false;
         const AdminIdentity& id = in_.identity;
-        book.ReplaceText(QStringLiteral("[INTOCMIT]"), id.intocmit);
+        if (!book.ReplaceText(QStringLiteral("[INTOCMIT]"), id.intocmit)) return bookError(book, error);
         const QStringList types = LocalityTypes();
         const QString type = id.tiploc >= 0 && id.tiploc < types.size() ? types[id.tiploc] : QString();
-        book.ReplaceText(QStringLiteral("[UAT]"), (type + u' ' + id.primaria).trimmed());
+        if (!book.ReplaceText(QStringLiteral("[UAT]"), (type + u' ' + id.primaria).trimmed()))
+            return bookError(book, error);
         // The approved rows of the period (annex 2 also has the modified ones).
         std::vector<QVariantList> rows;
         for (const QVariantList& p : periodRows_)
@@ -238,13 +239,13 @@ private:
         return false;
     }
 
-    void replaceIdentity(TExpXLSOLE& book) {
+    bool replaceIdentity(TExpXLSOLE& book) {
         const AdminIdentity& id = in_.identity;
-        book.ReplaceText(QStringLiteral("[JUDET]"), CountyLine(id));
-        book.ReplaceText(QStringLiteral("[LOCALIT]"), id.primaria);
-        book.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar);
-        book.ReplaceText(QStringLiteral("[LUNA]"), in_.monthLabel.mid(0, 2));
-        book.ReplaceText(QStringLiteral("[ANUL]"), in_.monthLabel.mid(3, 4));
+        return book.ReplaceText(QStringLiteral("[JUDET]"), CountyLine(id)) &&
+               book.ReplaceText(QStringLiteral("[LOCALIT]"), id.primaria) &&
+               book.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar) &&
+               book.ReplaceText(QStringLiteral("[LUNA]"), in_.monthLabel.mid(0, 2)) &&
+               book.ReplaceText(QStringLiteral("[ANUL]"), in_.monthLabel.mid(3, 4));
     }
 
     // ---- annexes 14, 17, 16, 15 ----
@@ -263,7 +264,7 @@ private:
             const int sheets = a.everySheet ? book.SheetCount() : 1;
             for (int s = 1; s <= sheets; ++s) {
                 book.SelectSheet(s);
-                replaceIdentity(book);
+                if (!replaceIdentity(book)) return bookError(book, error);
                 if (!FillFromQuery(book, db_, text, {month_}, error)) return false;
             }
             book.SelectSheet(1);
@@ -315,9 +316,11 @@ private:
                 WriteTemplateWorkFile(annex == 23 ? QStringLiteral("ANEXA23") : QStringLiteral("ANEXA24")),
                 error))
             return false;
-        book.ReplaceText(QStringLiteral("[UAT]"), in_.identity.primaria);
-        book.ReplaceText(QStringLiteral("[INTOCMIT]"), in_.identity.intocmit);
-        book.ReplaceText(QStringLiteral("[TIPS]"), QLatin1String(kind.text));
+        if (!book.ReplaceText(QStringLiteral("[UAT]"), in_.identity.primaria)) return bookError(book, error);
+        if (!book.ReplaceText(QStringLiteral("[INTOCMIT]"), in_.identity.intocmit))
+            return bookError(book, error);
+        if (!book.ReplaceText(QStringLiteral("[TIPS]"), QLatin1String(kind.text)))
+            return bookError(book, error);
         // cells[month of the sheet 1..12][bracket][0 families, 1 single persons]
         double cells[13][12][2] = {};
         std::map<int, QSet<int>> yearsOfRow; // which month codes land on each sheet month
@@ -348,11 +351,12 @@ private:
         if (added) {
             // A period longer than a year: months of the same name are added on one row.
             const QString title = book.CellText(1, 1);
-            book.SetCell(1, 1,
-                         title +
-                             QStringLiteral(" - perioada %1 - %2: lunile cu acelasi nume din ani diferiti "
-                                            "sunt adunate pe acelasi rand")
-                                 .arg(MonthLabel(from_), MonthLabel(to_)));
+            if (!book.SetCell(
+                    1, 1,
+                    title + QStringLiteral(" - perioada %1 - %2: lunile cu acelasi nume din ani diferiti "
+                                           "sunt adunate pe acelasi rand")
+                                .arg(MonthLabel(from_), MonthLabel(to_))))
+                return bookError(book, error);
         }
         return save(book, QStringLiteral("Anexa%1%2.xls").arg(annex).arg(QLatin1String(kind.suffix)), r,
                     error);
@@ -391,10 +395,10 @@ private:
             TExpXLSOLE book(WorkFiles());
             if (!OpenBook(book, WriteTemplateWorkFile(QStringLiteral("ANEXA25")), error)) return false;
             const AdminIdentity& id = in_.identity;
-            book.ReplaceText(QStringLiteral("[JUDET]"), CountyLine(id));
-            book.ReplaceText(QStringLiteral("[LOCALIT]"), id.primaria);
-            book.ReplaceText(QStringLiteral("[LUNA]"), in_.monthLabel);
-            book.ReplaceText(QStringLiteral("[FURNIZOR]"), supplier);
+            if (!book.ReplaceText(QStringLiteral("[JUDET]"), CountyLine(id))) return bookError(book, error);
+            if (!book.ReplaceText(QStringLiteral("[LOCALIT]"), id.primaria)) return bookError(book, error);
+            if (!book.ReplaceText(QStringLiteral("[LUNA]"), in_.monthLabel)) return bookError(book, error);
+            if (!book.ReplaceText(QStringLiteral("[FURNIZOR]"), supplier)) return bookError(book, error);
             if (!book.FillRows(list)) return bookError(book, error);
             // Two suppliers whose names differ only in characters a file name cannot hold
             // still get a file each.

@@ -139,18 +139,22 @@ bool BuildPaymentStatement(sql::Database& db, TExpXLSOLE& xls, const QString& te
     double total = 0;
     for (int sheet = 1; sheet <= sheets; ++sheet) {
         xls.SelectSheet(sheet);
-        xls.ReplaceText(QStringLiteral("#JUDET"),
-                        QStringLiteral("Judet   ") + id.codJud + QStringLiteral(" - ") + id.judet);
-        xls.ReplaceText(QStringLiteral("#PRIMARIA"),
-                        QStringLiteral("Primaria   ") + id.codFiscal + QStringLiteral(" - ") + id.localit);
-        xls.ReplaceText(QStringLiteral("#LUNA"), request.period);
-        xls.ReplaceText(QStringLiteral("#C1"), contabil ? QStringLiteral("Contabil,") : QStringLiteral(" "));
-        xls.ReplaceText(QStringLiteral("#C2"), contabil ? id.contabil : QStringLiteral(" "));
-        xls.ReplaceText(QStringLiteral("#P1"),
-                        director ? QStringLiteral("DIRECTOR,") : QStringLiteral("PRIMAR,"));
-        xls.ReplaceText(QStringLiteral("#PRIMAR"), director ? id.director : id.primar);
-        xls.ReplaceText(QStringLiteral("#I1"), intocmit ? QStringLiteral("Intocmit,") : QStringLiteral(" "));
-        xls.ReplaceText(QStringLiteral("#I2"), intocmit ? id.intocmit : QStringLiteral(" "));
+        const bool headed =
+            xls.ReplaceText(QStringLiteral("#JUDET"),
+                            QStringLiteral("Judet   ") + id.codJud + QStringLiteral(" - ") + id.judet) &&
+            xls.ReplaceText(QStringLiteral("#PRIMARIA"), QStringLiteral("Primaria   ") + id.codFiscal +
+                                                             QStringLiteral(" - ") + id.localit) &&
+            xls.ReplaceText(QStringLiteral("#LUNA"), request.period) &&
+            xls.ReplaceText(QStringLiteral("#C1"),
+                            contabil ? QStringLiteral("Contabil,") : QStringLiteral(" ")) &&
+            xls.ReplaceText(QStringLiteral("#C2"), contabil ? id.contabil : QStringLiteral(" ")) &&
+            xls.ReplaceText(QStringLiteral("#P1"),
+                            director ? QStringLiteral("DIRECTOR,") : QStringLiteral("PRIMAR,")) &&
+            xls.ReplaceText(QStringLiteral("#PRIMAR"), director ? id.director : id.primar) &&
+            xls.ReplaceText(QStringLiteral("#I1"),
+                            intocmit ? QStringLiteral("Intocmit,") : QStringLiteral(" ")) &&
+            xls.ReplaceText(QStringLiteral("#I2"), intocmit ? id.intocmit : QStringLiteral(" "));
+        if (!headed) return Fail(error, QStringLiteral("\rNu pot completa raportul!\r") + xls.lastError());
         TVectorRows rows(columns);
         for (const QVariantList& r : all) {
             if ((sheet == 2 && !(Num(r[9]) > 0)) || (sheet == 3 && !(supplements(r) > 0))) continue;
@@ -423,9 +427,10 @@ bool BuildBankReport(sql::Database& db, TExpXLSOLE& xls, const QString& template
 
     if (!OpenOrFail(xls, templatePath, error)) return false;
     xls.SelectSheet(1);
-    xls.ReplaceText(QStringLiteral("[UAT]"), QStringLiteral("U.A.T. ") + id.localit);
-    xls.ReplaceText(QStringLiteral("[LUNA]"), monthLabel.left(2));
-    xls.ReplaceText(QStringLiteral("[ANUL]"), monthLabel.mid(3, 4));
+    if (!xls.ReplaceText(QStringLiteral("[UAT]"), QStringLiteral("U.A.T. ") + id.localit) ||
+        !xls.ReplaceText(QStringLiteral("[LUNA]"), monthLabel.left(2)) ||
+        !xls.ReplaceText(QStringLiteral("[ANUL]"), monthLabel.mid(3, 4)))
+        return Fail(error, QStringLiteral("\rNu pot completa raportul!\r") + xls.lastError());
     if (banks.size() > 1 && !xls.InsertSheetCopies(1, int(banks.size()) - 1))
         return Fail(error, QStringLiteral("\rNu pot copia foaia raportului!\r") + xls.lastError());
     const std::vector<TVectorRows::Column> columns = {
@@ -434,7 +439,8 @@ bool BuildBankReport(sql::Database& db, TExpXLSOLE& xls, const QString& template
         {QStringLiteral("SUMAL"), K::Number}, {QStringLiteral("CONT"), K::Text},
         {QStringLiteral("BANCA"), K::Text}};
     if (banks.isEmpty()) {
-        xls.ReplaceText(QStringLiteral("[BANCA]"), QString());
+        if (!xls.ReplaceText(QStringLiteral("[BANCA]"), QString()))
+            return Fail(error, QStringLiteral("\rNu pot completa raportul!\r") + xls.lastError());
         TVectorRows none(columns);
         if (!FillOrFail(xls, none, error)) return false;
     }
@@ -446,7 +452,8 @@ bool BuildBankReport(sql::Database& db, TExpXLSOLE& xls, const QString& template
         if (!xls.SetSheetName(names.take(banks[k])))
             return Fail(error, QStringLiteral("\rNu pot numi foaia bancii ") + shown + QStringLiteral("!\r") +
                                    xls.lastError());
-        xls.ReplaceText(QStringLiteral("[BANCA]"), shown);
+        if (!xls.ReplaceText(QStringLiteral("[BANCA]"), shown))
+            return Fail(error, QStringLiteral("\rNu pot completa raportul!\r") + xls.lastError());
         TVectorRows rows(columns);
         for (const QVariantList& r : all)
             if (r[6].toString() == banks[k]) rows.append(r);

@@ -63,14 +63,15 @@ private:
 };
 
 // The annex's own placeholders, then those every annex has: mayor, preparer, month and year.
-void ReplaceHeading(TExpXLSOLE& xls, const Identity& id,
+// False, with the engine's error, at the first that cannot be written.
+bool ReplaceHeading(TExpXLSOLE& xls, const Identity& id,
                     const std::vector<std::pair<QString, QString>>& own) {
     for (const auto& [name, value] : own)
-        xls.ReplaceText(name, value);
-    xls.ReplaceText(QStringLiteral("[PRIMAR]"), id.mayor);
-    xls.ReplaceText(QStringLiteral("[INTOCMIT]"), id.preparer);
-    xls.ReplaceText(QStringLiteral("[LUNA]"), id.monthLabel.left(2));
-    xls.ReplaceText(QStringLiteral("[ANUL]"), id.monthLabel.mid(3, 4));
+        if (!xls.ReplaceText(name, value)) return false;
+    return xls.ReplaceText(QStringLiteral("[PRIMAR]"), id.mayor) &&
+           xls.ReplaceText(QStringLiteral("[INTOCMIT]"), id.preparer) &&
+           xls.ReplaceText(QStringLiteral("[LUNA]"), id.monthLabel.left(2)) &&
+           xls.ReplaceText(QStringLiteral("[ANUL]"), id.monthLabel.mid(3, 4));
 }
 
 struct Annex {
@@ -153,10 +154,11 @@ bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workF
         xls.emptyValue = 0.0;
         for (int sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
             xls.SelectSheet(sheet);
-            ReplaceHeading(xls, id,
-                           {{QStringLiteral("[JUDET]"), id.county},
-                            {QStringLiteral("[UAT]"), id.uatName},
-                            {QStringLiteral("[CIF]"), id.fiscalCode}});
+            if (!ReplaceHeading(xls, id,
+                                {{QStringLiteral("[JUDET]"), id.county},
+                                 {QStringLiteral("[UAT]"), id.uatName},
+                                 {QStringLiteral("[CIF]"), id.fiscalCode}}))
+                return fail(error, xls.lastError());
             if (!fill(QStringLiteral(
                           "SELECT A.SUBSEMN, A.CNP, TRIM(A.LOCALIT || ' ' || A.ADRESA) AS ADRESA, B.NR_DISP, "
                           "A.NR_MEMBRI, A.VENITM, A.FURNG, A.CODCLG, A.PODG, A.CUANTUM ") +
@@ -188,9 +190,11 @@ bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workF
                 return fail(error, xls.lastError());
             xls.SelectSheet(1);
             xls.emptyValue = 0.0;
-            ReplaceHeading(xls, id,
-                           {{QStringLiteral("[JUDET]"), id.countyCode + QStringLiteral("   ") + id.county},
-                            {QStringLiteral("[LOCALIT]"), id.uatName}});
+            if (!ReplaceHeading(
+                    xls, id,
+                    {{QStringLiteral("[JUDET]"), id.countyCode + QStringLiteral("   ") + id.county},
+                     {QStringLiteral("[LOCALIT]"), id.uatName}}))
+                return fail(error, xls.lastError());
             if (!fill(QStringLiteral(
                           "SELECT A.SUBSEMN AS TITULAR, A.CNP, TRIM(A.LOCALIT || ' ' || A.ADRESA) AS ADRESA, "
                           "B.NR_DISP, A.NR_MEMBRI, A.VENITM, A.%1, A.%2, A.%3 %4 WHERE A.%3>0 AND A.%5=?1 "

@@ -213,18 +213,18 @@ bool WriteAnnex2(const ReportIdentity& id, const std::vector<TreasuryPayment>& p
     bool ok = xls.OpenTemplate(model, false);
     if (ok) {
         const QString fiscal = PlainFiscalCode(id.codFiscal);
-        xls.ReplaceText(QStringLiteral("#JUDETUL"),
-                        QStringLiteral("JUDETUL: ") + fiscal + QStringLiteral("  JUDETUL ") + id.judet);
-        xls.ReplaceText(QStringLiteral("#UAT"),
-                        fiscal + QStringLiteral("  ") + id.uat + QStringLiteral("  ") + id.localit.toUpper());
-        xls.ReplaceText(QStringLiteral("[SITUATIA]"), QStringLiteral("SITUATIA ") + TreasuryAidText() +
-                                                          QStringLiteral(" ") + TreasuryLawText());
-        xls.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar);
-        xls.ReplaceText(QStringLiteral("[NRPERS]"), int(payments.size()));
-        xls.ReplaceText(QStringLiteral("[DATA]"),
-                        QStringLiteral("in ziua ") + transferDate.toString(u"dd") + QStringLiteral(" luna ") +
-                            transferDate.toString(u"MM") + QStringLiteral(" anul ") +
-                            transferDate.toString(u"yyyy"));
+        ok = xls.ReplaceText(QStringLiteral("#JUDETUL"), QStringLiteral("JUDETUL: ") + fiscal +
+                                                             QStringLiteral("  JUDETUL ") + id.judet) &&
+             xls.ReplaceText(QStringLiteral("#UAT"), fiscal + QStringLiteral("  ") + id.uat +
+                                                         QStringLiteral("  ") + id.localit.toUpper()) &&
+             xls.ReplaceText(QStringLiteral("[SITUATIA]"), QStringLiteral("SITUATIA ") + TreasuryAidText() +
+                                                               QStringLiteral(" ") + TreasuryLawText()) &&
+             xls.ReplaceText(QStringLiteral("[PRIMAR]"), id.primar) &&
+             xls.ReplaceText(QStringLiteral("[NRPERS]"), int(payments.size())) &&
+             xls.ReplaceText(QStringLiteral("[DATA]"),
+                             QStringLiteral("in ziua ") + transferDate.toString(u"dd") +
+                                 QStringLiteral(" luna ") + transferDate.toString(u"MM") +
+                                 QStringLiteral(" anul ") + transferDate.toString(u"yyyy"));
         using K = TRowSource::Kind;
         TVectorRows rows({{QStringLiteral("NUMEPREN"), K::Text},
                           {QStringLiteral("NRPERS"), K::Number},
@@ -232,7 +232,7 @@ bool WriteAnnex2(const ReportIdentity& id, const std::vector<TreasuryPayment>& p
                           {QStringLiteral("SUMA"), K::Number}});
         for (const TreasuryPayment& p : payments)
             rows.append({p.name.left(60), p.members, p.cnp, p.amount});
-        ok = xls.FillRows(rows) && xls.FinishWorkbook(false);
+        ok = ok && xls.FillRows(rows) && xls.FinishWorkbook(false);
     }
     QFile::remove(model);
     if (!ok) {

@@ -93,7 +93,8 @@ bool SumAnnexes(const QStringList& files, const QString& dest, QString* error) {
         for (int c = 0; c < kCols; ++c) {
             const QVariant own = base.CellValue(kFirstRow + r, kFirstCol + c);
             if (IsBlank(own)) continue;
-            base.SetCell(kFirstRow + r, kFirstCol + c, double(sum[r][c] + WholeValue(own)));
+            if (!base.SetCell(kFirstRow + r, kFirstCol + c, double(sum[r][c] + WholeValue(own))))
+                return fail(QStringLiteral("Nu pot scrie %1: %2").arg(dest, base.lastError()));
         }
     if (!base.FinishWorkbook(false))
         return fail(QStringLiteral("Nu pot scrie %1: %2").arg(dest, base.lastError()));

@@ -297,12 +297,12 @@ DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFold
     bindCommon(annex1, oneLocality);
     if (!Run(annex1, &error)) return Failure(title, error);
     TSqlRowSource rows1(annex1, {QStringLiteral("DATADISP"), QStringLiteral("DATACERE")});
-    rows1.rewind();
+    (void)rows1.rewind(); // reads the rows now, so their count is known; it always succeeds
     sql::Query annex2(db, columns + common + supplement + place + order);
     bindCommon(annex2, oneLocality);
     if (!Run(annex2, &error)) return Failure(title, error);
     TSqlRowSource rows2(annex2, {QStringLiteral("DATADISP"), QStringLiteral("DATACERE")});
-    rows2.rewind();
+    (void)rows2.rewind(); // reads the rows now, so their count is known; it always succeeds
 
     const QString templ = TemplatePath(dataFolder, QStringLiteral("StabilireU.xls"));
     if (!QFileInfo::exists(templ))
@@ -334,13 +334,14 @@ DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFold
     };
     xls.SelectSheet(1);
     for (const auto& [name, value] : sheet1)
-        xls.ReplaceText(QLatin1String(name), value);
+        if (!xls.ReplaceText(QLatin1String(name), value))
+            return Failure(title, QStringLiteral("\r") + xls.lastError());
     for (int sheet : {2, 3}) {
         xls.SelectSheet(sheet);
-        xls.ReplaceText(QStringLiteral("[DISPNR]"), dispNr);
-        xls.ReplaceText(QStringLiteral("[DISPDATA]"), dispData);
-        xls.ReplaceText(QStringLiteral("[INTOCMIT]"), id.intocmit);
-        if (!xls.FillRows(sheet == 2 ? static_cast<TRowSource&>(rows1) : rows2))
+        if (!xls.ReplaceText(QStringLiteral("[DISPNR]"), dispNr) ||
+            !xls.ReplaceText(QStringLiteral("[DISPDATA]"), dispData) ||
+            !xls.ReplaceText(QStringLiteral("[INTOCMIT]"), id.intocmit) ||
+            !xls.FillRows(sheet == 2 ? static_cast<TRowSource&>(rows1) : rows2))
             return Failure(title, QStringLiteral("\r") + xls.lastError());
     }
     xls.SelectSheet(1);

@@ -27,17 +27,17 @@ constexpr int kMaxRecordData = 8224;
 constexpr int kMaxRows = 65536;
 constexpr int kMaxCols = 256;
 
-inline uint16_t rd16(const char* p) {
+[[nodiscard]] inline uint16_t rd16(const char* p) {
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
-inline uint32_t rd32(const char* p) {
+[[nodiscard]] inline uint32_t rd32(const char* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
-inline double rdDouble(const char* p) {
+[[nodiscard]] inline double rdDouble(const char* p) {
     double v;
     std::memcpy(&v, p, 8);
     return v;
@@ -48,10 +48,10 @@ inline void wr16(char* p, uint16_t v) {
 inline void wr32(char* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
-inline uint16_t rd16(const QByteArray& a, int off) {
+[[nodiscard]] inline uint16_t rd16(const QByteArray& a, int off) {
     return rd16(a.constData() + off);
 }
-inline uint32_t rd32(const QByteArray& a, int off) {
+[[nodiscard]] inline uint32_t rd32(const QByteArray& a, int off) {
     return rd32(a.constData() + off);
 }
 inline void wr16(QByteArray& a, int off, uint16_t v) {
@@ -84,7 +84,7 @@ struct Record {
 // A row/column rectangle, 0-based and inclusive.
 struct Range {
     int r1 = 0, r2 = 0, c1 = 0, c2 = 0;
-    bool contains(int r, int c) const { return r >= r1 && r <= r2 && c >= c1 && c <= c2; }
+    [[nodiscard]] bool contains(int r, int c) const { return r >= r1 && r <= r2 && c >= c1 && c <= c2; }
 };
 
 } // namespace xls

@@ -11,8 +11,7 @@
 
 namespace xls {
 class Workbook;
-class XlsxBook;
-struct Cell;
+class FillBackend;
 } // namespace xls
 
 // The records FillRows writes: named columns, each text, number or date, walked forwards.
@@ -20,17 +19,17 @@ class TRowSource {
 public:
     enum class Kind { Text, Number, Date };
     virtual ~TRowSource() = default;
-    virtual bool isOpen() const { return true; }
-    virtual int columnCount() const = 0;
-    virtual QString columnName(int i) const = 0;
-    virtual Kind columnKind(int i) const = 0;
-    virtual bool rewind() = 0; // before the first record
-    virtual bool next() = 0;   // to the next record; false after the last
-    virtual QVariant value(int i) const = 0;
+    [[nodiscard]] virtual bool isOpen() const { return true; }
+    [[nodiscard]] virtual int columnCount() const = 0;
+    [[nodiscard]] virtual QString columnName(int i) const = 0;
+    [[nodiscard]] virtual Kind columnKind(int i) const = 0;
+    [[nodiscard]] virtual bool rewind() = 0; // before the first record
+    [[nodiscard]] virtual bool next() = 0;   // to the next record; false after the last
+    [[nodiscard]] virtual QVariant value(int i) const = 0;
     // The current record's values (columnCount() of them) where the source keeps them, so a
     // large fill copies nothing; null when it has none to lend (value() is read instead).
-    virtual const QVariant* currentRow() const { return nullptr; }
-    virtual int rowCount() const { return -1; } // -1 when only a walk can tell
+    [[nodiscard]] virtual const QVariant* currentRow() const { return nullptr; }
+    [[nodiscard]] virtual int rowCount() const { return -1; } // -1 when only a walk can tell
 };
 
 // Records held in memory (also what a caller builds when it filters a query's rows).
@@ -42,17 +41,17 @@ public:
     };
     TVectorRows(std::vector<Column> columns, std::vector<QVariantList> rows = {});
     void append(QVariantList row) { rows_.push_back(std::move(row)); }
-    int columnCount() const override { return int(columns_.size()); }
-    QString columnName(int i) const override { return columns_[size_t(i)].name; }
-    Kind columnKind(int i) const override { return columns_[size_t(i)].kind; }
-    bool rewind() override {
+    [[nodiscard]] int columnCount() const override { return int(columns_.size()); }
+    [[nodiscard]] QString columnName(int i) const override { return columns_[size_t(i)].name; }
+    [[nodiscard]] Kind columnKind(int i) const override { return columns_[size_t(i)].kind; }
+    [[nodiscard]] bool rewind() override {
         pos_ = -1;
         return true;
     }
-    bool next() override { return ++pos_ < int(rows_.size()); }
-    QVariant value(int i) const override;
-    const QVariant* currentRow() const override;
-    int rowCount() const override { return int(rows_.size()); }
+    [[nodiscard]] bool next() override { return ++pos_ < int(rows_.size()); }
+    [[nodiscard]] QVariant value(int i) const override;
+    [[nodiscard]] const QVariant* currentRow() const override;
+    [[nodiscard]] int rowCount() const override { return int(rows_.size()); }
 
 private:
     std::vector<Column> columns_;
@@ -77,51 +76,46 @@ public:
 
     // Reads the template into memory (it is never changed). An .xlsx template is taken
     // by its contents, whatever programMode says: its first sheet is kept and cells are set on it.
-    bool OpenTemplate(const QString& templatePath, bool programMode);
+    [[nodiscard]] bool OpenTemplate(const QString& templatePath, bool programMode);
     void SelectSheet(int n); // 1-based; past the last sheet nothing changes
-    bool ReplaceText(const QString& name, const QVariant& value);
-    bool SetCell(int row, int col, const QVariant& value); // 1-based
-    bool FillRows(TRowSource& records);
+    [[nodiscard]] bool ReplaceText(const QString& name, const QVariant& value);
+    [[nodiscard]] bool SetCell(int row, int col, const QVariant& value); // 1-based
+    [[nodiscard]] bool FillRows(TRowSource& records);
     void setProgress(ProgressFn progress) { progress_ = std::move(progress); }
-    bool FinishWorkbook(bool show);
+    [[nodiscard]] bool FinishWorkbook(bool show);
 
     // Direct workbook operations (1-based), between OpenTemplate and FinishWorkbook.
-    int SheetCount() const;
-    int ActiveSheet() const;
-    QString SheetName() const;
-    bool SetSheetName(const QString& name);
-    bool InsertSheetCopies(int sheet, int count); // copies of sheet placed right after it
-    bool DeleteSheets(int first, int count);
-    int LastRow() const; // 0 for an empty sheet
-    int LastCol() const;
-    QVariant CellValue(int row, int col) const; // double, QString, bool or invalid
-    QString CellText(int row, int col) const;
+    [[nodiscard]] int SheetCount() const;
+    [[nodiscard]] int ActiveSheet() const;
+    [[nodiscard]] QString SheetName() const;
+    [[nodiscard]] bool SetSheetName(const QString& name);
+    [[nodiscard]] bool InsertSheetCopies(int sheet, int count); // copies of sheet placed right after it
+    [[nodiscard]] bool DeleteSheets(int first, int count);
+    [[nodiscard]] int LastRow() const; // 0 for an empty sheet
+    [[nodiscard]] int LastCol() const;
+    [[nodiscard]] QVariant CellValue(int row, int col) const; // double, QString, bool or invalid
+    [[nodiscard]] QString CellText(int row, int col) const;
 
     // What FillRows writes for a number that is 0: the empty text after OpenTemplate.
     QVariant emptyValue;
 
-    bool isOpen() const { return open_; }
-    bool programMode() const { return xlsx_ != nullptr; }
-    QString workFile() const { return workFile_; }
-    QString lastError() const { return error_; }
-    xls::Workbook* workbook() const { return book_.get(); }
+    [[nodiscard]] bool isOpen() const { return backend_ != nullptr; }
+    // True while an .xlsx template is filled: that side stands in for the spreadsheet program.
+    [[nodiscard]] bool programMode() const;
+    [[nodiscard]] QString workFile() const { return workFile_; }
+    [[nodiscard]] QString lastError() const { return error_; }
+    // The open Excel 97 workbook, for callers that work on it directly; null for an .xlsx.
+    [[nodiscard]] xls::Workbook* workbook() const;
 
 private:
-    bool requireOpen();
-    bool writeValue(int row0, int col0, const QVariant& v);
-    bool putValue(xls::Cell& cell, int col0, const QVariant& v);
-    QString textAt(int row0, int col0) const;
-    bool isFormulaAt(int row0, int col0) const;
-    bool insertCopies(int row0, int count);
-    int lastRow0() const;
-    int lastCol0() const;
+    [[nodiscard]] bool requireOpen();
+    [[nodiscard]] int lastRow0() const;
+    [[nodiscard]] int lastCol0() const;
 
     WorkFileNameFn workFileName_;
     OpenDocumentFn openDocument_;
     ProgressFn progress_;
-    std::unique_ptr<xls::Workbook> book_;
-    std::unique_ptr<xls::XlsxBook> xlsx_;
-    bool open_ = false;
+    std::unique_ptr<xls::FillBackend> backend_;
     QString workFile_;
     QString error_;
 };

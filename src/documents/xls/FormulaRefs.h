@@ -24,31 +24,31 @@ struct RowShift {
 enum class Unsafe { No, SheetSpan, AreaCache };
 // SheetSpan: a reference over several sheets covers rows that move. AreaCache: the formula keeps
 // rectangles of a moving area in its extra data, and the caller has none to rewrite.
-Unsafe unsafeShift(const QByteArray& rgce, bool withExtra, const RowShift& s);
+[[nodiscard]] Unsafe unsafeShift(const QByteArray& rgce, bool withExtra, const RowShift& s);
 // The extra data (array constants, area rectangles) matches the tokens that need it.
-bool extraIsValid(const QByteArray& rgce, const QByteArray& rgcb);
+[[nodiscard]] bool extraIsValid(const QByteArray& rgce, const QByteArray& rgcb);
 
 // Size in bytes of the token at p (the ptg byte included), or -1 when unknown or truncated.
-int tokenSize(const char* p, int remaining);
-bool isValid(const QByteArray& rgce);
+[[nodiscard]] int tokenSize(const char* p, int remaining);
+[[nodiscard]] bool isValid(const QByteArray& rgce);
 
 // Applies an insertion of rows to every reference; false when a token cannot be read.
-bool shiftRows(QByteArray& rgce, const RowShift& s);
+[[nodiscard]] bool shiftRows(QByteArray& rgce, const RowShift& s);
 // The same, with the formula's extra data: the rectangles of moved areas follow too.
-bool shiftRows(QByteArray& rgce, QByteArray* rgcb, const RowShift& s);
+[[nodiscard]] bool shiftRows(QByteArray& rgce, QByteArray* rgcb, const RowShift& s);
 // Formula copied delta rows down (or up): relative row parts follow, absolute ones stay.
-bool offsetRelativeRows(QByteArray& rgce, int delta);
+[[nodiscard]] bool offsetRelativeRows(QByteArray& rgce, int delta);
 // Shared-formula tokens (offsets from the cell) made absolute for the cell at row, col.
-bool unshare(QByteArray& rgce, int row, int col);
+[[nodiscard]] bool unshare(QByteArray& rgce, int row, int col);
 // Any 3D reference or external name in the formula.
-bool has3dRefs(const QByteArray& rgce);
+[[nodiscard]] bool has3dRefs(const QByteArray& rgce);
 // 3D references through XTIs for which hits() is true become reference errors.
-bool invalidate3d(QByteArray& rgce, const std::function<bool(uint16_t)>& hits);
+[[nodiscard]] bool invalidate3d(QByteArray& rgce, const std::function<bool(uint16_t)>& hits);
 // Remaps XTI indexes of 3D tokens.
-bool remapXti(QByteArray& rgce, const std::function<uint16_t(uint16_t)>& map);
+[[nodiscard]] bool remapXti(QByteArray& rgce, const std::function<uint16_t(uint16_t)>& map);
 // Rewrites defined-name indexes (1-based); map returns 0 for a removed name.
-bool remapNames(QByteArray& rgce, const std::function<int(int)>& map);
+[[nodiscard]] bool remapNames(QByteArray& rgce, const std::function<int(int)>& map);
 // The target of a formula made only of a PtgExp/PtgTbl (row, col), or false.
-bool expTarget(const QByteArray& rgce, int* row, int* col);
+[[nodiscard]] bool expTarget(const QByteArray& rgce, int* row, int* col);
 
 } // namespace xls::fml

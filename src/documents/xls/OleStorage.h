@@ -21,8 +21,8 @@ struct OleFile {
     std::vector<OleEntry> entries; // in file order, parents before children
     QByteArray rootClassId;
 
-    const OleEntry* find(const QString& path) const;
-    OleEntry* find(const QString& path);
+    [[nodiscard]] const OleEntry* find(const QString& path) const;
+    [[nodiscard]] OleEntry* find(const QString& path);
 };
 
 // Where a stream made while the file is written goes: bytes in order, and a few rewritten
@@ -30,16 +30,16 @@ struct OleFile {
 class StreamSink {
 public:
     virtual ~StreamSink() = default;
-    virtual bool write(const char* data, qint64 len) = 0;
-    virtual bool patch(qint64 at, const char* data, qint64 len) = 0;
+    [[nodiscard]] virtual bool write(const char* data, qint64 len) = 0;
+    [[nodiscard]] virtual bool patch(qint64 at, const char* data, qint64 len) = 0;
 };
 using StreamProducer = std::function<bool(StreamSink& sink)>;
 
-bool readOleFile(const QString& path, OleFile& out, QString* error);
-bool readOleBytes(const QByteArray& bytes, OleFile& out, QString* error);
+[[nodiscard]] bool readOleFile(const QString& path, OleFile& out, QString* error);
+[[nodiscard]] bool readOleBytes(const QByteArray& bytes, OleFile& out, QString* error);
 // Writes a new file; an existing file at path is an error, never replaced.
 // The entry named producedPath, when given, is written by produce instead of from its data.
-bool writeOleFile(const QString& path, const OleFile& file, QString* error, const QString& producedPath = {},
-                  const StreamProducer& produce = {});
+[[nodiscard]] bool writeOleFile(const QString& path, const OleFile& file, QString* error,
+                                const QString& producedPath = {}, const StreamProducer& produce = {});
 
 } // namespace xls

@@ -10,17 +10,17 @@ namespace xls {
 // request that fits, so it does not come back from the system as fresh pages to be zeroed.
 namespace recycling {
 constexpr size_t kMinBlock = 128 * 1024; // smaller requests go straight to the allocator
-void* take(size_t bytes);
+[[nodiscard]] void* take(size_t bytes);
 void give(void* p, size_t bytes);
-size_t keptBytes(); // what is held now, for tests
-void release();     // hands every kept block back to the system
+[[nodiscard]] size_t keptBytes(); // what is held now, for tests
+void release();                   // hands every kept block back to the system
 } // namespace recycling
 
 template <typename T> struct Recycling {
     using value_type = T;
     Recycling() = default;
     template <typename U> Recycling(const Recycling<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(recycling::take(n * sizeof(T))); }
+    [[nodiscard]] T* allocate(size_t n) { return static_cast<T*>(recycling::take(n * sizeof(T))); }
     void deallocate(T* p, size_t n) noexcept { recycling::give(p, n * sizeof(T)); }
     template <typename U> bool operator==(const Recycling<U>&) const noexcept { return true; }
 };

@@ -16,9 +16,9 @@ class TSqlRowSource final : public TRowSource {
 public:
     TSqlRowSource(sql::Query& query, QStringList dateColumns = {})
         : query_(query), dates_(std::move(dateColumns)) {}
-    int columnCount() const override { return query_.columnCount(); }
-    QString columnName(int i) const override { return query_.columnName(i); }
-    Kind columnKind(int i) const override {
+    [[nodiscard]] int columnCount() const override { return query_.columnCount(); }
+    [[nodiscard]] QString columnName(int i) const override { return query_.columnName(i); }
+    [[nodiscard]] Kind columnKind(int i) const override {
         for (const auto& d : dates_)
             if (d.compare(columnName(i), Qt::CaseInsensitive) == 0) return Kind::Date;
         for (const auto& row : rows_) {
@@ -30,7 +30,7 @@ public:
         }
         return Kind::Text; // no value at all: written blank either way
     }
-    bool rewind() override {
+    [[nodiscard]] bool rewind() override {
         if (!loaded_) {
             loaded_ = true;
             while (query_.next()) {
@@ -43,15 +43,15 @@ public:
         pos_ = -1;
         return true;
     }
-    bool next() override {
-        if (!loaded_) rewind();
+    [[nodiscard]] bool next() override {
+        if (!loaded_) (void)rewind(); // it only reads the rows, and always succeeds
         return ++pos_ < int(rows_.size());
     }
-    int rowCount() const override { return loaded_ ? int(rows_.size()) : -1; }
-    QVariant value(int i) const override {
+    [[nodiscard]] int rowCount() const override { return loaded_ ? int(rows_.size()) : -1; }
+    [[nodiscard]] QVariant value(int i) const override {
         return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].value(i) : QVariant();
     }
-    const QVariant* currentRow() const override {
+    [[nodiscard]] const QVariant* currentRow() const override {
         return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].constData() : nullptr;
     }
 

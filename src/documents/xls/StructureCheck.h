@@ -7,8 +7,8 @@
 namespace xls {
 
 // Problems found in a Workbook stream; empty when it is sound.
-QStringList checkStructure(const QByteArray& workbookStream);
+[[nodiscard]] QStringList checkStructure(const QByteArray& workbookStream);
 // The same for a compound file on disk.
-QStringList checkStructureFile(const QString& path);
+[[nodiscard]] QStringList checkStructureFile(const QString& path);
 
 } // namespace xls

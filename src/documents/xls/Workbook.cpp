@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <type_traits>
 
 namespace xls {
 
@@ -1093,7 +1094,7 @@ void writeSheet(StreamWriter& w, const Sheet& s, const std::deque<FormulaData>& 
 
 QByteArray Workbook::serialize() {
     QByteArray out;
-    writeStream(nullptr, &out);
+    (void)writeStream(nullptr, &out); // only a sink can fail to take the bytes
     return out;
 }
 
@@ -1279,7 +1280,7 @@ int Workbook::internText(QStringView t) {
     if (found >= 0) return found;
     if (2 * (plainIndex_.used + 1) > plainIndex_.table.size()) {
         plainIndex_.reserve(std::max<size_t>(plainIndex_.used, 16));
-        plainIndex_.find(t, h, *this, &at);
+        (void)plainIndex_.find(t, h, *this, &at); // still absent: only its slot in the new table is wanted
     }
     StringEntry e;
     e.off = uint32_t(chars_.size());
@@ -1444,7 +1445,9 @@ void Workbook::unshareSheet(Sheet& s) {
         FormulaData f = formula(c);
         f.rgce = d.mid(10, cce);
         f.rgcb = d.mid(10 + cce);
-        fml::unshare(f.rgce, int(k >> 8), int(k & 0xFF));
+        // A token that cannot be read ends the walk: the cell keeps the tokens as far as they
+        // could be made its own, and the rest as stored (a row insertion refuses such a formula).
+        (void)fml::unshare(f.rgce, int(k >> 8), int(k & 0xFF));
         wr16(f.head, 8, rd16(f.head, 8) & ~0x0008); // no longer shared
         c.w[0] = addFormula(std::move(f));
     }
@@ -1759,8 +1762,175 @@ void Workbook::updateSupBookCount() {
 // ---------------------------------------------------------------------------------------------
 // Row insertion
 
+// The formulas of the workbook, as row insertion sees them.
+struct Workbook::FormulaSite {
+    enum Kind : uint8_t { Shared, Cell, Array, Chart, Name, Rule };
+    Kind kind = Cell;
+    int sheet = -1;          // the sheet holding it; -1 for a defined name
+    uint32_t key = 0;        // Shared, Cell, Array: the cell (anchor) key
+    uint16_t recordType = 0; // Rule: CF, CF12 or DV
+    int formulas = 0;        // Rule: how many of its formulas were found
+    bool readable = true;    // Rule: false when its formulas cannot be found (the tokens are empty)
+};
+
+enum class Workbook::Visit : uint8_t {
+    Stop,    // the walk ends here, returning false
+    Keep,    // the formula stays as it was
+    Changed, // the tokens (and extra data) given back replace the formula's
+};
+
+// One sheet's formulas: shared, cell and array formulas of a worksheet, then chart series (in
+// chart sheets and in charts inside sheets). Book is const for a walk that changes nothing.
+template <typename Book, typename Fn> bool Workbook::visitSheetFormulas(Book& book, int si, Fn& fn) {
+    constexpr bool writes = !std::is_const_v<Book>;
+    auto& s = book.sheets_[size_t(si)];
+    if (s.parsed) {
+        for (auto& [k, a] : s.shared) {
+            const int cce = a.data.size() >= 10 ? rd16(a.data, 8) : 0;
+            QByteArray rgce = a.data.size() >= 10 ? a.data.mid(10, cce) : QByteArray();
+            const Visit v = fn(FormulaSite{FormulaSite::Shared, si, k}, rgce, nullptr);
+            if (v == Visit::Stop) return false;
+            if constexpr (writes)
+                if (v == Visit::Changed && 10 + cce <= a.data.size()) a.data.replace(10, cce, rgce);
+        }
+        for (auto& [k, c] : s.cells) {
+            if (c.type != Cell::Formula) continue;
+            QByteArray rgce = book.formula(c).rgce, rgcb = book.formula(c).rgcb;
+            const Visit v = fn(FormulaSite{FormulaSite::Cell, si, k}, rgce, &rgcb);
+            if (v == Visit::Stop) return false;
+            if constexpr (writes)
+                if (v == Visit::Changed) {
+                    FormulaData f = book.formula(c);
+                    f.rgce = std::move(rgce);
+                    f.rgcb = std::move(rgcb);
+                    c.w[0] = book.addFormula(std::move(f));
+                }
+        }
+        for (auto& [k, a] : s.arrays) {
+            if (a.type != rt::Array || a.data.size() < 14) continue;
+            const int cce = rd16(a.data, 12);
+            if (14 + cce > a.data.size()) continue;
+            QByteArray rgce = a.data.mid(14, cce);
+            const Visit v = fn(FormulaSite{FormulaSite::Array, si, k}, rgce, nullptr);
+            if (v == Visit::Stop) return false;
+            if constexpr (writes)
+                if (v == Visit::Changed) a.data.replace(14, cce, rgce);
+        }
+    }
+    for (auto* list : {&s.pre, &s.post, &s.raw})
+        for (auto& r : *list) {
+            if (r.type != rt::ChartFormula || r.data.size() < 8) continue;
+            const int cce = rd16(r.data, 6);
+            if (8 + cce > r.data.size()) continue;
+            QByteArray rgce = r.data.mid(8, cce);
+            const Visit v = fn(FormulaSite{FormulaSite::Chart, si}, rgce, nullptr);
+            if (v == Visit::Stop) return false;
+            if constexpr (writes)
+                if (v == Visit::Changed) r.data.replace(8, cce, rgce);
+        }
+    return true;
+}
+
+// Every formula an insertion of rows on sheet edited may move: the sheets' own (worksheets
+// first, then the others), the defined names, and the conditional formats and validations of
+// the edited sheet. fn(site, tokens, extra data or null) sees copies; false when it stopped.
+template <typename Book, typename Fn> bool Workbook::visitFormulas(Book& book, int edited, Fn&& fn) {
+    constexpr bool writes = !std::is_const_v<Book>;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int si = 0; si < book.sheetCount(); ++si)
+            if (book.sheets_[size_t(si)].parsed == (pass == 0) && !visitSheetFormulas(book, si, fn))
+                return false;
+    for (auto& g : book.globals_) {
+        NameView n;
+        if (g.type != rt::Name || !nameView(g.data, &n)) continue;
+        QByteArray rgce = g.data.mid(n.rgceOff, n.cce);
+        const Visit v = fn(FormulaSite{FormulaSite::Name}, rgce, nullptr);
+        if (v == Visit::Stop) return false;
+        if constexpr (writes)
+            if (v == Visit::Changed) g.data.replace(n.rgceOff, n.cce, rgce);
+    }
+    int depth = 0; // records of a chart inside the sheet are the chart's
+    std::vector<std::pair<int, int>> at;
+    for (auto& r : book.sheets_[size_t(edited)].post) {
+        if (r.type == rt::Bof) {
+            ++depth;
+            continue;
+        }
+        if (r.type == rt::Eof) {
+            if (depth > 0) --depth;
+            continue;
+        }
+        if (depth > 0) continue;
+        FormulaSite site{FormulaSite::Rule, edited, 0, r.type};
+        if (!sheetRecordFormulas(r, &at)) {
+            site.readable = false;
+            QByteArray none;
+            if (fn(site, none, nullptr) == Visit::Stop) return false;
+            continue;
+        }
+        site.formulas = int(at.size());
+        for (const auto& [off, len] : at) {
+            QByteArray rgce = r.data.mid(off, len);
+            const Visit v = fn(site, rgce, nullptr);
+            if (v == Visit::Stop) return false;
+            if constexpr (writes)
+                if (v == Visit::Changed) r.data.replace(off, len, rgce);
+        }
+    }
+    return true;
+}
+
+// The shift of an insertion of count rows at row of sheet; plainRefsHit is set per formula.
+fml::RowShift Workbook::rowShift(int sheet, int row, int count) const {
+    fml::RowShift rs;
+    rs.at = row;
+    rs.count = count;
+    auto xti = std::make_shared<const std::vector<Xti>>(readXti());
+    const int self = selfSupBook();
+    rs.xtiHits = [xti, self, sheet](uint16_t ix) {
+        const auto& x = *xti;
+        return ix < x.size() && int(x[ix].supBook) == self && x[ix].first == sheet && x[ix].last == sheet;
+    };
+    rs.xtiSpans = [xti, self, sheet](uint16_t ix) {
+        const auto& x = *xti;
+        if (ix >= x.size() || int(x[ix].supBook) != self) return false;
+        const int lo = std::min(x[ix].first, x[ix].last), hi = std::max(x[ix].first, x[ix].last);
+        return lo != hi && lo <= sheet && sheet <= hi;
+    };
+    return rs;
+}
+
+// Plain references name the sheet that holds the formula: they move when that is the edited one.
+bool Workbook::plainRefsHit(const FormulaSite& f, int edited) {
+    switch (f.kind) {
+    case FormulaSite::Shared:
+    case FormulaSite::Cell:
+    case FormulaSite::Array:
+        return f.sheet == edited;
+    case FormulaSite::Rule:
+        return true;
+    case FormulaSite::Chart: // series refer by 3D references only
+    case FormulaSite::Name:
+        return false;
+    }
+    return false;
+}
+
 bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, const RowFill& fill) {
     hintSheet_ = -1;
+    if (!checkRowInsertion(sheet, row, count, error)) return false;
+    if (count < 0) return true;
+    if (count == 0) {
+        if (!fill) return true;
+        Sheet& t = sheets_[sheet];
+        unshareSheet(t);
+        auto lo = t.cells.lower_bound(Sheet::key(row, 0)), hi = t.cells.lower_bound(Sheet::key(row + 1, 0));
+        return fill(0, lo == hi ? nullptr : &*lo, size_t(hi - lo));
+    }
+    return applyRowInsertion(sheet, row, count, fill);
+}
+
+bool Workbook::checkRowInsertion(int sheet, int row, int count, QString* error) const {
     if (sheet < 0 || sheet >= sheetCount() || !sheets_[sheet].parsed) {
         if (error)
             *error = QStringLiteral("Foaia ceruta nu exista in registru sau nu este o foaie de calcul");
@@ -1770,15 +1940,8 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
         if (error) *error = QStringLiteral("Randul %1 este in afara foii").arg(row + 1);
         return false;
     }
-    if (count < 0) return true;
-    if (count == 0) {
-        if (!fill) return true;
-        Sheet& t = sheets_[sheet];
-        unshareSheet(t);
-        auto lo = t.cells.lower_bound(Sheet::key(row, 0)), hi = t.cells.lower_bound(Sheet::key(row + 1, 0));
-        return fill(0, lo == hi ? nullptr : &*lo, size_t(hi - lo));
-    }
-    Sheet& t = sheets_[sheet];
+    if (count <= 0) return true;
+    const Sheet& t = sheets_[sheet];
     int last = std::max(lastRow(sheet), row);
     if (!t.rows.empty()) last = std::max(last, t.rows.rbegin()->first);
     if (last + count >= kMaxRows) {
@@ -1804,245 +1967,117 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             return false;
         }
     }
-    for (const auto& [k, c] : t.cells)
-        if (c.type == Cell::Formula && !fml::isValid(formula(c).rgce)) {
-            if (error)
-                *error = QStringLiteral("O formula din foaia \"%1\" (randul %2) nu poate fi mutata")
-                             .arg(t.name)
-                             .arg((k >> 8) + 1);
-            return false;
-        }
-    const auto xti = readXti();
-    const int self = selfSupBook();
-    fml::RowShift rs;
-    rs.at = row;
-    rs.count = count;
-    rs.xtiHits = [&](uint16_t ix) {
-        return ix < xti.size() && int(xti[ix].supBook) == self && xti[ix].first == sheet &&
-               xti[ix].last == sheet;
+    auto refuse = [&](const QString& why) {
+        if (error) *error = why;
+        return Visit::Stop;
     };
-    rs.xtiSpans = [&](uint16_t ix) {
-        if (ix >= xti.size() || int(xti[ix].supBook) != self) return false;
-        const int lo = std::min(xti[ix].first, xti[ix].last), hi = std::max(xti[ix].first, xti[ix].last);
-        return lo != hi && lo <= sheet && sheet <= hi;
+    auto cellWhere = [this](int si, uint32_t k) {
+        return QStringLiteral("O formula din foaia \"%1\" (randul %2)")
+            .arg(sheets_[si].name)
+            .arg((k >> 8) + 1);
     };
-    // Every formula that may move must be readable, and movable, before anything changes.
+    // The edited sheet's own formulas are read first: they are the ones that move for sure.
+    auto readable = [&](const FormulaSite& f, QByteArray& rgce, QByteArray*) {
+        return f.kind != FormulaSite::Cell || fml::isValid(rgce)
+                   ? Visit::Keep
+                   : refuse(cellWhere(f.sheet, f.key) + QStringLiteral(" nu poate fi mutata"));
+    };
+    if (!visitSheetFormulas(*this, sheet, readable)) return false;
+
+    fml::RowShift rs = rowShift(sheet, row, count);
     auto movable = [&](const QByteArray& rgce, bool withExtra, const QString& where) {
         switch (fml::unsafeShift(rgce, withExtra, rs)) {
         case fml::Unsafe::No:
-            return true;
+            return Visit::Keep;
         case fml::Unsafe::SheetSpan:
-            if (error)
-                *error =
-                    where +
-                    QStringLiteral(
-                        " se refera la un domeniu din mai multe foi, care s-ar muta doar in foaia \"%1\"; "
-                        "randurile nu au fost inserate")
-                        .arg(t.name);
-            return false;
+            return refuse(
+                where +
+                QStringLiteral(
+                    " se refera la un domeniu din mai multe foi, care s-ar muta doar in foaia \"%1\"; "
+                    "randurile nu au fost inserate")
+                    .arg(t.name));
         case fml::Unsafe::AreaCache:
-            if (error)
-                *error =
-                    where +
-                    QStringLiteral(
-                        " pastreaza domenii calculate care nu pot fi mutate; randurile nu au fost inserate");
-            return false;
+            return refuse(
+                where +
+                QStringLiteral(
+                    " pastreaza domenii calculate care nu pot fi mutate; randurile nu au fost inserate"));
         }
-        return false;
+        return Visit::Stop;
     };
-    auto cellWhere = [](const Sheet& s, uint32_t k) {
-        return QStringLiteral("O formula din foaia \"%1\" (randul %2)").arg(s.name).arg((k >> 8) + 1);
-    };
-    for (int si = 0; si < sheetCount(); ++si) {
-        Sheet& s = sheets_[si];
-        if (!s.parsed) continue;
-        rs.plainRefsHit = si == sheet;
-        for (const auto& [k, a] : s.shared) {
-            const QByteArray rgce = a.data.size() >= 10 ? a.data.mid(10, rd16(a.data, 8)) : QByteArray();
-            if (!fml::isValid(rgce)) {
-                if (error) *error = cellWhere(s, k) + QStringLiteral(" nu poate fi mutata");
-                return false;
-            }
-            if (!movable(rgce, false, cellWhere(s, k))) return false;
+    // Every formula that may move must be readable, and movable, before anything changes.
+    return visitFormulas(*this, sheet, [&](const FormulaSite& f, QByteArray& rgce, QByteArray* rgcb) {
+        rs.plainRefsHit = plainRefsHit(f, sheet);
+        switch (f.kind) {
+        case FormulaSite::Shared:
+            if (!fml::isValid(rgce))
+                return refuse(cellWhere(f.sheet, f.key) + QStringLiteral(" nu poate fi mutata"));
+            return movable(rgce, false, cellWhere(f.sheet, f.key));
+        case FormulaSite::Cell: {
+            if (!fml::isValid(rgce) || !fml::extraIsValid(rgce, *rgcb))
+                return refuse(cellWhere(f.sheet, f.key) + QStringLiteral(" nu poate fi mutata"));
+            if (movable(rgce, true, cellWhere(f.sheet, f.key)) == Visit::Stop) return Visit::Stop;
+            if (f.sheet != sheet || int(f.key >> 8) != row || rgcb->isEmpty()) return Visit::Keep;
+            // Copies move their relative references; kept area rectangles could not follow.
+            QByteArray moved = rgce;
+            (void)fml::offsetRelativeRows(moved, 1); // its tokens were read above
+            if (moved != rgce &&
+                fml::unsafeShift(rgce, false, fml::RowShift{0, 1, true, {}, {}}) == fml::Unsafe::AreaCache)
+                return refuse(cellWhere(f.sheet, f.key) +
+                              QStringLiteral(" pastreaza domenii calculate care nu pot fi "
+                                             "copiate; randurile nu au fost inserate"));
+            return Visit::Keep;
         }
-        for (const auto& [k, c] : s.cells) {
-            if (c.type != Cell::Formula) continue;
-            if (!fml::isValid(formula(c).rgce) || !fml::extraIsValid(formula(c).rgce, formula(c).rgcb)) {
-                if (error) *error = cellWhere(s, k) + QStringLiteral(" nu poate fi mutata");
-                return false;
-            }
-            if (!movable(formula(c).rgce, true, cellWhere(s, k))) return false;
-            if (si == sheet && int(k >> 8) == row && !formula(c).rgcb.isEmpty()) {
-                // Copies move their relative references; kept area rectangles could not follow.
-                QByteArray moved = formula(c).rgce;
-                fml::offsetRelativeRows(moved, 1);
-                if (moved != formula(c).rgce &&
-                    fml::unsafeShift(formula(c).rgce, false, fml::RowShift{0, 1, true, {}, {}}) ==
-                        fml::Unsafe::AreaCache) {
-                    if (error)
-                        *error =
-                            cellWhere(s, k) + QStringLiteral(" pastreaza domenii calculate care nu pot fi "
-                                                             "copiate; randurile nu au fost inserate");
-                    return false;
-                }
-            }
-        }
-        for (const auto& [k, a] : s.arrays)
-            if (a.type == rt::Array && a.data.size() >= 14 && 14 + rd16(a.data, 12) <= a.data.size() &&
-                !movable(a.data.mid(14, rd16(a.data, 12)), false, cellWhere(s, k)))
-                return false;
-        for (auto* list : {&s.pre, &s.post, &s.raw})
-            for (const auto& r : *list)
-                if (r.type == rt::ChartFormula && r.data.size() >= 8 &&
-                    8 + rd16(r.data, 6) <= r.data.size()) {
-                    rs.plainRefsHit = false;
-                    if (!movable(r.data.mid(8, rd16(r.data, 6)), false,
-                                 QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
-                        return false;
-                    rs.plainRefsHit = si == sheet;
-                }
-    }
-    for (auto& s : sheets_)
-        if (!s.parsed)
-            for (const auto& r : s.raw)
-                if (r.type == rt::ChartFormula && r.data.size() >= 8 &&
-                    8 + rd16(r.data, 6) <= r.data.size()) {
-                    rs.plainRefsHit = false;
-                    if (!movable(r.data.mid(8, rd16(r.data, 6)), false,
-                                 QStringLiteral("Un grafic din foaia \"%1\"").arg(s.name)))
-                        return false;
-                }
-    rs.plainRefsHit = false;
-    for (const auto& g : globals_) {
-        NameView v;
-        if (g.type != rt::Name || !nameView(g.data, &v)) continue;
-        const QByteArray rgce = g.data.mid(v.rgceOff, v.cce);
-        if (!fml::isValid(rgce)) {
-            if (error)
-                *error = QStringLiteral("Un nume definit in registru are o formula care nu poate fi mutata");
-            return false;
-        }
-        if (!movable(rgce, false, QStringLiteral("Un nume definit in registru"))) return false;
-    }
-    {
-        int depth = 0;
-        std::vector<std::pair<int, int>> at;
-        rs.plainRefsHit = true;
-        for (const auto& r : t.post) {
-            if (r.type == rt::Bof) {
-                ++depth;
-                continue;
-            }
-            if (r.type == rt::Eof) {
-                if (depth > 0) --depth;
-                continue;
-            }
-            if (depth > 0) continue;
+        case FormulaSite::Array:
+            return movable(rgce, false, cellWhere(f.sheet, f.key));
+        case FormulaSite::Chart:
+            return movable(rgce, false,
+                           QStringLiteral("Un grafic din foaia \"%1\"").arg(sheets_[f.sheet].name));
+        case FormulaSite::Name:
+            if (!fml::isValid(rgce))
+                return refuse(
+                    QStringLiteral("Un nume definit in registru are o formula care nu poate fi mutata"));
+            return movable(rgce, false, QStringLiteral("Un nume definit in registru"));
+        case FormulaSite::Rule: {
             const QString where =
-                r.type == rt::Dv ? QStringLiteral("O validare din foaia \"%1\"").arg(t.name)
-                                 : QStringLiteral("O formatare conditionala din foaia \"%1\"").arg(t.name);
-            if (!sheetRecordFormulas(r, &at)) {
-                if (error)
-                    *error = where + QStringLiteral(" nu poate fi citita; randurile nu au fost inserate");
-                return false;
-            }
-            for (const auto& [off, len] : at)
-                if (!fml::isValid(r.data.mid(off, len)) || !movable(r.data.mid(off, len), false, where)) {
-                    if (error && fml::isValid(r.data.mid(off, len)) == false)
-                        *error = where + QStringLiteral(" are o formula care nu poate fi mutata");
-                    return false;
-                }
+                f.recordType == rt::Dv
+                    ? QStringLiteral("O validare din foaia \"%1\"").arg(t.name)
+                    : QStringLiteral("O formatare conditionala din foaia \"%1\"").arg(t.name);
+            if (!f.readable)
+                return refuse(where + QStringLiteral(" nu poate fi citita; randurile nu au fost inserate"));
+            if (!fml::isValid(rgce))
+                return refuse(where + QStringLiteral(" are o formula care nu poate fi mutata"));
+            return movable(rgce, false, where);
         }
-    }
-    // Nothing is refused past this point. Shared formulas are unshared where they would move:
-    // on the edited sheet, and elsewhere when they reach it through 3D references.
-    unshareSheet(t);
-    unshareSheetsWith3dRefs();
-
-    for (int si = 0; si < sheetCount(); ++si) {
-        Sheet& s = sheets_[si];
-        if (!s.parsed) continue;
-        rs.plainRefsHit = si == sheet;
-        for (auto& [k, c] : s.cells) {
-            if (c.type != Cell::Formula) continue;
-            QByteArray rgce = formula(c).rgce, rgcb = formula(c).rgcb;
-            fml::shiftRows(rgce, &rgcb, rs);
-            if (rgce != formula(c).rgce || rgcb != formula(c).rgcb) {
-                FormulaData f = formula(c);
-                f.rgce = rgce;
-                f.rgcb = rgcb;
-                c.w[0] = addFormula(std::move(f));
-            }
         }
-        for (auto& [k, a] : s.arrays) {
-            if (a.type != rt::Array || a.data.size() < 14) continue;
-            const int cce = rd16(a.data, 12);
-            if (14 + cce > a.data.size()) continue;
-            QByteArray rgce = a.data.mid(14, cce);
-            fml::shiftRows(rgce, rs);
-            a.data.replace(14, cce, rgce);
-        }
-    }
-    forEachNameFormula(globals_, [&](QByteArray& rgce) {
-        rs.plainRefsHit = false;
-        return fml::shiftRows(rgce, rs);
+        return Visit::Stop;
     });
-    // Chart series (BRAI records, in chart sheets and in charts inside sheets) refer by 3D refs.
-    rs.plainRefsHit = false;
-    for (auto& s : sheets_)
-        for (auto* list : {&s.pre, &s.post, &s.raw})
-            for (auto& r : *list) {
-                if (r.type != rt::ChartFormula || r.data.size() < 8) continue;
-                const int cce = rd16(r.data, 6);
-                if (8 + cce > r.data.size()) continue;
-                QByteArray rgce = r.data.mid(8, cce);
-                if (fml::shiftRows(rgce, rs)) r.data.replace(8, cce, rgce);
-            }
+}
 
-    // Cells: rows above stay, copies of the data row, then the moved rows.
-    std::vector<std::pair<int, Cell>> rowCells;
-    for (auto& [k, c] : t.cells)
-        if (int(k >> 8) == row) rowCells.emplace_back(int(k & 0xFF), c);
-    CellMap cells;
-    cells.reserve(t.cells.size() + size_t(count) * rowCells.size());
-    auto it = t.cells.begin();
-    for (; it != t.cells.end() && int(it->first >> 8) < row; ++it)
-        cells.append(it->first, std::move(it->second));
-    bool filling = bool(fill), filled = true;
-    auto fillRow = [&](int index, size_t from) {
-        if (filling && !fill(index, from < cells.size() ? &cells.at(from) : nullptr, cells.size() - from))
-            filling = filled = false;
-    };
-    for (int k = 0; k < count; ++k) {
-        const int delta = k - count;
-        const size_t from = cells.size();
-        for (const auto& [col, c] : rowCells) {
-            Cell copy = c;
-            if (c.type == Cell::Formula) {
-                QByteArray rgce = formula(c).rgce;
-                fml::offsetRelativeRows(rgce, delta);
-                if (rgce != formula(c).rgce) {
-                    FormulaData f = formula(c);
-                    f.rgce = rgce;
-                    copy.w[0] = addFormula(std::move(f));
-                }
-            }
-            cells.append(Sheet::key(row + k, col), std::move(copy));
-        }
-        fillRow(k, from);
-    }
-    {
-        const size_t from = cells.size();
-        for (; it != t.cells.end() && int(it->first >> 8) == row; ++it)
-            cells.append(Sheet::key(row + count, int(it->first & 0xFF)), std::move(it->second));
-        fillRow(count, from);
-    }
-    for (; it != t.cells.end(); ++it)
-        cells.append(Sheet::key(int(it->first >> 8) + count, int(it->first & 0xFF)), std::move(it->second));
-    t.cells = std::move(cells);
+namespace {
 
-    // ROW data keeps its stale row number: saving writes the number from the key, so the
-    // copies share one buffer.
+// A first and last row of something that lies over rows: it moves down when it starts at or
+// below row, and grows when it only ends there.
+void spanShift(int& a, int& b, int row, int count) {
+    if (a >= row) {
+        a += count;
+        b += count;
+    } else if (b >= row) {
+        b += count;
+    }
+    b = std::min(b, kMaxRows - 1);
+}
+
+// A first and a last row stored as two 16-bit numbers at first and last in d.
+void shiftStored(QByteArray& d, int first, int last, int row, int count) {
+    int a = rd16(d, first), b = rd16(d, last);
+    spanShift(a, b, row, count);
+    wr16(d, first, uint16_t(a));
+    wr16(d, last, uint16_t(b));
+}
+
+// ROW data keeps its stale row number: saving writes the number from the key, so the copies
+// share one buffer.
+void insertRowRecords(Sheet& t, int row, int count) {
     RowMap rows;
     rows.reserve(t.rows.size() + size_t(count));
     for (auto& [r, d] : t.rows) {
@@ -2065,23 +2100,6 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
     }
     t.arrays = std::move(arrays);
 
-    auto spanShift = [&](int& a, int& b) {
-        if (a >= row) {
-            a += count;
-            b += count;
-        } else if (b >= row) {
-            b += count;
-        }
-        b = std::min(b, kMaxRows - 1);
-    };
-    // A first and a last row stored as two 16-bit numbers at first and last in d.
-    auto shiftStored = [&](QByteArray& d, int first, int last) {
-        int a = rd16(d, first), b = rd16(d, last);
-        spanShift(a, b);
-        wr16(d, first, uint16_t(a));
-        wr16(d, last, uint16_t(b));
-    };
-
     for (auto& r : t.pre) {
         if (r.type == rt::HPageBreaks && r.data.size() >= 2) {
             const int n = rd16(r.data, 0);
@@ -2091,12 +2109,16 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             }
         }
     }
+}
 
+// The records of the sheet that lie over rows: merges (the data row's are copied), the ranges
+// of conditional formats and validations (their formulas have moved already), links, notes
+// and the anchors of drawings.
+void moveSheetRecords(Sheet& t, int row, int count) {
     std::vector<Range> merges;
     std::vector<size_t> mergeRecs;
     std::vector<size_t> drawings;
     int depth = 0;
-    rs.plainRefsHit = true;
     for (size_t i = 0; i < t.post.size(); ++i) {
         Record& r = t.post[i];
         QByteArray& d = r.data;
@@ -2118,7 +2140,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
                     for (int k = 0; k < count; ++k)
                         merges.push_back(Range{row + k, row + k, g.c1, g.c2});
                 }
-                spanShift(g.r1, g.r2);
+                spanShift(g.r1, g.r2, row, count);
                 merges.push_back(g);
             }
             mergeRecs.push_back(i);
@@ -2133,16 +2155,6 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             writeRef8(d, 4, bound);
             break;
         }
-        case rt::Cf: {
-            std::vector<std::pair<int, int>> at;
-            sheetRecordFormulas(r, &at);
-            for (const auto& [off, len] : at) {
-                QByteArray f = d.mid(off, len);
-                fml::shiftRows(f, rs);
-                d.replace(off, len, f);
-            }
-            break;
-        }
         case rt::CondFmt12: {
             if (d.size() < 26) break;
             int end = 0;
@@ -2155,15 +2167,6 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
         }
         case rt::Cf12:
         case rt::CfEx:
-            if (r.type == rt::Cf12) {
-                std::vector<std::pair<int, int>> at;
-                sheetRecordFormulas(r, &at);
-                for (const auto& [off, len] : at) {
-                    QByteArray f = d.mid(off, len);
-                    fml::shiftRows(f, rs);
-                    d.replace(off, len, f);
-                }
-            }
             if (d.size() >= 12) {
                 int a = rd16(d, 4), b = rd16(d, 6);
                 growSpan(a, b, row, count);
@@ -2172,31 +2175,26 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             }
             break;
         case rt::Dv: {
+            // The range list follows the two formulas; a record cut short is left as read.
             int off = dvFormulaOffset(d);
             if (off < 0 || off + 4 > d.size()) break;
-            QByteArray out = d.left(off);
             bool whole = true;
             for (int k = 0; k < 2 && whole; ++k) {
                 whole = off + 4 <= d.size() && off + 4 + rd16(d, off) <= d.size();
-                if (!whole) break;
-                const int cce = rd16(d, off);
-                QByteArray f = d.mid(off + 4, cce);
-                fml::shiftRows(f, rs);
-                out += d.mid(off, 4) + f;
-                off += 4 + cce;
+                if (whole) off += 4 + rd16(d, off);
             }
             if (!whole) break;
             int end = 0;
             Range bound{};
-            out += growSqref(d, off, &end, row, count, &bound);
-            d = out + d.mid(end);
+            const QByteArray sq = growSqref(d, off, &end, row, count, &bound);
+            d = d.left(off) + sq + d.mid(end);
             break;
         }
         case rt::HLink:
-            if (d.size() >= 8) shiftStored(d, 0, 2);
+            if (d.size() >= 8) shiftStored(d, 0, 2, row, count);
             break;
         case rt::HLinkTooltip:
-            if (d.size() >= 10) shiftStored(d, 2, 4);
+            if (d.size() >= 10) shiftStored(d, 2, 4, row, count);
             break;
         case rt::Note:
             if (d.size() >= 4 && rd16(d, 0) >= row) wr16(d, 0, uint16_t(rd16(d, 0) + count));
@@ -2252,7 +2250,7 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
                 if ((ver & 0x000F) == 0x000F) {
                     walk(body, stop, level + 1);
                 } else if (type == 0xF010 && len >= 18 && body + 18 <= end) {
-                    shiftStored(all, body + 6, body + 14);
+                    shiftStored(all, body + 6, body + 14, row, count);
                 }
                 off = stop;
             }
@@ -2265,6 +2263,83 @@ bool Workbook::insertRowCopies(int sheet, int row, int count, QString* error, co
             off += n;
         }
     }
+}
+
+} // namespace
+
+// Past the check nothing is refused: the formulas move, the cells of the data row are copied
+// (and filled) and the sheet's records that lie over rows follow.
+bool Workbook::applyRowInsertion(int sheet, int row, int count, const RowFill& fill) {
+    // Shared formulas are unshared where they would move: on the edited sheet, and elsewhere
+    // when they reach it through 3D references.
+    Sheet& t = sheets_[sheet];
+    unshareSheet(t);
+    unshareSheetsWith3dRefs();
+    fml::RowShift rs = rowShift(sheet, row, count);
+    // The walk is never stopped here; the check has read every token of the cells, names and
+    // rules, so their shift cannot fail.
+    (void)visitFormulas(*this, sheet, [&](const FormulaSite& f, QByteArray& rgce, QByteArray* rgcb) {
+        if (f.kind == FormulaSite::Shared) return Visit::Keep; // those that move were unshared above
+        if (f.kind == FormulaSite::Rule && f.recordType == rt::Dv && f.formulas != 2)
+            return Visit::Keep; // a validation cut short is left as read
+        rs.plainRefsHit = plainRefsHit(f, sheet);
+        const QByteArray before = rgce, extraBefore = rgcb ? *rgcb : QByteArray();
+        const bool read = rgcb ? fml::shiftRows(rgce, rgcb, rs) : fml::shiftRows(rgce, rs);
+        // A chart series the check could not read whole stays as it is; an array formula keeps
+        // what moved up to a token that cannot be read.
+        if (!read && f.kind == FormulaSite::Chart) return Visit::Keep;
+        return rgce == before && (!rgcb || *rgcb == extraBefore) ? Visit::Keep : Visit::Changed;
+    });
+    const bool filled = insertCellCopies(t, row, count, fill);
+    insertRowRecords(t, row, count);
+    moveSheetRecords(t, row, count);
+    return filled;
+}
+
+// Cells: rows above stay, copies of the data row, then the moved rows. fill sets the copies'
+// values as they are made; false when it stopped.
+bool Workbook::insertCellCopies(Sheet& t, int row, int count, const RowFill& fill) {
+    std::vector<std::pair<int, Cell>> rowCells;
+    for (auto& [k, c] : t.cells)
+        if (int(k >> 8) == row) rowCells.emplace_back(int(k & 0xFF), c);
+    CellMap cells;
+    cells.reserve(t.cells.size() + size_t(count) * rowCells.size());
+    auto it = t.cells.begin();
+    for (; it != t.cells.end() && int(it->first >> 8) < row; ++it)
+        cells.append(it->first, std::move(it->second));
+    bool filling = bool(fill), filled = true;
+    auto fillRow = [&](int index, size_t from) {
+        if (filling && !fill(index, from < cells.size() ? &cells.at(from) : nullptr, cells.size() - from))
+            filling = filled = false;
+    };
+    for (int k = 0; k < count; ++k) {
+        const int delta = k - count;
+        const size_t from = cells.size();
+        for (const auto& [col, c] : rowCells) {
+            Cell copy = c;
+            if (c.type == Cell::Formula) {
+                QByteArray rgce = formula(c).rgce;
+                // The check read every token of the sheet's formulas, so the copy moves whole.
+                (void)fml::offsetRelativeRows(rgce, delta);
+                if (rgce != formula(c).rgce) {
+                    FormulaData f = formula(c);
+                    f.rgce = rgce;
+                    copy.w[0] = addFormula(std::move(f));
+                }
+            }
+            cells.append(Sheet::key(row + k, col), std::move(copy));
+        }
+        fillRow(k, from);
+    }
+    {
+        const size_t from = cells.size();
+        for (; it != t.cells.end() && int(it->first >> 8) == row; ++it)
+            cells.append(Sheet::key(row + count, int(it->first & 0xFF)), std::move(it->second));
+        fillRow(count, from);
+    }
+    for (; it != t.cells.end(); ++it)
+        cells.append(Sheet::key(int(it->first >> 8) + count, int(it->first & 0xFF)), std::move(it->second));
+    t.cells = std::move(cells);
     return filled;
 }
 
@@ -2512,7 +2587,7 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
     };
     for (size_t i : chartSeries) {
         QByteArray rgce = src.post[i].data.mid(8, rd16(src.post[i].data, 6));
-        fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t {
+        (void)fml::remapXti(rgce, [&](uint16_t ix) -> uint16_t { // only looks: every index stays
             needXti = needXti || toSource(ix);
             return ix;
         });
@@ -2536,8 +2611,9 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
             QByteArray d = g.data;
             wr16(d, 8, uint16_t(position + k + 1));
             QByteArray rgce = d.mid(v.rgceOff, v.cce);
-            fml::remapXti(rgce,
-                          [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
+            // Past a token that cannot be read the formula stays as stored, as it was read.
+            (void)fml::remapXti(
+                rgce, [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
             d.replace(v.rgceOff, v.cce, rgce);
             newNames.push_back(Record{rt::Name, d});
         }
@@ -2560,8 +2636,9 @@ bool Workbook::insertSheetCopies(int source, int position, int count, QString* e
         for (size_t i : chartSeries) {
             QByteArray& d = c.post[i].data;
             QByteArray rgce = d.mid(8, rd16(d, 6));
-            fml::remapXti(rgce,
-                          [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
+            // Past a token that cannot be read the series stays as stored, as it was read.
+            (void)fml::remapXti(
+                rgce, [&](uint16_t ix) -> uint16_t { return toSource(ix) ? uint16_t(ownXti[k]) : ix; });
             d.replace(8, rgce.size(), rgce);
         }
         c.visibility = 0;
@@ -2619,9 +2696,11 @@ bool Workbook::deleteSheet(int index, QString* error) {
     }
     globals_ = std::move(globals);
     auto mapName = [&](int n) { return n >= 1 && n <= int(nameMap.size()) ? nameMap[n - 1] : n; };
+    // The sheet is gone whatever a formula holds: references are fixed as far as their tokens
+    // can be read, and a token that cannot be read is kept as stored.
     auto fix = [&](QByteArray& rgce) {
-        fml::invalidate3d(rgce, gone);
-        fml::remapNames(rgce, mapName);
+        (void)fml::invalidate3d(rgce, gone);
+        (void)fml::remapNames(rgce, mapName);
         return true;
     };
     for (int si = 0; si < sheetCount(); ++si) {

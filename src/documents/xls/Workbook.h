@@ -20,6 +20,10 @@
 
 namespace xls {
 
+namespace fml {
+struct RowShift;
+}
+
 // One text of the string table: its characters lie in the table's one block of characters
 // (a fill of many texts allocates nothing per text, and saving reads them in order); rich is
 // the index of its formatting runs and phonetic block, or -1 for a plain text.
@@ -191,33 +195,33 @@ public:
     Workbook();
     ~Workbook();
 
-    bool open(const QString& path, QString* error);
-    bool openBytes(const QByteArray& fileBytes, QString* error);
-    bool parseStream(const QByteArray& workbookStream, QString* error);
+    [[nodiscard]] bool open(const QString& path, QString* error);
+    [[nodiscard]] bool openBytes(const QByteArray& fileBytes, QString* error);
+    [[nodiscard]] bool parseStream(const QByteArray& workbookStream, QString* error);
     // Saves under a new name; an existing file is never overwritten.
-    bool save(const QString& path, QString* error);
-    QByteArray serialize(); // the Workbook stream as it would be saved
+    [[nodiscard]] bool save(const QString& path, QString* error);
+    [[nodiscard]] QByteArray serialize(); // the Workbook stream as it would be saved
 
-    int sheetCount() const { return int(sheets_.size()); }
-    int activeSheet() const { return active_; }
+    [[nodiscard]] int sheetCount() const { return int(sheets_.size()); }
+    [[nodiscard]] int activeSheet() const { return active_; }
     void setActiveSheet(int index);
-    QString sheetName(int index) const;
-    bool setSheetName(int index, const QString& name, QString* error);
-    static QString fitSheetName(const QString& name); // forbidden characters out, 31 at most
-    bool insertSheetCopies(int source, int position, int count, QString* error);
-    bool deleteSheet(int index, QString* error);
+    [[nodiscard]] QString sheetName(int index) const;
+    [[nodiscard]] bool setSheetName(int index, const QString& name, QString* error);
+    [[nodiscard]] static QString fitSheetName(const QString& name); // forbidden characters out, 31 at most
+    [[nodiscard]] bool insertSheetCopies(int source, int position, int count, QString* error);
+    [[nodiscard]] bool deleteSheet(int index, QString* error);
 
-    int lastRow(int sheet) const; // 0-based, -1 for an empty sheet
-    int lastCol(int sheet) const;
-    CellValue value(int sheet, int row, int col) const;
-    QString text(int sheet, int row, int col) const;
-    bool isFormula(int sheet, int row, int col) const;
+    [[nodiscard]] int lastRow(int sheet) const; // 0-based, -1 for an empty sheet
+    [[nodiscard]] int lastCol(int sheet) const;
+    [[nodiscard]] CellValue value(int sheet, int row, int col) const;
+    [[nodiscard]] QString text(int sheet, int row, int col) const;
+    [[nodiscard]] bool isFormula(int sheet, int row, int col) const;
 
-    bool setText(int sheet, int row, int col, const QString& text, QString* error);
-    bool setNumber(int sheet, int row, int col, double v, QString* error);
-    bool setBlank(int sheet, int row, int col, QString* error);
+    [[nodiscard]] bool setText(int sheet, int row, int col, const QString& text, QString* error);
+    [[nodiscard]] bool setNumber(int sheet, int row, int col, double v, QString* error);
+    [[nodiscard]] bool setBlank(int sheet, int row, int col, QString* error);
     // Writes c's value; an existing cell keeps its format, a new one takes its row's or column's.
-    bool setCell(int sheet, int row, int col, const Cell& c, QString* error) {
+    [[nodiscard]] bool setCell(int sheet, int row, int col, const Cell& c, QString* error) {
         return writeCell(sheet, row, col, c, error);
     }
     // Room for about n more distinct texts, so a large fill does not rehash its way up.
@@ -228,46 +232,60 @@ public:
     // cells in column order; false from it stops the filling (its error already set) and the
     // insertion still completes, returning false.
     using RowFill = std::function<bool(int index, CellMap::value_type* cells, size_t n)>;
-    bool insertRowCopies(int sheet, int row, int count, QString* error, const RowFill& fill = {});
+    [[nodiscard]] bool insertRowCopies(int sheet, int row, int count, QString* error,
+                                       const RowFill& fill = {});
 
     // A cell's new value that keeps its format, as setNumber/setText check it; col names the
     // column whose last text is compared first (texts repeat down a column).
-    static bool putNumber(Cell& c, double v, QString* error);
-    bool putText(Cell& c, const QString& t, int col, QString* error);
+    [[nodiscard]] static bool putNumber(Cell& c, double v, QString* error);
+    [[nodiscard]] bool putText(Cell& c, const QString& t, int col, QString* error);
     static void putBlank(Cell& c) { c = Cell{Cell::Blank, 0, c.xf, {0, 0}}; }
 
     // Raw views for the structure checker and tests.
-    const std::vector<Record>& globals() const { return globals_; }
-    const std::vector<Sheet>& sheets() const { return sheets_; }
-    QStringView stringText(size_t i) const {
+    [[nodiscard]] const std::vector<Record>& globals() const { return globals_; }
+    [[nodiscard]] const std::vector<Sheet>& sheets() const { return sheets_; }
+    [[nodiscard]] QStringView stringText(size_t i) const {
         return {chars_.data() + strings_[i].off, qsizetype(strings_[i].len)};
     }
-    const FormulaData& formula(const Cell& c) const { return formulas_[c.formula()]; }
+    [[nodiscard]] const FormulaData& formula(const Cell& c) const { return formulas_[c.formula()]; }
 
 private:
-    bool adoptOle(OleFile&& f, QString* error);
+    [[nodiscard]] bool adoptOle(OleFile&& f, QString* error);
     // The Workbook stream, to sink when given, else into *memory.
-    bool writeStream(StreamSink* sink, QByteArray* memory);
-    bool editable(int sheet, QString* error);
+    [[nodiscard]] bool writeStream(StreamSink* sink, QByteArray* memory);
+    [[nodiscard]] bool editable(int sheet, QString* error);
     void unshareSheet(Sheet& s);
     // Sheets whose shared formulas reach other sheets: their cells get formulas of their own.
     void unshareSheetsWith3dRefs();
     // Formula data is never changed in place: cells that share an entry (copies) stay right,
     // and a changed formula gets a new entry.
-    uint32_t addFormula(FormulaData f);
-    int internText(QStringView t);
-    bool writeCell(int sheet, int row, int col, Cell c, QString* error);
-    bool parseGlobals(const std::vector<Record>& recs, QString* error);
-    bool parseSheet(Sheet& s, std::vector<Record> recs, QString* error);
+    [[nodiscard]] uint32_t addFormula(FormulaData f);
+    [[nodiscard]] int internText(QStringView t);
+    [[nodiscard]] bool writeCell(int sheet, int row, int col, Cell c, QString* error);
+    [[nodiscard]] bool parseGlobals(const std::vector<Record>& recs, QString* error);
+    [[nodiscard]] bool parseSheet(Sheet& s, std::vector<Record> recs, QString* error);
     void updateSupBookCount();
-    bool renumberDrawing(Sheet& copy, QString* error);
+    [[nodiscard]] bool renumberDrawing(Sheet& copy, QString* error);
+    // Row insertion: a check that changes nothing and says why an insertion cannot be made,
+    // then the insertion itself; both see the formulas that may move through visitFormulas.
+    struct FormulaSite;
+    enum class Visit : uint8_t;
+    template <typename Book, typename Fn>
+    [[nodiscard]] static bool visitFormulas(Book& book, int edited, Fn&& fn);
+    template <typename Book, typename Fn>
+    [[nodiscard]] static bool visitSheetFormulas(Book& book, int sheet, Fn& fn);
+    [[nodiscard]] static bool plainRefsHit(const FormulaSite& f, int edited);
+    [[nodiscard]] fml::RowShift rowShift(int sheet, int row, int count) const;
+    [[nodiscard]] bool checkRowInsertion(int sheet, int row, int count, QString* error) const;
+    [[nodiscard]] bool applyRowInsertion(int sheet, int row, int count, const RowFill& fill);
+    [[nodiscard]] bool insertCellCopies(Sheet& t, int row, int count, const RowFill& fill);
     struct Xti {
         uint16_t supBook;
         int16_t first, last;
     };
-    std::vector<Xti> readXti() const;
+    [[nodiscard]] std::vector<Xti> readXti() const;
     void writeXti(const std::vector<Xti>& x);
-    int selfSupBook() const;
+    [[nodiscard]] int selfSupBook() const;
 
     OleFile ole_;
     std::vector<Record> globals_; // without SST/EXTSST/BOUNDSHEET contents, which are rebuilt
@@ -285,14 +303,14 @@ private:
         };
         std::vector<Slot, Recycling<Slot>> table; // size a power of two, index -1 when free
         size_t used = 0;
-        static uint32_t hashOf(QStringView t);
+        [[nodiscard]] static uint32_t hashOf(QStringView t);
         void clear() {
             table.clear();
             used = 0;
         }
         void reserve(size_t n);
         // The string's index, or -1; *at is where it would go.
-        int find(QStringView t, uint32_t h, const Workbook& book, size_t* at) const;
+        [[nodiscard]] int find(QStringView t, uint32_t h, const Workbook& book, size_t* at) const;
         void insertAt(size_t at, uint32_t h, int index);
     };
     TextIndex plainIndex_;

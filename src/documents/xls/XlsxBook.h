@@ -29,21 +29,21 @@ public:
 
     // Reads the first sheet of an .xlsx template: its name, cells, formulas, formats,
     // column widths, row heights and merged ranges. The file is not changed.
-    bool openTemplate(const QString& path, QString* error);
+    [[nodiscard]] bool openTemplate(const QString& path, QString* error);
     // Writes a new .xlsx with everything kept and set since; never replaces a file.
-    bool save(const QString& path, QString* error) const;
+    [[nodiscard]] bool save(const QString& path, QString* error) const;
 
-    QString sheetName() const { return sheetName_; }
-    int lastRow() const; // 0-based, -1 when empty
-    int lastCol() const;
-    QVariant value(int row, int col) const; // a formula cell gives its last computed value
-    bool isFormula(int row, int col) const;
-    const Style* styleAt(int row, int col) const; // nullptr for a cell without a format
+    [[nodiscard]] QString sheetName() const { return sheetName_; }
+    [[nodiscard]] int lastRow() const; // 0-based, -1 when empty
+    [[nodiscard]] int lastCol() const;
+    [[nodiscard]] QVariant value(int row, int col) const; // a formula cell gives its last computed value
+    [[nodiscard]] bool isFormula(int row, int col) const;
+    [[nodiscard]] const Style* styleAt(int row, int col) const; // nullptr for a cell without a format
     // QString, number, bool or null; the cell keeps its format, a formula there is replaced.
-    bool setValue(int row, int col, const QVariant& v, QString* error);
+    [[nodiscard]] bool setValue(int row, int col, const QVariant& v, QString* error);
     // count copies of row placed at row, the rows from row down moved below them; formulas,
     // heights and merges follow, and a range that ends in a moved row grows with it.
-    bool insertRowCopies(int row, int count, QString* error);
+    [[nodiscard]] bool insertRowCopies(int row, int count, QString* error);
 
 private:
     struct Cell {
@@ -54,7 +54,7 @@ private:
     struct Merge {
         int r1, c1, r2, c2;
     };
-    static quint64 key(int r, int c) { return quint64(r) << 14 | quint64(c); }
+    [[nodiscard]] static quint64 key(int r, int c) { return quint64(r) << 14 | quint64(c); }
 
     QString sheetName_ = QStringLiteral("Sheet1");
     std::map<quint64, Cell> cells_;

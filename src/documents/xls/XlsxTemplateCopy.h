@@ -16,14 +16,14 @@ class XlsxTemplateCopy {
 public:
     // Reads every part of the template into memory and finds its first sheet. The template
     // file is not changed.
-    bool open(const QString& templatePath, QString* error);
+    [[nodiscard]] bool open(const QString& templatePath, QString* error);
 
-    QString sheetName() const { return sheetName_; }
-    QString sheetPart() const { return sheetPart_; } // e.g. "xl/worksheets/sheet1.xml"
+    [[nodiscard]] QString sheetName() const { return sheetName_; }
+    [[nodiscard]] QString sheetPart() const { return sheetPart_; } // e.g. "xl/worksheets/sheet1.xml"
     // Text of a cell the template holds above the rows written (shared, inline or plain value);
     // empty when there is none. 1-based.
-    QString templateText(int row, int col) const;
-    int templateColumns() const { return lastTemplateCol_; } // widest template row, 1-based
+    [[nodiscard]] QString templateText(int row, int col) const;
+    [[nodiscard]] int templateColumns() const { return lastTemplateCol_; } // widest template row, 1-based
 
     // The rows the result holds from firstRow (1-based) on, replacing the template's rows there.
     // Each value is a text (written as text), a number (written as a number) or null (no value;
@@ -33,7 +33,7 @@ public:
     void setRows(int firstRow, std::vector<QVariantList> rows);
 
     // The finished workbook as the bytes of an .xlsx file.
-    bool build(QByteArray* out, QString* error) const;
+    [[nodiscard]] bool build(QByteArray* out, QString* error) const;
 
 private:
     struct Part {
@@ -41,7 +41,7 @@ private:
         QByteArray data;
         QDateTime modified; // invalid: none stored
     };
-    QByteArray sheetXml() const;
+    [[nodiscard]] QByteArray sheetXml() const;
 
     std::vector<Part> parts_;
     int sheetIndex_ = -1;
@@ -53,6 +53,6 @@ private:
 };
 
 // "A" for column 1, "AA" for 27.
-QString ColumnLetters(int col);
+[[nodiscard]] QString ColumnLetters(int col);
 
 } // namespace xls

@@ -131,9 +131,9 @@ protected:
         const QString path = out(name);
         TExpXLSOLE x([path](const QString&, const QString&) { return path; });
         EXPECT_TRUE(x.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("ANEXA%1").arg(number)), false));
-        x.ReplaceText(QStringLiteral("[UAT]"), QStringLiteral("TESTENI"));
+        EXPECT_TRUE(x.ReplaceText(QStringLiteral("[UAT]"), QStringLiteral("TESTENI")));
         for (const auto& [r, c, v] : cells)
-            x.SetCell(r, c, v);
+            EXPECT_TRUE(x.SetCell(r, c, v));
         EXPECT_TRUE(x.FinishWorkbook(false));
         return path;
     }

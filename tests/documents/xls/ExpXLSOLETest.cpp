@@ -129,11 +129,12 @@ TEST(ExpXLSOLE, LargeFillIsSavedWhole) {
 }
 
 // A source read through value() only, that may know its count, not know it, or announce more
-// records than it gives: the rows left over lose their markers.
+// records than it gives: the rows left over lose their markers. One that cannot go back to its
+// first record is refused.
 class ListSource final : public TRowSource {
 public:
-    ListSource(std::vector<QVariantList> rows, int announced)
-        : rows_(std::move(rows)), announced_(announced) {}
+    ListSource(std::vector<QVariantList> rows, int announced, bool startsOver = true)
+        : rows_(std::move(rows)), announced_(announced), startsOver_(startsOver) {}
     int columnCount() const override { return 2; }
     QString columnName(int i) const override {
         return i == 0 ? QStringLiteral("TITULAR") : QStringLiteral("CUANTUM");
@@ -141,7 +142,7 @@ public:
     Kind columnKind(int i) const override { return i == 0 ? Kind::Text : Kind::Number; }
     bool rewind() override {
         pos_ = -1;
-        return true;
+        return startsOver_;
     }
     bool next() override { return ++pos_ < int(rows_.size()); }
     QVariant value(int i) const override { return rows_[size_t(pos_)][i]; }
@@ -150,6 +151,7 @@ public:
 private:
     std::vector<QVariantList> rows_;
     int announced_;
+    bool startsOver_;
     int pos_ = -1;
 };
 
@@ -180,6 +182,11 @@ TEST(ExpXLSOLE, FillRowsFromSourcesThatCountDifferently) {
         EXPECT_EQ(recalcAt(oracle(QStringLiteral("recalc"), e.xls.workFile()), 0, 11 + c.filledRows, 4),
                   QStringLiteral("40.5"));
     }
+    Engine e;
+    ASSERT_TRUE(e.xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false));
+    ListSource once(three, 3, false);
+    EXPECT_FALSE(e.xls.FillRows(once));
+    EXPECT_EQ(e.xls.lastError(), QStringLiteral("Inregistrarile nu pot fi citite de la inceput"));
 }
 
 TEST(ExpXLSOLE, EmptyValueCanBeZero) {

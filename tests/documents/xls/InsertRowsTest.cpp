@@ -98,6 +98,28 @@ template <int R1, int R2> void addSheetSpan(Substreams& s) {
     }
 }
 
+// An array formula over F21:F23 of "Rezumat".
+void addArray(Substreams& s) {
+    QByteArray a;
+    a += bytes({20, 0, 22, 0, 5, 5, 0, 0, 0, 0, 0, 0, 3, 0});
+    a += bytes({0x1E, 7, 0}); // ={7}
+    s.insertBefore(2, xls::rt::DbCell, {formulaCell(20, 5, bytes({0x01, 20, 0, 5, 0})), {xls::rt::Array, a}});
+}
+
+// A rule of the newer kind on "Stat" cut short, so its formulas cannot be found.
+void addCutRule(Substreams& s) {
+    s.insertBefore(1, xls::rt::Eof, {{xls::rt::Cf12, bytes({0x7A, 8, 0, 0, 0, 0, 0, 0, 0, 0})}});
+}
+
+// A defined name, after the others, whose formula holds a token no reader knows.
+void addUnreadableName(Substreams& s) {
+    auto& g = s.parts[0];
+    auto last =
+        std::find_if(g.rbegin(), g.rend(), [](const xls::Record& r) { return r.type == xls::rt::Name; });
+    const QByteArray d = bytes({0, 0, 0, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'A', 'b', 'c', 0xFF});
+    g.insert(last.base(), xls::Record{xls::rt::Name, d});
+}
+
 void checkCf12Moved(const xls::Workbook& wb) {
     for (const auto& r : wb.sheets()[1].post)
         if (r.type == xls::rt::Cf12) {
@@ -133,10 +155,15 @@ TEST_P(InsertRows, ReferencesFollow) {
         ASSERT_TRUE(wb.parseStream(parts.join(), &err)) << err.toStdString();
     }
     if (c.refused) {
-        const QByteArray before = wb.serialize();
+        auto saved = [&](const QString& name) {
+            QFile f(saveChecked(wb, dir, name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = saved(QStringLiteral("before.xls"));
         EXPECT_FALSE(wb.insertRowCopies(c.sheet, c.row - 1, c.count, &err));
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.refused))) << err.toStdString();
-        EXPECT_EQ(wb.serialize(), before);
+        EXPECT_FALSE(before.isEmpty());
+        EXPECT_EQ(saved(QStringLiteral("after.xls")), before);
         return;
     }
     ASSERT_TRUE(wb.insertRowCopies(c.sheet, c.row - 1, c.count, &err)) << err.toStdString();
@@ -205,6 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    checkAreaCacheMoved},
         InsertCase{"SpanOverSheetsCoversTheRows", 0, 11, 2, {}, addSheetSpan<3, 11>, "mai multe foi"},
+        InsertCase{"ArrayAcrossTheRow", 1, 22, 2, {}, addArray, "ar desparti o formula matriceala"},
+        InsertCase{"ArrayOnTheCopiedRow", 1, 21, 2, {}, addArray, "contine o formula matriceala"},
+        // Refusals found last, after every other formula was seen: "Stat" keeps its shared
+        // formulas and nothing on either sheet moves.
+        InsertCase{"RuleThatCannotBeRead", 0, 11, 2, {}, addCutRule, "nu poate fi citita"},
+        InsertCase{"NameThatCannotBeRead", 0, 11, 2, {}, addUnreadableName, "Un nume definit"},
         // The outside reader names a span over sheets by its first sheet.
         InsertCase{"SpanOverSheetsAboveTheRows",
                    0,
