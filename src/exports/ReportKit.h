@@ -83,7 +83,9 @@ bool WriteFileAtomically(const QString& target, const QByteArray& bytes, QString
 // New output files, each written beside its target under a temporary name. commit() first puts
 // every file's data on disk (all of them together), then renames each over its target and syncs
 // each folder once, so no file is ever seen half-written under its own name and many files cost
-// about one wait for the disk. What is not committed is removed by the destructor.
+// about one wait for the disk. A file replaced is kept under a hidden name beside it until the new
+// one is in place and then removed in the background (WaitForReplacedFiles). What is not
+// committed is removed by the destructor.
 class NewFiles {
 public:
     NewFiles() = default;
@@ -110,6 +112,9 @@ private:
     void discard();
     std::vector<File> files_;
 };
+
+// Waits until the files that NewFiles::commit replaced are removed from their hidden names.
+void WaitForReplacedFiles();
 
 // Copies a finished work file onto target the same way (the work file stays).
 bool CopyFileAtomically(const QString& source, const QString& target, QString* error);
