@@ -95,6 +95,13 @@ public:
     void resumeInside(const char* name);
     // Closes the last start tag now: it takes no more attributes.
     void closeStartTag() { closeOpenTag(); }
+    // Text another writer made for this place of the document, taken as it is.
+    void raw(const char* text, size_t size) { buf_.append(text, size); }
+    // Leaves the innermost open element without writing its end tag: its text goes on elsewhere.
+    void leave() {
+        closeOpenTag();
+        if (!open_.empty()) open_.pop_back();
+    }
 
 private:
     void closeOpenTag();
