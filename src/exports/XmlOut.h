@@ -39,7 +39,7 @@ public:
         ++len_;
         return *this;
     }
-    bool empty() const { return len_ == 0; }
+    [[nodiscard]] bool empty() const { return len_ == 0; }
     char back() const { return data_[len_ - 1]; }
     const char* data() const { return data_.get(); }
     size_t size() const { return len_; }
