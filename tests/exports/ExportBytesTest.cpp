@@ -160,3 +160,20 @@ TEST_F(ExportBytesTest, MembersReadWhileTheFileIsWrittenLandUnderTheirApplicatio
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Date_4305857v2.xml")});
 }
+
+TEST_F(ExportBytesTest, MembersThatDoNotComeInTheOrderOfTheirApplicationsAreReadAgainWhole) {
+    write(QStringLiteral("textkeys"));
+    const anpis::Request request{QStringLiteral("CLUJ"), QStringLiteral("4305857"),
+                                 QStringLiteral("Sancraiu"), QStringLiteral("01.2022"), 250};
+    QByteArray whole;
+    QString error;
+    ASSERT_EQ(anpis::BuildDocument(db(), request, &whole, nullptr, &error), anpis::Status::Written)
+        << error.toStdString();
+    EXPECT_EQ(whole.count("<persoaneM "), 18);
+    EXPECT_TRUE(whole.contains("nume=\"FAMILIA10\" prenume=\"MEMBRU 0\""));
+    const anpis::Result r = anpis::Export(db(), request, out);
+    ASSERT_EQ(r.status, anpis::Status::Written) << r.message.toStdString();
+    QFile file(r.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), whole);
+}
