@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -70,7 +71,11 @@ std::unique_ptr<TVectorRows> Rows(const QString& text, const QVariantList& param
     sql::Query q(g->db(), text);
     for (int i = 0; i < params.size(); ++i)
         q.bind(i + 1, params[i]);
-    q.exec();
+    QString error;
+    if (!q.exec(&error)) {
+        std::fprintf(stderr, "query failed: %s\n", qPrintable(error));
+        std::exit(1);
+    }
     std::vector<TVectorRows::Column> columns;
     for (int i = 0; i < q.columnCount(); ++i)
         columns.push_back({q.columnName(i), TRowSource::Kind::Text});
@@ -129,7 +134,8 @@ bool Save(TExpXLSOLE& book, const QString& name) {
 void FillsOnly(benchmark::State& state) {
     auto fn = [](const QString& stem, const QString& ext) { return WorkFileName(stem, ext); };
     for (auto _ : state) {
-        DeleteFolder(gOut);
+        // A folder left from the last round that cannot go is written over.
+        (void)DeleteFolder(gOut);
         QDir().mkpath(gOut);
         bool ok = true;
         {

@@ -137,21 +137,29 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
     const int runs = 7;
     if (qEnvironmentVariableIsSet("BENCH_PROFILE_ANPIS")) { // a long loop of the export alone, for a profiler
-        for (int i = 0; i < 20; ++i)
-            anpis::Export(db,
-                          {QStringLiteral("CLUJ"), QStringLiteral("1"), QStringLiteral("X"),
-                           QStringLiteral("01.2022"), 250},
-                          out);
+        for (int i = 0; i < 20; ++i) {
+            const anpis::Result r = anpis::Export(db,
+                                                  {QStringLiteral("CLUJ"), QStringLiteral("1"),
+                                                   QStringLiteral("X"), QStringLiteral("01.2022"), 250},
+                                                  out);
+            if (r.status != anpis::Status::Written) {
+                std::fprintf(stderr, "export failed: %s\n", qPrintable(r.message));
+                return 1;
+            }
+        }
         return 0;
     }
     if (qEnvironmentVariableIsSet("BENCH_PROFILE_F2201")) { // the same for the F2201 files
         for (int i = 0; i < 20; ++i) {
             std::vector<f2201::Person> rows;
             QString e;
-            f2201::ReadPeople(db, ExportWorkFolder(ctx.tempFolder), kMonth, &rows, &e);
-            f2201::WriteDocuments(
-                out, f2201::BuildDocuments(rows, out, QStringLiteral("1"), QDateTime::currentDateTime()),
-                nullptr, &e);
+            if (!f2201::ReadPeople(db, ExportWorkFolder(ctx.tempFolder), kMonth, &rows, &e) ||
+                !f2201::WriteDocuments(
+                    out, f2201::BuildDocuments(rows, out, QStringLiteral("1"), QDateTime::currentDateTime()),
+                    nullptr, &e)) {
+                std::fprintf(stderr, "export failed: %s\n", qPrintable(e));
+                return 1;
+            }
         }
         return 0;
     }

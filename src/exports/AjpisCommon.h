@@ -16,17 +16,17 @@ inline constexpr const char* kActive = "STATUT NOT IN ('RESPINS','INCETAT')";
 // A template engine writing its work files into the run's temporary folder.
 TExpXLSOLE::WorkFileNameFn WorkFiles();
 // Opens a template; false with a message naming it.
-bool OpenBook(TExpXLSOLE& book, const QString& templatePath, QString* error);
+[[nodiscard]] bool OpenBook(TExpXLSOLE& book, const QString& templatePath, QString* error);
 // Saves the workbook to its work file and moves it to target (inside an OutputFolder build).
-bool SaveBookAs(TExpXLSOLE& book, const QString& target, QString* error);
+[[nodiscard]] bool SaveBookAs(TExpXLSOLE& book, const QString& target, QString* error);
 // Writes a file inside an OutputFolder build (the folder swap makes the whole set appear at once).
-bool WriteInBuild(const QString& target, const QByteArray& bytes, QString* error);
+[[nodiscard]] bool WriteInBuild(const QString& target, const QByteArray& bytes, QString* error);
 // Fills the active sheet's data row from a query; rows receives the number of records.
-bool FillFromQuery(TExpXLSOLE& book, sql::Database& db, const QString& text, const QVariantList& params,
-                   QString* error, int* rows = nullptr);
+[[nodiscard]] bool FillFromQuery(TExpXLSOLE& book, sql::Database& db, const QString& text,
+                                 const QVariantList& params, QString* error, int* rows = nullptr);
 // The rows of a query as lists of values.
-bool ReadRows(sql::Database& db, const QString& text, const QVariantList& params,
-              std::vector<QVariantList>* rows, QString* error);
+[[nodiscard]] bool ReadRows(sql::Database& db, const QString& text, const QVariantList& params,
+                            std::vector<QVariantList>* rows, QString* error);
 
 QString CountyLine(const AdminIdentity& identity); // county code + three blanks + county
 

@@ -59,15 +59,17 @@ struct ReportResult {
 // The monthly report for the months fromCode ... toCode (working-month codes, both included)
 // into outputFolder (the GAZ_AJPIS folder itself). The folder is built beside its place and
 // swapped in when whole; an existing one is replaced (ask before calling).
-ReportResult BuildAjpisReport(sql::Database& db, const AjpisInputs& inputs, int fromCode, int toCode,
-                              const QString& outputFolder, const ReportProgress& progress = {});
+[[nodiscard]] ReportResult BuildAjpisReport(sql::Database& db, const AjpisInputs& inputs, int fromCode,
+                                            int toCode, const QString& outputFolder,
+                                            const ReportProgress& progress = {});
 
 // The county report for the working month into outputFolder (GAZ_AJPIS), its CSV files in the
 // subfolder U.A.T. + " AJUTOARE INCALZIRE " + M + " " + Y. paymentMonth is 1 ... 12, paymentYear
 // as typed; they only name the files.
-ReportResult BuildAjpisCountyReport(sql::Database& db, const AjpisInputs& inputs, int paymentMonth,
-                                    int paymentYear, const QString& outputFolder,
-                                    const ReportProgress& progress = {});
+[[nodiscard]] ReportResult BuildAjpisCountyReport(sql::Database& db, const AjpisInputs& inputs,
+                                                  int paymentMonth, int paymentYear,
+                                                  const QString& outputFolder,
+                                                  const ReportProgress& progress = {});
 
 // The names of the county report: "ANEXA_" + k + "_" + U + "_" + M + "_" + Y with U the
 // U.A.T. name in capitals keeping only A-Z, 0-9 and "_", M the month's name in capitals.

@@ -34,12 +34,12 @@ QString FileNameFor(const QString& fiscalCode);
 // The document for the request's month: every application not "RESPINS" nor "INCETAT", in
 // registration-number order, with its members. NoApplications when there is none; nothing is
 // read when the first amount is 0 (the compensation percentages would divide by it).
-Status BuildDocument(sql::Database& db, const Request& request, QByteArray* xml, int* applications,
-                     QString* error);
+[[nodiscard]] Status BuildDocument(sql::Database& db, const Request& request, QByteArray* xml,
+                                   int* applications, QString* error);
 
 // Builds the document and writes it to folder/FileNameFor(fiscal code): written beside the target
 // and renamed over it only when whole, so an existing file is replaced whole or not at all.
-Result Export(sql::Database& db, const Request& request, const QString& folder);
+[[nodiscard]] Result Export(sql::Database& db, const Request& request, const QString& folder);
 
 // The program's texts for this export.
 inline constexpr const char* kAskTitle = "Extragere date ANPIS-XML";

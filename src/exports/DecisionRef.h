@@ -22,8 +22,8 @@ QString DecisionRefSql(const QString& number, const QString& date);
 // row of source (all months; Cereri, or a report's snapshot of it) in one statement, sets NR_DISP
 // as DecisionRef does, and attaches it under its file's base name. Returns the file's path, empty
 // with a message on failure. The caller detaches and deletes it (DecisionRefTable does both).
-QString MakeDecisionRefTable(sql::Database& db, QString* error,
-                             const QString& source = QStringLiteral("Cereri"));
+[[nodiscard]] QString MakeDecisionRefTable(sql::Database& db, QString* error,
+                                           const QString& source = QStringLiteral("Cereri"));
 
 // MakeDecisionRefTable for one report: detached and deleted when it goes.
 class DecisionRefTable {
@@ -32,7 +32,7 @@ public:
     ~DecisionRefTable();
     DecisionRefTable(const DecisionRefTable&) = delete;
     DecisionRefTable& operator=(const DecisionRefTable&) = delete;
-    bool make(QString* error, const QString& source = QStringLiteral("Cereri"));
+    [[nodiscard]] bool make(QString* error, const QString& source = QStringLiteral("Cereri"));
     QString table() const; // the logical name to join on NRCRT
     QString path() const { return path_; }
 

@@ -27,12 +27,12 @@ struct Person {
 // "INCETAT", read distinct over name, code, number and date in one statement, ordered by the
 // application number and the name. tempFolder is not used (the rows need no work table). False
 // with a message on a database error.
-bool ReadPeople(sql::Database& db, const QString& tempFolder, int monthCode, std::vector<Person>* people,
-                QString* error);
+[[nodiscard]] bool ReadPeople(sql::Database& db, const QString& tempFolder, int monthCode,
+                              std::vector<Person>* people, QString* error);
 
 // Adult: born strictly before today minus 216 months; a code with no readable birth date counts
 // as adult (someone whose 18th birthday is today is not).
-bool IsAdult(const QString& cnp, const QDate& today);
+[[nodiscard]] bool IsAdult(const QString& cnp, const QDate& today);
 
 // The request number base of an export started at `now`: the whole part of (N - 2017) x 10^7,
 // N the day number since 30.12.1899 with the time as its fraction. File k gets base + k.
@@ -55,8 +55,8 @@ QStringList StaleFiles(const QString& folder, int keep);
 // Writes document k as folder/F2201_<k>.xml: every file beside its target first, all of them on
 // disk, then each renamed over its target and the folder synced once (reports::NewFiles). The
 // paths renamed into place go into *written, also when a later rename fails.
-bool WriteDocuments(const QString& folder, const std::vector<QByteArray>& documents, QStringList* written,
-                    QString* error);
+[[nodiscard]] bool WriteDocuments(const QString& folder, const std::vector<QByteArray>& documents,
+                                  QStringList* written, QString* error);
 
 inline constexpr const char* kEmptyTitle = "F 2201";
 inline constexpr const char* kDoneTitle = "ANAF F2201";

@@ -30,20 +30,20 @@ struct StatementRequest {
     QString period; // "#LUNA"
     NameSelection selection;
 };
-bool BuildPaymentStatement(sql::Database& db, TExpXLSOLE& xls, const QString& templatePath,
-                           const ReportIdentity& id, const StatementRequest& request, bool show,
-                           WorkbookOutcome* outcome, QString* error);
+[[nodiscard]] bool BuildPaymentStatement(sql::Database& db, TExpXLSOLE& xls, const QString& templatePath,
+                                         const ReportIdentity& id, const StatementRequest& request, bool show,
+                                         WorkbookOutcome* outcome, QString* error);
 
 // Birth date of a personal numeric code by the shared routine; invalid when the code holds none.
 QDate PersonBirthDate(const QString& cnp);
 
 // List of persons and ages (LISTAPERS): the members of the supported households of the month.
-bool BuildPersonsList(sql::Database& db, TExpXLSOLE& xls, int monthCode, bool show, WorkbookOutcome* outcome,
-                      QString* error);
+[[nodiscard]] bool BuildPersonsList(sql::Database& db, TExpXLSOLE& xls, int monthCode, bool show,
+                                    WorkbookOutcome* outcome, QString* error);
 // Members' situation (SITMEM): every household of the month with each member on a row (a
 // household without members on one row), names split into surname and given names.
-bool BuildMembersList(sql::Database& db, TExpXLSOLE& xls, int monthCode, bool show, WorkbookOutcome* outcome,
-                      QString* error);
+[[nodiscard]] bool BuildMembersList(sql::Database& db, TExpXLSOLE& xls, int monthCode, bool show,
+                                    WorkbookOutcome* outcome, QString* error);
 // Splits "POP ION VASILE" into "POP" and "ION VASILE"; a single word goes into the given names.
 void SplitName(const QString& name, QString* surname, QString* givenNames);
 
@@ -54,21 +54,22 @@ struct RiskControlRequest {
     int year = 0;
 };
 // "Nu ati ales la Administrare Judetul!" when the identity has no county abbreviation.
-bool BuildRiskControl(sql::Database& db, TExpXLSOLE& xls, const ReportIdentity& id,
-                      const RiskControlRequest& request, bool show, WorkbookOutcome* outcome, QString* error);
+[[nodiscard]] bool BuildRiskControl(sql::Database& db, TExpXLSOLE& xls, const ReportIdentity& id,
+                                    const RiskControlRequest& request, bool show, WorkbookOutcome* outcome,
+                                    QString* error);
 
 // The persons table: one row per person and application of the month (any status), with the
 // greatest kind. target may be no file of the data folder or of the local data folder (by any
 // path, letter case or link); it is written beside target and renamed over it when whole.
-bool PersonsTableRefused(const QString& target, const QStringList& protectedFolders);
-bool BuildPersonsTable(sql::Database& db, int monthCode, const QString& target,
-                       const QStringList& protectedFolders, int* rows, QString* error);
+[[nodiscard]] bool PersonsTableRefused(const QString& target, const QStringList& protectedFolders);
+[[nodiscard]] bool BuildPersonsTable(sql::Database& db, int monthCode, const QString& target,
+                                     const QStringList& protectedFolders, int* rows, QString* error);
 
 // Bank report (RapBanci.xls of the data folder): one sheet per bank of the approved and modified
 // applications with a solid-fuel supplement, named after the bank ("nespecificata" for a blank
 // one); with no bank at all, the first sheet holds the empty list.
-bool BuildBankReport(sql::Database& db, TExpXLSOLE& xls, const QString& templatePath,
-                     const ReportIdentity& id, const QString& monthLabel, bool show, WorkbookOutcome* outcome,
-                     QString* error);
+[[nodiscard]] bool BuildBankReport(sql::Database& db, TExpXLSOLE& xls, const QString& templatePath,
+                                   const ReportIdentity& id, const QString& monthLabel, bool show,
+                                   WorkbookOutcome* outcome, QString* error);
 
 } // namespace reports

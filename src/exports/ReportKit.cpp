@@ -16,9 +16,15 @@
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -294,9 +300,96 @@ bool syncFolder(const QString& folder) {
 }
 
 constexpr qint64 kStartEvery = qint64(1) << 20; // bytes written before the disk is asked to start
+
+// The files replaced by new ones, removed on a thread of their own once the new ones are in place:
+// freeing a large file's blocks can take longer than writing its successor, and the clerk need not
+// wait for it. What is still queued when the program ends is removed before it exits.
+class OldFiles {
+public:
+    static OldFiles& instance() {
+        static OldFiles files;
+        return files;
+    }
+    ~OldFiles() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        work_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // A free hidden name beside target for the old file, linked to it so that the rename of the new
+    // file over target does not free the old one; empty when there is no old file or the file
+    // system links no files (the rename then frees it, as it always did).
+    std::string keepAside(const std::string& target) {
+        const std::size_t slash = target.rfind('/');
+        const std::string base = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".vechi";
+        for (int n = 0; n < 1000; ++n) {
+            const std::string aside = base + std::to_string(n);
+            if (pending(aside)) continue;
+            if (::link(target.c_str(), aside.c_str()) == 0) return aside;
+            if (errno != EEXIST) return {};
+            // Left by a run that ended before removing it: it goes too, under this name later.
+            remove(aside);
+        }
+        return {};
+    }
+
+    void remove(const std::string& path) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(path);
+            queued_.insert(path);
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        work_.notify_one();
+    }
+
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return queued_.empty(); });
+    }
+
+private:
+    OldFiles() = default;
+
+    bool pending(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queued_.count(path) != 0;
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+            if (queue_.empty()) return; // quitting with nothing left
+            const std::string path = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            ::unlink(path.c_str()); // one that cannot go stays hidden and is taken again next time
+            lock.lock();
+            queued_.erase(path);
+            if (queued_.empty()) idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, idle_;
+    std::deque<std::string> queue_;
+    std::set<std::string> queued_; // queued or being removed
+    std::thread thread_;
+    bool quit_ = false;
+};
 #endif
 
 } // namespace
+
+void WaitForReplacedFiles() {
+#ifndef Q_OS_WIN
+    OldFiles::instance().wait();
+#endif
+}
 
 NewFiles::~NewFiles() {
     discard();
@@ -378,9 +471,22 @@ bool NewFiles::commit(QStringList* renamed, QString* error) {
         if (!synced || !closed) return fail(error, cannotWrite(f.target));
     }
     QStringList folders;
+    OldFiles& old = OldFiles::instance();
+    std::vector<std::string> replaced;
+    // The replaced files go once the folders are synced, so their freeing does not delay that.
+    const auto removeReplaced = [&] {
+        for (const std::string& aside : replaced)
+            old.remove(aside);
+    };
     for (File& f : files_) {
-        if (std::rename(QFile::encodeName(f.temp).constData(), QFile::encodeName(f.target).constData()) != 0)
+        const QByteArray target = QFile::encodeName(f.target);
+        const std::string aside = old.keepAside(target.toStdString());
+        if (std::rename(QFile::encodeName(f.temp).constData(), target.constData()) != 0) {
+            if (!aside.empty()) ::unlink(aside.c_str()); // the old file is still in place
+            removeReplaced();
             return fail(error, cannotWrite(f.target));
+        }
+        if (!aside.empty()) replaced.push_back(aside);
         f.temp.clear();
         if (renamed) *renamed << f.target;
         const QString folder = QFileInfo(f.target).absolutePath();
@@ -388,7 +494,11 @@ bool NewFiles::commit(QStringList* renamed, QString* error) {
     }
     files_.clear();
     for (const QString& folder : folders)
-        if (!syncFolder(folder)) return fail(error, QStringLiteral("\rNu pot scrie in ") + folder);
+        if (!syncFolder(folder)) {
+            removeReplaced();
+            return fail(error, QStringLiteral("\rNu pot scrie in ") + folder);
+        }
+    removeReplaced();
     return true;
 #endif
 }

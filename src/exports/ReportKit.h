@@ -43,7 +43,7 @@ public:
     ~ReportSnapshot();
     ReportSnapshot(const ReportSnapshot&) = delete;
     ReportSnapshot& operator=(const ReportSnapshot&) = delete;
-    bool copy(const QString& selectSql, const QVariantList& params, QString* error);
+    [[nodiscard]] bool copy(const QString& selectSql, const QVariantList& params, QString* error);
     QString table() const; // the logical name to use in the report's queries
     QString path() const;  // the work table's file
     qint64 rowCount() const { return rows_; }
@@ -66,9 +66,9 @@ public:
     ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
-    bool begin(QString* error); // creates the temporary folder beside target
-    QString path() const;       // where the report writes
-    bool commit(QString* error);
+    [[nodiscard]] bool begin(QString* error); // creates the temporary folder beside target
+    QString path() const;                     // where the report writes
+    [[nodiscard]] bool commit(QString* error);
     QString target() const { return target_; }
 
 private:
@@ -78,12 +78,14 @@ private:
 };
 
 // A single output file written beside its target and renamed into place when whole.
-bool WriteFileAtomically(const QString& target, const QByteArray& bytes, QString* error);
+[[nodiscard]] bool WriteFileAtomically(const QString& target, const QByteArray& bytes, QString* error);
 
 // New output files, each written beside its target under a temporary name. commit() first puts
 // every file's data on disk (all of them together), then renames each over its target and syncs
 // each folder once, so no file is ever seen half-written under its own name and many files cost
-// about one wait for the disk. What is not committed is removed by the destructor.
+// about one wait for the disk. A file replaced is kept under a hidden name beside it until the new
+// one is in place and then removed in the background (WaitForReplacedFiles). What is not
+// committed is removed by the destructor.
 class NewFiles {
 public:
     NewFiles() = default;
@@ -91,14 +93,14 @@ public:
     NewFiles(const NewFiles&) = delete;
     NewFiles& operator=(const NewFiles&) = delete;
     // A new empty file for target; its number for append(), -1 with a message.
-    int create(const QString& target, QString* error);
+    [[nodiscard]] int create(const QString& target, QString* error);
     // Adds bytes at the end of file `file`; the disk may start writing them at once.
-    bool append(int file, const char* data, qint64 size, QString* error);
-    bool append(int file, const QByteArray& bytes, QString* error) {
+    [[nodiscard]] bool append(int file, const char* data, qint64 size, QString* error);
+    [[nodiscard]] bool append(int file, const QByteArray& bytes, QString* error) {
         return append(file, bytes.constData(), bytes.size(), error);
     }
     // Every target renamed into place goes into *renamed, also when a later one fails.
-    bool commit(QStringList* renamed, QString* error);
+    [[nodiscard]] bool commit(QStringList* renamed, QString* error);
 
 private:
     struct File {
@@ -111,7 +113,10 @@ private:
     std::vector<File> files_;
 };
 
+// Waits until the files that NewFiles::commit replaced are removed from their hidden names.
+void WaitForReplacedFiles();
+
 // Copies a finished work file onto target the same way (the work file stays).
-bool CopyFileAtomically(const QString& source, const QString& target, QString* error);
+[[nodiscard]] bool CopyFileAtomically(const QString& source, const QString& target, QString* error);
 
 } // namespace reports

@@ -31,7 +31,7 @@ struct NameSelection {
     QString locality;
     QString fromLetter = QStringLiteral("A");
     QString toLetter = QStringLiteral("Z");
-    bool allNames() const;
+    [[nodiscard]] bool allNames() const;
 };
 // The 22 letters the selection offers: A ... P, R, S, T, U, V, Z.
 const QStringList& SelectionLetters();

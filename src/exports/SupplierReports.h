@@ -37,8 +37,9 @@ using Step = std::function<void()>;
 // supplier is its name made safe (an empty name gives "nespecificat"; two names that would share
 // a folder get "(2)", "(3)"). step is called after each of the three annex kinds. The files
 // written go into *files, relative to folder.
-bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workFolder, const QString& folder,
-                     const Step& step, QStringList* files, QString* error);
+[[nodiscard]] bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workFolder,
+                                   const QString& folder, const Step& step, QStringList* files,
+                                   QString* error);
 
 // The three files of the gas supplier's layout, in their order.
 struct EonFile {
@@ -57,9 +58,9 @@ QString PostalKey(const QString& locality);
 // "Format E-On Gaz Tg.Mures" into folder (the EON_GAZ_RAPORT being built): the three .xlsx files
 // for the customers of `supplier` (compared exactly as stored), each a copy of the template with
 // the rows from row 2 on. step(i) is called before file i.
-bool MakeEonFormat(sql::Database& db, const Identity& id, const QString& supplier, const PostalCodes& codes,
-                   const QString& workFolder, const QString& folder, const std::function<void(int)>& step,
-                   QStringList* files, QString* error);
+[[nodiscard]] bool MakeEonFormat(sql::Database& db, const Identity& id, const QString& supplier,
+                                 const PostalCodes& codes, const QString& workFolder, const QString& folder,
+                                 const std::function<void(int)>& step, QStringList* files, QString* error);
 
 // The rows of one E.ON file (for tests and the benchmark): values by column, text, number or null.
 // A name is split at its first blank: surname before it, given names after it (none without a blank).
@@ -73,13 +74,14 @@ struct Locality {
 // The dialog's choices: the gas suppliers of the month's approved or modified applications with
 // aid or a gas supplement, and the month's localities (any status; a blank one has no key to
 // hold a code, and its rows get none) with their codes stored in files.
-bool ReadEonChoices(sql::Database& db, const settings::Files& files, int monthCode, QStringList* suppliers,
-                    std::vector<Locality>* localities, QString* error);
+[[nodiscard]] bool ReadEonChoices(sql::Database& db, const settings::Files& files, int monthCode,
+                                  QStringList* suppliers, std::vector<Locality>* localities, QString* error);
 // Why a locality name cannot be a key of the settings file ("=" in it, a "[" or ";" at its
 // start, a line break, or nothing at all); empty when it can.
 QString PostalKeyProblem(const QString& locality);
 // Every locality's code stored under CODURIP in one locked update of the shared settings file.
-bool SavePostalCodes(const settings::Files& files, const std::vector<Locality>& localities, QString* error);
+[[nodiscard]] bool SavePostalCodes(const settings::Files& files, const std::vector<Locality>& localities,
+                                   QString* error);
 // The stored codes of the section, by locality.
 PostalCodes StoredPostalCodes(const settings::Files& files);
 

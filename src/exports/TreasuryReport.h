@@ -51,24 +51,25 @@ QString TreasuryTableName(const ReportIdentity& id, const QDate& transferDate);
 QString TreasuryStatementName(const QString& tableName);
 
 // The payments of the month for the selection, ordered by name as a clerk reads it.
-bool ReadTreasuryPayments(sql::Database& db, const TreasuryRequest& request,
-                          std::vector<TreasuryPayment>* out, QString* error);
+[[nodiscard]] bool ReadTreasuryPayments(sql::Database& db, const TreasuryRequest& request,
+                                        std::vector<TreasuryPayment>* out, QString* error);
 // The first payment whose values do not fit the table's columns, as a message naming the
 // application; empty when all fit.
 QString TreasuryPaymentProblem(const std::vector<TreasuryPayment>& payments);
 
 // The payments table: the shipped empty layout with its header kept byte for byte (record count
 // and last-update date set), one record per payment, the names folded to plain ASCII.
-bool TreasuryTableBytes(const ReportIdentity& id, const std::vector<TreasuryPayment>& payments,
-                        const QDate& transferDate, const QDate& today, QByteArray* out, QString* error);
+[[nodiscard]] bool TreasuryTableBytes(const ReportIdentity& id, const std::vector<TreasuryPayment>& payments,
+                                      const QDate& transferDate, const QDate& today, QByteArray* out,
+                                      QString* error);
 // The fixed-width text statement (CR LF lines, the register's code page).
 QByteArray TreasuryStatementText(const ReportIdentity& id, const QDate& transferDate, int count,
                                  double total);
 
 // The whole report into parent/Gaz_Trezorerie, built beside it and swapped in when whole (an
 // existing folder is replaced only then). Nothing is written when a payment does not fit.
-bool BuildTreasuryReport(sql::Database& db, const ReportIdentity& id, const TreasuryRequest& request,
-                         const QString& parentFolder, const QDate& today, TreasuryResult* result,
-                         QString* error);
+[[nodiscard]] bool BuildTreasuryReport(sql::Database& db, const ReportIdentity& id,
+                                       const TreasuryRequest& request, const QString& parentFolder,
+                                       const QDate& today, TreasuryResult* result, QString* error);
 
 } // namespace reports

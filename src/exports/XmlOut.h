@@ -39,7 +39,7 @@ public:
         ++len_;
         return *this;
     }
-    bool empty() const { return len_ == 0; }
+    [[nodiscard]] bool empty() const { return len_ == 0; }
     char back() const { return data_[len_ - 1]; }
     const char* data() const { return data_.get(); }
     size_t size() const { return len_; }
@@ -95,6 +95,13 @@ public:
     void resumeInside(const char* name);
     // Closes the last start tag now: it takes no more attributes.
     void closeStartTag() { closeOpenTag(); }
+    // Text another writer made for this place of the document, taken as it is.
+    void raw(const char* text, size_t size) { buf_.append(text, size); }
+    // Leaves the innermost open element without writing its end tag: its text goes on elsewhere.
+    void leave() {
+        closeOpenTag();
+        if (!open_.empty()) open_.pop_back();
+    }
 
 private:
     void closeOpenTag();

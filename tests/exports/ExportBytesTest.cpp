@@ -6,6 +6,7 @@
 #include "F2201Xml.h"
 #include "Months.h"
 #include "PyRegister.h"
+#include "ReportKit.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -125,4 +126,54 @@ TEST_F(ExportBytesTest, LargeExportsAreTheSameBytes) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), whole);
     EXPECT_TRUE(whole.endsWith("\n  </cereri>\n</date>\n"));
+}
+
+TEST_F(ExportBytesTest, MembersReadWhileTheFileIsWrittenLandUnderTheirApplications) {
+    // 1500 applications, the first 700 registered in the reverse order of their rows, so a part of
+    // the file waits for members read late; 0 to 3 members each, in batches across several parts.
+    write(QStringLiteral("people"), {QStringLiteral("1500")});
+    QString error;
+    ASSERT_TRUE(db().exec(QStringLiteral("UPDATE Cereri SET NR_CERE = 701 - NR_CERE WHERE NR_CERE <= 700"),
+                          {}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(db().exec(
+        QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
+                       "SELECT 10 * NRCRT - k, NRCRT, SUBSEMN || ' ' || k, CNP, (NRCRT % 7) * 100.5, "
+                       "CASE k WHEN 0 THEN 'beneficiar' ELSE 'copil' END FROM Cereri, "
+                       "(SELECT 0 AS k UNION ALL SELECT 1 UNION ALL SELECT 2) WHERE k < NRCRT % 4"),
+        {}, &error))
+        << error.toStdString();
+    const anpis::Request request{QStringLiteral("CLUJ"), QStringLiteral("4305857"),
+                                 QStringLiteral("Sancraiu"), QStringLiteral("03.2026"), 250};
+    QByteArray whole;
+    ASSERT_EQ(anpis::BuildDocument(db(), request, &whole, nullptr, &error), anpis::Status::Written);
+    EXPECT_EQ(whole.count("<persoaneM "), 1500 / 4 * 6);
+    // Written twice: the second time over the first file.
+    for (int run = 0; run < 2; ++run) {
+        const anpis::Result r = anpis::Export(db(), request, out);
+        ASSERT_EQ(r.status, anpis::Status::Written) << r.message.toStdString();
+        QFile file(r.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), whole) << run;
+    }
+    reports::WaitForReplacedFiles();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Date_4305857v2.xml")});
+}
+
+TEST_F(ExportBytesTest, MembersThatDoNotComeInTheOrderOfTheirApplicationsAreReadAgainWhole) {
+    write(QStringLiteral("textkeys"));
+    const anpis::Request request{QStringLiteral("CLUJ"), QStringLiteral("4305857"),
+                                 QStringLiteral("Sancraiu"), QStringLiteral("01.2022"), 250};
+    QByteArray whole;
+    QString error;
+    ASSERT_EQ(anpis::BuildDocument(db(), request, &whole, nullptr, &error), anpis::Status::Written)
+        << error.toStdString();
+    EXPECT_EQ(whole.count("<persoaneM "), 18);
+    EXPECT_TRUE(whole.contains("nume=\"FAMILIA10\" prenume=\"MEMBRU 0\""));
+    const anpis::Result r = anpis::Export(db(), request, out);
+    ASSERT_EQ(r.status, anpis::Status::Written) << r.message.toStdString();
+    QFile file(r.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), whole);
 }

@@ -190,6 +190,8 @@ TEST(NewFiles, TargetsChangeOnlyAtCommitAndNothingElseIsLeft) {
     }
     EXPECT_EQ(names(), QStringList{QStringLiteral("F2201_1.xml")});
     EXPECT_EQ(read(a), QByteArray("vechi"));
+    // A replaced file left under its hidden name by a run that ended before removing it.
+    ASSERT_TRUE(WriteFileAtomically(dir.path() + QStringLiteral("/.F2201_1.xml.vechi0"), "ramas", nullptr));
     {
         NewFiles files;
         const int one = files.create(a, &error), two = files.create(b, &error);
@@ -198,6 +200,8 @@ TEST(NewFiles, TargetsChangeOnlyAtCommitAndNothingElseIsLeft) {
         ASSERT_TRUE(files.commit(&renamed, &error)) << error.toStdString();
         EXPECT_EQ(renamed, (QStringList{a, b}));
     }
+    // The replaced file goes in the background.
+    WaitForReplacedFiles();
     EXPECT_EQ(names(), (QStringList{QStringLiteral("F2201_1.xml"), QStringLiteral("F2201_2.xml")}));
     EXPECT_EQ(read(a), QByteArray("nou 1"));
     EXPECT_EQ(read(b), QByteArray("nou 2"));

@@ -5,6 +5,7 @@ register.py anpis DIR          the ANPIS cases of one month (01.2022)
 register.py people DIR N       N applications of 03.2026 without members (N people rows)
 register.py adults DIR         one household of 03.2026: adults, a child, an 18th birthday on 15.03.2026
 register.py suppliers DIR      applications of 11.2024 for the supplier reports
+register.py textkeys DIR       12 households of 01.2022 whose members name their application as text
 """
 import datetime
 import os
@@ -30,11 +31,11 @@ def month_code(label):
 
 
 class Register:
-    def __init__(self, folder):
+    def __init__(self, folder, members=OAMENI):
         os.makedirs(folder, exist_ok=True)
         self.folder = folder
         self.tables = {}
-        for name, layout in (("Cereri", CERERI), ("Oameni", OAMENI), ("Log", LOG)):
+        for name, layout in (("Cereri", CERERI), ("Oameni", members), ("Log", LOG)):
             t = dbf.Table(os.path.join(folder, name + ".dbf"), layout, dbf_type="db3", codepage="cp1250")
             t.open(dbf.READ_WRITE)
             self.tables[name] = t
@@ -121,6 +122,18 @@ def adults(folder):
     r.close(identity("03.2026"))
 
 
+def textkeys(folder):
+    # Members written by another program, NRCRT a text column: they sort as texts ("10" before "9").
+    r = Register(folder, members=OAMENI.replace("NRCRT N(12,0)", "NRCRT C(12)"))
+    for i in range(1, 13):
+        nrcrt = r.app("01.2022", NR_CERE=i, SUBSEMN="FAMILIA %02d" % i, CNP="17001011234%02d" % i,
+                      STATUT="APROBAT", NR_MEMBRI=1 + i % 2)
+        for k in range(1 + i % 2):
+            r.member(str(nrcrt), TITULAR="FAMILIA%02d MEMBRU %d" % (i, k), CNP="27001011234%02d" % i,
+                     VENIT=100 * i + k, CALITATE="beneficiar" if k == 0 else "copil")
+    r.close(identity("01.2022"))
+
+
 def suppliers(folder):
     r = Register(folder)
     d = datetime.date
@@ -152,5 +165,7 @@ if __name__ == "__main__":
         adults(folder)
     elif kind == "suppliers":
         suppliers(folder)
+    elif kind == "textkeys":
+        textkeys(folder)
     else:
         sys.exit("unknown register " + kind)
