@@ -29,6 +29,7 @@ const int kFrom = MonthCode(QStringLiteral("11.2022")), kTo = MonthCode(QStringL
 AppContext* g = nullptr;
 reports::AjpisInputs gIn;
 QString gOut;
+QString gTemp; // the run's temporary folder, for the work files
 
 // 50,000 rows with spread incomes, households, months of aid, supplements and five suppliers.
 bool Generate() {
@@ -132,7 +133,7 @@ bool Save(TExpXLSOLE& book, const QString& name) {
 
 // The same workbooks, cells and rows, with every source already in memory.
 void FillsOnly(benchmark::State& state) {
-    auto fn = [](const QString& stem, const QString& ext) { return WorkFileName(stem, ext); };
+    auto fn = [](const QString& stem, const QString& ext) { return WorkFileName(gTemp, stem, ext); };
     for (auto _ : state) {
         // A folder left from the last round that cannot go is written over.
         (void)DeleteFolder(gOut);
@@ -140,7 +141,7 @@ void FillsOnly(benchmark::State& state) {
         bool ok = true;
         {
             TExpXLSOLE book(fn);
-            ok &= book.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("AJPIS")), false);
+            ok &= book.OpenTemplate(WriteTemplateWorkFile(gTemp, QStringLiteral("AJPIS")), false);
             for (int s = 1; s <= 5; ++s) {
                 book.SelectSheet(s);
                 ok &= book.FillRows(*gRows.lists[size_t(s - 1)]);
@@ -153,7 +154,7 @@ void FillsOnly(benchmark::State& state) {
         }
         {
             TExpXLSOLE book(fn);
-            ok &= book.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("ANEXA22")), false);
+            ok &= book.OpenTemplate(WriteTemplateWorkFile(gTemp, QStringLiteral("ANEXA22")), false);
             for (int r = 8; r <= 62; ++r)
                 for (int c = 5; c <= 14; ++c)
                     ok &= book.SetCell(r, c, r * c);
@@ -172,7 +173,7 @@ void FillsOnly(benchmark::State& state) {
         for (const char* key : {"ANEXA23", "ANEXA24"})
             for (int kind = 0; kind < 4; ++kind) {
                 TExpXLSOLE book(fn);
-                ok &= book.OpenTemplate(WriteTemplateWorkFile(QLatin1String(key)), false);
+                ok &= book.OpenTemplate(WriteTemplateWorkFile(gTemp, QLatin1String(key)), false);
                 for (int r = 9; r <= 32; ++r)
                     for (int c = 4; c <= 14; ++c)
                         ok &= book.SetCell(r, c, r + c);
@@ -180,7 +181,7 @@ void FillsOnly(benchmark::State& state) {
             }
         for (size_t s = 0; s < gRows.suppliers.size(); ++s) {
             TExpXLSOLE book(fn);
-            ok &= book.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("ANEXA25")), false);
+            ok &= book.OpenTemplate(WriteTemplateWorkFile(gTemp, QStringLiteral("ANEXA25")), false);
             ok &= book.FillRows(*gRows.suppliers[s]);
             ok &= Save(book, QStringLiteral("Anexa25_%1.xls").arg(s));
         }
@@ -216,6 +217,7 @@ int main(int argc, char** argv) {
     gIn.monthLabel = MonthLabel(kTo);
     gIn.dataFolder = ctx.dataFolder;
     gIn.tempFolder = ctx.tempFolder;
+    gTemp = ctx.tempFolder;
     gOut = QDir(dir.path()).filePath(QStringLiteral("iesire/GAZ_AJPIS"));
     Prefetch();
     std::printf("Generated %d applications (%d a month, 5 months)\n", kPerMonth * 5, kPerMonth);

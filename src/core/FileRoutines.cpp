@@ -1,8 +1,6 @@
 // Work files and folders, folder removal and moving a file by copy.
 #include "FileRoutines.h"
 
-#include "AppContext.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +14,6 @@
 
 namespace {
 
-QString tempFolder() {
-    const AppContext* c = AppContext::instance();
-    return c ? c->tempFolder : QString();
-}
-
 // Gone already, or removed now (a file, or a folder with its contents).
 bool freeOrFreed(const QString& path) {
     const QFileInfo fi(path);
@@ -31,10 +24,9 @@ bool freeOrFreed(const QString& path) {
 
 } // namespace
 
-QString WorkFileName(const QString& stem, const QString& ext) {
-    const QString base = tempFolder();
-    if (base.isEmpty()) return {};
-    const QString dir = base + QStringLiteral("/TmpL226");
+QString WorkFileName(const QString& tempFolder, const QString& stem, const QString& ext) {
+    if (tempFolder.isEmpty()) return {};
+    const QString dir = tempFolder + QStringLiteral("/TmpL226");
     if (!QDir().mkpath(dir)) return {};
     for (int n = 0; n <= 999; ++n) {
         const QString path = dir + u'/' + stem + QString::number(n) + ext;

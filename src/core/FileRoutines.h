@@ -3,10 +3,10 @@
 
 #include <QString>
 
-// A free name Temp/TmpL226/<stem><n><ext> for n = 0..999 under the installed context's temporary
-// folder: the first that does not exist or can be deleted. Creates TmpL226 when missing. Empty
-// when no name is free or no context is installed.
-QString WorkFileName(const QString& stem, const QString& ext);
+// A free name <tempFolder>/TmpL226/<stem><n><ext> for n = 0..999 (the run's temporary folder, which
+// the database also knows as its scratch folder): the first that does not exist or can be
+// deleted. Creates TmpL226 when missing. Empty when no name is free or tempFolder is empty.
+QString WorkFileName(const QString& tempFolder, const QString& stem, const QString& ext);
 // A fresh folder <tempFolder>/<stem><n> for n = 0..99 (the first that does not exist or can be
 // emptied and removed), created. Empty when none is free or tempFolder is empty.
 QString NewTempDir(const QString& tempFolder, const QString& stem);

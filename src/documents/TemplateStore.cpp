@@ -165,11 +165,12 @@ RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataF
                                                              : RestoreResult::NotWritten;
 }
 
-QString WriteTemplateWorkFile(const QString& key) {
+QString WriteTemplateWorkFile(const QString& tempFolder, const QString& key) {
     const EmbeddedFile* entry = FindEmbeddedFile(key);
     if (!entry || entry->place != P::WorkFile || !*entry->file) return {};
     InitTemplateResources();
-    const QString path = WorkFileName(QString::fromLatin1(entry->file), QString::fromLatin1(entry->ext));
+    const QString path =
+        WorkFileName(tempFolder, QString::fromLatin1(entry->file), QString::fromLatin1(entry->ext));
     if (path.isEmpty() ||
         !WriteResourceFile(QString::fromLatin1(entry->key), QString::fromLatin1(entry->kind), path))
         return {};

@@ -64,6 +64,6 @@ enum class RestoreResult { Restored, InUse, NotWritten };
 [[nodiscard]] RestoreResult RestoreTemplate(const QString& programFolder, const QString& dataFolder,
                                             const QString& file);
 
-// A per-use template written to a fresh work file (WorkFileName of its stem and extension);
-// empty when the key has no work file or it cannot be written.
-[[nodiscard]] QString WriteTemplateWorkFile(const QString& key);
+// A per-use template written to a fresh work file (WorkFileName of its stem and extension under
+// tempFolder); empty when the key has no work file or it cannot be written.
+[[nodiscard]] QString WriteTemplateWorkFile(const QString& tempFolder, const QString& key);

@@ -57,8 +57,9 @@ QString SnapshotColumns() {
         "SUMAT, SUMAL, CUAJUT, NR_DISP, DATADISP");
 }
 
-TExpXLSOLE::WorkFileNameFn WorkFiles() {
-    return [](const QString& stem, const QString& ext) { return WorkFileName(stem, ext); };
+TExpXLSOLE::WorkFileNameFn WorkFiles(const QString& tempFolder) {
+    return
+        [tempFolder](const QString& stem, const QString& ext) { return WorkFileName(tempFolder, stem, ext); };
 }
 
 bool OpenBook(TExpXLSOLE& book, const QString& templatePath, QString* error) {

@@ -14,7 +14,7 @@ QString SnapshotColumns();
 inline constexpr const char* kActive = "STATUT NOT IN ('RESPINS','INCETAT')";
 
 // A template engine writing its work files into the run's temporary folder.
-TExpXLSOLE::WorkFileNameFn WorkFiles();
+TExpXLSOLE::WorkFileNameFn WorkFiles(const QString& tempFolder);
 // Opens a template; false with a message naming it.
 [[nodiscard]] bool OpenBook(TExpXLSOLE& book, const QString& templatePath, QString* error);
 // Saves the workbook to its work file and moves it to target (inside an OutputFolder build).

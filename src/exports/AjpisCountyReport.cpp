@@ -176,8 +176,9 @@ private:
             row.insert(8, CompensationLevel(row[8].toDouble()));
             source.append(row);
         }
-        TExpXLSOLE book(WorkFiles());
-        if (!OpenBook(book, WriteTemplateWorkFile(QStringLiteral("ANEXA2BC")), error)) return false;
+        TExpXLSOLE book(WorkFiles(db_.scratchFolder()));
+        if (!OpenBook(book, WriteTemplateWorkFile(db_.scratchFolder(), QStringLiteral("ANEXA2BC")), error))
+            return false;
         const AdminIdentity& id = in_.identity;
         if (!book.ReplaceText(QStringLiteral("[JUDET]"), id.judet) ||
             !book.ReplaceText(QStringLiteral("[UAT]"), id.primaria) ||
@@ -204,7 +205,7 @@ private:
                 .arg(QLatin1String(a.amount));
         if (!ReadRows(db_, text, {month_}, &rows, error)) return false;
         if (rows.empty()) return true; // an annex without rows is not written
-        TExpXLSOLE book(WorkFiles());
+        TExpXLSOLE book(WorkFiles(db_.scratchFolder()));
         if (!OpenBook(book, FileInFolder(in_.dataFolder, QLatin1String(a.file)), error)) return false;
         if (a.firstSheetOnly && book.SheetCount() > 1 && !book.DeleteSheets(2, book.SheetCount() - 1)) {
             *error = QStringLiteral("\r") + book.lastError();

@@ -102,8 +102,9 @@ private:
 
     // ---- annexes 2 and 21 ----
     bool annex2and21(ReportResult& r, QString* error) {
-        TExpXLSOLE book(WorkFiles());
-        if (!OpenBook(book, WriteTemplateWorkFile(QStringLiteral("AJPIS")), error)) return false;
+        TExpXLSOLE book(WorkFiles(db_.scratchFolder()));
+        if (!OpenBook(book, WriteTemplateWorkFile(db_.scratchFolder(), QStringLiteral("AJPIS")), error))
+            return false;
         const AdminIdentity& id = in_.identity;
         book.SelectSheet(1);
         if (!book.ReplaceText(QStringLiteral("[JUDET]"), id.judet)) return bookError(book, error);
@@ -167,8 +168,9 @@ private:
     // ---- annex 22 ----
     bool annex22(ReportResult& r, QString* error) {
         step(QStringLiteral(" Generez Anexa 22..."));
-        TExpXLSOLE book(WorkFiles());
-        if (!OpenBook(book, WriteTemplateWorkFile(QStringLiteral("ANEXA22")), error)) return false;
+        TExpXLSOLE book(WorkFiles(db_.scratchFolder()));
+        if (!OpenBook(book, WriteTemplateWorkFile(db_.scratchFolder(), QStringLiteral("ANEXA22")), error))
+            return false;
         const AdminIdentity& id = in_.identity;
         if (!book.ReplaceText(QStringLiteral("[INTOCMIT]"), id.intocmit)) return bookError(book, error);
         const QStringList types = LocalityTypes();
@@ -252,7 +254,7 @@ private:
     bool supplementLists(ReportResult& r, QString* error) {
         for (const SupplementAnnex& a : kSupplementAnnexes) {
             step(QStringLiteral("Fac Anexa %1...").arg(a.number));
-            TExpXLSOLE book(WorkFiles());
+            TExpXLSOLE book(WorkFiles(db_.scratchFolder()));
             if (!OpenBook(book, FileInFolder(in_.dataFolder, QLatin1String(a.file)), error)) return false;
             const QString text =
                 QStringLiteral(
@@ -310,11 +312,11 @@ private:
     bool energyAnnex(int annex, const EnergyKind& kind, const std::vector<int>& months,
                      const std::vector<QVariantList>& rows, ReportResult& r, QString* error) {
         if (rows.empty()) return true; // no data for this kind in any month: no file
-        TExpXLSOLE book(WorkFiles());
-        if (!OpenBook(
-                book,
-                WriteTemplateWorkFile(annex == 23 ? QStringLiteral("ANEXA23") : QStringLiteral("ANEXA24")),
-                error))
+        TExpXLSOLE book(WorkFiles(db_.scratchFolder()));
+        if (!OpenBook(book,
+                      WriteTemplateWorkFile(db_.scratchFolder(), annex == 23 ? QStringLiteral("ANEXA23")
+                                                                             : QStringLiteral("ANEXA24")),
+                      error))
             return false;
         if (!book.ReplaceText(QStringLiteral("[UAT]"), in_.identity.primaria)) return bookError(book, error);
         if (!book.ReplaceText(QStringLiteral("[INTOCMIT]"), in_.identity.intocmit))
@@ -392,8 +394,9 @@ private:
                               {QStringLiteral("SUMAT"), TRowSource::Kind::Number}});
             for (; i < rows.size() && rows[i][0].toString() == supplier; ++i)
                 list.append({rows[i][1], rows[i][2], std::round(rows[i][3].toDouble() * 100) / 100});
-            TExpXLSOLE book(WorkFiles());
-            if (!OpenBook(book, WriteTemplateWorkFile(QStringLiteral("ANEXA25")), error)) return false;
+            TExpXLSOLE book(WorkFiles(db_.scratchFolder()));
+            if (!OpenBook(book, WriteTemplateWorkFile(db_.scratchFolder(), QStringLiteral("ANEXA25")), error))
+                return false;
             const AdminIdentity& id = in_.identity;
             if (!book.ReplaceText(QStringLiteral("[JUDET]"), CountyLine(id))) return bookError(book, error);
             if (!book.ReplaceText(QStringLiteral("[LOCALIT]"), id.primaria)) return bookError(book, error);

@@ -32,7 +32,7 @@ QString MakeDecisionRefTable(sql::Database& db, QString* error, const QString& s
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!plain.match(source).hasMatch() || !db.hasTable(source))
         return fail(QStringLiteral("Nu gasesc tabela ") + source);
-    const QString path = WorkFileName(QStringLiteral("NrData"), QStringLiteral(".dbf"));
+    const QString path = WorkFileName(db.scratchFolder(), QStringLiteral("NrData"), QStringLiteral(".dbf"));
     if (path.isEmpty()) return fail(QStringLiteral("Nu gasesc un nume liber pentru tabelele de lucru."));
     const QString name = QFileInfo(path).completeBaseName();
     if (db.hasTable(name)) db.detach(name); // a table left by an earlier report under the reused name

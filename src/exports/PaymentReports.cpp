@@ -90,8 +90,8 @@ bool FillOrFail(TExpXLSOLE& xls, TRowSource& rows, QString* error) {
 }
 
 // A per-use template written to its work file; the message when it cannot be.
-QString WorkTemplate(const char* key, QString* error) {
-    const QString path = WriteTemplateWorkFile(QString::fromLatin1(key));
+QString WorkTemplate(sql::Database& db, const char* key, QString* error) {
+    const QString path = WriteTemplateWorkFile(db.scratchFolder(), QString::fromLatin1(key));
     if (path.isEmpty())
         Fail(error, QStringLiteral("\rNu pot scrie modelul %1 in dosarul temporar!").arg(QLatin1String(key)));
     return path;
@@ -193,7 +193,7 @@ bool BuildPersonsList(sql::Database& db, TExpXLSOLE& xls, int monthCode, bool sh
                            "B.STATUT NOT IN ('RESPINS','INCETAT') AND B.CUAJUT='X' ORDER BY B.NRCRT, A.NROM"),
             {monthCode}, &rows, error))
         return false;
-    const QString model = WorkTemplate("LISTAPERS", error);
+    const QString model = WorkTemplate(db, "LISTAPERS", error);
     if (model.isEmpty()) return false;
     TVectorRows source({{QStringLiteral("TITULAR"), K::Text},
                         {QStringLiteral("CNP"), K::Text},
@@ -266,7 +266,7 @@ bool BuildMembersList(sql::Database& db, TExpXLSOLE& xls, int monthCode, bool sh
                         {QStringLiteral("LOC"), K::Text}});
     for (const auto& k : keys)
         source.append(std::move(split[k.second]));
-    const QString model = WorkTemplate("SITMEM", error);
+    const QString model = WorkTemplate(db, "SITMEM", error);
     if (model.isEmpty()) return false;
     const bool ok = OpenOrFail(xls, model, error) && FillOrFail(xls, source, error) &&
                     FinishOrFail(xls, show, outcome, error);
@@ -291,7 +291,7 @@ bool BuildRiskControl(sql::Database& db, TExpXLSOLE& xls, const ReportIdentity& 
                    QString::number(request.year)},
                   &rows, error))
         return false;
-    const QString model = WorkTemplate("CONTROL", error);
+    const QString model = WorkTemplate(db, "CONTROL", error);
     if (model.isEmpty()) return false;
     TVectorRows source({{QStringLiteral("NR_CERE"), K::Number},
                         {QStringLiteral("TITULAR"), K::Text},

@@ -118,7 +118,9 @@ bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workF
     const QString from =
         QStringLiteral("FROM %1 A LEFT JOIN %2 B ON B.NRCRT=A.NRCRT").arg(snap.table(), refs.table());
 
-    TExpXLSOLE xls([](const QString& stem, const QString& ext) { return WorkFileName(stem, ext); });
+    const QString scratch = db.scratchFolder();
+    TExpXLSOLE xls(
+        [scratch](const QString& stem, const QString& ext) { return WorkFileName(scratch, stem, ext); });
     SupplierFolders folders;
     const auto save = [&](const QString& supplier, const char* file) {
         const QString sub = folders.folderOf(supplier);
@@ -147,7 +149,7 @@ bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workF
                   error))
         return false;
     for (const QString& s : names) {
-        const QString model = WriteTemplateWorkFile(QStringLiteral("ANEXA2"));
+        const QString model = WriteTemplateWorkFile(db.scratchFolder(), QStringLiteral("ANEXA2"));
         if (model.isEmpty() || !xls.OpenTemplate(model, false))
             return fail(error,
                         QStringLiteral("Modelul Anexei 2 nu poate fi scris sau citit. ") + xls.lastError());
@@ -179,7 +181,8 @@ bool MakeAjpisFormat(sql::Database& db, const Identity& id, const QString& workF
         const QString amount = QLatin1String(a.amount), supplier = QLatin1String(a.supplier);
         if (!distinct(db, snap.table(), supplier, amount + QStringLiteral(">0"), &names, error)) return false;
         for (const QString& s : names) {
-            const QString model = WorkFileName(QStringLiteral("RapFur"), QStringLiteral(".xls"));
+            const QString model =
+                WorkFileName(db.scratchFolder(), QStringLiteral("RapFur"), QStringLiteral(".xls"));
             if (model.isEmpty() || !WriteResourceFile(QLatin1String(a.key), QStringLiteral("MODEL"), model) ||
                 !xls.OpenTemplate(model, false))
                 return fail(
@@ -278,7 +281,7 @@ bool MakeEonFormat(sql::Database& db, const Identity& id, const QString& supplie
     } kinds[] = {{"TOTAL>0 AND FURNG=?1", "CUANTUM", "CODCLG", "TITG", "PODG", 1010},
                  {"SUMAG>0 AND FURNG=?1", "SUMAG", "CODCLG", "TITG", "PODG", 1010},
                  {"SUMAE>0 AND FURNE=?1", "SUMAE", "CODCLE", "TITE", "PODE", 8010}};
-    const QString model = WriteTemplateWorkFile(QStringLiteral("EONGAZ"));
+    const QString model = WriteTemplateWorkFile(db.scratchFolder(), QStringLiteral("EONGAZ"));
     xls::XlsxTemplateCopy book;
     if (model.isEmpty() || !book.open(model, error))
         return fail(error, QStringLiteral("Modelul E-ON nu poate fi scris sau citit. ") +

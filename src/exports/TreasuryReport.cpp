@@ -202,14 +202,17 @@ QByteArray TreasuryStatementText(const ReportIdentity& id, const QDate& transfer
 
 namespace {
 
-bool WriteAnnex2(const ReportIdentity& id, const std::vector<TreasuryPayment>& payments,
-                 const QDate& transferDate, const QString& target, QString* error) {
-    const QString model = WriteTemplateWorkFile(QStringLiteral("TREZANX2"));
+bool WriteAnnex2(const QString& tempFolder, const ReportIdentity& id,
+                 const std::vector<TreasuryPayment>& payments, const QDate& transferDate,
+                 const QString& target, QString* error) {
+    const QString model = WriteTemplateWorkFile(tempFolder, QStringLiteral("TREZANX2"));
     if (model.isEmpty()) {
         *error = QStringLiteral("\rNu pot scrie modelul Anexei 2 in dosarul temporar!");
         return false;
     }
-    TExpXLSOLE xls(&WorkFileName);
+    TExpXLSOLE xls([&tempFolder](const QString& stem, const QString& ext) {
+        return WorkFileName(tempFolder, stem, ext);
+    });
     bool ok = xls.OpenTemplate(model, false);
     if (ok) {
         const QString fiscal = PlainFiscalCode(id.codFiscal);
@@ -244,9 +247,9 @@ bool WriteAnnex2(const ReportIdentity& id, const std::vector<TreasuryPayment>& p
     return ok;
 }
 
-bool WriteAnnex3(const ReportIdentity& id, int count, double total, const QDate& transferDate,
-                 const QString& target, QString* error) {
-    const QString model = WriteTemplateWorkFile(QStringLiteral("TREZANX3"));
+bool WriteAnnex3(const QString& tempFolder, const ReportIdentity& id, int count, double total,
+                 const QDate& transferDate, const QString& target, QString* error) {
+    const QString model = WriteTemplateWorkFile(tempFolder, QStringLiteral("TREZANX3"));
     if (model.isEmpty()) {
         *error = QStringLiteral("\rNu pot scrie modelul Anexei 3 in dosarul temporar!");
         return false;
@@ -309,9 +312,9 @@ bool BuildTreasuryReport(sql::Database& db, const ReportIdentity& id, const Trea
     const QString statementName = TreasuryStatementName(tableName);
     const QDir o(folder.path());
     if (!WriteFileAtomically(o.filePath(tableName), table, &why) ||
-        !WriteAnnex2(id, payments, request.transferDate,
+        !WriteAnnex2(db.scratchFolder(), id, payments, request.transferDate,
                      o.filePath(QStringLiteral("Anexa2_Supliment_Lemne.xls")), &why) ||
-        !WriteAnnex3(id, count, total, request.transferDate,
+        !WriteAnnex3(db.scratchFolder(), id, count, total, request.transferDate,
                      o.filePath(QStringLiteral("Anexa3_Supliment_Lemne.rtf")), &why) ||
         !WriteFileAtomically(o.filePath(statementName),
                              TreasuryStatementText(id, request.transferDate, count, total), &why))

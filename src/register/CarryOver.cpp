@@ -16,7 +16,7 @@ namespace {
 class WorkTable {
 public:
     WorkTable(sql::Database& db, const QString& stem) : db_(db) {
-        path_ = WorkFileName(stem, QStringLiteral(".dbf"));
+        path_ = WorkFileName(db.scratchFolder(), stem, QStringLiteral(".dbf"));
         name_ = QFileInfo(path_).completeBaseName();
     }
     ~WorkTable() {

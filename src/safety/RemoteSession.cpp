@@ -20,7 +20,7 @@ void RemoteSession::stop() {
 }
 
 QString RemoteSession::serverAddress() {
-    const QString file = WorkFileName(QStringLiteral("Down"), QStringLiteral(".txt"));
+    const QString file = WorkFileName(tempFolder_, QStringLiteral("Down"), QStringLiteral(".txt"));
     net::Download probe(web_);
     const QUrl url = probe.urlFor("/demo/BackUpS/adr.txt");
     if (file.isEmpty() || !url.isValid() || DownloadToFile(web_, url, file) != 0) return {};

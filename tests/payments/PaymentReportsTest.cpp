@@ -33,7 +33,8 @@ protected:
         EXPECT_TRUE(WriteResourceFile(QString::fromLatin1(key), QStringLiteral("MODEL"), path));
         return path;
     }
-    TExpXLSOLE xls{&WorkFileName};
+    TExpXLSOLE xls{
+        [this](const QString& stem, const QString& ext) { return WorkFileName(ctx.tempFolder, stem, ext); }};
     QString error;
 };
 

@@ -31,7 +31,8 @@ QString DataTemplate(CliRun& run, const QString& file, const QString& key) {
     const QString own = FileInFolder(run.context.dataFolder, file);
     if (QFileInfo::exists(own)) return own;
     InitTemplateResources();
-    const QString work = WorkFileName(QFileInfo(file).completeBaseName(), QStringLiteral(".xls"));
+    const QString work =
+        WorkFileName(run.context.tempFolder, QFileInfo(file).completeBaseName(), QStringLiteral(".xls"));
     return !work.isEmpty() && WriteResourceFile(key, QStringLiteral("MODEL"), work) ? work : own;
 }
 
@@ -60,7 +61,8 @@ int Deliver(CliRun& run, const reports::WorkbookOutcome& outcome, const QString&
 // Runs one workbook builder with its own engine and delivers its work file into FOLDER as name.
 using WorkbookBuilder = std::function<bool(TExpXLSOLE&, reports::WorkbookOutcome*, QString*)>;
 int BuildInto(CliRun& run, const QString& folder, const QString& name, const WorkbookBuilder& build) {
-    TExpXLSOLE xls(&WorkFileName);
+    const QString temp = run.context.tempFolder;
+    TExpXLSOLE xls([temp](const QString& stem, const QString& ext) { return WorkFileName(temp, stem, ext); });
     reports::WorkbookOutcome outcome;
     QString error;
     if (!build(xls, &outcome, &error)) return run.fail(OneLine(error));

@@ -1,4 +1,4 @@
-// The installed context's settings files, for the forms.
+// The installed context's settings files and temporary folder, for the forms.
 #include "RunContext.h"
 
 #include "AppContext.h"
@@ -6,4 +6,9 @@
 settings::Files RunSettingsFiles() {
     const AppContext* c = AppContext::instance();
     return c ? c->settingsFiles() : settings::Files{};
+}
+
+QString RunTempFolder() {
+    const AppContext* c = AppContext::instance();
+    return c ? c->tempFolder : QString();
 }

@@ -6,3 +6,5 @@
 // The settings files of the installed context; empty paths before the start-up installs one
 // (the settings then read as their defaults and every write fails with its message).
 settings::Files RunSettingsFiles();
+// The run's temporary folder (empty before the start-up installs a context).
+QString RunTempFolder();

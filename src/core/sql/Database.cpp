@@ -153,6 +153,10 @@ QStringList Database::tableNames() const {
 QString Database::folder() const {
     return engine_->folder;
 }
+QString Database::scratchFolder() const {
+    return engine_->scratchFolder;
+}
+
 void Database::setScratchFolder(const QString& path) {
     engine_->setScratchFolder(path);
 }

@@ -67,6 +67,7 @@ public:
     // folder removed at the end of the run): their commits skip the crash journal and the fsyncs,
     // and stay all or nothing in memory. Empty: none. Applies to tables attached before, too.
     void setScratchFolder(const QString& path);
+    QString scratchFolder() const; // empty when none was given
     // A further folder where CREATE/ALTER/DROP TABLE "path" may create, rewrite or delete tables.
     void allowTableFolder(const QString& folder);
 

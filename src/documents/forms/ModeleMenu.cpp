@@ -1,5 +1,6 @@
 // The template menu of the administration form and the display of the law documents.
 #include "ModeleMenu.h"
+#include "RunContext.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -129,7 +130,7 @@ void ShowPDF(const QString& key) {
     QString path = OfficialPdfPath(key);
     if (path.isEmpty()) {
         InitTemplateResources();
-        path = WorkFileName(QStringLiteral("Lege"), QStringLiteral(".pdf"));
+        path = WorkFileName(RunTempFolder(), QStringLiteral("Lege"), QStringLiteral(".pdf"));
         if (path.isEmpty() || !WriteResourceFile(key, QStringLiteral("Lege"), path)) {
             TErori::Mesaj(QStringLiteral("Legislatie"),
                           QStringLiteral("\rNu pot scrie documentul in directorul temporar!"), kMsgError,

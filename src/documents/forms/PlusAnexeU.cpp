@@ -1,5 +1,6 @@
 // TPlusAnexe: the list of annexes to add, its checks, and the summed copy of the first one shown.
 #include "PlusAnexeU.h"
+#include "RunContext.h"
 
 #include "AnnexSum.h"
 #include "DocumentOpener.h"
@@ -126,7 +127,8 @@ void TPlusAnexe::AdunaBClick() {
     if (files_.size() < 2) return;
     Panel->setEnabled(false);
     AdunaB->setEnabled(false);
-    const QString dest = WorkFileName(QStringLiteral("Anexa%1").arg(annex_), QStringLiteral(".xls"));
+    const QString dest =
+        WorkFileName(RunTempFolder(), QStringLiteral("Anexa%1").arg(annex_), QStringLiteral(".xls"));
     QString error;
     if (dest.isEmpty())
         error = QStringLiteral("Nu gasesc un nume liber pentru fisierul de lucru.");

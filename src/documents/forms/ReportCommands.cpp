@@ -33,9 +33,10 @@ void ShowError(const QString& title, const QString& text) {
 }
 
 TExpXLSOLE ShownWorkbook() {
-    return TExpXLSOLE(&WorkFileName, [](const QString& path) {
-        OpenDocumentOrSay(path, QStringLiteral("Deschidere document"));
-    });
+    const QString temp = RunTempFolder();
+    return TExpXLSOLE(
+        [temp](const QString& stem, const QString& ext) { return WorkFileName(temp, stem, ext); },
+        [](const QString& path) { OpenDocumentOrSay(path, QStringLiteral("Deschidere document")); });
 }
 
 // The progress window while a report is built (its text named), hidden on every exit.

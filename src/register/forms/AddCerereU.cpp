@@ -572,7 +572,7 @@ bool TAddCerereF::OpenForAdd() {
     ResetFields();
 
     QString error;
-    const QString file = WorkFileName(QStringLiteral("FOm"), QStringLiteral(".dbf"));
+    const QString file = WorkFileName(RunTempFolder(), QStringLiteral("FOm"), QStringLiteral(".dbf"));
     if (file.isEmpty() || !CreateMembersTable(*db, file, &error)) {
         ui::ShowError(QStringLiteral("Adaugare Cerere"),
                       QStringLiteral("\rNu pot face tabela de lucru pentru membri.\r") + error);

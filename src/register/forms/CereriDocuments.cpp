@@ -1,5 +1,6 @@
 // TCereriF's documents: the decisions menu, the collective decision, referrals, forms and inquiries.
 #include "CereriU.h"
+#include "RunContext.h"
 
 #include "DocumentDialogs.h"
 #include "DocumentOpener.h"
@@ -110,7 +111,7 @@ void TCereriF::ListeazaDispCum() {
     req.paymentDate = alegeNrDisp_->DataPlatii->text();
     req.court = alegeNrDisp_->Tribunal->text();
     req.locality = alegeNrDisp_->Localit->currentText();
-    const QString dest = WorkFileName(QStringLiteral("XLSTmp"), QStringLiteral(".xls"));
+    const QString dest = WorkFileName(RunTempFolder(), QStringLiteral("XLSTmp"), QStringLiteral(".xls"));
     if (dest.isEmpty())
         return ui::ShowError(QStringLiteral("Listare Dispozitie Unica"),
                              QStringLiteral("\rNu pot scrie pe harddisk!"));
@@ -131,7 +132,7 @@ void TCereriF::BitBtn10Click() {
     req.newNumbers = alegeCere_->NumNoua->isChecked();
     req.firstNumber = alegeCere_->Nr0->Value().wholeLei();
     req.today = Seams::Today();
-    const QString dest = WorkFileName(QStringLiteral("Referat"), QStringLiteral(".rtf"));
+    const QString dest = WorkFileName(RunTempFolder(), QStringLiteral("Referat"), QStringLiteral(".rtf"));
     if (dest.isEmpty())
         return ui::ShowError(QStringLiteral("Listare Referate"), QStringLiteral("Nu pot scrie pe harddisk!"));
     const DocumentResult r =

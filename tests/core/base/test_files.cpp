@@ -20,26 +20,25 @@ TEST(WorkFiles, WorkFileNameTakesTheFirstFreeOrFreedName) {
     TestContext t;
     const QString dir = t.ctx.tempFolder + QStringLiteral("/TmpL226");
     const QString first = dir + QStringLiteral("/Lege0.pdf");
-    EXPECT_EQ(WorkFileName(QStringLiteral("Lege"), QStringLiteral(".pdf")), first);
+    EXPECT_EQ(WorkFileName(t.ctx.tempFolder, QStringLiteral("Lege"), QStringLiteral(".pdf")), first);
     EXPECT_TRUE(QFileInfo(dir).isDir());
 
     // The same name again once the old file could be deleted.
     TestContext::writeAll(first, "vechi");
-    EXPECT_EQ(WorkFileName(QStringLiteral("Lege"), QStringLiteral(".pdf")), first);
+    EXPECT_EQ(WorkFileName(t.ctx.tempFolder, QStringLiteral("Lege"), QStringLiteral(".pdf")), first);
     EXPECT_FALSE(QFileInfo::exists(first));
 
     makeBusy(first);
-    EXPECT_EQ(WorkFileName(QStringLiteral("Lege"), QStringLiteral(".pdf")),
+    EXPECT_EQ(WorkFileName(t.ctx.tempFolder, QStringLiteral("Lege"), QStringLiteral(".pdf")),
               dir + QStringLiteral("/Lege1.pdf"));
-    EXPECT_EQ(WorkFileName(QStringLiteral("TmpSv"), QStringLiteral(".sav")),
+    EXPECT_EQ(WorkFileName(t.ctx.tempFolder, QStringLiteral("TmpSv"), QStringLiteral(".sav")),
               dir + QStringLiteral("/TmpSv0.sav"));
 
     for (int n = 0; n <= 999; ++n)
         QDir().mkpath(dir + QStringLiteral("/Plin%1.tmp/x").arg(n));
-    EXPECT_EQ(WorkFileName(QStringLiteral("Plin"), QStringLiteral(".tmp")), QString());
+    EXPECT_EQ(WorkFileName(t.ctx.tempFolder, QStringLiteral("Plin"), QStringLiteral(".tmp")), QString());
 
-    AppContext::setInstance(nullptr);
-    EXPECT_EQ(WorkFileName(QStringLiteral("Lege"), QStringLiteral(".pdf")), QString());
+    EXPECT_EQ(WorkFileName(QString(), QStringLiteral("Lege"), QStringLiteral(".pdf")), QString());
 }
 
 TEST(WorkFiles, NewTempDirEmptiesAndReusesItsFolder) {

@@ -130,7 +130,8 @@ protected:
     QString makeAnnex(int number, const QString& name, const QList<std::tuple<int, int, QVariant>>& cells) {
         const QString path = out(name);
         TExpXLSOLE x([path](const QString&, const QString&) { return path; });
-        EXPECT_TRUE(x.OpenTemplate(WriteTemplateWorkFile(QStringLiteral("ANEXA%1").arg(number)), false));
+        EXPECT_TRUE(x.OpenTemplate(
+            WriteTemplateWorkFile(ctx.tempFolder, QStringLiteral("ANEXA%1").arg(number)), false));
         EXPECT_TRUE(x.ReplaceText(QStringLiteral("[UAT]"), QStringLiteral("TESTENI")));
         for (const auto& [r, c, v] : cells)
             EXPECT_TRUE(x.SetCell(r, c, v));

@@ -102,12 +102,12 @@ TEST_F(StoreTest, ExtractMissingFilesWritesWhatIsMissingAndNeverTouchesAnEditedT
 }
 
 TEST_F(StoreTest, PerUseTemplatesGoToFreshWorkFiles) {
-    const QString first = WriteTemplateWorkFile("TREZANX3");
+    const QString first = WriteTemplateWorkFile(ctx.tempFolder, "TREZANX3");
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(first.endsWith("/TmpL226/Anx30.rtf")) << first.toStdString();
     EXPECT_EQ(readBytes(first), embedded(entry("TREZANX3")));
-    EXPECT_TRUE(WriteTemplateWorkFile("REFERAT").isEmpty()); // lives in the data folder
-    EXPECT_TRUE(WriteTemplateWorkFile("NOSUCH").isEmpty());
+    EXPECT_TRUE(WriteTemplateWorkFile(ctx.tempFolder, "REFERAT").isEmpty()); // lives in the data folder
+    EXPECT_TRUE(WriteTemplateWorkFile(ctx.tempFolder, "NOSUCH").isEmpty());
 }
 
 // The first menu whose title is text, searched depth first.
