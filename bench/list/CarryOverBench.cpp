@@ -154,7 +154,8 @@ void CarryOverNative(benchmark::State& state) {
         static const QString cols = [] {
             QStringList c;
             sql::Query q(g->db(), "SELECT * FROM Cereri WHERE 0");
-            q.exec();
+            (void)q
+                .exec(); // an unreadable table gives no columns, and the statements then fail with the reason
             for (int i = 0; i < q.columnCount(); ++i)
                 c << q.columnName(i);
             return c.join(',');
@@ -222,7 +223,7 @@ void OpenList(benchmark::State& state) {
     ApplicationsModel model;
     for (auto _ : state) {
         QString error;
-        if (!model.load(kSource, "SUBSEMN", &error)) {
+        if (!model.load(g->db(), kSource, "SUBSEMN", &error)) {
             state.SkipWithError(qPrintable(error));
             break;
         }

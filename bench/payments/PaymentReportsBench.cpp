@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -28,6 +29,17 @@ constexpr int kMonth = 24263;
 constexpr int kApplications = 10000; // every second one with a solid-fuel supplement: 5,000
 AppContext* g = nullptr;
 QString gStat, gAnnex2, gOut;
+
+// Work files under the run's temporary folder.
+TExpXLSOLE::WorkFileNameFn WorkFiles() {
+    return [](const QString& stem, const QString& ext) { return WorkFileName(g->tempFolder, stem, ext); };
+}
+
+// A setup step failed: the figures would mean nothing.
+[[noreturn]] void Stop(const QString& why) {
+    std::fprintf(stderr, "bench setup failed: %s\n", qPrintable(why));
+    std::exit(1);
+}
 
 bool Generate() {
     const char* last[] = {"POPESCU", "IONESCU", "ŞERBAN", "ŢARAN", "CĂLIN", "STAN", "MATEI", "ÎNCEU"};
@@ -90,7 +102,7 @@ TVectorRows StatementRows() {
     sql::Query q(g->db(),
                  "SELECT NR_CERE, SUBSEMN, CNP, NR_DISP || '/', DATADISP, ADRESA, LOCALIT, CUANTUM, NR_LUNI, "
                  "TOTAL, SUMAL, SUMAG, SUMAT, SUMAE FROM Cereri ORDER BY SUBSEMN");
-    q.exec();
+    if (!q.exec()) Stop(q.lastError());
     while (q.next()) {
         QVariantList r;
         for (int i = 0; i < 14; ++i)
@@ -105,7 +117,7 @@ void Statement(benchmark::State& state) {
     r.monthCode = kMonth;
     r.period = "Decembrie 2021";
     for (auto _ : state) {
-        TExpXLSOLE xls(&WorkFileName);
+        TExpXLSOLE xls(WorkFiles());
         reports::WorkbookOutcome out;
         QString error;
         if (!reports::BuildPaymentStatement(g->db(), xls, gStat, Identity(), r, false, &out, &error)) {
@@ -119,7 +131,7 @@ void Statement(benchmark::State& state) {
 void StatementFillAlone(benchmark::State& state) {
     TVectorRows rows = StatementRows();
     for (auto _ : state) {
-        TExpXLSOLE xls(&WorkFileName);
+        TExpXLSOLE xls(WorkFiles());
         bool ok = xls.OpenTemplate(gStat, false);
         for (int s = 1; ok && s <= 3; ++s) {
             xls.SelectSheet(s);
@@ -153,11 +165,11 @@ void TreasuryFillAlone(benchmark::State& state) {
     using K = TRowSource::Kind;
     TVectorRows rows({{"NUMEPREN", K::Text}, {"NRPERS", K::Number}, {"CNP", K::Text}, {"SUMA", K::Number}});
     sql::Query q(g->db(), "SELECT SUBSEMN, NR_MEMBRI, CNP, SUMAL FROM Cereri WHERE SUMAL>0 ORDER BY SUBSEMN");
-    q.exec();
+    if (!q.exec()) Stop(q.lastError());
     while (q.next())
         rows.append({q.value(0), q.value(1), q.value(2), q.value(3)});
     for (auto _ : state) {
-        TExpXLSOLE xls(&WorkFileName);
+        TExpXLSOLE xls(WorkFiles());
         if (!xls.OpenTemplate(gAnnex2, false) || !xls.FillRows(rows) || !xls.FinishWorkbook(false)) {
             state.SkipWithError(qPrintable(xls.lastError()));
             return;
