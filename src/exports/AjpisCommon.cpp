@@ -104,9 +104,8 @@ bool FillFromQuery(TExpXLSOLE& book, sql::Database& db, const QString& text, con
         q.bind(i + 1, params[i]);
     if (!q.exec(error)) return false;
     TSqlRowSource source(q);
-    (void)source.rewind(); // reads the rows; a failed read is the query's error, checked below
-    if (!q.lastError().isEmpty()) {
-        if (error) *error = q.lastError();
+    if (!source.rewind()) { // reads the rows
+        if (error) *error = source.readError();
         return false;
     }
     if (rows) *rows = source.rowCount();

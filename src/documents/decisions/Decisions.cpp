@@ -297,12 +297,14 @@ DocumentResult ListCollectiveDecision(sql::Database& db, const QString& dataFold
     bindCommon(annex1, oneLocality);
     if (!Run(annex1, &error)) return Failure(title, error);
     TSqlRowSource rows1(annex1, {QStringLiteral("DATADISP"), QStringLiteral("DATACERE")});
-    (void)rows1.rewind(); // reads the rows now, so their count is known; it always succeeds
+    // Reads the rows now, so their count is known.
+    if (!rows1.rewind()) return Failure(title, u'\r' + rows1.readError());
     sql::Query annex2(db, columns + common + supplement + place + order);
     bindCommon(annex2, oneLocality);
     if (!Run(annex2, &error)) return Failure(title, error);
     TSqlRowSource rows2(annex2, {QStringLiteral("DATADISP"), QStringLiteral("DATACERE")});
-    (void)rows2.rewind(); // reads the rows now, so their count is known; it always succeeds
+    // Reads the rows now, so their count is known.
+    if (!rows2.rewind()) return Failure(title, u'\r' + rows2.readError());
 
     const QString templ = TemplatePath(dataFolder, QStringLiteral("StabilireU.xls"));
     if (!QFileInfo::exists(templ))

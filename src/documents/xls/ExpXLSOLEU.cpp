@@ -122,8 +122,10 @@ bool TExpXLSOLE::FillRows(TRowSource& records) {
                 break;
             }
     if (dataRow < 0) return true;
-    auto cannotRewind = [this] {
+    auto cannotRewind = [this, &records] {
         error_ = QStringLiteral("Inregistrarile nu pot fi citite de la inceput");
+        const QString why = records.readError();
+        if (!why.isEmpty()) error_ += u'\r' + why;
         return false;
     };
     if (!backend_->write(dataRow, dbfCol, QVariant(), &error_)) return false;

@@ -30,6 +30,9 @@ public:
     // large fill copies nothing; null when it has none to lend (value() is read instead).
     [[nodiscard]] virtual const QVariant* currentRow() const { return nullptr; }
     [[nodiscard]] virtual int rowCount() const { return -1; } // -1 when only a walk can tell
+    // Why rewind() failed, when the source can tell (a query that stopped with an error); empty
+    // otherwise.
+    [[nodiscard]] virtual QString readError() const { return {}; }
 };
 
 // Records held in memory (also what a caller builds when it filters a query's rows).

@@ -11,7 +11,9 @@
 #include <vector>
 
 // The query's rows are read once, on the first rewind; dateColumns names the columns whose
-// declared type is a date (their values arrive as 'YYYY-MM-DD' texts).
+// declared type is a date (their values arrive as 'YYYY-MM-DD' texts). A query that stops with an
+// error makes every rewind fail (readError says why), so a document is never filled with part
+// of its rows.
 class TSqlRowSource final : public TRowSource {
 public:
     TSqlRowSource(sql::Query& query, QStringList dateColumns = {})
@@ -39,14 +41,17 @@ public:
                     row.append(query_.value(i));
                 rows_.push_back(std::move(row));
             }
+            error_ = query_.lastError();
+            if (!error_.isEmpty()) rows_.clear();
         }
         pos_ = -1;
-        return true;
+        return error_.isEmpty();
     }
     [[nodiscard]] bool next() override {
-        if (!loaded_) (void)rewind(); // it only reads the rows, and always succeeds
+        if (!loaded_ && !rewind()) return false;
         return ++pos_ < int(rows_.size());
     }
+    [[nodiscard]] QString readError() const override { return error_; }
     [[nodiscard]] int rowCount() const override { return loaded_ ? int(rows_.size()) : -1; }
     [[nodiscard]] QVariant value(int i) const override {
         return pos_ >= 0 && pos_ < int(rows_.size()) ? rows_[size_t(pos_)].value(i) : QVariant();
@@ -59,6 +64,7 @@ private:
     sql::Query& query_;
     QStringList dates_;
     std::vector<QVariantList> rows_;
+    QString error_;
     bool loaded_ = false;
     int pos_ = -1;
 };

@@ -44,4 +44,37 @@ TEST(SqlRowSource, QueryRowsFillTheDataRow) {
     EXPECT_EQ(xlrdCell(s, 13, 1).toString(), QStringLiteral("TOTAL GENERAL"));
 }
 
+// A query that stops with an error part-way fills nothing: the fill fails with the engine's reason
+// instead of writing a document with the rows read so far.
+TEST(SqlRowSource, AQueryThatFailsWhileReadIsRefused) {
+    QTemporaryDir dir;
+    sql::Database db;
+    QString err;
+    ASSERT_TRUE(db.open(dir.path(), &err)) << err.toStdString();
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("CREATE TABLE Plati (TITULAR CHAR(40), CUANTUM DECIMAL(10,0))"), {}, &err))
+        << err.toStdString();
+    for (const char* name : {"Pop Ion", "Ilie Ana"})
+        ASSERT_TRUE(
+            db.exec(QStringLiteral("INSERT INTO Plati VALUES (?1, 1)"), {QString::fromLatin1(name)}, &err));
+    // abs() of the smallest 64-bit number fails at the second row, when the first was read.
+    sql::Query q(
+        db, QStringLiteral("SELECT TITULAR, abs(CASE WHEN TITULAR='Ilie Ana' THEN -9223372036854775807 - 1 "
+                           "ELSE CUANTUM END) FROM Plati"));
+    ASSERT_TRUE(q.exec(&err)) << err.toStdString();
+    TSqlRowSource source(q);
+    EXPECT_FALSE(source.rewind());
+    EXPECT_FALSE(source.next()) << "no row is lent after a failed read";
+    EXPECT_FALSE(source.rewind()) << "a later rewind fails too";
+    EXPECT_FALSE(source.readError().isEmpty());
+
+    TExpXLSOLE xls([&](const QString& stem, const QString& ext) { return dir.filePath(stem + ext); },
+                   [](const QString&) {});
+    ASSERT_TRUE(xls.OpenTemplate(fixture(QStringLiteral("stat-template.xls")), false));
+    EXPECT_FALSE(xls.FillRows(source));
+    EXPECT_TRUE(xls.lastError().startsWith(QStringLiteral("Inregistrarile nu pot fi citite de la inceput\r")))
+        << xls.lastError().toStdString();
+    EXPECT_TRUE(xls.lastError().contains(source.readError()));
+}
+
 } // namespace
