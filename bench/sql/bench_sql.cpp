@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -247,8 +248,9 @@ void dbfreadScan(benchmark::State& state) {
 }
 
 // What the fsyncs of a durable commit of one month's update cost on this disk, timed alone: the
-// journal (the month's old records) and its folder entry, the table after the month is written
-// back in place, and the folder again after the journal is removed. The writes are not timed.
+// journal (as large as the one the engine writes for the update) and its folder entry, the table
+// after the month is written back in place, and the folder again after the journal is removed.
+// The writes are not timed.
 void durableFsyncs(benchmark::State& state) {
     sql::Table* t = g->db->engine()->find(QStringLiteral("Cereri"));
     const auto& h = t->file->header();
@@ -259,6 +261,9 @@ void durableFsyncs(benchmark::State& state) {
         state.SkipWithError("read");
         return;
     }
+    runSql(kUpdate, kBenchMonth);
+    const qint64 journalBytes = std::min<qint64>(t->journalBytes, month.size());
+    state.counters["KiB_journal"] = double(journalBytes) / 1024;
     const QByteArray journal = QFile::encodeName(g->dir.filePath(QStringLiteral("fsync-probe-journal")));
     const QByteArray folder = QFile::encodeName(g->dir.path());
     const int table = ::open(QFile::encodeName(g->cereriPath).constData(), O_RDWR | O_CLOEXEC);
@@ -266,7 +271,7 @@ void durableFsyncs(benchmark::State& state) {
     for (auto _ : state) {
         const int j = ::open(journal.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const bool written =
-            ::write(j, month.constData(), size_t(month.size())) == month.size() &&
+            ::write(j, month.constData(), size_t(journalBytes)) == journalBytes &&
             ::pwrite(table, month.constData(), size_t(month.size()), h.recordOffset(first)) == month.size();
         QElapsedTimer timer;
         timer.start();

@@ -131,6 +131,37 @@ bool cellFromValue(sqlite3_value* v, dbf::Cell& c) {
     return true;
 }
 
+// The bytes [lo, hi) of a record that differ between its old and new version (compared over the
+// first n of its len bytes; new bytes short of the record change the rest), empty when none do.
+std::pair<qint64, qint64> changedSpan(const char* old, const char* now, qint64 n, qint64 len) {
+    auto word = [](const char* p) {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    qint64 lo = 0, hi = n;
+    while (lo + 8 <= hi && word(old + lo) == word(now + lo))
+        lo += 8;
+    while (lo < hi && old[lo] == now[lo])
+        ++lo;
+    while (hi - 8 >= lo && word(old + hi - 8) == word(now + hi - 8))
+        hi -= 8;
+    while (hi > lo && old[hi - 1] == now[hi - 1])
+        --hi;
+    if (n < len) hi = len, lo = std::min(lo, n);
+    return {lo, hi};
+}
+
+// Whether a record's span [lo, hi) holds bytes a field's value is read from: the field itself,
+// its bit in the null flags, or the deletion flag (deleted records are not indexed).
+bool spanTouchesField(const dbf::FieldDef& f, qint64 lo, qint64 hi) {
+    if (lo >= hi) return false;
+    auto meets = [&](qint64 a, qint64 b) { return lo < b && a < hi; };
+    return lo == 0 || meets(f.offset, f.offset + f.width) ||
+           (f.nullBit >= 0 &&
+            meets(f.nullFlagsOffset + f.nullBit / 8, f.nullFlagsOffset + f.nullBit / 8 + 1));
+}
+
 struct VTab : sqlite3_vtab {
     Table* t;
 };
@@ -147,7 +178,7 @@ struct Cursor : sqlite3_vtab_cursor {
     bool eof = true;
     std::vector<char> chunk;
     qint64 chunkStart = 0, chunkCount = 0;
-    std::shared_ptr<const std::vector<char>> block; // lookups read through the table's block cache
+    std::shared_ptr<const Bytes> block; // lookups read through the table's block cache
     dbf::Cell cell;
     QString error;
 
@@ -613,8 +644,7 @@ const sqlite3_module kModule = makeModule();
 
 // Aligned blocks of about 64 KiB of records, read on first use and kept while the file is
 // unchanged (dropped with the equality indexes, by the same rule), at most 64 MiB in all.
-std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64* start, qint64* count,
-                                                            QString* error) {
+std::shared_ptr<const Bytes> Table::cachedBlock(qint64 index, qint64* start, qint64* count, QString* error) {
     const int len = std::max<int>(1, file->header().recordLength);
     const qint64 per = std::max<qint64>(1, (64 << 10) / len);
     const qint64 b = index / per;
@@ -627,7 +657,7 @@ std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64
             return nullptr;
         }
         if (blockBytes + n * len > (qint64(64) << 20)) dropBlocks();
-        auto data = std::make_shared<std::vector<char>>(size_t(n * len));
+        auto data = std::make_shared<Bytes>(size_t(n * len));
         if (!file->readRecords(first, n, data->data(), error)) return nullptr;
         blockBytes += n * len;
         it = blocks.emplace(b, std::move(data)).first;
@@ -854,6 +884,7 @@ void Table::releaseSavepoint(int n) {
 bool Table::prepareJournal(const QString& superPath, QString* error) {
     const auto& h = file->header();
     image = journal::Image{};
+    imageBlocks.clear();
     image.superPath = superPath;
     image.size = file->size();
     image.header.resize(h.headerLength);
@@ -866,24 +897,29 @@ bool Table::prepareJournal(const QString& superPath, QString* error) {
         image.tail.resize(image.size - end);
         if (!file->readAt(end, image.tail.data(), image.tail.size(), error)) return false;
     }
-    std::vector<qint64> touched;
+    std::vector<std::pair<qint64, const QByteArray*>> touched;
     for (const auto& [r, v] : overlay)
-        if (r < baseCount) touched.push_back(r);
-    std::sort(touched.begin(), touched.end());
+        if (r < baseCount) touched.emplace_back(r, &v.bytes);
+    std::sort(touched.begin(), touched.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     image.records.reserve(touched.size());
-    // The old records come from the block cache (the file is as it was: nothing is applied yet).
+    // The old records come from the block cache (the file is as it was: nothing is applied yet),
+    // held while the image lives. Of each, the journal keeps the span from the first to the last
+    // byte the commit changes: the bytes around it are written back as they are.
     const qint64 len = h.recordLength;
-    std::shared_ptr<const std::vector<char>> block;
+    std::shared_ptr<const Bytes> block;
     qint64 start = 0, n = 0;
-    for (qint64 r : touched) {
+    for (const auto& [r, now] : touched) {
         if (!block || r < start || r >= start + n) {
             block = cachedBlock(r, &start, &n, error);
             if (!block) return false;
+            imageBlocks.push_back(block);
         }
-        image.records.emplace_back(r, QByteArray(block->data() + (r - start) * len, len));
+        const char* old = block->data() + (r - start) * len;
+        const auto [lo, hi] = changedSpan(old, now->constData(), std::min<qint64>(len, now->size()), len);
+        image.records.emplace_back(r, QByteArray::fromRawData(old + lo, hi - lo), quint32(lo));
     }
     if (scratch) return true; // the image serves a failed commit in memory; no file, no fsync
-    if (!journal::write(dbf::journalPathFor(path), image, error)) {
+    if (!journal::write(dbf::journalPathFor(path), image, error, &journalBytes)) {
         // Nothing was applied yet; a torn journal left behind is discarded by the next reader
         // (a journal is complete before the table is touched, see journal::recover).
         (void)journal::removeFile(dbf::journalPathFor(path), nullptr);
@@ -909,12 +945,14 @@ bool Table::apply(QString* error) {
     // Runs of neighbouring records go out in one write of at most 4 MiB, gathered in one buffer.
     const qint64 len = h.recordLength;
     const qint64 perRun = std::max<qint64>(1, (4 << 20) / std::max<qint64>(1, len));
-    std::vector<char> run;
+    Bytes& run = writeBuffer;
     for (size_t i = 0; i < order.size();) {
         size_t j = i;
         while (j < order.size() && order[j].first == order[i].first + qint64(j - i) && qint64(j - i) < perRun)
             ++j;
-        run.resize(size_t(qint64(j - i) * len));
+        const size_t runBytes = size_t(qint64(j - i) * len);
+        if (run.capacity() < runBytes) run.reserve(runBytes); // exactly: kept for the next commit
+        run.resize(runBytes);
         for (size_t k = i; k < j; ++k)
             std::memcpy(run.data() + qint64(k - i) * len, order[k].second->constData(),
                         size_t(std::min<qint64>(len, order[k].second->size())));
@@ -978,30 +1016,41 @@ void Table::keepIndexesAfterCommit() {
     std::sort(changedRecords.begin(), changedRecords.end());
     dbf::Cell cell;
     std::string key;
-    auto keyOf = [&](const dbf::FieldDef& field, const QByteArray& bytes) {
-        if (bytes.size() < h.recordLength || bytes[0] == '*') return false; // deleted records are not indexed
-        dbf::decodeCell(field, bytes.constData(), file->codec(), cell);
+    auto keyOf = [&](const dbf::FieldDef& field, const char* bytes, qint64 size) {
+        if (size < h.recordLength || bytes[0] == '*') return false; // deleted records are not indexed
+        dbf::decodeCell(field, bytes, file->codec(), cell);
         return cellKey(cell, key);
     };
+    QByteArray oldRecord;
     for (auto& [column, idx] : indexes) {
         const int f = fieldOf[size_t(column)];
         if (f < 0) continue;
         const dbf::FieldDef& field = h.fields[f];
         auto before = image.records.begin(); // sorted by record, as the changed records are
         for (const auto& [r, bytes] : changedRecords) {
-            while (before != image.records.end() && before->first < r)
+            while (before != image.records.end() && before->index < r)
                 ++before;
             std::string oldKey;
             bool hadKey = false;
             if (r < baseCount) {
                 if (before == image.records.end() ||
-                    before->first != r) { // its old bytes unknown: scan again
+                    before->index != r) { // its old bytes unknown: scan again
                     dropIndexes();
                     return;
                 }
-                if ((hadKey = keyOf(field, before->second))) oldKey = key;
+                // The old record is the new one with the journalled span put back: a span that
+                // leaves the field's bytes alone leaves its key as it was.
+                const qint64 lo = before->offset, hi = lo + before->bytes.size();
+                if (!spanTouchesField(field, lo, hi)) continue;
+                if (hi > bytes->size()) { // not a whole record: scan again
+                    dropIndexes();
+                    return;
+                }
+                oldRecord = *bytes;
+                std::memcpy(oldRecord.data() + lo, before->bytes.constData(), size_t(hi - lo));
+                if ((hadKey = keyOf(field, oldRecord.constData(), oldRecord.size()))) oldKey = key;
             }
-            const bool hasKey = keyOf(field, *bytes);
+            const bool hasKey = keyOf(field, bytes->constData(), bytes->size());
             if (hadKey && hasKey && oldKey == key) continue;
             if (hadKey) {
                 auto it = idx.find(oldKey);
@@ -1041,6 +1090,8 @@ void Table::endTx() {
     overlayKeys.clear();
     savepoints.clear();
     image = journal::Image{};
+    imageBlocks.clear();
+    if (writeBuffer.capacity() > (4u << 20)) Bytes().swap(writeBuffer);
     applied = journalWritten = false;
     baseCount = count = 0;
     if (file) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -17,6 +18,18 @@ struct sqlite3;
 namespace sql {
 
 enum class Affinity { Text, Integer, Real };
+
+// Makes a vector's new elements default-initialised: a buffer sized to be read or copied over at
+// once is not zeroed first.
+template <typename T> struct NoInitAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = NoInitAllocator<U>; };
+    using std::allocator<T>::allocator;
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... A> void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+using Bytes = std::vector<char, NoInitAllocator<char>>;
 
 // One attached table file. Owned by its virtual table; the engine keeps a pointer by name.
 struct Table {
@@ -53,7 +66,10 @@ struct Table {
     bool journalWritten = false;
     bool applied = false;
     journal::Image image;
-    QByteArray blank; // a blank record of the current layout, set when a write transaction begins
+    std::vector<std::shared_ptr<const Bytes>> imageBlocks; // the blocks the image's records point into
+    Bytes writeBuffer;       // gathers runs of records for the file, kept between commits (at most 4 MiB)
+    qint64 journalBytes = 0; // size of the last journal written
+    QByteArray blank;        // a blank record of the current layout, set when a write transaction begins
     std::vector<bool> nullIsBlank; // per field: writing NULL leaves a blank record's bytes as they are
     dbf::Cell cell;                // reused by writes, so long texts do not allocate per cell
 
@@ -64,10 +80,9 @@ struct Table {
     // SQLite checks each candidate again).
     std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> overlayKeys;
     // Blocks of the file's records kept for lookups (see cachedBlock); cursors hold theirs.
-    std::unordered_map<qint64, std::shared_ptr<const std::vector<char>>> blocks;
+    std::unordered_map<qint64, std::shared_ptr<const Bytes>> blocks;
     qint64 blockBytes = 0;
-    std::shared_ptr<const std::vector<char>> cachedBlock(qint64 index, qint64* start, qint64* count,
-                                                         QString* error);
+    std::shared_ptr<const Bytes> cachedBlock(qint64 index, qint64* start, qint64* count, QString* error);
     void dropBlocks() {
         blocks.clear();
         blockBytes = 0;
