@@ -80,12 +80,17 @@ bool cellKey(const dbf::Cell& c, std::string& key) {
     return true;
 }
 
-// Hash key of a filter value after the column's affinity is applied ('5' = 5 on a number column).
-bool valueKey(sqlite3_value* v, Affinity a, std::string& key) {
+// Hash key of a filter value after the column's affinity is applied ('5' = 5 on a number column);
+// isInt, i and d, when given, get the number itself.
+bool valueKey(sqlite3_value* v, Affinity a, std::string& key, bool* isInt = nullptr, qint64* i = nullptr,
+              double* dv = nullptr) {
     if (a != Affinity::Text) {
         const int t = sqlite3_value_numeric_type(v);
         if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) return false;
         double d = t == SQLITE_INTEGER ? double(sqlite3_value_int64(v)) : sqlite3_value_double(v);
+        if (isInt) *isInt = t == SQLITE_INTEGER;
+        if (i) *i = t == SQLITE_INTEGER ? sqlite3_value_int64(v) : 0;
+        if (dv) *dv = d;
         if (d == 0) d = 0;
         key.assign(1, 'n');
         key.append(reinterpret_cast<const char*>(&d), sizeof d);
@@ -162,6 +167,30 @@ bool spanTouchesField(const dbf::FieldDef& f, qint64 lo, qint64 hi) {
             meets(f.nullFlagsOffset + f.nullBit / 8, f.nullFlagsOffset + f.nullBit / 8 + 1));
 }
 
+// The value an equality lookup matches, as SQLite compares it once the column's affinity is applied.
+struct Probe {
+    std::string key; // as valueKey gives it
+    bool isInt = false;
+    qint64 i = 0;
+    double d = 0;
+};
+
+// Whether a stored cell equals the probe as SQLite's comparison of the value xColumn gives would
+// find: texts by bytes, numbers exactly (integers and reals beyond 2^53 included, where the
+// index's keys can meet).
+bool cellEquals(const dbf::Cell& c, Affinity a, const Probe& p, std::string& key) {
+    if (a == Affinity::Text || c.kind == dbf::Cell::Text) return cellKey(c, key) && key == p.key;
+    if (c.kind == dbf::Cell::Null || p.key.empty() || p.key[0] != 'n') return false;
+    auto intEqualsReal = [](qint64 i, double d) {
+        return d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
+               qint64(d) == i;
+    };
+    const bool colInt = c.kind == dbf::Cell::Integer && a != Affinity::Real;
+    const double colReal = c.kind == dbf::Cell::Integer ? double(c.i) : c.r;
+    if (colInt) return p.isInt ? c.i == p.i : intEqualsReal(c.i, p.d);
+    return p.isInt ? intEqualsReal(p.i, colReal) : colReal == p.d;
+}
+
 struct VTab : sqlite3_vtab {
     Table* t;
 };
@@ -170,6 +199,13 @@ struct Cursor : sqlite3_vtab_cursor {
     Table* t = nullptr;
     bool useList = false;
     std::vector<qint64> list;
+    // An equality lookup whose candidates may hold another value (changed records, numbers whose
+    // keys meet): each is compared before it is shown, SQLite trusting the lookup (omit).
+    bool verify = false;
+    int verifyField = -1;
+    Affinity verifyAffinity = Affinity::Text;
+    Probe probe;
+    std::string key;
     size_t pos = 0;
     qint64 rec = -1;
     qint64 limit = 0;
@@ -243,6 +279,11 @@ struct Cursor : sqlite3_vtab_cursor {
                 continue;
             }
             if (p[0] == '*') continue; // deleted
+            if (verify) {
+                if (verifyField < 0) continue;
+                dbf::decodeCell(t->file->header().fields[verifyField], p, t->file->codec(), cell);
+                if (!cellEquals(cell, verifyAffinity, probe, key)) continue;
+            }
             cur = p;
             eof = false;
             return true;
@@ -329,7 +370,8 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
         info->estimatedRows = 1;
         info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
     } else if (colEq >= 0) {
-        info->aConstraintUsage[colEq].argvIndex = 1; // SQLite checks the value again (omit = 0)
+        info->aConstraintUsage[colEq].argvIndex = 1;
+        info->aConstraintUsage[colEq].omit = 1; // the cursor shows only matching records
         info->idxNum = 2 | ((info->aConstraint[colEq].iColumn + 1) << 2);
         const double rows = std::max(1.0, n / 100);
         info->estimatedRows = sqlite3_int64(rows);
@@ -380,6 +422,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
     c->pos = 0;
     c->rec = -1;
     c->useList = (idxNum & 3) != 0;
+    c->verify = false;
     if (!c->useList && c->block) c->block.reset(), c->chunkCount = 0;
     if ((idxNum & 3) == 1 && argc >= 1) {
         const int type = sqlite3_value_numeric_type(argv[0]);
@@ -389,8 +432,17 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
         }
     } else if ((idxNum & 3) == 2 && argc >= 1) {
         const int col = (idxNum >> 2) - 1;
-        std::string key;
-        if (col >= 0 && col < int(t->affinity.size()) && valueKey(argv[0], t->affinity[size_t(col)], key)) {
+        Probe& probe = c->probe;
+        std::string& key = probe.key;
+        key.clear();
+        if (col >= 0 && col < int(t->affinity.size()) &&
+            valueKey(argv[0], t->affinity[size_t(col)], key, &probe.isInt, &probe.i, &probe.d)) {
+            // The index holds the records' values in the file; a changed record may hold another
+            // now, and numbers past 2^53 share keys with their neighbours.
+            c->verify = !t->overlay.empty() || (t->affinity[size_t(col)] != Affinity::Text &&
+                                                std::fabs(probe.d) >= 9007199254740992.0);
+            c->verifyField = t->fieldOf[size_t(col)];
+            c->verifyAffinity = t->affinity[size_t(col)];
             const auto* idx = t->index(col, &c->error);
             if (!idx) {
                 setVtabError(cur->pVtab, c->error);
