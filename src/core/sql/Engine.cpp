@@ -450,9 +450,8 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             }
             // Records whose value in the file matches, and changed records that held the key at
             // some point of this transaction: this cursor's snapshot is one of those versions.
-            auto it = idx->find(key);
-            if (it != idx->end())
-                for (qint64 r : it->second)
+            if (const auto* records = idx->find(key))
+                for (qint64 r : *records)
                     if (r < c->limit) c->list.push_back(r);
             if (!t->overlay.empty()) {
                 const auto& changed = t->overlayKeys[col];
@@ -691,6 +690,54 @@ sqlite3_module makeModule() {
 const sqlite3_module kModule = makeModule();
 
 } // namespace
+
+// ---- KeyIndex ----
+
+quint64 KeyIndex::hashOf(const std::string& key) {
+    quint64 h = std::hash<std::string>{}(key);
+    h ^= h >> 29; // the slot is taken from the low bits
+    h *= 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 32);
+}
+
+const std::vector<qint64>* KeyIndex::find(const std::string& key) const {
+    if (slots_.empty()) return nullptr;
+    const quint64 h = hashOf(key);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.entry == 0) return nullptr;
+        if (s.hash == h && entries_[s.entry - 1].key == key) return &entries_[s.entry - 1].records;
+    }
+}
+
+std::vector<qint64>& KeyIndex::operator[](const std::string& key) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    const quint64 h = hashOf(key);
+    const size_t mask = slots_.size() - 1;
+    size_t i = size_t(h) & mask;
+    for (;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.entry == 0) break;
+        if (s.hash == h && entries_[s.entry - 1].key == key) return entries_[s.entry - 1].records;
+    }
+    entries_.push_back(Entry{key, {}});
+    slots_[i] = Slot{h, quint32(entries_.size())};
+    return entries_.back().records;
+}
+
+void KeyIndex::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.entry == 0) continue;
+        size_t i = size_t(s.hash) & mask;
+        while (slots_[i].entry != 0)
+            i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
 
 // ---- Table ----
 
@@ -1105,12 +1152,9 @@ void Table::keepIndexesAfterCommit() {
             const bool hasKey = keyOf(field, bytes->constData(), bytes->size());
             if (hadKey && hasKey && oldKey == key) continue;
             if (hadKey) {
-                auto it = idx.find(oldKey);
-                if (it != idx.end()) {
-                    auto& v = it->second;
-                    auto at = std::lower_bound(v.begin(), v.end(), r);
-                    if (at != v.end() && *at == r) v.erase(at);
-                    if (v.empty()) idx.erase(it);
+                if (auto* v = idx.find(oldKey)) {
+                    auto at = std::lower_bound(v->begin(), v->end(), r);
+                    if (at != v->end() && *at == r) v->erase(at);
                 }
             }
             if (hasKey) {
@@ -1157,7 +1201,7 @@ void Table::endTx() {
     engine->leaveTransaction(this);
 }
 
-const std::unordered_map<std::string, std::vector<qint64>>* Table::index(int column, QString* error) {
+const KeyIndex* Table::index(int column, QString* error) {
     auto it = indexes.find(column);
     if (it != indexes.end()) return &it->second;
     const int f = fieldOf[size_t(column)];

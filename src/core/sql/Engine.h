@@ -31,6 +31,33 @@ template <typename T> struct NoInitAllocator : std::allocator<T> {
 };
 using Bytes = std::vector<char, NoInitAllocator<char>>;
 
+// An equality index: the records holding each key, in record order. Open addressing over the keys'
+// hashes, so a lookup touches a slot, its entry and the records; a key whose records all went keeps
+// its empty entry until the index is dropped.
+class KeyIndex {
+public:
+    [[nodiscard]] const std::vector<qint64>* find(const std::string& key) const;
+    [[nodiscard]] std::vector<qint64>* find(const std::string& key) {
+        return const_cast<std::vector<qint64>*>(std::as_const(*this).find(key));
+    }
+    std::vector<qint64>& operator[](const std::string& key); // adds the key when it is missing
+    [[nodiscard]] size_t size() const { return entries_.size(); }
+
+private:
+    struct Slot {
+        quint64 hash = 0;
+        quint32 entry = 0; // index in entries_ + 1; 0 for a free slot
+    };
+    struct Entry {
+        std::string key;
+        std::vector<qint64> records;
+    };
+    std::vector<Slot> slots_; // a power of two, at most half full
+    std::vector<Entry> entries_;
+    static quint64 hashOf(const std::string& key);
+    void grow();
+};
+
 // One attached table file. Owned by its virtual table; the engine keeps a pointer by name.
 struct Table {
     class Engine* engine = nullptr;
@@ -75,7 +102,7 @@ struct Table {
 
     int openCursors = 0;
     // Equality indexes over the file's records (not the overlay), built on first use.
-    std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> indexes;
+    std::unordered_map<int, KeyIndex> indexes;
     // For each indexed column, every key a changed record has held in this transaction (a superset:
     // SQLite checks each candidate again).
     std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> overlayKeys;
@@ -126,7 +153,7 @@ struct Table {
     void keepIndexesAfterCommit();
     void finishRollback();
     void endTx();
-    const std::unordered_map<std::string, std::vector<qint64>>* index(int column, QString* error);
+    const KeyIndex* index(int column, QString* error);
     QString busyMessage() const;
 };
 
