@@ -144,7 +144,17 @@ std::pair<qint64, qint64> changedSpan(const char* old, const char* now, qint64 n
         std::memcpy(&w, p, sizeof w);
         return w;
     };
+    auto same32 = [&](qint64 at) {
+        quint64 d = 0;
+        for (int k = 0; k < 32; k += 8)
+            d |= word(old + at + k) ^ word(now + at + k);
+        return d == 0;
+    };
     qint64 lo = 0, hi = n;
+    while (lo + 32 <= hi && same32(lo))
+        lo += 32;
+    while (hi - 32 >= lo && same32(hi - 32))
+        hi -= 32;
     while (lo + 8 <= hi && word(old + lo) == word(now + lo))
         lo += 8;
     while (lo < hi && old[lo] == now[lo])
