@@ -934,7 +934,14 @@ bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) {
         qint64 start = 0, n = 0;
         const auto block = cachedBlock(index, &start, &n, error);
         if (!block) return false;
-        *out = QByteArray(block->data() + (index - start) * len, len);
+        const char* from = block->data() + (index - start) * len;
+        if (!spareRecords.empty() && spareRecords.back().size() == len) {
+            *out = std::move(spareRecords.back());
+            spareRecords.pop_back();
+            std::memcpy(out->data(), from, size_t(len));
+        } else {
+            *out = QByteArray(from, len);
+        }
         return true;
     }
     out->resize(len);
@@ -1190,9 +1197,18 @@ void Table::finishRollback() {
 
 void Table::endTx() {
     inTx = false;
+    // The changed records' buffers serve the next transaction's (up to 4 MiB of them).
+    const int len = file ? file->header().recordLength : 0;
+    if (len > 0) {
+        const size_t keep = size_t((4 << 20) / len);
+        for (auto& [r, v] : overlay) {
+            if (spareRecords.size() >= keep) break;
+            if (v.bytes.size() == len) spareRecords.push_back(std::move(v.bytes));
+        }
+    }
     overlay.clear();
     undo.clear();
-    undo.shrink_to_fit();
+    if (undo.capacity() * sizeof(Undo) > (1u << 20)) undo.shrink_to_fit();
     overlayKeys.clear();
     savepoints.clear();
     image = journal::Image{};

@@ -94,9 +94,10 @@ struct Table {
     bool applied = false;
     journal::Image image;
     std::vector<std::shared_ptr<const Bytes>> imageBlocks; // the blocks the image's records point into
-    Bytes writeBuffer;       // gathers runs of records for the file, kept between commits (at most 4 MiB)
-    qint64 journalBytes = 0; // size of the last journal written
-    QByteArray blank;        // a blank record of the current layout, set when a write transaction begins
+    Bytes writeBuffer; // gathers runs of records for the file, kept between commits (at most 4 MiB)
+    std::vector<QByteArray> spareRecords; // buffers of the last transaction's records, for the next one's
+    qint64 journalBytes = 0;              // size of the last journal written
+    QByteArray blank; // a blank record of the current layout, set when a write transaction begins
     std::vector<bool> nullIsBlank; // per field: writing NULL leaves a blank record's bytes as they are
     dbf::Cell cell;                // reused by writes, so long texts do not allocate per cell
 
