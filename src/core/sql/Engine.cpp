@@ -136,37 +136,6 @@ bool cellFromValue(sqlite3_value* v, dbf::Cell& c) {
     return true;
 }
 
-// The bytes [lo, hi) of a record that differ between its old and new version (compared over the
-// first n of its len bytes; new bytes short of the record change the rest), empty when none do.
-std::pair<qint64, qint64> changedSpan(const char* old, const char* now, qint64 n, qint64 len) {
-    auto word = [](const char* p) {
-        quint64 w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
-    auto same32 = [&](qint64 at) {
-        quint64 d = 0;
-        for (int k = 0; k < 32; k += 8)
-            d |= word(old + at + k) ^ word(now + at + k);
-        return d == 0;
-    };
-    qint64 lo = 0, hi = n;
-    while (lo + 32 <= hi && same32(lo))
-        lo += 32;
-    while (hi - 32 >= lo && same32(hi - 32))
-        hi -= 32;
-    while (lo + 8 <= hi && word(old + lo) == word(now + lo))
-        lo += 8;
-    while (lo < hi && old[lo] == now[lo])
-        ++lo;
-    while (hi - 8 >= lo && word(old + hi - 8) == word(now + hi - 8))
-        hi -= 8;
-    while (hi > lo && old[hi - 1] == now[hi - 1])
-        --hi;
-    if (n < len) hi = len, lo = std::min(lo, n);
-    return {lo, hi};
-}
-
 // Whether a record's span [lo, hi) holds bytes a field's value is read from: the field itself,
 // its bit in the null flags, or the deletion flag (deleted records are not indexed).
 bool spanTouchesField(const dbf::FieldDef& f, qint64 lo, qint64 hi) {
@@ -568,7 +537,7 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
         }
         if (argc == 1) {
             bytes[0] = '*';
-            t->setRecord(index, bytes);
+            t->setRecord(index, bytes, 0, 1);
             return SQLITE_OK;
         }
         if (sqlite3_value_type(argv[1]) != SQLITE_NULL && sqlite3_value_int64(argv[1]) != index + 1) {
@@ -579,6 +548,11 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
     }
     const auto& fields = t->file->header().fields;
     dbf::Cell& cell = t->cell;
+    quint32 lo = quint32(bytes.size()), hi = 0; // the bytes the fields written span
+    auto written = [&](qint64 a, qint64 b) {
+        lo = std::min(lo, quint32(a));
+        hi = std::max(hi, quint32(b));
+    };
     for (int i = 0; i < int(t->columns.size()) && 2 + i < argc; ++i) {
         sqlite3_value* v = argv[2 + i];
         if (sqlite3_value_nochange(v)) continue;
@@ -598,12 +572,17 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
             setVtabError(vt, QStringLiteral("Tabela %1: %2").arg(t->name, err));
             return SQLITE_CONSTRAINT;
         }
+        const dbf::FieldDef& fd = fields[f];
+        written(fd.offset, fd.offset + fd.width);
+        if (fd.nullBit >= 0)
+            written(fd.nullFlagsOffset + fd.nullBit / 8, fd.nullFlagsOffset + fd.nullBit / 8 + 1);
     }
+    if (fresh) written(0, bytes.size()); // an append: nothing of it is in the file
     if (index == t->count) {
-        t->setRecord(index, bytes); // sets count
+        t->setRecord(index, bytes, lo, hi); // sets count
         *rowid = index + 1;
     } else {
-        t->setRecord(index, bytes);
+        t->setRecord(index, bytes, lo, hi);
     }
     return SQLITE_OK;
 }
@@ -948,16 +927,24 @@ bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) {
     return file->readRecords(index, 1, out->data(), error);
 }
 
-void Table::setRecord(qint64 index, const QByteArray& bytes) {
+void Table::setRecord(qint64 index, const QByteArray& bytes, quint32 lo, quint32 hi) {
+    orderedValid = false;
     Undo u{index, false, {}, 0, count};
     auto [it, added] = overlay.try_emplace(index); // one lookup; the node stays put
     if (!added) {
         u.had = true;
         u.prev = std::move(it->second.bytes);
         u.prevSeq = it->second.seq;
+        u.prevLo = it->second.lo;
+        u.prevHi = it->second.hi;
+        if (u.prevLo < u.prevHi) { // the earlier versions' bytes stay written
+            lo = lo < hi ? std::min(lo, u.prevLo) : u.prevLo;
+            hi = std::max(hi, u.prevHi);
+        }
     }
+    if (lo >= hi) lo = hi = 0;
     undo.push_back(std::move(u));
-    it->second = Version{bytes, undo.size() - 1};
+    it->second = Version{bytes, undo.size() - 1, lo, hi};
     if (index >= count) count = index + 1;
     for (const auto& [column, idx] : indexes)
         noteOverlayKey(column, index, bytes);
@@ -981,10 +968,11 @@ void Table::rollbackTo(int n) {
         mark = 0; // joined after n
     else
         return;
+    orderedValid = false;
     while (undo.size() > mark) {
         Undo& u = undo.back();
         if (u.had)
-            overlay[u.index] = Version{std::move(u.prev), u.prevSeq};
+            overlay[u.index] = Version{std::move(u.prev), u.prevSeq, u.prevLo, u.prevHi};
         else
             overlay.erase(u.index);
         count = u.prevCount;
@@ -995,6 +983,19 @@ void Table::rollbackTo(int n) {
 
 void Table::releaseSavepoint(int n) {
     savepoints.erase(savepoints.lower_bound(n), savepoints.end());
+}
+
+const std::vector<std::pair<qint64, const Table::Version*>>& Table::changedInOrder() {
+    if (!orderedValid) {
+        ordered.clear();
+        ordered.reserve(overlay.size());
+        for (const auto& [r, v] : overlay)
+            ordered.emplace_back(r, &v);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        orderedValid = true;
+    }
+    return ordered;
 }
 
 bool Table::prepareJournal(const QString& superPath, QString* error) {
@@ -1013,26 +1014,25 @@ bool Table::prepareJournal(const QString& superPath, QString* error) {
         image.tail.resize(image.size - end);
         if (!file->readAt(end, image.tail.data(), image.tail.size(), error)) return false;
     }
-    std::vector<std::pair<qint64, const QByteArray*>> touched;
-    for (const auto& [r, v] : overlay)
-        if (r < baseCount) touched.emplace_back(r, &v.bytes);
-    std::sort(touched.begin(), touched.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    image.records.reserve(touched.size());
+    const auto& inOrder = changedInOrder();
+    image.records.reserve(inOrder.size());
     // The old records come from the block cache (the file is as it was: nothing is applied yet),
-    // held while the image lives. Of each, the journal keeps the span from the first to the last
-    // byte the commit changes: the bytes around it are written back as they are.
+    // held while the image lives. Of each, the journal keeps the span of the bytes the transaction
+    // wrote: the bytes around it are written back as they are.
     const qint64 len = h.recordLength;
     std::shared_ptr<const Bytes> block;
     qint64 start = 0, n = 0;
-    for (const auto& [r, now] : touched) {
+    for (const auto& [r, v] : inOrder) {
+        if (r >= baseCount) break; // appended: the file is cut back to its old size instead
         if (!block || r < start || r >= start + n) {
             block = cachedBlock(r, &start, &n, error);
             if (!block) return false;
             imageBlocks.push_back(block);
         }
+        const qint64 lo = std::min<qint64>(v->lo, len), hi = std::min<qint64>(v->hi, len);
         const char* old = block->data() + (r - start) * len;
-        const auto [lo, hi] = changedSpan(old, now->constData(), std::min<qint64>(len, now->size()), len);
-        image.records.emplace_back(r, QByteArray::fromRawData(old + lo, hi - lo), quint32(lo));
+        image.records.emplace_back(r, QByteArray::fromRawData(old + lo, std::max<qint64>(0, hi - lo)),
+                                   quint32(lo));
     }
     if (scratch) return true; // the image serves a failed commit in memory; no file, no fsync
     if (!journal::write(dbf::journalPathFor(path), image, error, &journalBytes)) {
@@ -1053,11 +1053,7 @@ bool Table::apply(QString* error) {
     // time set ahead by another workstation would otherwise let two commits show the same one
     // (and the equality indexes of others would go stale).
     const qint64 before = file->modifiedNs();
-    std::vector<std::pair<qint64, const QByteArray*>> order;
-    order.reserve(overlay.size());
-    for (const auto& [r, v] : overlay)
-        order.emplace_back(r, &v.bytes);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto& order = changedInOrder();
     // Runs of neighbouring records go out in one write of at most 4 MiB, gathered in one buffer.
     const qint64 len = h.recordLength;
     const qint64 perRun = std::max<qint64>(1, (4 << 20) / std::max<qint64>(1, len));
@@ -1070,8 +1066,8 @@ bool Table::apply(QString* error) {
         if (run.capacity() < runBytes) run.reserve(runBytes); // exactly: kept for the next commit
         run.resize(runBytes);
         for (size_t k = i; k < j; ++k)
-            std::memcpy(run.data() + qint64(k - i) * len, order[k].second->constData(),
-                        size_t(std::min<qint64>(len, order[k].second->size())));
+            std::memcpy(run.data() + qint64(k - i) * len, order[k].second->bytes.constData(),
+                        size_t(std::min<qint64>(len, order[k].second->bytes.size())));
         const qint64 at = h.recordOffset(order[i].first);
         const qint64 n = qint64(run.size());
         // The crash test's torn write: half a run, whose result the crash makes moot.
@@ -1125,11 +1121,7 @@ void Table::keepIndexesAfterCommit() {
     dropBlocks(); // the records changed; the blocks are read again when needed
     if (indexes.empty()) return;
     const auto& h = file->header();
-    std::vector<std::pair<qint64, const QByteArray*>> changedRecords;
-    changedRecords.reserve(overlay.size());
-    for (const auto& [r, v] : overlay)
-        changedRecords.emplace_back(r, &v.bytes);
-    std::sort(changedRecords.begin(), changedRecords.end());
+    const auto& changedRecords = changedInOrder();
     dbf::Cell cell;
     std::string key;
     auto keyOf = [&](const dbf::FieldDef& field, const char* bytes, qint64 size) {
@@ -1143,7 +1135,8 @@ void Table::keepIndexesAfterCommit() {
         if (f < 0) continue;
         const dbf::FieldDef& field = h.fields[f];
         auto before = image.records.begin(); // sorted by record, as the changed records are
-        for (const auto& [r, bytes] : changedRecords) {
+        for (const auto& [r, version] : changedRecords) {
+            const QByteArray* bytes = &version->bytes;
             while (before != image.records.end() && before->index < r)
                 ++before;
             std::string oldKey;
@@ -1207,6 +1200,8 @@ void Table::endTx() {
         }
     }
     overlay.clear();
+    ordered.clear();
+    orderedValid = false;
     undo.clear();
     if (undo.capacity() * sizeof(Undo) > (1u << 20)) undo.shrink_to_fit();
     overlayKeys.clear();

@@ -73,9 +73,12 @@ struct Table {
 
     // Transaction state: changed records live in the overlay; the undo log serves savepoints and
     // gives open cursors the snapshot they started with.
+    // A changed record; [lo, hi) holds every byte written to it in this transaction (the rest is
+    // as in the file), which is all its journal keeps.
     struct Version {
         QByteArray bytes;
         size_t seq = 0;
+        quint32 lo = 0, hi = 0;
     };
     struct Undo {
         qint64 index;
@@ -83,6 +86,7 @@ struct Table {
         QByteArray prev;
         size_t prevSeq;
         qint64 prevCount;
+        quint32 prevLo = 0, prevHi = 0;
     };
     bool inTx = false;
     qint64 baseCount = 0; // records in the file when the transaction began
@@ -95,6 +99,10 @@ struct Table {
     journal::Image image;
     std::vector<std::shared_ptr<const Bytes>> imageBlocks; // the blocks the image's records point into
     Bytes writeBuffer; // gathers runs of records for the file, kept between commits (at most 4 MiB)
+    // The overlay in record order, sorted once for the journal, the writes and the indexes.
+    std::vector<std::pair<qint64, const Version*>> ordered;
+    bool orderedValid = false;
+    const std::vector<std::pair<qint64, const Version*>>& changedInOrder();
     std::vector<QByteArray> spareRecords; // buffers of the last transaction's records, for the next one's
     qint64 journalBytes = 0;              // size of the last journal written
     QByteArray blank; // a blank record of the current layout, set when a write transaction begins
@@ -144,7 +152,7 @@ struct Table {
     void remapColumns();
     void noteBlank(); // blank and nullIsBlank for the current layout
     [[nodiscard]] bool recordBytes(qint64 index, QByteArray* out, QString* error);
-    void setRecord(qint64 index, const QByteArray& bytes);
+    void setRecord(qint64 index, const QByteArray& bytes, quint32 lo, quint32 hi); // [lo, hi): bytes written
     void rollbackTo(int savepoint);
     void releaseSavepoint(int savepoint);
     [[nodiscard]] bool prepareJournal(const QString& superPath, QString* error);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 namespace {
@@ -87,6 +90,60 @@ TEST(SqlJournal, SpansRoundTripAndRestoreOnlyTheirBytes) {
     img.records = {{4, QByteArray(4, 'D'), quint32(len - 3)}};
     ASSERT_TRUE(sql::journal::write(journal, img, &err)) << err.toStdString();
     EXPECT_EQ(sql::journal::read(journal, &back), sql::journal::ReadResult::Invalid);
+}
+
+// A transaction that writes a record's fields in several statements, part of them rolled back to a
+// savepoint, journals every byte it wrote: killed at any point of its commit, the table reopens
+// byte for byte as before or as after.
+TEST(SqlJournal, RecordsWrittenInPartsRollBackWhole) {
+    QTemporaryDir dir;
+    const QString pristine = dir.filePath(QStringLiteral("pristine")),
+                  work = dir.filePath(QStringLiteral("work"));
+    QDir().mkpath(pristine);
+    QString err;
+    ASSERT_TRUE(sqltest::makeFixture(pristine, &err)) << err.toStdString();
+    auto copyTo = [&](const QString& to) {
+        QDir(to).removeRecursively();
+        QDir().mkpath(to);
+        for (const QString& f : QDir(pristine).entryList(QDir::Files | QDir::Hidden))
+            QFile::copy(pristine + QLatin1Char('/') + f, to + QLatin1Char('/') + f);
+    };
+    auto run = [&](int point) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TERMIVA_CRASH_POINT"), QString::number(point));
+        env.insert(QStringLiteral("TERMIVA_CRASH_TORN"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SQL_TEST_CHILD),
+                {QStringLiteral("scenario"), work, QStringLiteral("rewrite_in_parts")});
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    // The table's bytes as a reader finds them after opening the folder (date of last update left out).
+    auto table = [&] {
+        sql::Database db;
+        QString e;
+        EXPECT_TRUE(db.open(work, &e)) << e.toStdString();
+        QByteArray b = bytesOf(work + QStringLiteral("/Cereri.dbf"));
+        if (b.size() > 4) b.replace(1, 3, "\0\0\0", 3);
+        return b;
+    };
+    copyTo(work);
+    const QByteArray before = table();
+    ASSERT_EQ(run(0), 0);
+    const QByteArray after = table();
+    ASSERT_NE(before, after);
+    for (int point = 1;; ++point) {
+        ASSERT_LT(point, 100) << "the commit never finished";
+        copyTo(work);
+        const int rc = run(point);
+        const QByteArray seen = table();
+        if (rc == 0) {
+            EXPECT_EQ(seen, after);
+            break;
+        }
+        ASSERT_EQ(rc, 137) << "point " << point;
+        EXPECT_TRUE(seen == before || seen == after) << "killed at point " << point;
+    }
 }
 
 } // namespace
