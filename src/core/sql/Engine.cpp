@@ -929,6 +929,7 @@ bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) {
 
 void Table::setRecord(qint64 index, const QByteArray& bytes, quint32 lo, quint32 hi) {
     orderedValid = false;
+    const quint32 writtenLo = lo, writtenHi = hi;
     Undo u{index, false, {}, 0, count};
     auto [it, added] = overlay.try_emplace(index); // one lookup; the node stays put
     if (!added) {
@@ -946,8 +947,15 @@ void Table::setRecord(qint64 index, const QByteArray& bytes, quint32 lo, quint32
     undo.push_back(std::move(u));
     it->second = Version{bytes, undo.size() - 1, lo, hi};
     if (index >= count) count = index + 1;
-    for (const auto& [column, idx] : indexes)
+    // A write that leaves an indexed field alone leaves its key as the version before had it:
+    // in the file's index, or noted already.
+    for (const auto& [column, idx] : indexes) {
+        const int f = fieldOf[size_t(column)];
+        if (f >= 0 && f < file->header().fields.size() &&
+            !spanTouchesField(file->header().fields[f], writtenLo, writtenHi))
+            continue;
         noteOverlayKey(column, index, bytes);
+    }
 }
 
 void Table::noteOverlayKey(int column, qint64 index, const QByteArray& bytes) {
