@@ -51,6 +51,9 @@ bool sync(Handle h);
 // Makes a folder entry durable (a created, renamed or removed name); a no-op where folders
 // cannot be synced.
 bool syncFolderOf(const QString& path);
+// Nanoseconds this process has spent in sync and syncFolderOf (the benchmarks tell the cost of
+// durability from the rest of a commit).
+qint64 syncNanoseconds();
 bool setModeLike(Handle h, Handle like); // permission bits of like (a replaced file)
 bool setModifiedLaterThan(Handle h,
                           qint64 ns); // modification time after ns, as close as the file system keeps

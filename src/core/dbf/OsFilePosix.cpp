@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -154,8 +156,27 @@ bool truncate(Handle h, qint64 size) {
     return rc == 0 || failed();
 }
 
+namespace {
+std::atomic<qint64> syncedNs{0};
+
+// fsync, its time added to syncedNs.
+int timedFsync(int fd) {
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = ::fsync(fd);
+    const int saved = errno;
+    syncedNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                    .count();
+    errno = saved;
+    return rc;
+}
+} // namespace
+
+qint64 syncNanoseconds() {
+    return syncedNs.load();
+}
+
 bool sync(Handle h) {
-    if (::fsync(fdOf(h)) == 0 || errno == EINVAL || errno == EROFS) return true;
+    if (timedFsync(fdOf(h)) == 0 || errno == EINVAL || errno == EROFS) return true;
     return failed();
 }
 
@@ -163,7 +184,7 @@ bool syncFolderOf(const QString& path) {
     const int fd =
         ::open(native(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failed();
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const bool ok = timedFsync(fd) == 0 || errno == EINVAL;
     if (!ok) failed();
     ::close(fd);
     return ok;

@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace dbf::os {
 
 namespace {
@@ -152,8 +155,22 @@ bool truncate(Handle h, qint64 size) {
     return ::SetFileInformationByHandle(win(h), FileEndOfFileInfo, &eof, sizeof eof) || failed();
 }
 
+namespace {
+std::atomic<qint64> syncedNs{0};
+} // namespace
+
+qint64 syncNanoseconds() {
+    return syncedNs.load();
+}
+
 bool sync(Handle h) {
-    return ::FlushFileBuffers(win(h)) || ::GetLastError() == ERROR_ACCESS_DENIED || failed();
+    const auto start = std::chrono::steady_clock::now();
+    const bool flushed = ::FlushFileBuffers(win(h));
+    const DWORD saved = ::GetLastError();
+    syncedNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                    .count();
+    ::SetLastError(saved);
+    return flushed || saved == ERROR_ACCESS_DENIED || failed();
 }
 
 bool syncFolderOf(const QString&) {

@@ -80,12 +80,17 @@ bool cellKey(const dbf::Cell& c, std::string& key) {
     return true;
 }
 
-// Hash key of a filter value after the column's affinity is applied ('5' = 5 on a number column).
-bool valueKey(sqlite3_value* v, Affinity a, std::string& key) {
+// Hash key of a filter value after the column's affinity is applied ('5' = 5 on a number column);
+// isInt, i and d, when given, get the number itself.
+bool valueKey(sqlite3_value* v, Affinity a, std::string& key, bool* isInt = nullptr, qint64* i = nullptr,
+              double* dv = nullptr) {
     if (a != Affinity::Text) {
         const int t = sqlite3_value_numeric_type(v);
         if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) return false;
         double d = t == SQLITE_INTEGER ? double(sqlite3_value_int64(v)) : sqlite3_value_double(v);
+        if (isInt) *isInt = t == SQLITE_INTEGER;
+        if (i) *i = t == SQLITE_INTEGER ? sqlite3_value_int64(v) : 0;
+        if (dv) *dv = d;
         if (d == 0) d = 0;
         key.assign(1, 'n');
         key.append(reinterpret_cast<const char*>(&d), sizeof d);
@@ -131,6 +136,40 @@ bool cellFromValue(sqlite3_value* v, dbf::Cell& c) {
     return true;
 }
 
+// Whether a record's span [lo, hi) holds bytes a field's value is read from: the field itself,
+// its bit in the null flags, or the deletion flag (deleted records are not indexed).
+bool spanTouchesField(const dbf::FieldDef& f, qint64 lo, qint64 hi) {
+    if (lo >= hi) return false;
+    auto meets = [&](qint64 a, qint64 b) { return lo < b && a < hi; };
+    return lo == 0 || meets(f.offset, f.offset + f.width) ||
+           (f.nullBit >= 0 &&
+            meets(f.nullFlagsOffset + f.nullBit / 8, f.nullFlagsOffset + f.nullBit / 8 + 1));
+}
+
+// The value an equality lookup matches, as SQLite compares it once the column's affinity is applied.
+struct Probe {
+    std::string key; // as valueKey gives it
+    bool isInt = false;
+    qint64 i = 0;
+    double d = 0;
+};
+
+// Whether a stored cell equals the probe as SQLite's comparison of the value xColumn gives would
+// find: texts by bytes, numbers exactly (integers and reals beyond 2^53 included, where the
+// index's keys can meet).
+bool cellEquals(const dbf::Cell& c, Affinity a, const Probe& p, std::string& key) {
+    if (a == Affinity::Text || c.kind == dbf::Cell::Text) return cellKey(c, key) && key == p.key;
+    if (c.kind == dbf::Cell::Null || p.key.empty() || p.key[0] != 'n') return false;
+    auto intEqualsReal = [](qint64 i, double d) {
+        return d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
+               qint64(d) == i;
+    };
+    const bool colInt = c.kind == dbf::Cell::Integer && a != Affinity::Real;
+    const double colReal = c.kind == dbf::Cell::Integer ? double(c.i) : c.r;
+    if (colInt) return p.isInt ? c.i == p.i : intEqualsReal(c.i, p.d);
+    return p.isInt ? intEqualsReal(p.i, colReal) : colReal == p.d;
+}
+
 struct VTab : sqlite3_vtab {
     Table* t;
 };
@@ -139,6 +178,13 @@ struct Cursor : sqlite3_vtab_cursor {
     Table* t = nullptr;
     bool useList = false;
     std::vector<qint64> list;
+    // An equality lookup whose candidates may hold another value (changed records, numbers whose
+    // keys meet): each is compared before it is shown, SQLite trusting the lookup (omit).
+    bool verify = false;
+    int verifyField = -1;
+    Affinity verifyAffinity = Affinity::Text;
+    Probe probe;
+    std::string key;
     size_t pos = 0;
     qint64 rec = -1;
     qint64 limit = 0;
@@ -147,7 +193,7 @@ struct Cursor : sqlite3_vtab_cursor {
     bool eof = true;
     std::vector<char> chunk;
     qint64 chunkStart = 0, chunkCount = 0;
-    std::shared_ptr<const std::vector<char>> block; // lookups read through the table's block cache
+    std::shared_ptr<const Bytes> block; // lookups read through the table's block cache
     dbf::Cell cell;
     QString error;
 
@@ -212,6 +258,11 @@ struct Cursor : sqlite3_vtab_cursor {
                 continue;
             }
             if (p[0] == '*') continue; // deleted
+            if (verify) {
+                if (verifyField < 0) continue;
+                dbf::decodeCell(t->file->header().fields[verifyField], p, t->file->codec(), cell);
+                if (!cellEquals(cell, verifyAffinity, probe, key)) continue;
+            }
             cur = p;
             eof = false;
             return true;
@@ -298,7 +349,8 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
         info->estimatedRows = 1;
         info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
     } else if (colEq >= 0) {
-        info->aConstraintUsage[colEq].argvIndex = 1; // SQLite checks the value again (omit = 0)
+        info->aConstraintUsage[colEq].argvIndex = 1;
+        info->aConstraintUsage[colEq].omit = 1; // the cursor shows only matching records
         info->idxNum = 2 | ((info->aConstraint[colEq].iColumn + 1) << 2);
         const double rows = std::max(1.0, n / 100);
         info->estimatedRows = sqlite3_int64(rows);
@@ -349,6 +401,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
     c->pos = 0;
     c->rec = -1;
     c->useList = (idxNum & 3) != 0;
+    c->verify = false;
     if (!c->useList && c->block) c->block.reset(), c->chunkCount = 0;
     if ((idxNum & 3) == 1 && argc >= 1) {
         const int type = sqlite3_value_numeric_type(argv[0]);
@@ -358,8 +411,17 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
         }
     } else if ((idxNum & 3) == 2 && argc >= 1) {
         const int col = (idxNum >> 2) - 1;
-        std::string key;
-        if (col >= 0 && col < int(t->affinity.size()) && valueKey(argv[0], t->affinity[size_t(col)], key)) {
+        Probe& probe = c->probe;
+        std::string& key = probe.key;
+        key.clear();
+        if (col >= 0 && col < int(t->affinity.size()) &&
+            valueKey(argv[0], t->affinity[size_t(col)], key, &probe.isInt, &probe.i, &probe.d)) {
+            // The index holds the records' values in the file; a changed record may hold another
+            // now, and numbers past 2^53 share keys with their neighbours.
+            c->verify = !t->overlay.empty() || (t->affinity[size_t(col)] != Affinity::Text &&
+                                                std::fabs(probe.d) >= 9007199254740992.0);
+            c->verifyField = t->fieldOf[size_t(col)];
+            c->verifyAffinity = t->affinity[size_t(col)];
             const auto* idx = t->index(col, &c->error);
             if (!idx) {
                 setVtabError(cur->pVtab, c->error);
@@ -367,9 +429,8 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             }
             // Records whose value in the file matches, and changed records that held the key at
             // some point of this transaction: this cursor's snapshot is one of those versions.
-            auto it = idx->find(key);
-            if (it != idx->end())
-                for (qint64 r : it->second)
+            if (const auto* records = idx->find(key))
+                for (qint64 r : *records)
                     if (r < c->limit) c->list.push_back(r);
             if (!t->overlay.empty()) {
                 const auto& changed = t->overlayKeys[col];
@@ -476,7 +537,7 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
         }
         if (argc == 1) {
             bytes[0] = '*';
-            t->setRecord(index, bytes);
+            t->setRecord(index, bytes, 0, 1);
             return SQLITE_OK;
         }
         if (sqlite3_value_type(argv[1]) != SQLITE_NULL && sqlite3_value_int64(argv[1]) != index + 1) {
@@ -487,6 +548,11 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
     }
     const auto& fields = t->file->header().fields;
     dbf::Cell& cell = t->cell;
+    quint32 lo = quint32(bytes.size()), hi = 0; // the bytes the fields written span
+    auto written = [&](qint64 a, qint64 b) {
+        lo = std::min(lo, quint32(a));
+        hi = std::max(hi, quint32(b));
+    };
     for (int i = 0; i < int(t->columns.size()) && 2 + i < argc; ++i) {
         sqlite3_value* v = argv[2 + i];
         if (sqlite3_value_nochange(v)) continue;
@@ -506,12 +572,17 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
             setVtabError(vt, QStringLiteral("Tabela %1: %2").arg(t->name, err));
             return SQLITE_CONSTRAINT;
         }
+        const dbf::FieldDef& fd = fields[f];
+        written(fd.offset, fd.offset + fd.width);
+        if (fd.nullBit >= 0)
+            written(fd.nullFlagsOffset + fd.nullBit / 8, fd.nullFlagsOffset + fd.nullBit / 8 + 1);
     }
+    if (fresh) written(0, bytes.size()); // an append: nothing of it is in the file
     if (index == t->count) {
-        t->setRecord(index, bytes); // sets count
+        t->setRecord(index, bytes, lo, hi); // sets count
         *rowid = index + 1;
     } else {
-        t->setRecord(index, bytes);
+        t->setRecord(index, bytes, lo, hi);
     }
     return SQLITE_OK;
 }
@@ -609,12 +680,59 @@ const sqlite3_module kModule = makeModule();
 
 } // namespace
 
+// ---- KeyIndex ----
+
+quint64 KeyIndex::hashOf(const std::string& key) {
+    quint64 h = std::hash<std::string>{}(key);
+    h ^= h >> 29; // the slot is taken from the low bits
+    h *= 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 32);
+}
+
+const std::vector<qint64>* KeyIndex::find(const std::string& key) const {
+    if (slots_.empty()) return nullptr;
+    const quint64 h = hashOf(key);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.entry == 0) return nullptr;
+        if (s.hash == h && entries_[s.entry - 1].key == key) return &entries_[s.entry - 1].records;
+    }
+}
+
+std::vector<qint64>& KeyIndex::operator[](const std::string& key) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    const quint64 h = hashOf(key);
+    const size_t mask = slots_.size() - 1;
+    size_t i = size_t(h) & mask;
+    for (;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.entry == 0) break;
+        if (s.hash == h && entries_[s.entry - 1].key == key) return entries_[s.entry - 1].records;
+    }
+    entries_.push_back(Entry{key, {}});
+    slots_[i] = Slot{h, quint32(entries_.size())};
+    return entries_.back().records;
+}
+
+void KeyIndex::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.entry == 0) continue;
+        size_t i = size_t(s.hash) & mask;
+        while (slots_[i].entry != 0)
+            i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
 // ---- Table ----
 
 // Aligned blocks of about 64 KiB of records, read on first use and kept while the file is
 // unchanged (dropped with the equality indexes, by the same rule), at most 64 MiB in all.
-std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64* start, qint64* count,
-                                                            QString* error) {
+std::shared_ptr<const Bytes> Table::cachedBlock(qint64 index, qint64* start, qint64* count, QString* error) {
     const int len = std::max<int>(1, file->header().recordLength);
     const qint64 per = std::max<qint64>(1, (64 << 10) / len);
     const qint64 b = index / per;
@@ -627,7 +745,7 @@ std::shared_ptr<const std::vector<char>> Table::cachedBlock(qint64 index, qint64
             return nullptr;
         }
         if (blockBytes + n * len > (qint64(64) << 20)) dropBlocks();
-        auto data = std::make_shared<std::vector<char>>(size_t(n * len));
+        auto data = std::make_shared<Bytes>(size_t(n * len));
         if (!file->readRecords(first, n, data->data(), error)) return nullptr;
         blockBytes += n * len;
         it = blocks.emplace(b, std::move(data)).first;
@@ -795,26 +913,49 @@ bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) {
         qint64 start = 0, n = 0;
         const auto block = cachedBlock(index, &start, &n, error);
         if (!block) return false;
-        *out = QByteArray(block->data() + (index - start) * len, len);
+        const char* from = block->data() + (index - start) * len;
+        if (!spareRecords.empty() && spareRecords.back().size() == len) {
+            *out = std::move(spareRecords.back());
+            spareRecords.pop_back();
+            std::memcpy(out->data(), from, size_t(len));
+        } else {
+            *out = QByteArray(from, len);
+        }
         return true;
     }
     out->resize(len);
     return file->readRecords(index, 1, out->data(), error);
 }
 
-void Table::setRecord(qint64 index, const QByteArray& bytes) {
+void Table::setRecord(qint64 index, const QByteArray& bytes, quint32 lo, quint32 hi) {
+    orderedValid = false;
+    const quint32 writtenLo = lo, writtenHi = hi;
     Undo u{index, false, {}, 0, count};
     auto [it, added] = overlay.try_emplace(index); // one lookup; the node stays put
     if (!added) {
         u.had = true;
         u.prev = std::move(it->second.bytes);
         u.prevSeq = it->second.seq;
+        u.prevLo = it->second.lo;
+        u.prevHi = it->second.hi;
+        if (u.prevLo < u.prevHi) { // the earlier versions' bytes stay written
+            lo = lo < hi ? std::min(lo, u.prevLo) : u.prevLo;
+            hi = std::max(hi, u.prevHi);
+        }
     }
+    if (lo >= hi) lo = hi = 0;
     undo.push_back(std::move(u));
-    it->second = Version{bytes, undo.size() - 1};
+    it->second = Version{bytes, undo.size() - 1, lo, hi};
     if (index >= count) count = index + 1;
-    for (const auto& [column, idx] : indexes)
+    // A write that leaves an indexed field alone leaves its key as the version before had it:
+    // in the file's index, or noted already.
+    for (const auto& [column, idx] : indexes) {
+        const int f = fieldOf[size_t(column)];
+        if (f >= 0 && f < file->header().fields.size() &&
+            !spanTouchesField(file->header().fields[f], writtenLo, writtenHi))
+            continue;
         noteOverlayKey(column, index, bytes);
+    }
 }
 
 void Table::noteOverlayKey(int column, qint64 index, const QByteArray& bytes) {
@@ -835,10 +976,11 @@ void Table::rollbackTo(int n) {
         mark = 0; // joined after n
     else
         return;
+    orderedValid = false;
     while (undo.size() > mark) {
         Undo& u = undo.back();
         if (u.had)
-            overlay[u.index] = Version{std::move(u.prev), u.prevSeq};
+            overlay[u.index] = Version{std::move(u.prev), u.prevSeq, u.prevLo, u.prevHi};
         else
             overlay.erase(u.index);
         count = u.prevCount;
@@ -851,9 +993,23 @@ void Table::releaseSavepoint(int n) {
     savepoints.erase(savepoints.lower_bound(n), savepoints.end());
 }
 
+const std::vector<std::pair<qint64, const Table::Version*>>& Table::changedInOrder() {
+    if (!orderedValid) {
+        ordered.clear();
+        ordered.reserve(overlay.size());
+        for (const auto& [r, v] : overlay)
+            ordered.emplace_back(r, &v);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        orderedValid = true;
+    }
+    return ordered;
+}
+
 bool Table::prepareJournal(const QString& superPath, QString* error) {
     const auto& h = file->header();
     image = journal::Image{};
+    imageBlocks.clear();
     image.superPath = superPath;
     image.size = file->size();
     image.header.resize(h.headerLength);
@@ -866,24 +1022,28 @@ bool Table::prepareJournal(const QString& superPath, QString* error) {
         image.tail.resize(image.size - end);
         if (!file->readAt(end, image.tail.data(), image.tail.size(), error)) return false;
     }
-    std::vector<qint64> touched;
-    for (const auto& [r, v] : overlay)
-        if (r < baseCount) touched.push_back(r);
-    std::sort(touched.begin(), touched.end());
-    image.records.reserve(touched.size());
-    // The old records come from the block cache (the file is as it was: nothing is applied yet).
+    const auto& inOrder = changedInOrder();
+    image.records.reserve(inOrder.size());
+    // The old records come from the block cache (the file is as it was: nothing is applied yet),
+    // held while the image lives. Of each, the journal keeps the span of the bytes the transaction
+    // wrote: the bytes around it are written back as they are.
     const qint64 len = h.recordLength;
-    std::shared_ptr<const std::vector<char>> block;
+    std::shared_ptr<const Bytes> block;
     qint64 start = 0, n = 0;
-    for (qint64 r : touched) {
+    for (const auto& [r, v] : inOrder) {
+        if (r >= baseCount) break; // appended: the file is cut back to its old size instead
         if (!block || r < start || r >= start + n) {
             block = cachedBlock(r, &start, &n, error);
             if (!block) return false;
+            imageBlocks.push_back(block);
         }
-        image.records.emplace_back(r, QByteArray(block->data() + (r - start) * len, len));
+        const qint64 lo = std::min<qint64>(v->lo, len), hi = std::min<qint64>(v->hi, len);
+        const char* old = block->data() + (r - start) * len;
+        image.records.emplace_back(r, QByteArray::fromRawData(old + lo, std::max<qint64>(0, hi - lo)),
+                                   quint32(lo));
     }
     if (scratch) return true; // the image serves a failed commit in memory; no file, no fsync
-    if (!journal::write(dbf::journalPathFor(path), image, error)) {
+    if (!journal::write(dbf::journalPathFor(path), image, error, &journalBytes)) {
         // Nothing was applied yet; a torn journal left behind is discarded by the next reader
         // (a journal is complete before the table is touched, see journal::recover).
         (void)journal::removeFile(dbf::journalPathFor(path), nullptr);
@@ -901,23 +1061,21 @@ bool Table::apply(QString* error) {
     // time set ahead by another workstation would otherwise let two commits show the same one
     // (and the equality indexes of others would go stale).
     const qint64 before = file->modifiedNs();
-    std::vector<std::pair<qint64, const QByteArray*>> order;
-    order.reserve(overlay.size());
-    for (const auto& [r, v] : overlay)
-        order.emplace_back(r, &v.bytes);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto& order = changedInOrder();
     // Runs of neighbouring records go out in one write of at most 4 MiB, gathered in one buffer.
     const qint64 len = h.recordLength;
     const qint64 perRun = std::max<qint64>(1, (4 << 20) / std::max<qint64>(1, len));
-    std::vector<char> run;
+    Bytes& run = writeBuffer;
     for (size_t i = 0; i < order.size();) {
         size_t j = i;
         while (j < order.size() && order[j].first == order[i].first + qint64(j - i) && qint64(j - i) < perRun)
             ++j;
-        run.resize(size_t(qint64(j - i) * len));
+        const size_t runBytes = size_t(qint64(j - i) * len);
+        if (run.capacity() < runBytes) run.reserve(runBytes); // exactly: kept for the next commit
+        run.resize(runBytes);
         for (size_t k = i; k < j; ++k)
-            std::memcpy(run.data() + qint64(k - i) * len, order[k].second->constData(),
-                        size_t(std::min<qint64>(len, order[k].second->size())));
+            std::memcpy(run.data() + qint64(k - i) * len, order[k].second->bytes.constData(),
+                        size_t(std::min<qint64>(len, order[k].second->bytes.size())));
         const qint64 at = h.recordOffset(order[i].first);
         const qint64 n = qint64(run.size());
         // The crash test's torn write: half a run, whose result the crash makes moot.
@@ -971,45 +1129,50 @@ void Table::keepIndexesAfterCommit() {
     dropBlocks(); // the records changed; the blocks are read again when needed
     if (indexes.empty()) return;
     const auto& h = file->header();
-    std::vector<std::pair<qint64, const QByteArray*>> changedRecords;
-    changedRecords.reserve(overlay.size());
-    for (const auto& [r, v] : overlay)
-        changedRecords.emplace_back(r, &v.bytes);
-    std::sort(changedRecords.begin(), changedRecords.end());
+    const auto& changedRecords = changedInOrder();
     dbf::Cell cell;
     std::string key;
-    auto keyOf = [&](const dbf::FieldDef& field, const QByteArray& bytes) {
-        if (bytes.size() < h.recordLength || bytes[0] == '*') return false; // deleted records are not indexed
-        dbf::decodeCell(field, bytes.constData(), file->codec(), cell);
+    auto keyOf = [&](const dbf::FieldDef& field, const char* bytes, qint64 size) {
+        if (size < h.recordLength || bytes[0] == '*') return false; // deleted records are not indexed
+        dbf::decodeCell(field, bytes, file->codec(), cell);
         return cellKey(cell, key);
     };
+    QByteArray oldRecord;
     for (auto& [column, idx] : indexes) {
         const int f = fieldOf[size_t(column)];
         if (f < 0) continue;
         const dbf::FieldDef& field = h.fields[f];
         auto before = image.records.begin(); // sorted by record, as the changed records are
-        for (const auto& [r, bytes] : changedRecords) {
-            while (before != image.records.end() && before->first < r)
+        for (const auto& [r, version] : changedRecords) {
+            const QByteArray* bytes = &version->bytes;
+            while (before != image.records.end() && before->index < r)
                 ++before;
             std::string oldKey;
             bool hadKey = false;
             if (r < baseCount) {
                 if (before == image.records.end() ||
-                    before->first != r) { // its old bytes unknown: scan again
+                    before->index != r) { // its old bytes unknown: scan again
                     dropIndexes();
                     return;
                 }
-                if ((hadKey = keyOf(field, before->second))) oldKey = key;
+                // The old record is the new one with the journalled span put back: a span that
+                // leaves the field's bytes alone leaves its key as it was.
+                const qint64 lo = before->offset, hi = lo + before->bytes.size();
+                if (!spanTouchesField(field, lo, hi)) continue;
+                if (hi > bytes->size()) { // not a whole record: scan again
+                    dropIndexes();
+                    return;
+                }
+                oldRecord = *bytes;
+                std::memcpy(oldRecord.data() + lo, before->bytes.constData(), size_t(hi - lo));
+                if ((hadKey = keyOf(field, oldRecord.constData(), oldRecord.size()))) oldKey = key;
             }
-            const bool hasKey = keyOf(field, *bytes);
+            const bool hasKey = keyOf(field, bytes->constData(), bytes->size());
             if (hadKey && hasKey && oldKey == key) continue;
             if (hadKey) {
-                auto it = idx.find(oldKey);
-                if (it != idx.end()) {
-                    auto& v = it->second;
-                    auto at = std::lower_bound(v.begin(), v.end(), r);
-                    if (at != v.end() && *at == r) v.erase(at);
-                    if (v.empty()) idx.erase(it);
+                if (auto* v = idx.find(oldKey)) {
+                    auto at = std::lower_bound(v->begin(), v->end(), r);
+                    if (at != v->end() && *at == r) v->erase(at);
                 }
             }
             if (hasKey) {
@@ -1035,12 +1198,25 @@ void Table::finishRollback() {
 
 void Table::endTx() {
     inTx = false;
+    // The changed records' buffers serve the next transaction's (up to 4 MiB of them).
+    const int len = file ? file->header().recordLength : 0;
+    if (len > 0) {
+        const size_t keep = size_t((4 << 20) / len);
+        for (auto& [r, v] : overlay) {
+            if (spareRecords.size() >= keep) break;
+            if (v.bytes.size() == len) spareRecords.push_back(std::move(v.bytes));
+        }
+    }
     overlay.clear();
+    ordered.clear();
+    orderedValid = false;
     undo.clear();
-    undo.shrink_to_fit();
+    if (undo.capacity() * sizeof(Undo) > (1u << 20)) undo.shrink_to_fit();
     overlayKeys.clear();
     savepoints.clear();
     image = journal::Image{};
+    imageBlocks.clear();
+    if (writeBuffer.capacity() > (4u << 20)) Bytes().swap(writeBuffer);
     applied = journalWritten = false;
     baseCount = count = 0;
     if (file) {
@@ -1054,7 +1230,7 @@ void Table::endTx() {
     engine->leaveTransaction(this);
 }
 
-const std::unordered_map<std::string, std::vector<qint64>>* Table::index(int column, QString* error) {
+const KeyIndex* Table::index(int column, QString* error) {
     auto it = indexes.find(column);
     if (it != indexes.end()) return &it->second;
     const int f = fieldOf[size_t(column)];

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -17,6 +18,45 @@ struct sqlite3;
 namespace sql {
 
 enum class Affinity { Text, Integer, Real };
+
+// Makes a vector's new elements default-initialised: a buffer sized to be read or copied over at
+// once is not zeroed first.
+template <typename T> struct NoInitAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = NoInitAllocator<U>; };
+    using std::allocator<T>::allocator;
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... A> void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+using Bytes = std::vector<char, NoInitAllocator<char>>;
+
+// An equality index: the records holding each key, in record order. Open addressing over the keys'
+// hashes, so a lookup touches a slot, its entry and the records; a key whose records all went keeps
+// its empty entry until the index is dropped.
+class KeyIndex {
+public:
+    [[nodiscard]] const std::vector<qint64>* find(const std::string& key) const;
+    [[nodiscard]] std::vector<qint64>* find(const std::string& key) {
+        return const_cast<std::vector<qint64>*>(std::as_const(*this).find(key));
+    }
+    std::vector<qint64>& operator[](const std::string& key); // adds the key when it is missing
+    [[nodiscard]] size_t size() const { return entries_.size(); }
+
+private:
+    struct Slot {
+        quint64 hash = 0;
+        quint32 entry = 0; // index in entries_ + 1; 0 for a free slot
+    };
+    struct Entry {
+        std::string key;
+        std::vector<qint64> records;
+    };
+    std::vector<Slot> slots_; // a power of two, at most half full
+    std::vector<Entry> entries_;
+    static quint64 hashOf(const std::string& key);
+    void grow();
+};
 
 // One attached table file. Owned by its virtual table; the engine keeps a pointer by name.
 struct Table {
@@ -33,9 +73,12 @@ struct Table {
 
     // Transaction state: changed records live in the overlay; the undo log serves savepoints and
     // gives open cursors the snapshot they started with.
+    // A changed record; [lo, hi) holds every byte written to it in this transaction (the rest is
+    // as in the file), which is all its journal keeps.
     struct Version {
         QByteArray bytes;
         size_t seq = 0;
+        quint32 lo = 0, hi = 0;
     };
     struct Undo {
         qint64 index;
@@ -43,6 +86,7 @@ struct Table {
         QByteArray prev;
         size_t prevSeq;
         qint64 prevCount;
+        quint32 prevLo = 0, prevHi = 0;
     };
     bool inTx = false;
     qint64 baseCount = 0; // records in the file when the transaction began
@@ -53,21 +97,28 @@ struct Table {
     bool journalWritten = false;
     bool applied = false;
     journal::Image image;
+    std::vector<std::shared_ptr<const Bytes>> imageBlocks; // the blocks the image's records point into
+    Bytes writeBuffer; // gathers runs of records for the file, kept between commits (at most 4 MiB)
+    // The overlay in record order, sorted once for the journal, the writes and the indexes.
+    std::vector<std::pair<qint64, const Version*>> ordered;
+    bool orderedValid = false;
+    const std::vector<std::pair<qint64, const Version*>>& changedInOrder();
+    std::vector<QByteArray> spareRecords; // buffers of the last transaction's records, for the next one's
+    qint64 journalBytes = 0;              // size of the last journal written
     QByteArray blank; // a blank record of the current layout, set when a write transaction begins
     std::vector<bool> nullIsBlank; // per field: writing NULL leaves a blank record's bytes as they are
     dbf::Cell cell;                // reused by writes, so long texts do not allocate per cell
 
     int openCursors = 0;
     // Equality indexes over the file's records (not the overlay), built on first use.
-    std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> indexes;
+    std::unordered_map<int, KeyIndex> indexes;
     // For each indexed column, every key a changed record has held in this transaction (a superset:
     // SQLite checks each candidate again).
     std::unordered_map<int, std::unordered_map<std::string, std::vector<qint64>>> overlayKeys;
     // Blocks of the file's records kept for lookups (see cachedBlock); cursors hold theirs.
-    std::unordered_map<qint64, std::shared_ptr<const std::vector<char>>> blocks;
+    std::unordered_map<qint64, std::shared_ptr<const Bytes>> blocks;
     qint64 blockBytes = 0;
-    std::shared_ptr<const std::vector<char>> cachedBlock(qint64 index, qint64* start, qint64* count,
-                                                         QString* error);
+    std::shared_ptr<const Bytes> cachedBlock(qint64 index, qint64* start, qint64* count, QString* error);
     void dropBlocks() {
         blocks.clear();
         blockBytes = 0;
@@ -101,7 +152,7 @@ struct Table {
     void remapColumns();
     void noteBlank(); // blank and nullIsBlank for the current layout
     [[nodiscard]] bool recordBytes(qint64 index, QByteArray* out, QString* error);
-    void setRecord(qint64 index, const QByteArray& bytes);
+    void setRecord(qint64 index, const QByteArray& bytes, quint32 lo, quint32 hi); // [lo, hi): bytes written
     void rollbackTo(int savepoint);
     void releaseSavepoint(int savepoint);
     [[nodiscard]] bool prepareJournal(const QString& superPath, QString* error);
@@ -111,7 +162,7 @@ struct Table {
     void keepIndexesAfterCommit();
     void finishRollback();
     void endTx();
-    const std::unordered_map<std::string, std::vector<qint64>>* index(int column, QString* error);
+    const KeyIndex* index(int column, QString* error);
     QString busyMessage() const;
 };
 

@@ -15,11 +15,13 @@ namespace sql::journal {
 
 namespace {
 
-// Journals of this version end with a word-wise checksum (magic ...2); those of the previous
-// one, byte-wise FNV-1a (magic ...1), are still read, so an upgrade after a crash rolls back.
-// Super-journals keep FNV-1a: they are small.
+// Journals of this version (magic ...3) keep of each record the span the commit changes, with
+// its offset, and end with a word-wise checksum. Those of earlier versions are still read, so an
+// upgrade after a crash rolls back: whole records with the same checksum (...2), or with a
+// byte-wise FNV-1a (...1). Super-journals keep FNV-1a: they are small.
 constexpr char kMagic[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '1'};
 constexpr char kMagic2[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '2'};
+constexpr char kMagic3[8] = {'T', 'R', 'V', 'J', 'R', 'N', 'L', '3'};
 
 quint64 fnv1a(const char* p, qint64 n) {
     quint64 h = 1469598103934665603ULL;
@@ -163,11 +165,13 @@ bool removeFile(const QString& path, QString* error) {
     return true;
 }
 
-bool write(const QString& journalPath, const Image& image, QString* error) {
+bool write(const QString& journalPath, const Image& image, QString* error, qint64* bytesWritten) {
+    qint64 size = 64 + image.superPath.size() * 3 + image.header.size() + image.tail.size();
+    for (const auto& rec : image.records)
+        size += 16 + rec.bytes.size();
     QByteArray b;
-    b.reserve(int(64 + image.header.size() + image.tail.size() +
-                  qint64(image.records.size()) * (8 + image.recordLength)));
-    b.append(kMagic2, sizeof kMagic2);
+    b.reserve(size);
+    b.append(kMagic3, sizeof kMagic3);
     putBytes(b, image.superPath.toUtf8());
     put<qint64>(b, image.size);
     putBytes(b, image.header);
@@ -176,11 +180,14 @@ bool write(const QString& journalPath, const Image& image, QString* error) {
     put<qint64>(b, image.recordsOffset);
     putBytes(b, image.tail);
     put<quint32>(b, quint32(image.records.size()));
-    for (const auto& [index, bytes] : image.records) {
-        put<qint64>(b, index);
-        b.append(bytes.constData(), image.recordLength);
+    for (const auto& rec : image.records) {
+        put<qint64>(b, rec.index);
+        put<quint32>(b, rec.offset);
+        put<quint32>(b, quint32(rec.bytes.size()));
+        b.append(rec.bytes);
     }
     put<quint64>(b, wordSum(b.constData(), b.size()));
+    if (bytesWritten) *bytesWritten = b.size();
     return writeFileDurably(journalPath, b, error);
 }
 
@@ -188,11 +195,12 @@ ReadResult read(const QString& journalPath, Image* out) {
     QByteArray b;
     if (!exists(journalPath) || !readWholeFile(journalPath, &b)) return ReadResult::Absent;
     if (b.size() < qint64(sizeof kMagic + 8)) return ReadResult::Invalid;
+    const bool v3 = std::memcmp(b.constData(), kMagic3, sizeof kMagic3) == 0;
     const bool v2 = std::memcmp(b.constData(), kMagic2, sizeof kMagic2) == 0;
-    if (!v2 && std::memcmp(b.constData(), kMagic, sizeof kMagic) != 0) return ReadResult::Invalid;
+    if (!v3 && !v2 && std::memcmp(b.constData(), kMagic, sizeof kMagic) != 0) return ReadResult::Invalid;
     quint64 stored;
     std::memcpy(&stored, b.constData() + b.size() - 8, 8);
-    if ((v2 ? wordSum(b.constData(), b.size() - 8) : fnv1a(b.constData(), b.size() - 8)) != stored)
+    if ((v3 || v2 ? wordSum(b.constData(), b.size() - 8) : fnv1a(b.constData(), b.size() - 8)) != stored)
         return ReadResult::Invalid;
     Reader r{b};
     r.pos = sizeof kMagic;
@@ -207,7 +215,13 @@ ReadResult read(const QString& journalPath, Image* out) {
     const quint32 n = r.get<quint32>();
     for (quint32 i = 0; i < n && r.ok; ++i) {
         const qint64 index = r.get<qint64>();
-        img.records.emplace_back(index, r.bytes(img.recordLength));
+        if (!v3) {
+            img.records.emplace_back(index, r.bytes(img.recordLength));
+            continue;
+        }
+        const quint32 offset = r.get<quint32>(), length = r.get<quint32>();
+        if (quint64(offset) + length > img.recordLength) return ReadResult::Invalid;
+        img.records.emplace_back(index, r.bytes(length), offset);
     }
     if (!r.ok || r.pos != b.size() - 8) return ReadResult::Invalid;
     *out = std::move(img);
@@ -215,9 +229,10 @@ ReadResult read(const QString& journalPath, Image* out) {
 }
 
 bool restore(dbf::DbfFile& file, const Image& image, QString* error) {
-    for (const auto& [index, bytes] : image.records)
-        if (!file.writeAt(image.recordsOffset + index * image.recordLength, bytes.constData(), bytes.size(),
-                          error))
+    for (const auto& rec : image.records)
+        if (!rec.bytes.isEmpty() &&
+            !file.writeAt(image.recordsOffset + rec.index * image.recordLength + rec.offset,
+                          rec.bytes.constData(), rec.bytes.size(), error))
             return false;
     const qint64 end = image.recordsOffset + image.recordCount * image.recordLength;
     if (!image.tail.isEmpty() && !file.writeAt(end, image.tail.constData(), image.tail.size(), error))

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace sql::journal {
@@ -21,11 +22,20 @@ struct Image {
     quint32 recordLength = 0;
     qint64 recordsOffset = 0; // where record 0 starts
     QByteArray tail;          // bytes from the end of the last record to the end of the file
-    std::vector<std::pair<qint64, QByteArray>> records; // index -> original bytes of each touched record
+    // The original bytes of a touched record from offset on: the span a commit changes (its other
+    // bytes are written back as they were), or the whole record.
+    struct Record {
+        qint64 index = 0;
+        QByteArray bytes;
+        quint32 offset = 0;
+        Record(qint64 i, QByteArray b, quint32 at = 0) : index(i), bytes(std::move(b)), offset(at) {}
+    };
+    std::vector<Record> records; // sorted by index
 };
 
-// Writes and fsyncs the journal (and its folder entry).
-[[nodiscard]] bool write(const QString& journalPath, const Image& image, QString* error);
+// Writes and fsyncs the journal (and its folder entry); bytesWritten, when given, gets its size.
+[[nodiscard]] bool write(const QString& journalPath, const Image& image, QString* error,
+                         qint64* bytesWritten = nullptr);
 
 enum class ReadResult { Absent, Invalid, Valid };
 ReadResult read(const QString& journalPath, Image* out);

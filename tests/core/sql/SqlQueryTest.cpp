@@ -285,4 +285,42 @@ TEST(SqlIndex, EqualityIndexAnswersAsAScan) {
             << q;
 }
 
+// The lookup is trusted by SQLite (it does not compare again): numbers whose index keys meet past
+// 2^53 are still told apart, as a scan tells them, before and after the table is written.
+TEST(SqlIndex, LookupTellsApartNumbersWhoseKeysMeet) {
+    QTemporaryDir dir;
+    sql::Database db;
+    QString err;
+    ASSERT_TRUE(db.open(dir.path(), &err));
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE T (N DECIMAL(20,0), R DECIMAL(20,2))"), {}, &err))
+        << err.toStdString();
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO T VALUES (9007199254740992, 1), (9007199254740993, 2), "
+                                       "(-9007199254740993, 3), (5, 9007199254740993)"),
+                        {}, &err))
+        << err.toStdString();
+    const QList<QVariant> probes = {QVariant(qint64(9007199254740993)),  QVariant(qint64(9007199254740992)),
+                                    QVariant(9007199254740992.0),        QStringLiteral("9007199254740993"),
+                                    QVariant(qint64(-9007199254740993)), QVariant(5)};
+    auto compare = [&](const char* when) {
+        for (const char* col : {"N", "R"})
+            for (const QVariant& v : probes) {
+                const QString indexed =
+                    rowsOf(db, QStringLiteral("SELECT rowid FROM T WHERE %1 = ?1 ORDER BY 1").arg(col), {v});
+                const QString scanned =
+                    rowsOf(db,
+                           QStringLiteral("SELECT rowid FROM T WHERE CASE WHEN %1 = ?1 THEN 1 END ORDER BY 1")
+                               .arg(col),
+                           {v});
+                EXPECT_EQ(indexed.toStdString(), scanned.toStdString())
+                    << when << " " << col << "=" << v.toString().toStdString();
+            }
+    };
+    compare("in the file");
+    ASSERT_TRUE(db.begin(&err));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE T SET N = N + 1 WHERE rowid = 1"), {}, &err));
+    compare("changed in a transaction");
+    ASSERT_TRUE(db.commit(&err)) << err.toStdString();
+    compare("after the commit");
+}
+
 } // namespace

@@ -80,6 +80,15 @@ inline QStringList scenarioStatements(const QString& name) {
             QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, VENIT) VALUES (9001, 1, 'Nou', 1.25)"),
             QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) VALUES (9001, 24270, 'Nou')"),
             QStringLiteral("COMMIT")};
+    if (name == QLatin1String("rewrite_in_parts")) // a record written field by field, part of it undone
+        return {QStringLiteral("BEGIN"),
+                QStringLiteral("UPDATE Cereri SET DATACERE = NULL WHERE NRCRT % 4 = 0"),
+                QStringLiteral("SAVEPOINT s"),
+                QStringLiteral("UPDATE Cereri SET NRCRT = NRCRT + 1000 WHERE NRCRT % 3 = 0"),
+                QStringLiteral("ROLLBACK TO s"),
+                QStringLiteral("UPDATE Cereri SET LUNACRT = 1 WHERE NRCRT % 4 = 0 OR NRCRT % 5 = 0"),
+                QStringLiteral("UPDATE Cereri SET CUANTUM = CUANTUM WHERE NRCRT % 7 = 0"),
+                QStringLiteral("COMMIT")};
     return {};
 }
 
