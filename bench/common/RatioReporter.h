@@ -10,10 +10,13 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ms; // adjusted real time by function name
+    // Adjusted real time by function name; for a repeated benchmark, the median of its repetitions.
+    std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
     }
 };

@@ -191,8 +191,11 @@ void query(benchmark::State& state, const std::string& text, bool native) {
         runSql(s, kBenchMonth);
 }
 
-// The time UpdateMonth/dbf spends in fsync, a commit on average, timed inside its own commits.
+// The time UpdateMonth/dbf spends in fsync, a commit on average over all its repetitions, timed
+// inside its own commits.
 double updateFsyncMs = 0;
+double updateFsyncTotalMs = 0;
+qint64 updateCommits = 0;
 
 void updateMonth(benchmark::State& state, bool native) {
     const std::string s = forTables(kUpdate, native);
@@ -201,8 +204,11 @@ void updateMonth(benchmark::State& state, bool native) {
     for (auto _ : state)
         runSql(s, kFirstMonth + (k++ % kMonths));
     if (!native && state.iterations() > 0) {
-        updateFsyncMs = double(dbf::os::syncNanoseconds() - syncedBefore) / 1e6 / double(state.iterations());
-        state.counters["fsync_ms"] = updateFsyncMs;
+        const double ms = double(dbf::os::syncNanoseconds() - syncedBefore) / 1e6;
+        state.counters["fsync_ms"] = ms / double(state.iterations());
+        updateFsyncTotalMs += ms;
+        updateCommits += qint64(state.iterations());
+        updateFsyncMs = updateFsyncTotalMs / double(updateCommits);
     }
 }
 
@@ -348,30 +354,40 @@ int main(int argc, char** argv) {
                 2 * kRows, double(timer.elapsed()) / 1000);
 
     using benchmark::RegisterBenchmark;
-    for (bool native : {false, true}) {
-        const std::string side = native ? "native" : "dbf";
-        RegisterBenchmark(("FullScanAggregate/" + side).c_str(),
+    // Each statement runs on both sides one after the other, so a change in the machine's load
+    // touches both; the two that have targets are repeated and their medians compared.
+    constexpr int kRepetitions = 5;
+    for (bool native : {false, true})
+        RegisterBenchmark(("FullScanAggregate/" + std::string(native ? "native" : "dbf")).c_str(),
                           [=](benchmark::State& s) { query(s, kFullScan, native); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
-        RegisterBenchmark(("MonthFilter/" + side).c_str(),
+    for (bool native : {false, true})
+        RegisterBenchmark(("MonthFilter/" + std::string(native ? "native" : "dbf")).c_str(),
                           [=](benchmark::State& s) { query(s, kMonth, native); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
-        RegisterBenchmark(("JoinMonth/" + side).c_str(),
+    for (bool native : {false, true})
+        RegisterBenchmark(("JoinMonth/" + std::string(native ? "native" : "dbf")).c_str(),
                           [=](benchmark::State& s) { query(s, kJoin, native); })
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
-        RegisterBenchmark(("UpdateMonth/" + side).c_str(),
+            ->MinTime(0.5)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    for (bool native : {false, true})
+        RegisterBenchmark(("UpdateMonth/" + std::string(native ? "native" : "dbf")).c_str(),
                           [=](benchmark::State& s) { updateMonth(s, native); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(std::getenv("BENCH_UPDATE_ITERATIONS")
                              ? std::atoi(std::getenv("BENCH_UPDATE_ITERATIONS"))
-                             : 50);
-        RegisterBenchmark(("Insert10k/" + side).c_str(), [=](benchmark::State& s) { insertRows(s, native); })
+                             : 50)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    for (bool native : {false, true})
+        RegisterBenchmark(("Insert10k/" + std::string(native ? "native" : "dbf")).c_str(),
+                          [=](benchmark::State& s) { insertRows(s, native); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
-    }
     RegisterBenchmark("FullScanAggregate/dbfread", dbfreadScan)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
