@@ -9,6 +9,7 @@
 #include "Tables.h"
 #include "TemplateStore.h"
 
+#include "../common/BenchContext.h"
 #include "../common/RatioReporter.h"
 
 #include <QCoreApplication>
@@ -199,11 +200,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
     AppContext ctx;
-    ctx.setProgramFolder(dir.path());
-    ctx.stationFolder = dir.path();
     QString error;
-    if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
-        !EnsureTables(ctx, &error)) {
+    if (!OpenBenchContext(ctx, dir.path(), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

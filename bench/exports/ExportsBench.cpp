@@ -1,5 +1,6 @@
 // The exports of a month of 10,000 applications with 30,000 members, against the engine reading the same
 // rows.
+#include "../common/BenchContext.h"
 #include "AnpisXml.h"
 #include "AppContext.h"
 #include "Database.h"
@@ -123,11 +124,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     AppContext ctx;
-    ctx.setProgramFolder(dir.path());
-    ctx.stationFolder = dir.path();
     QString error;
-    if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
-        !EnsureTables(ctx, &error) || !Generate(ctx.db())) {
+    if (!OpenBenchContext(ctx, dir.path(), &error) || !Generate(ctx.db())) {
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
         return 1;
     }

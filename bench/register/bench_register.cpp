@@ -1,5 +1,6 @@
 // A month of 10,000 applications: the recalculation row by row against the same update as one
 // statement, and the decision numbering against a one-statement list operation (dating a range).
+#include "../common/BenchContext.h"
 #include "AppContext.h"
 #include "ApplicationsList.h"
 #include "Database.h"
@@ -29,12 +30,10 @@ struct Register {
     AppContext ctx;
 
     Register() {
-        ctx.setProgramFolder(dir.path());
-        ctx.stationFolder = dir.path() + QStringLiteral("/station");
-        QDir().mkpath(ctx.stationFolder);
+        const QString station = dir.path() + QStringLiteral("/station");
+        QDir().mkpath(station);
         QString error;
-        if (!ctx.createFolders(&error) || (AppContext::setInstance(&ctx), !ctx.openDatabase(&error)) ||
-            !EnsureTables(ctx, &error) || !fill(&error)) {
+        if (!OpenBenchContext(ctx, dir.path(), &error, station) || !fill(&error)) {
             std::fprintf(stderr, "bench set-up failed: %s\n", qPrintable(error));
             std::exit(1);
         }
