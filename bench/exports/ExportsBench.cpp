@@ -182,8 +182,9 @@ int main(int argc, char** argv) {
                                  return r.status == anpis::Status::Written;
                              }));
     }
-    std::printf("ANPIS XML built in memory, without the file: %.3f s (ratio %.2f)\n", buildOnly,
-                buildOnly / engine);
+    std::printf(
+        "ANPIS XML built in memory, without the file: %.3f s (ratio %.2f; for comparison, no target)\n",
+        buildOnly, buildOnly / engine);
     std::printf(
         "ANPIS XML, %d applications, %d members: %.3f s; the engine reading the same two queries: %.3f s; "
         "ratio %.2f (target <= 1.5, under 0.3 s)\n",
