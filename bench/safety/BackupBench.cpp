@@ -1,5 +1,6 @@
 // Backup of a 200,000-application data folder (with the templates) against gzip -9 in the same run; unpack
 // against gunzip; the VMG import.
+#include "../common/DbfRows.h"
 #include "AppContext.h"
 #include "Archive.h"
 #include "Backup.h"
@@ -30,41 +31,6 @@ namespace {
 
 constexpr int kRows = 200000;
 
-// Rows straight through the file layer, as a register of some years holds them.
-bool generate(const QString& path, const char* columns, qint64 rows,
-              const std::function<void(qint64, const dbf::FieldDef&, dbf::Cell&)>& value) {
-    QString err;
-    QList<dbf::FieldSpec> specs;
-    if (!dbf::parseColumnSpecs(QString::fromLatin1(columns).replace(u'\n', u' '), &specs, &err) ||
-        !dbf::createTable(path, specs, &err))
-        return false;
-    auto file = dbf::DbfFile::open(path, true, &err);
-    if (!file) return false;
-    const auto& h = file->header();
-    const QByteArray blank = dbf::blankRecord(h);
-    QByteArray batch;
-    dbf::Cell cell;
-    for (qint64 i = 0; i < rows; ++i) {
-        QByteArray rec = blank;
-        for (const dbf::FieldDef& f : h.fields) {
-            value(i, f, cell);
-            if (!dbf::encodeCell(f, cell, file->codec(), rec.data(), &err)) return false;
-        }
-        batch += rec;
-        if (batch.size() > (8 << 20) || i + 1 == rows) {
-            const qint64 first = i + 1 - batch.size() / h.recordLength;
-            if (!file->writeAt(h.recordOffset(first), batch.constData(), batch.size(), &err)) return false;
-            batch.clear();
-        }
-    }
-    return file->writeRecordCount(quint32(rows), &err) && file->sync(&err);
-}
-
-void text(dbf::Cell& c, const std::string& s) {
-    c.kind = dbf::Cell::Text;
-    c.text = s;
-}
-
 void cereri(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
     const QByteArray& n = f.name;
     c.kind = dbf::Cell::Integer;
@@ -78,15 +44,15 @@ void cereri(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
         c.kind = dbf::Cell::Real;
         c.r = double((i * 37) % 100000) / 100.0;
     } else if (f.type == dbf::FieldType::Date)
-        text(c, QDate(2022, 1, 1).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        TextCell(c, QDate(2022, 1, 1).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
     else if (n == "STATUT")
-        text(c, i % 10 ? "APROBAT" : "RESPINS");
+        TextCell(c, i % 10 ? "APROBAT" : "RESPINS");
     else if (f.width <= 2)
-        text(c, i % 3 ? "X" : "");
+        TextCell(c, i % 3 ? "X" : "");
     else if (n.startsWith("CNP"))
-        text(c, std::to_string(1800101000000LL + i));
+        TextCell(c, std::to_string(1800101000000LL + i));
     else
-        text(c, "Val " + std::string(n.constData()) + " " + std::to_string(i % 9973));
+        TextCell(c, "Val " + std::string(n.constData()) + " " + std::to_string(i % 9973));
 }
 
 void oameni(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
@@ -100,11 +66,11 @@ void oameni(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
         c.kind = dbf::Cell::Real;
         c.r = double(i % 300000) / 100.0;
     } else if (n == "CALITATE")
-        text(c, i % 2 ? "partener" : "beneficiar");
+        TextCell(c, i % 2 ? "partener" : "beneficiar");
     else if (n == "CNP")
-        text(c, std::to_string(2800101000000LL + i));
+        TextCell(c, std::to_string(2800101000000LL + i));
     else
-        text(c, "Membru " + std::to_string(i));
+        TextCell(c, "Membru " + std::to_string(i));
 }
 
 // Runs work in a child process: its wall time and its peak resident memory.
@@ -151,11 +117,12 @@ int main(int argc, char** argv) {
 
     // The data folder: the 200,000-row register, twice as many members, the log, the templates.
     const QString data = ctx.dataFolder;
-    if (!generate(data + QStringLiteral("/Cereri.dbf"), kApplicationsColumns, kRows, cereri) ||
-        !generate(data + QStringLiteral("/Oameni.dbf"), kMembersColumns, 2 * kRows, oameni) ||
+    QString made;
+    if (!WriteDbfRows(data + QStringLiteral("/Cereri.dbf"), kApplicationsColumns, kRows, cereri, &made) ||
+        !WriteDbfRows(data + QStringLiteral("/Oameni.dbf"), kMembersColumns, 2 * kRows, oameni, &made) ||
         !ctx.openDatabase() || !CreateLogTable(ctx.db(), data + QStringLiteral("/Log.dbf")) ||
         !ExtractMissingFiles(ctx.programFolder, data)) {
-        std::fprintf(stderr, "the data folder could not be generated\n");
+        std::fprintf(stderr, "the data folder could not be generated: %s\n", qPrintable(made));
         return 1;
     }
     QStringList files;

@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "OsFile.h"
 
+#include "../common/DbfRows.h"
 #include "../common/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -54,45 +55,6 @@ struct Setup {
     QString cereriPath;
 }* g = nullptr;
 
-// Writes rows straight through the file layer: value(i, field) gives each cell.
-template <typename F> bool generate(const QString& path, const char* columns, qint64 rows, F value) {
-    QString err;
-    QList<dbf::FieldSpec> specs;
-    if (!dbf::parseColumnSpecs(QString::fromLatin1(columns), &specs, &err) ||
-        !dbf::createTable(path, specs, &err)) {
-        std::fprintf(stderr, "%s\n", qPrintable(err));
-        return false;
-    }
-    auto file = dbf::DbfFile::open(path, true, &err);
-    if (!file) return false;
-    const auto& h = file->header();
-    const QByteArray blank = dbf::blankRecord(h);
-    QByteArray batch;
-    dbf::Cell cell;
-    for (qint64 i = 0; i < rows; ++i) {
-        QByteArray rec = blank;
-        for (int f = 0; f < h.fields.size(); ++f) {
-            value(i, h.fields[f], cell);
-            if (!dbf::encodeCell(h.fields[f], cell, file->codec(), rec.data(), &err)) {
-                std::fprintf(stderr, "%s\n", qPrintable(err));
-                return false;
-            }
-        }
-        batch += rec;
-        if (batch.size() > (8 << 20) || i + 1 == rows) {
-            const qint64 first = i + 1 - batch.size() / h.recordLength;
-            if (!file->writeAt(h.recordOffset(first), batch.constData(), batch.size(), &err)) return false;
-            batch.clear();
-        }
-    }
-    return file->writeRecordCount(quint32(rows), &err) && file->sync(&err);
-}
-
-void textCell(dbf::Cell& c, const std::string& s) {
-    c.kind = dbf::Cell::Text;
-    c.text = s;
-}
-
 void cereriValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
     const QByteArray& n = f.name;
     c.kind = dbf::Cell::Integer;
@@ -112,15 +74,15 @@ void cereriValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
         c.kind = dbf::Cell::Real;
         c.r = double((i * 37) % 100000) / 100.0;
     } else if (f.type == dbf::FieldType::Date) {
-        textCell(c, QDate(2022, 1, 1).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        TextCell(c, QDate(2022, 1, 1).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
     } else if (n == "STATUT")
-        textCell(c, i % 10 ? "APROBAT" : "RESPINS");
+        TextCell(c, i % 10 ? "APROBAT" : "RESPINS");
     else if (f.width <= 2)
-        textCell(c, i % 3 ? "X" : "");
+        TextCell(c, i % 3 ? "X" : "");
     else if (n.startsWith("CNP"))
-        textCell(c, std::to_string(1800101000000LL + i));
+        TextCell(c, std::to_string(1800101000000LL + i));
     else
-        textCell(c, "Val " + std::string(n.constData()) + " " + std::to_string(i % 9973));
+        TextCell(c, "Val " + std::string(n.constData()) + " " + std::to_string(i % 9973));
 }
 
 void oameniValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
@@ -134,11 +96,11 @@ void oameniValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
         c.kind = dbf::Cell::Real;
         c.r = double(i % 300000) / 100.0;
     } else if (n == "CALITATE")
-        textCell(c, i % 2 ? "partener" : "beneficiar");
+        TextCell(c, i % 2 ? "partener" : "beneficiar");
     else if (n == "CNP")
-        textCell(c, std::to_string(2800101000000LL + i));
+        TextCell(c, std::to_string(2800101000000LL + i));
     else
-        textCell(c, "Membru " + std::to_string(i));
+        TextCell(c, "Membru " + std::to_string(i));
 }
 
 sqlite3* handle() {
@@ -335,9 +297,13 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     setup.cereriPath = setup.dir.filePath(QStringLiteral("Cereri.dbf"));
-    if (!generate(setup.cereriPath, kCereriColumns, kRows, cereriValue) ||
-        !generate(setup.dir.filePath(QStringLiteral("Oameni.dbf")), kOameniColumns, 2 * kRows, oameniValue))
+    QString made;
+    if (!WriteDbfRows(setup.cereriPath, kCereriColumns, kRows, cereriValue, &made) ||
+        !WriteDbfRows(setup.dir.filePath(QStringLiteral("Oameni.dbf")), kOameniColumns, 2 * kRows,
+                      oameniValue, &made)) {
+        std::fprintf(stderr, "%s\n", qPrintable(made));
         return 1;
+    }
     setup.db = std::make_unique<sql::Database>();
     QString err;
     if (!setup.db->open(setup.dir.path(), &err)) {
