@@ -230,19 +230,21 @@ ApplicationEntry NewApplicationEntry(const ApplicationEntry& previous, const Ent
 }
 
 void TakeRecalled(ApplicationEntry& e, const Application& a, bool takeNumber, const EntitlementTable* rates) {
-    e.subSemn = a.subsemn;
-    e.titG = a.titg;
-    e.cnpG = a.cnpg;
-    e.localit = a.localit;
-    e.adresa = a.adresa;
-    e.furnizor = a.furng;
-    e.codClient = a.codclg;
-    e.pod = a.podg;
-    e.nrMembri = QString::number(a.nrMembri);
-    e.venitTotal = MoneyText(a.tvenit);
-    e.l416 = a.l416;
-    e.asf = a.asf;
-    if (takeNumber) e.nrCere = QString::number(a.nrCere);
+    // The earlier application as the editor would show it; only some of its fields are taken.
+    const ApplicationEntry r = EntryOf(a);
+    e.subSemn = r.subSemn;
+    e.titG = r.titG;
+    e.cnpG = r.cnpG;
+    e.localit = r.localit;
+    e.adresa = r.adresa;
+    e.furnizor = r.furnizor;
+    e.codClient = r.codClient;
+    e.pod = r.pod;
+    e.nrMembri = r.nrMembri;
+    e.venitTotal = r.venitTotal;
+    e.l416 = r.l416;
+    e.asf = r.asf;
+    if (takeNumber) e.nrCere = r.nrCere;
     if (!rates) return;
     if (a.sumal > Money()) {
         e.supL = true;
