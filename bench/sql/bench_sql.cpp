@@ -163,8 +163,20 @@ void updateMonth(benchmark::State& state, bool native) {
     const std::string s = forTables(kUpdate, native);
     int k = 0;
     const qint64 syncedBefore = dbf::os::syncNanoseconds();
-    for (auto _ : state)
-        runSql(s, kFirstMonth + (k++ % kMonths));
+    const QString program = QString::fromStdString(s);
+    for (auto _ : state) {
+        const int month = kFirstMonth + (k++ % kMonths);
+        if (native) {
+            runSql(s, month);
+            continue;
+        }
+        // The program's own call for a statement that writes.
+        QString err;
+        if (!g->db->exec(program, {month}, &err)) {
+            std::fprintf(stderr, "%s: %s\n", s.c_str(), qPrintable(err));
+            std::exit(1);
+        }
+    }
     if (!native && state.iterations() > 0) {
         const double ms = double(dbf::os::syncNanoseconds() - syncedBefore) / 1e6;
         state.counters["fsync_ms"] = ms / double(state.iterations());

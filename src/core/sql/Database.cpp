@@ -3,6 +3,7 @@
 
 #include "Collation.h"
 #include "Ddl.h"
+#include "DirectUpdate.h"
 #include "Engine.h"
 
 #include <QDir>
@@ -233,6 +234,7 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
     }
 
     const sqlite3_int64 before = sqlite3_total_changes64(handle());
+    changesCounted_ = false;
     Query q(*this, sqlText);
     for (int i = 0; i < params.size(); ++i)
         q.bind(i + 1, params[i]);
@@ -240,7 +242,7 @@ bool Database::exec(const QString& sqlText, const QVariantList& params, QString*
     while (q.next()) {
     }
     if (!q.lastError().isEmpty()) return fail(error, this, q.lastError());
-    changes_ = sqlite3_total_changes64(handle()) - before;
+    if (!changesCounted_) changes_ = sqlite3_total_changes64(handle()) - before;
     lastError_.clear();
     return true;
 }
@@ -479,7 +481,8 @@ struct Query::Impl {
     QString bindError;
     bool pendingRow = false;
     bool onRow = false;
-    std::map<QString, int> names; // lower-case column name -> index
+    std::map<QString, int> names;         // lower-case column name -> index
+    std::unique_ptr<DirectUpdate> direct; // an UPDATE of one table's columns, run by the engine
 
     explicit Impl(Database& d) : db(d) {}
     int column(const QString& name) const {
@@ -520,10 +523,13 @@ Query::Query(Database& db, const QString& sqlText) : d(std::make_unique<Impl>(db
         d->st = nullptr;
         return;
     }
-    if (firstWord(utf8).compare("VACUUM", Qt::CaseInsensitive) == 0) { // VACUUM INTO writes a file
+    const QByteArray verb = firstWord(utf8);
+    if (verb.compare("VACUUM", Qt::CaseInsensitive) == 0) { // VACUUM INTO writes a file
         d->prepareError = QStringLiteral("Eroare SQL: VACUUM nu este permis");
         sqlite3_finalize(d->st);
         d->st = nullptr;
+    } else if (verb.compare("UPDATE", Qt::CaseInsensitive) == 0) {
+        d->direct = DirectUpdate::prepare(*db.engine(), utf8, d->st);
     }
 }
 
@@ -540,6 +546,7 @@ void Query::bind(int index1, const QVariant& v) {
     }
     if (!d->st) return;
     if (d->onRow || d->pendingRow) sqlite3_reset(d->st), d->onRow = d->pendingRow = false;
+    if (d->direct) (void)bindValue(d->direct->select(), index1, v); // as on the statement, checked below
     if (bindValue(d->st, index1, v) != SQLITE_OK)
         d->setBindError(QStringLiteral("Parametrul %1 nu poate fi legat: %2")
                             .arg(index1)
@@ -584,6 +591,19 @@ bool Query::exec(QString* error) {
     sqlite3_reset(d->st);
     d->pendingRow = d->onRow = false;
     d->names.clear();
+    d->db.changesCounted_ = false;
+    if (d->direct) {
+        bool handled = false;
+        qint64 changed = 0;
+        QString err;
+        if (!d->direct->run(&changed, &handled, &err)) return failed(err);
+        if (handled) {
+            d->db.changes_ = changed;
+            d->db.changesCounted_ = true; // SQLite's count does not see these writes
+            d->db.setLastError(QString());
+            return true;
+        }
+    }
     const sqlite3_int64 before = sqlite3_total_changes64(d->db.handle());
     const int rc = sqlite3_step(d->st);
     if (rc == SQLITE_ROW) {

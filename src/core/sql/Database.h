@@ -100,6 +100,7 @@ private:
     QStringList allowedFolders_;
     QString lastError_;
     qint64 changes_ = 0;
+    bool changesCounted_ = false; // changes_ was set by a Query that wrote past SQLite
     friend class Query;
 };
 

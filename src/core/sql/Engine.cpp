@@ -546,38 +546,14 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
             return SQLITE_CONSTRAINT;
         }
     }
-    const auto& fields = t->file->header().fields;
-    dbf::Cell& cell = t->cell;
     quint32 lo = quint32(bytes.size()), hi = 0; // the bytes the fields written span
-    auto written = [&](qint64 a, qint64 b) {
-        lo = std::min(lo, quint32(a));
-        hi = std::max(hi, quint32(b));
-    };
     for (int i = 0; i < int(t->columns.size()) && 2 + i < argc; ++i) {
-        sqlite3_value* v = argv[2 + i];
-        if (sqlite3_value_nochange(v)) continue;
-        const int f = t->fieldOf[size_t(i)];
-        if (f < 0) continue;
-        if (fields[f].type == dbf::FieldType::Memo) {
-            if (sqlite3_value_type(v) == SQLITE_NULL) continue;
-            setVtabError(vt, QStringLiteral("Tabela %1: coloana %2 (memo) nu poate fi scrisa")
-                                 .arg(t->name, QString::fromLatin1(fields[f].name)));
+        if (!t->writeValue(i, argv[2 + i], fresh, &bytes, &lo, &hi, &err)) {
+            setVtabError(vt, err);
             return SQLITE_CONSTRAINT;
         }
-        if (fresh && size_t(f) < t->nullIsBlank.size() && t->nullIsBlank[size_t(f)] &&
-            sqlite3_value_type(v) == SQLITE_NULL)
-            continue; // the blank is already there
-        cellFromValue(v, cell);
-        if (!dbf::encodeCell(fields[f], cell, t->file->codec(), bytes.data(), &err)) {
-            setVtabError(vt, QStringLiteral("Tabela %1: %2").arg(t->name, err));
-            return SQLITE_CONSTRAINT;
-        }
-        const dbf::FieldDef& fd = fields[f];
-        written(fd.offset, fd.offset + fd.width);
-        if (fd.nullBit >= 0)
-            written(fd.nullFlagsOffset + fd.nullBit / 8, fd.nullFlagsOffset + fd.nullBit / 8 + 1);
     }
-    if (fresh) written(0, bytes.size()); // an append: nothing of it is in the file
+    if (fresh) lo = 0, hi = quint32(bytes.size()); // an append: nothing of it is in the file
     if (index == t->count) {
         t->setRecord(index, bytes, lo, hi); // sets count
         *rowid = index + 1;
@@ -925,6 +901,52 @@ bool Table::recordBytes(qint64 index, QByteArray* out, QString* error) {
     }
     out->resize(len);
     return file->readRecords(index, 1, out->data(), error);
+}
+
+bool Table::writeValue(int column, sqlite3_value* v, bool fresh, QByteArray* bytes, quint32* lo, quint32* hi,
+                       QString* error) {
+    if (sqlite3_value_nochange(v)) return true;
+    const int f = column >= 0 && column < int(fieldOf.size()) ? fieldOf[size_t(column)] : -1;
+    if (f < 0) return true; // the field is gone from the file
+    const dbf::FieldDef& fd = file->header().fields[f];
+    if (fd.type == dbf::FieldType::Memo) {
+        if (sqlite3_value_type(v) == SQLITE_NULL) return true;
+        *error = QStringLiteral("Tabela %1: coloana %2 (memo) nu poate fi scrisa")
+                     .arg(name, QString::fromLatin1(fd.name));
+        return false;
+    }
+    if (fresh && size_t(f) < nullIsBlank.size() && nullIsBlank[size_t(f)] &&
+        sqlite3_value_type(v) == SQLITE_NULL)
+        return true; // the blank is already there
+    cellFromValue(v, cell);
+    QString err;
+    if (!dbf::encodeCell(fd, cell, file->codec(), bytes->data(), &err)) {
+        *error = QStringLiteral("Tabela %1: %2").arg(name, err);
+        return false;
+    }
+    auto written = [&](qint64 a, qint64 b) {
+        *lo = std::min(*lo, quint32(a));
+        *hi = std::max(*hi, quint32(b));
+    };
+    written(fd.offset, fd.offset + fd.width);
+    if (fd.nullBit >= 0)
+        written(fd.nullFlagsOffset + fd.nullBit / 8, fd.nullFlagsOffset + fd.nullBit / 8 + 1);
+    return true;
+}
+
+bool Table::updatedRecord(qint64 index, const std::vector<int>& columnsSet, sqlite3_value* const* values,
+                          QByteArray* bytes, quint32* lo, quint32* hi, QString* error) {
+    if (index < 0 || index >= count || !recordBytes(index, bytes, error) || bytes->isEmpty() ||
+        bytes->at(0) == '*') {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("Tabela %1: inregistrarea %2 nu exista").arg(name).arg(index + 1);
+        return false;
+    }
+    *lo = quint32(bytes->size());
+    *hi = 0;
+    for (size_t k = 0; k < columnsSet.size(); ++k)
+        if (!writeValue(columnsSet[k], values[k], false, bytes, lo, hi, error)) return false;
+    return true;
 }
 
 void Table::setRecord(qint64 index, const QByteArray& bytes, quint32 lo, quint32 hi) {

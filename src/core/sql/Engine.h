@@ -14,6 +14,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_value;
 
 namespace sql {
 
@@ -152,6 +153,16 @@ struct Table {
     void remapColumns();
     void noteBlank(); // blank and nullIsBlank for the current layout
     [[nodiscard]] bool recordBytes(qint64 index, QByteArray* out, QString* error);
+    // Writes a value into declared column of a record's bytes as an UPDATE or INSERT stores it
+    // (fresh: the bytes are a blank record), widening [lo, hi) to the bytes written. Fails on a
+    // value the column cannot hold, with the message naming the table.
+    [[nodiscard]] bool writeValue(int column, sqlite3_value* v, bool fresh, QByteArray* bytes, quint32* lo,
+                                  quint32* hi, QString* error);
+    // Record index as it now stands with declared columns columnsSet[k] set to values[k], and the
+    // span [lo, hi) written; nothing is changed yet (setRecord does that).
+    [[nodiscard]] bool updatedRecord(qint64 index, const std::vector<int>& columnsSet,
+                                     sqlite3_value* const* values, QByteArray* bytes, quint32* lo,
+                                     quint32* hi, QString* error);
     void setRecord(qint64 index, const QByteArray& bytes, quint32 lo, quint32 hi); // [lo, hi): bytes written
     void rollbackTo(int savepoint);
     void releaseSavepoint(int savepoint);
