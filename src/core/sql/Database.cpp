@@ -47,17 +47,23 @@ int bindValue(sqlite3_stmt* st, int index, const QVariant& v) {
     case QMetaType::Double:
     case QMetaType::Float:
         return sqlite3_bind_double(st, index, v.toDouble());
-    case QMetaType::QDate: {
-        const QDate d = v.toDate();
-        if (!d.isValid()) return sqlite3_bind_null(st, index);
-        const QByteArray t = d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-        return sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
+    case QMetaType::QDate:
     case QMetaType::QDateTime: {
-        const QDate d = v.toDateTime().date();
+        const QDate d = v.metaType().id() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
         if (!d.isValid()) return sqlite3_bind_null(st, index);
-        const QByteArray t = d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-        return sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        const int y = d.year();
+        if (y < 1 || y > 9999) {
+            const QByteArray t = d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            return sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        // As toString("yyyy-MM-dd") writes it, without the locale's machinery (a row's date is
+        // bound once per row).
+        char t[10];
+        const int parts[] = {y / 1000,       y / 100 % 10,   y / 10 % 10, y % 10,       -1,
+                             d.month() / 10, d.month() % 10, -1,          d.day() / 10, d.day() % 10};
+        for (int i = 0; i < 10; ++i)
+            t[i] = parts[i] < 0 ? '-' : char('0' + parts[i]);
+        return sqlite3_bind_text(st, index, t, 10, SQLITE_TRANSIENT);
     }
     default: {
         const QByteArray t = v.toString().toUtf8();

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace sql {
@@ -158,9 +159,9 @@ bool ParseColumnUpdate(const QByteArray& sql, UpdateShape* shape) {
 
 namespace {
 
-sqlite3_stmt* prepareStatement(sqlite3* db, const QByteArray& sql) {
+sqlite3_stmt* prepareStatement(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), 0, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db, sql, -1, 0, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return nullptr;
     }
@@ -181,7 +182,7 @@ std::unique_ptr<DirectUpdate> DirectUpdate::prepare(Engine& engine, const QByteA
     if (!update || !ParseColumnUpdate(sql, &shape)) return nullptr;
     std::unique_ptr<DirectUpdate> d(new DirectUpdate());
     d->engine_ = &engine;
-    d->select_ = prepareStatement(engine.db(), shape.select);
+    d->select_ = prepareStatement(engine.db(), shape.select.constData());
     if (!d->select_ || sqlite3_column_count(d->select_) != shape.columns.size() + 1) return nullptr;
     // The same parameters, numbered and named alike: what the caller binds means the same.
     const int n = sqlite3_bind_parameter_count(update);
@@ -191,6 +192,7 @@ std::unique_ptr<DirectUpdate> DirectUpdate::prepare(Engine& engine, const QByteA
         const char* b = sqlite3_bind_parameter_name(d->select_, p);
         if ((a == nullptr) != (b == nullptr) || (a && qstrcmp(a, b) != 0)) return nullptr;
     }
+    d->tableName_ = QString::fromUtf8(shape.table);
     d->shape_ = std::move(shape);
     return d;
 }
@@ -203,26 +205,33 @@ DirectUpdate::~DirectUpdate() {
 bool DirectUpdate::run(qint64* changes, bool* handled, QString* error) {
     *handled = false;
     *changes = 0;
-    Table* t = engine_->find(QString::fromUtf8(shape_.table));
+    Table* t = engine_->find(tableName_);
     if (!t || !t->file || t->stale) return true;
-    // A column named like the row number would be read instead of it.
-    for (const QByteArray& c : t->columns)
-        if (c.compare("ROWID", Qt::CaseInsensitive) == 0) return true;
-    std::vector<int> columns;
-    for (const QByteArray& name : shape_.columns) {
-        int found = -1;
-        for (int c = 0; c < t->columns.size() && found < 0; ++c)
-            if (t->columns[c].compare(name, Qt::CaseInsensitive) == 0) found = c;
-        if (found < 0) return true; // SQLite gives its own message
-        columns.push_back(found);
+    if (mappedSerial_ != t->serial) {
+        columns_.clear();
+        rowidShadowed_ = false;
+        for (const QByteArray& c : t->columns)
+            rowidShadowed_ = rowidShadowed_ || c.compare("ROWID", Qt::CaseInsensitive) == 0;
+        for (const QByteArray& name : shape_.columns) {
+            int found = -1;
+            for (int c = 0; c < t->columns.size() && found < 0; ++c)
+                if (t->columns[c].compare(name, Qt::CaseInsensitive) == 0) found = c;
+            columns_.push_back(found);
+        }
+        mappedSerial_ = t->serial;
     }
+    const std::vector<int>& columns = columns_;
+    // A column named like the row number would be read instead of it; a column that is not there
+    // gets SQLite's own message.
+    if (rowidShadowed_ || std::find(columns.begin(), columns.end(), -1) != columns.end()) return true;
     sqlite3* db = engine_->db();
-    auto ready = [&](sqlite3_stmt** st, const QByteArray& sql) {
-        return *st || (*st = prepareStatement(db, sql));
-    };
-    const QByteArray first = quoted(t->columns[columns[0]]);
-    if (!ready(&join_, "UPDATE " + quoted(shape_.table) + " SET " + first + " = " + first + " WHERE 0"))
-        return true;
+    auto ready = [&](sqlite3_stmt** st, const char* sql) { return *st || (*st = prepareStatement(db, sql)); };
+    if (!join_) {
+        const QByteArray first = quoted(t->columns[columns[0]]);
+        const QByteArray sql =
+            "UPDATE " + quoted(shape_.table) + " SET " + first + " = " + first + " WHERE 0";
+        if (!ready(&join_, sql.constData())) return true;
+    }
     const bool own = sqlite3_get_autocommit(db) != 0;
     if (own && (!ready(&begin_, "BEGIN") || !ready(&commit_, "COMMIT") || !ready(&rollback_, "ROLLBACK")))
         return true;
@@ -245,20 +254,20 @@ bool DirectUpdate::run(qint64* changes, bool* handled, QString* error) {
     };
     if (own && !step(begin_)) return failed(reason);
     // The table joins SQLite's transaction (its exclusive lock taken, the file checked): what is
-    // selected next cannot change until the commit.
-    if (!step(join_)) return failed(reason);
-    t = engine_->find(QString::fromUtf8(shape_.table));
-    if (!t || !t->inTx || !t->file) {
-        endOwn();
-        return true;
+    // selected next cannot change until the commit. A table in a write transaction is in SQLite's
+    // already: only SQLite's xBegin starts one, and its commit or rollback ends it.
+    if (!t->inTx) {
+        if (!step(join_)) return failed(reason);
+        t = engine_->find(tableName_);
+        if (!t || !t->inTx || !t->file) {
+            endOwn();
+            return true;
+        }
     }
-    struct Row {
-        qint64 index;
-        QByteArray bytes;
-        quint32 lo, hi;
-    };
-    std::vector<Row> rows;
-    std::vector<sqlite3_value*> values(columns.size());
+    std::vector<Row>& rows = rows_;
+    rows.clear();
+    std::vector<sqlite3_value*>& values = values_;
+    values.resize(columns.size());
     QString err;
     int rc;
     while ((rc = sqlite3_step(select_)) == SQLITE_ROW) {
@@ -288,6 +297,11 @@ bool DirectUpdate::run(qint64* changes, bool* handled, QString* error) {
         return false;
     }
     *changes = qint64(rows.size());
+    // The overlay holds the records now; a large list is not kept for the next run.
+    if (rows.capacity() > 4096)
+        std::vector<Row>().swap(rows);
+    else
+        rows.clear();
     return true;
 }
 

@@ -6,9 +6,11 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace sql {
 
@@ -53,6 +55,17 @@ private:
     DirectUpdate() = default;
     Engine* engine_ = nullptr;
     UpdateShape shape_;
+    QString tableName_;
+    int mappedSerial_ = 0;       // the attachment columns_ was found for
+    std::vector<int> columns_;   // declared column of each one set
+    bool rowidShadowed_ = false; // a column named like the row number
+    struct Row {
+        qint64 index;
+        QByteArray bytes;
+        quint32 lo, hi;
+    };
+    std::vector<Row> rows_; // kept between runs, as the values are
+    std::vector<sqlite3_value*> values_;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* join_ = nullptr; // UPDATE T SET A = A WHERE 0
     sqlite3_stmt* begin_ = nullptr;

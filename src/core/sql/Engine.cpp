@@ -1382,6 +1382,7 @@ bool Engine::attach(const QString& name, const QString& path, QString* error) {
     }
     detach(name);
     const int id = nextId_++;
+    t->serial = id;
     pending_[id] = std::move(t);
     const QByteArray sql = QStringLiteral("CREATE VIRTUAL TABLE temp.%1 USING %2(%3)")
                                .arg(quoteIdent(name), QLatin1String(kModuleName))

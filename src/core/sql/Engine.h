@@ -71,6 +71,7 @@ struct Table {
     std::vector<Affinity> affinity; // per declared column
     std::vector<int> fieldOf;       // declared column -> field of the current header, -1 when gone
     bool stale = false;             // the file's columns changed on disk: re-attach before the next statement
+    int serial = 0;                 // tells this attachment from earlier ones of the same name
 
     // Transaction state: changed records live in the overlay; the undo log serves savepoints and
     // gives open cursors the snapshot they started with.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -132,6 +133,17 @@ TEST_F(SqlQuery, ValuesMapToSqlTypes) {
     EXPECT_EQ(q1.text(QStringLiteral("T")), QStringLiteral("real"));
     EXPECT_EQ(q1.text(QStringLiteral("DATACERE")), QStringLiteral("2022-01-10"));
     EXPECT_EQ(q1.date(QStringLiteral("DATACERE")), QDate(2022, 1, 10));
+
+    // Bound dates are texts as toString("yyyy-MM-dd") writes them.
+    for (const QDate& d : {QDate(2024, 2, 29), QDate(999, 12, 1), QDate(1, 1, 9), QDate(-44, 3, 15)}) {
+        sql::Query qd(db, QStringLiteral("SELECT ?1, ?2"));
+        qd.bind(1, d);
+        qd.bind(2, QDateTime(d, QTime(23, 59)));
+        ASSERT_TRUE(qd.exec());
+        ASSERT_TRUE(qd.next());
+        EXPECT_EQ(qd.value(0).toString(), d.toString(QStringLiteral("yyyy-MM-dd")));
+        EXPECT_EQ(qd.value(1).toString(), d.toString(QStringLiteral("yyyy-MM-dd")));
+    }
 
     // A logical column: 1/0/NULL.
     QString err;
