@@ -79,7 +79,9 @@ public:
     // SQL never reaches other files: ATTACH, DETACH, VACUUM and functions that hand out pointers
     // are refused, and the connection runs in SQLite's defensive mode.
     [[nodiscard]] bool exec(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
-    qint64 changes() const;                             // rows touched by the last statement
+    // Rows touched by the last statement run through exec or Query. (An UPDATE of one table's
+    // columns is written past SQLite, whose own count, changes() in SQL, does not see it.)
+    qint64 changes() const;
     [[nodiscard]] bool begin(QString* error = nullptr); // explicit transaction over any number of tables
     [[nodiscard]] bool commit(QString* error = nullptr);
     void rollback();
