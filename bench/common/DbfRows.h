@@ -15,6 +15,25 @@ inline void TextCell(dbf::Cell& c, const std::string& s) {
     c.text = s;
 }
 
+// The members of generated applications, two to each (record i belongs to application i / 2 + 1).
+inline void MemberCell(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
+    const QByteArray& n = f.name;
+    c.kind = dbf::Cell::Integer;
+    if (n == "NROM")
+        c.i = i + 1;
+    else if (n == "NRCRT")
+        c.i = i / 2 + 1;
+    else if (n == "VENIT") {
+        c.kind = dbf::Cell::Real;
+        c.r = double(i % 300000) / 100.0;
+    } else if (n == "CALITATE")
+        TextCell(c, i % 2 ? "partener" : "beneficiar");
+    else if (n == "CNP")
+        TextCell(c, std::to_string(2800101000000LL + i));
+    else
+        TextCell(c, "Membru " + std::to_string(i));
+}
+
 // Creates the table at path with the given column list and writes rows records to it, value(i, field,
 // cell) giving each cell; false with the reason when the table cannot be made or a value stored.
 template <typename F>

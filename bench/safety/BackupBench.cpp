@@ -55,24 +55,6 @@ void cereri(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
         TextCell(c, "Val " + std::string(n.constData()) + " " + std::to_string(i % 9973));
 }
 
-void oameni(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
-    const QByteArray& n = f.name;
-    c.kind = dbf::Cell::Integer;
-    if (n == "NROM")
-        c.i = i + 1;
-    else if (n == "NRCRT")
-        c.i = i / 2 + 1;
-    else if (n == "VENIT") {
-        c.kind = dbf::Cell::Real;
-        c.r = double(i % 300000) / 100.0;
-    } else if (n == "CALITATE")
-        TextCell(c, i % 2 ? "partener" : "beneficiar");
-    else if (n == "CNP")
-        TextCell(c, std::to_string(2800101000000LL + i));
-    else
-        TextCell(c, "Membru " + std::to_string(i));
-}
-
 // Runs work in a child process: its wall time and its peak resident memory.
 struct Measured {
     double seconds = 0;
@@ -119,7 +101,7 @@ int main(int argc, char** argv) {
     const QString data = ctx.dataFolder;
     QString made;
     if (!WriteDbfRows(data + QStringLiteral("/Cereri.dbf"), kApplicationsColumns, kRows, cereri, &made) ||
-        !WriteDbfRows(data + QStringLiteral("/Oameni.dbf"), kMembersColumns, 2 * kRows, oameni, &made) ||
+        !WriteDbfRows(data + QStringLiteral("/Oameni.dbf"), kMembersColumns, 2 * kRows, MemberCell, &made) ||
         !ctx.openDatabase() || !CreateLogTable(ctx.db(), data + QStringLiteral("/Log.dbf")) ||
         !ExtractMissingFiles(ctx.programFolder, data)) {
         std::fprintf(stderr, "the data folder could not be generated: %s\n", qPrintable(made));

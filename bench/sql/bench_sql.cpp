@@ -85,24 +85,6 @@ void cereriValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
         TextCell(c, "Val " + std::string(n.constData()) + " " + std::to_string(i % 9973));
 }
 
-void oameniValue(qint64 i, const dbf::FieldDef& f, dbf::Cell& c) {
-    const QByteArray& n = f.name;
-    c.kind = dbf::Cell::Integer;
-    if (n == "NROM")
-        c.i = i + 1;
-    else if (n == "NRCRT")
-        c.i = i / 2 + 1;
-    else if (n == "VENIT") {
-        c.kind = dbf::Cell::Real;
-        c.r = double(i % 300000) / 100.0;
-    } else if (n == "CALITATE")
-        TextCell(c, i % 2 ? "partener" : "beneficiar");
-    else if (n == "CNP")
-        TextCell(c, std::to_string(2800101000000LL + i));
-    else
-        TextCell(c, "Membru " + std::to_string(i));
-}
-
 sqlite3* handle() {
     return g->db->handle();
 }
@@ -311,8 +293,8 @@ int main(int argc, char** argv) {
     setup.cereriPath = setup.dir.filePath(QStringLiteral("Cereri.dbf"));
     QString made;
     if (!WriteDbfRows(setup.cereriPath, kCereriColumns, kRows, cereriValue, &made) ||
-        !WriteDbfRows(setup.dir.filePath(QStringLiteral("Oameni.dbf")), kOameniColumns, 2 * kRows,
-                      oameniValue, &made)) {
+        !WriteDbfRows(setup.dir.filePath(QStringLiteral("Oameni.dbf")), kOameniColumns, 2 * kRows, MemberCell,
+                      &made)) {
         std::fprintf(stderr, "%s\n", qPrintable(made));
         return 1;
     }
